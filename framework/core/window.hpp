@@ -1,0 +1,53 @@
+// A platform window with its web view. Every operation may be called from the
+// event-loop thread; backends post to the loop when called elsewhere.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "result.hpp"
+
+namespace qv::fw {
+
+class App;
+
+enum class Attention { Informational, Critical };
+
+struct WindowEvent {
+  enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed };
+  Kind kind;
+  bool focused = false;        // Focused
+  int width = 0, height = 0;   // Resized, physical pixels
+  int x = 0, y = 0;            // Moved
+  // Only for CloseRequested: keeps the window from being destroyed.
+  std::function<void()> prevent_close;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  // The application that owns the window.
+  virtual App& app() = 0;
+
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<bool> is_focused() = 0;
+  virtual Result<bool> is_minimized() = 0;
+  virtual Result<bool> is_maximized() = 0;
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status minimize() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status toggle_maximize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status start_dragging() = 0;
+  virtual Status request_user_attention(Attention) = 0;
+  // Raises a close request, which the window-event handlers may prevent.
+  virtual Status close() = 0;
+
+  // The page's current address, for origin checks.
+  virtual std::string page_url() = 0;
+};
+
+}  // namespace qv::fw

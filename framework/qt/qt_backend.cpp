@@ -1,0 +1,167 @@
+#include "qt_backend.hpp"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/core/app.hpp"
+#include "qt_html.hpp"
+#include "qt_tray.hpp"
+#include "qt_window.hpp"
+
+namespace qv::fw::qt {
+
+namespace {
+
+// Serves the embedded assets from the application origin.
+class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
+ public:
+  AssetSchemeHandler(const AssetProtocol& assets, QObject* parent) : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    if (url.host() != "localhost" || !assets_) {
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    const std::string uri = url.toString(QUrl::FullyEncoded).toStdString();
+    AssetResponse response = assets_(kOrigin, uri);
+    std::string body = std::move(response.body);
+    if (response.content_type.starts_with("text/html")) {
+      if (const std::string* policy = response.header("Content-Security-Policy"))
+        body = insert_policy_meta(body, *policy);
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    buffer->open(QIODevice::ReadOnly);
+    QByteArray type = QByteArray::fromStdString(response.content_type);
+    if (type.startsWith("text/") && !type.contains("charset")) type += "; charset=utf-8";
+    job->reply(type, buffer);
+  }
+
+ private:
+  const AssetProtocol& assets_;
+};
+
+// Web storage lives in a folder only the user can read: it holds the sign-in tokens.
+QString private_folder(QStandardPaths::StandardLocation base, const std::string& identifier) {
+  QString root = QStandardPaths::writableLocation(base);
+  QString path = root + "/" + QString::fromStdString(identifier) + "/webengine";
+  QDir().mkpath(path);
+  std::error_code ec;
+  std::filesystem::permissions(std::filesystem::path(root.toStdString()) / identifier,
+                               std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  return path;
+}
+
+class QtBackend final : public Backend {
+ public:
+  explicit QtBackend(const ProcessInfo& process) {
+    // The engine refuses to run as root with its sandbox on (CI runs as root).
+    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+
+    for (const auto& arg : process.argv) argv_storage_.push_back(arg);
+    for (auto& arg : argv_storage_) argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+    argc_ = static_cast<int>(argv_storage_.size());
+    application_ = std::make_unique<QApplication>(argc_, argv_.data());
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  std::string application_origin() const override { return kOrigin; }
+
+  Status prepare(App& app) override {
+    app_ = &app;
+    const Context& context = app.context();
+    QApplication::setApplicationName(QString::fromStdString(context.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(context.version));
+    if (context.default_window_icon) {
+      const RgbaImage& icon = *context.default_window_icon;
+      QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                   static_cast<int>(icon.width * 4), QImage::Format_RGBA8888);
+      QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
+    profile_ = new QWebEngineProfile(QString::fromStdString(context.identifier), application_.get());
+    profile_->setPersistentStoragePath(private_folder(QStandardPaths::GenericDataLocation, context.identifier));
+    profile_->setCachePath(private_folder(QStandardPaths::GenericCacheLocation, context.identifier));
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    auto* settings = profile_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    scheme_handler_ = new AssetSchemeHandler(context.assets, profile_);
+    profile_->installUrlSchemeHandler(kScheme, scheme_handler_);
+    return {};
+  }
+
+  Result<std::shared_ptr<Window>> create_window(App& app, const WindowConfig& config) override {
+    auto window = std::make_shared<QtWindow>(app, config, profile_);
+    windows_.push_back(window);
+    return std::shared_ptr<Window>(window);
+  }
+
+  int run_loop(std::function<void()> ready) override {
+    QMetaObject::invokeMethod(
+        application_.get(),
+        [this, ready = std::move(ready)] {
+          ready();
+          for (auto& window : windows_) window->reveal_after_setup();
+        },
+        Qt::QueuedConnection);
+    return QApplication::exec();
+  }
+
+  void quit(int code) override {
+    QMetaObject::invokeMethod(application_.get(), [code] { QApplication::exit(code); }, Qt::QueuedConnection);
+  }
+
+  void post(std::function<void()> job) override {
+    QMetaObject::invokeMethod(application_.get(), std::move(job), Qt::QueuedConnection);
+  }
+
+  bool on_loop_thread() const override { return QThread::currentThread() == application_->thread(); }
+
+  TrayService& tray() override { return tray_; }
+  MenuService& menus() override { return menus_; }
+
+  void shutdown() override {
+    for (auto& window : windows_) window->release_page();
+    delete profile_;  // writes web storage out before the process ends
+    profile_ = nullptr;
+  }
+
+ private:
+  std::vector<std::string> argv_storage_;
+  std::vector<char*> argv_;
+  int argc_ = 0;
+  std::unique_ptr<QApplication> application_;
+  App* app_ = nullptr;
+  QWebEngineProfile* profile_ = nullptr;
+  AssetSchemeHandler* scheme_handler_ = nullptr;
+  std::vector<std::shared_ptr<QtWindow>> windows_;
+  QtMenus menus_{app_};
+  QtTray tray_{app_};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const ProcessInfo& process) { return std::make_unique<QtBackend>(process); }
+
+}  // namespace qv::fw::qt

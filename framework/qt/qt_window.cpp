@@ -1,0 +1,178 @@
+#include "qt_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "qt_backend.hpp"
+
+namespace qv::fw::qt {
+
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
+  // The command channel is open to whatever the main frame shows, so the main
+  // frame never leaves the application origin. Sub-frames stay under the policy.
+  if (!is_main_frame) return true;
+  return url.scheme() == kScheme && url.host() == "localhost";
+}
+
+void MainWidget::closeEvent(QCloseEvent* event) {
+  bool prevented = false;
+  WindowEvent e{WindowEvent::Kind::CloseRequested};
+  e.prevent_close = [&prevented] { prevented = true; };
+  owner_.app_.dispatch_window_event(owner_, e);
+  if (prevented) event->ignore();
+  else event->accept();
+}
+
+void MainWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    WindowEvent e{WindowEvent::Kind::Focused};
+    e.focused = isActiveWindow();
+    owner_.app_.dispatch_window_event(owner_, e);
+  }
+  QWidget::changeEvent(event);
+}
+
+void MainWidget::resizeEvent(QResizeEvent* event) {
+  WindowEvent e{WindowEvent::Kind::Resized};
+  const qreal ratio = devicePixelRatioF();
+  e.width = static_cast<int>(width() * ratio);
+  e.height = static_cast<int>(height() * ratio);
+  owner_.app_.dispatch_window_event(owner_, e);
+  QWidget::resizeEvent(event);
+}
+
+void MainWidget::moveEvent(QMoveEvent* event) {
+  WindowEvent e{WindowEvent::Kind::Moved};
+  e.x = x();
+  e.y = y();
+  owner_.app_.dispatch_window_event(owner_, e);
+  QWidget::moveEvent(event);
+}
+
+QtWindow::QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* profile)
+    : app_(app), label_(config.label), start_visible_(config.visible), widget_(new MainWidget(*this)) {
+  widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+  widget_->setWindowTitle(QString::fromStdString(config.title));
+  if (!config.decorations) widget_->setWindowFlag(Qt::FramelessWindowHint, true);
+  if (config.always_on_top) widget_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  widget_->resize(static_cast<int>(config.width), static_cast<int>(config.height));
+  if (config.min_width || config.min_height)
+    widget_->setMinimumSize(static_cast<int>(config.min_width.value_or(0)),
+                            static_cast<int>(config.min_height.value_or(0)));
+  if (config.max_width || config.max_height)
+    widget_->setMaximumSize(static_cast<int>(config.max_width.value_or(QWIDGETSIZE_MAX)),
+                            static_cast<int>(config.max_height.value_or(QWIDGETSIZE_MAX)));
+  if (config.x && config.y) widget_->move(static_cast<int>(*config.x), static_cast<int>(*config.y));
+
+  view_ = new QWebEngineView(widget_);
+  page_ = new AppPage(profile, view_);
+  view_->setPage(page_);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  auto* layout = new QVBoxLayout(widget_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+
+  page_->load(QUrl(QString(kOrigin) + "/" + QString::fromStdString(config.url)));
+}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::release_page() {
+  // A page must go before its profile.
+  if (!page_) return;
+  view_->setPage(nullptr);
+  delete page_;
+  page_ = nullptr;
+}
+
+void QtWindow::reveal_after_setup() {
+  if (revealed_) return;
+  revealed_ = true;
+  if (start_minimized_) widget_->showMinimized();
+  else if (start_visible_) widget_->show();
+}
+
+Result<bool> QtWindow::is_visible() {
+  return on_loop([this]() -> Result<bool> { return widget_->isVisible() && !widget_->isMinimized(); });
+}
+Result<bool> QtWindow::is_focused() {
+  return on_loop([this]() -> Result<bool> { return widget_->isActiveWindow(); });
+}
+Result<bool> QtWindow::is_minimized() {
+  return on_loop([this]() -> Result<bool> { return widget_->isMinimized(); });
+}
+Result<bool> QtWindow::is_maximized() {
+  return on_loop([this]() -> Result<bool> { return widget_->isMaximized(); });
+}
+
+Status QtWindow::show() {
+  return on_loop([this]() -> Status {
+    revealed_ = true;
+    if (widget_->isMinimized()) widget_->showNormal();
+    else widget_->show();
+    return {};
+  });
+}
+Status QtWindow::hide() {
+  return on_loop([this]() -> Status {
+    if (!revealed_) start_visible_ = start_minimized_ = false;
+    widget_->hide();
+    return {};
+  });
+}
+Status QtWindow::minimize() {
+  return on_loop([this]() -> Status {
+    if (!revealed_) {
+      start_minimized_ = true;
+      return {};
+    }
+    widget_->showMinimized();
+    return {};
+  });
+}
+Status QtWindow::unminimize() {
+  return on_loop([this]() -> Status {
+    if (widget_->isMinimized()) widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    return {};
+  });
+}
+Status QtWindow::toggle_maximize() {
+  return on_loop([this]() -> Status {
+    if (widget_->isMaximized()) widget_->showNormal();
+    else widget_->showMaximized();
+    return {};
+  });
+}
+Status QtWindow::set_focus() {
+  return on_loop([this]() -> Status {
+    widget_->raise();
+    widget_->activateWindow();
+    return {};
+  });
+}
+Status QtWindow::start_dragging() {
+  return on_loop([this]() -> Status {
+    QWindow* handle = widget_->windowHandle();
+    if (!handle || !handle->startSystemMove()) return make_error("the window system refused to move the window");
+    return {};
+  });
+}
+Status QtWindow::request_user_attention(Attention) {
+  return on_loop([this]() -> Status {
+    QApplication::alert(widget_);
+    return {};
+  });
+}
+Status QtWindow::close() {
+  return on_loop([this]() -> Status {
+    widget_->close();
+    return {};
+  });
+}
+std::string QtWindow::page_url() {
+  return on_loop([this] { return page_ ? page_->url().toString().toStdString() : std::string(); });
+}
+
+}  // namespace qv::fw::qt

@@ -1,0 +1,84 @@
+// Window `main` on Qt: a frameless top-level widget holding the web view.
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include "framework/core/app.hpp"
+#include "framework/core/window.hpp"
+
+namespace qv::fw::qt {
+
+class QtWindow;
+
+// Keeps the main frame on the application origin; everything else goes nowhere.
+class AppPage final : public QWebEnginePage {
+ public:
+  AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+class MainWidget final : public QWidget {
+ public:
+  explicit MainWidget(QtWindow& owner) : owner_(owner) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  QtWindow& owner_;
+};
+
+class QtWindow final : public Window {
+ public:
+  QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* profile);
+  ~QtWindow() override;
+
+  std::string label() const override { return label_; }
+  App& app() override { return app_; }
+  Result<bool> is_visible() override;
+  Result<bool> is_focused() override;
+  Result<bool> is_minimized() override;
+  Result<bool> is_maximized() override;
+  Status show() override;
+  Status hide() override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status toggle_maximize() override;
+  Status set_focus() override;
+  Status start_dragging() override;
+  Status request_user_attention(Attention attention) override;
+  Status close() override;
+  std::string page_url() override;
+
+  // Shows the window once set-up has run, unless set-up hid it.
+  void reveal_after_setup();
+  void release_page();
+  QWidget* widget() { return widget_; }
+  AppPage* page() { return page_; }
+
+ private:
+  friend class MainWidget;
+  template <class F>
+  auto on_loop(F job) {
+    return app_.run_on_loop(std::move(job));
+  }
+
+  App& app_;
+  std::string label_;
+  bool start_visible_;
+  bool start_minimized_ = false;
+  bool revealed_ = false;
+  MainWidget* widget_;
+  QWebEngineView* view_;
+  AppPage* page_;
+};
+
+}  // namespace qv::fw::qt

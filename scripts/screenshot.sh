@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Starts the client on a virtual display and saves a screenshot of its window.
+# Usage: scripts/screenshot.sh [output.png] [seconds to wait, default 6]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-screenshot.png}
+wait_s=${2:-6}
+[ -x build/src/quorvel ] || bash scripts/build.sh
+source scripts/lib/session.sh
+QV_SCREEN=1280x800x24 start_display
+start_session_bus
+export XDG_DATA_HOME=${XDG_DATA_HOME:-$(mktemp -d)} XDG_CACHE_HOME=${XDG_CACHE_HOME:-$(mktemp -d)}
+build/src/quorvel >/dev/null 2>&1 &
+app=$!
+_qv_cleanup_pids+=($app)
+sleep "$wait_s"
+import -window root "$out"
+echo "screenshot: $out"

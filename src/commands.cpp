@@ -1,0 +1,35 @@
+#include "commands.hpp"
+
+#include "framework/core/args.hpp"
+#include "src/tray.hpp"
+
+namespace qv::shell {
+
+bool dispatch_invoke(fw::Invocation& invocation) {
+  if (invocation.command == "sync_tray_menu_state") {
+    sync_tray_menu_state(invocation);
+    return true;
+  }
+  return false;
+}
+
+void sync_tray_menu_state(fw::Invocation& invocation) {
+  fw::ArgReader args(invocation);
+  auto state = args.state<TrayMenuState>();
+  if (!state) return;
+  auto authenticated = args.boolean("isAuthenticated");
+  if (!authenticated) return;
+  auto presence = args.text("presencePreference");
+  if (!presence) return;
+
+  fw::Status status = state->presence_submenu->set_enabled(*authenticated);
+  if (status) status = state->logout->set_enabled(*authenticated);
+  if (status) status = apply_presence_to_tray(*state, *presence);
+  if (!status) {
+    invocation.responder->reject(kTrayUpdateFailed);
+    return;
+  }
+  invocation.responder->resolve(nullptr);
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,41 @@
+#include "lib.hpp"
+
+#include <optional>
+
+#include "framework/core/facilities.hpp"
+#include "src/commands.hpp"
+#include "src/setup.hpp"
+
+namespace qv::shell {
+
+fw::Builder make_builder() {
+  auto builder = fw::Builder::default_builder();
+  builder.facility(std::make_unique<fw::DeepLinkFacility>());
+  builder.facility(std::make_unique<fw::NotificationFacility>());
+  builder.facility(std::make_unique<fw::GlobalShortcutFacility>());
+  builder.facility(std::make_unique<fw::AutostartFacility>(std::vector<std::string>{kHiddenFlag}));
+  builder.facility(std::make_unique<fw::UpdaterFacility>());
+  builder.invoke_handler(dispatch_invoke);
+  builder.setup(setup_app);
+  builder.on_window_event(handle_window_event);
+  return builder;
+}
+
+void run(const fw::ProcessInfo& process, Startup startup) {
+  auto builder = make_builder();
+
+  std::optional<fw::Context> context;
+  auto outcome = fw::run_on_thread_with_stack("context-build", startup.context_stack_bytes,
+                                              [&] { context = startup.build_context(); });
+  if (outcome.outcome == fw::ThreadOutcome::NotStarted) fw::die("unable to create thread with 8MiB stack", kExitFatal);
+  if (outcome.outcome == fw::ThreadOutcome::Failed || !context)
+    fw::die("error: the generated application context failed during creation: " + outcome.failure, kExitFatal);
+
+  auto app = builder.build(startup.make_backend(), std::move(*context), process);
+  if (!app) fw::die("error while running the application: " + app.error().message, kExitFatal);
+  int code = app.value()->run();
+  app.value()->backend().shutdown();
+  fw::exit_process(code);
+}
+
+}  // namespace qv::shell
