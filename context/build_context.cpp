@@ -1,5 +1,6 @@
 #include "build_context.hpp"
 
+#include "context/capability.hpp"
 #include "context/config.hpp"
 #include "context/default_icon.hpp"
 
@@ -17,6 +18,7 @@ fw::Context build_context(fw::AssetProtocol assets) {
   c.plugins = facility_settings();
   c.assets = std::move(assets);
   c.package = package_info();
+  c.access_check = is_command_allowed;
   c.default_window_icon = default_window_icon();
   return c;
 }

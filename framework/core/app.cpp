@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "event_commands.hpp"
+
 namespace qv::fw {
 
 std::string command_not_found_text(std::string_view command) {
@@ -88,9 +90,15 @@ bool App::handle_facility_command(Invocation& invocation) {
   }
   std::string_view facility_name(full.data() + 7, bar - 7);
   std::string_view command(full.data() + bar + 1, full.size() - bar - 1);
-  bool allowed = context_.access_check && context_.access_check(full, invocation.window_label, invocation.origin);
+  const bool local = invocation.origin == application_origin();
+  bool allowed = context_.access_check && context_.access_check(full, invocation.window_label, local);
   if (!allowed) {
     invocation.responder->reject(command_not_allowed_text(full));
+    return false;
+  }
+  if (facility_name == "event") {
+    if (handle_event_command(*this, command, invocation)) return true;
+    invocation.responder->reject(command_not_found_text(full));
     return false;
   }
   for (auto& facility : facilities_) {
@@ -100,6 +108,22 @@ bool App::handle_facility_command(Invocation& invocation) {
   }
   if (!invocation.responder->answered()) invocation.responder->reject(command_not_found_text(full));
   return false;
+}
+
+void App::track_page_listener(std::string_view label, std::string_view event, std::uint64_t id) {
+  std::lock_guard lock(page_listeners_mutex_);
+  page_listeners_.emplace(std::string(label), std::make_pair(std::string(event), id));
+}
+
+void App::page_reloaded(std::string_view label) {
+  std::vector<std::pair<std::string, std::uint64_t>> stale;
+  {
+    std::lock_guard lock(page_listeners_mutex_);
+    auto [first, last] = page_listeners_.equal_range(label);
+    for (auto it = first; it != last; ++it) stale.push_back(it->second);
+    page_listeners_.erase(first, last);
+  }
+  for (const auto& [event, id] : stale) events_.unlisten(event, id);
 }
 
 Builder& Builder::facility(std::unique_ptr<Facility> facility) {

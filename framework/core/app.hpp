@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ class App {
   // Called by backends.
   void dispatch_window_event(Window& window, WindowEvent& event);
   void handle_invoke(Invocation invocation);
+  // A window's page started loading anew: its old listeners have nobody to call.
+  void page_reloaded(std::string_view label);
+  void track_page_listener(std::string_view label, std::string_view event, std::uint64_t id);
 
  private:
   friend class Builder;
@@ -93,6 +97,8 @@ class App {
   SetupHook setup_;
   std::vector<WindowEventHandler> window_handlers_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+  std::mutex page_listeners_mutex_;
+  std::multimap<std::string, std::pair<std::string, std::uint64_t>, std::less<>> page_listeners_;
 };
 
 class Builder {

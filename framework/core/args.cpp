@@ -100,6 +100,23 @@ std::optional<std::vector<std::uint8_t>> ArgReader::bytes(std::string_view key) 
   return out;
 }
 
+std::optional<Channel> ArgReader::channel(std::string_view key) {
+  const Json* v = find(key);
+  if (!v) return std::nullopt;
+  const Json* id = v;
+  if (v->is_object() && v->contains("$channel")) id = &(*v)["$channel"];
+  if (!id->is_number_unsigned() && !(id->is_number_integer() && id->get<std::int64_t>() >= 0)) {
+    reject(key, "invalid type: " + describe(*v) + ", expected a callback handle");
+    return std::nullopt;
+  }
+  std::shared_ptr<Window> window = invocation_.app ? invocation_.app->window(invocation_.window_label) : nullptr;
+  if (!window) {
+    reject(key, "the calling window is gone");
+    return std::nullopt;
+  }
+  return Channel(window, id->get<std::uint64_t>());
+}
+
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   auto value_of = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "channel.hpp"
 #include "invoke.hpp"
 
 namespace qv::fw {
@@ -27,6 +28,11 @@ class ArgReader {
   // A JSON list of integers 0..255, or the compact {"$bytes": base64} form the
   // page-side runtime sends for typed arrays.
   std::optional<std::vector<std::uint8_t>> bytes(std::string_view key);
+
+  // A callback handle from the page: its id as a number, or {"$channel": id}.
+  std::optional<Channel> channel(std::string_view key);
+  // Any JSON value; only its presence is checked.
+  const Json* value(std::string_view key) { return find(key); }
 
   template <class T>
   std::shared_ptr<T> state() {

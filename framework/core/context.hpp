@@ -91,9 +91,9 @@ struct AssetResponse {
 // backend's application origin, echoed in the CORS header.
 using AssetProtocol = std::function<AssetResponse(std::string_view origin, std::string_view request_uri)>;
 
-// Decides whether a facility command may run for a page in a window.
-using AccessCheck =
-    std::function<bool(std::string_view command, std::string_view window_label, std::string_view origin)>;
+// Decides whether a facility command may run for a page in a window; `local`
+// says whether the page is on the application's own origin.
+using AccessCheck = std::function<bool(std::string_view command, std::string_view window_label, bool local)>;
 
 struct Context {
   std::string product_name;

@@ -2,8 +2,11 @@
 // event-loop thread; backends post to the loop when called elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "json.hpp"
 
 #include "result.hpp"
 
@@ -48,6 +51,10 @@ class Window {
 
   // The page's current address, for origin checks.
   virtual std::string page_url() = 0;
+
+  // Calls the page-side callback `callback_id` with `payload`. Messages reach the
+  // page in the order they were sent, from whatever thread.
+  virtual Status send_to_page(std::uint64_t callback_id, const Json& payload) = 0;
 };
 
 }  // namespace qv::fw

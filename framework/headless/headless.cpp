@@ -78,6 +78,18 @@ Status HeadlessWindow::close() {
   return {};
 }
 
+Status HeadlessWindow::send_to_page(std::uint64_t callback_id, const Json& payload) {
+  if (failures_.should_fail("send_to_page")) return make_error("injected failure: send_to_page");
+  std::lock_guard l(m_);
+  page_messages_.push_back({callback_id, payload});
+  return {};
+}
+
+std::vector<HeadlessWindow::PageMessage> HeadlessWindow::page_messages() const {
+  std::lock_guard l(m_);
+  return page_messages_;
+}
+
 void HeadlessWindow::request_close() {
   bool prevented = false;
   WindowEvent event{WindowEvent::Kind::CloseRequested};

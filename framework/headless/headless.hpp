@@ -51,12 +51,19 @@ class HeadlessWindow final : public Window {
   Status request_user_attention(Attention) override;
   Status close() override;
   std::string page_url() override { return page_url_; }
+  Status send_to_page(std::uint64_t callback_id, const Json& payload) override;
 
   // Test controls.
   const WindowConfig& config() const { return config_; }
   std::vector<std::string> operations() const;
   bool destroyed() const { return destroyed_; }
   void set_page_url(std::string url) { page_url_ = std::move(url); }
+  // What the page's callbacks received, in order.
+  struct PageMessage {
+    std::uint64_t callback_id;
+    Json payload;
+  };
+  std::vector<PageMessage> page_messages() const;
   // What a window manager's close button does.
   void request_close();
 
@@ -70,6 +77,7 @@ class HeadlessWindow final : public Window {
   std::string page_url_;
   mutable std::mutex m_;
   std::vector<std::string> ops_;
+  std::vector<PageMessage> page_messages_;
   bool destroyed_ = false;
 };
 

@@ -2,8 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWindow>
+
+#include "framework/core/page_runtime.hpp"
+#include "qt_bridge.hpp"
 
 #include "qt_backend.hpp"
 
@@ -74,7 +82,60 @@ QtWindow::QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* prof
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
+  install_bridge();
   page_->load(QUrl(QString(kOrigin) + "/" + QString::fromStdString(config.url)));
+}
+
+namespace {
+QString json_string_literal(const std::string& text) { return QString::fromStdString(dump_json(Json(text))); }
+}  // namespace
+
+void QtWindow::install_bridge() {
+  bridge_ = new PageBridge(*this, page_);
+  auto* channel = new QWebChannel(page_);
+  channel->registerObject(QStringLiteral("bridge"), bridge_);
+  page_->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+  QFile channel_script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  channel_script.open(QIODevice::ReadOnly);
+  QString source = QString::fromUtf8(channel_script.readAll());
+  source += "\nwindow.__QUORVEL_WINDOW_LABEL__ = " + json_string_literal(label_) + ";\n";
+  source += QString::fromUtf8(kTransportScript.data(), static_cast<qsizetype>(kTransportScript.size()));
+  source += QString::fromUtf8(kPageRuntimeScript.data(), static_cast<qsizetype>(kPageRuntimeScript.size()));
+  source += QString::fromUtf8(kFetchFallbackScript.data(), static_cast<qsizetype>(kFetchFallbackScript.size()));
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("quorvel-runtime"));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page_->scripts().insert(script);
+
+  QObject::connect(page_, &QWebEnginePage::loadStarted, page_, [this] { app_.page_reloaded(label_); });
+}
+
+Status QtWindow::send_to_page(std::uint64_t callback_id, const Json& payload) {
+  Json message = Json::object();
+  message["callback"] = callback_id;
+  message["payload"] = payload;
+  QString text = QString::fromStdString(dump_json(message));
+  QPointer<PageBridge> bridge(bridge_);
+  // Posted even from the loop thread, so messages keep their order.
+  app_.post([bridge, text] {
+    if (bridge) Q_EMIT bridge->deliver(text);
+  });
+  return {};
+}
+
+std::string QtWindow::page_origin() {
+  return on_loop([this] {
+    if (!page_) return std::string();
+    const QUrl url = page_->url();
+    std::string origin = url.scheme().toStdString() + "://" + url.host().toStdString();
+    if (url.port() != -1) origin += ":" + std::to_string(url.port());
+    return origin;
+  });
 }
 
 QtWindow::~QtWindow() = default;
@@ -85,6 +146,7 @@ void QtWindow::release_page() {
   view_->setPage(nullptr);
   delete page_;
   page_ = nullptr;
+  bridge_ = nullptr;
 }
 
 void QtWindow::reveal_after_setup() {

@@ -10,6 +10,7 @@
 
 namespace qv::fw::qt {
 
+class PageBridge;
 class QtWindow;
 
 // Keeps the main frame on the application origin; everything else goes nowhere.
@@ -57,6 +58,10 @@ class QtWindow final : public Window {
   Status request_user_attention(Attention attention) override;
   Status close() override;
   std::string page_url() override;
+  Status send_to_page(std::uint64_t callback_id, const Json& payload) override;
+
+  // Scheme and host of the page now shown in the main frame.
+  std::string page_origin();
 
   // Shows the window once set-up has run, unless set-up hid it.
   void reveal_after_setup();
@@ -66,6 +71,7 @@ class QtWindow final : public Window {
 
  private:
   friend class MainWidget;
+  void install_bridge();
   template <class F>
   auto on_loop(F job) {
     return app_.run_on_loop(std::move(job));
@@ -79,6 +85,7 @@ class QtWindow final : public Window {
   MainWidget* widget_;
   QWebEngineView* view_;
   AppPage* page_;
+  PageBridge* bridge_ = nullptr;
 };
 
 }  // namespace qv::fw::qt

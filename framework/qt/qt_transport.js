@@ -1,0 +1,25 @@
+// Carries the command channel over QWebChannel. Calls made before the channel's
+// asynchronous handshake has finished are queued, so the page's first script
+// can invoke at once.
+(() => {
+  'use strict';
+  const queue = [];
+  let bridge = null;
+  const transport = {
+    windowLabel: window.__QUORVEL_WINDOW_LABEL__,
+    onmessage: null,
+    send(text) {
+      if (bridge) bridge.post(text);
+      else queue.push(text);
+    },
+  };
+  delete window.__QUORVEL_WINDOW_LABEL__;
+  window.__QUORVEL_TRANSPORT__ = transport;
+  new QWebChannel(qt.webChannelTransport, (channel) => {
+    bridge = channel.objects.bridge;
+    bridge.deliver.connect((text) => {
+      if (transport.onmessage) transport.onmessage(text);
+    });
+    for (const text of queue.splice(0)) bridge.post(text);
+  });
+})();
