@@ -74,9 +74,15 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ArgReader::text_
 std::optional<std::vector<std::uint8_t>> ArgReader::bytes(std::string_view key) {
   const Json* v = find(key);
   if (!v) return std::nullopt;
-  if (v->is_object() && v->size() == 1 && v->contains("$bytes") && (*v)["$bytes"].is_string()) {
-    auto decoded = decode_base64((*v)["$bytes"].get_ref<const std::string&>());
-    if (!decoded) reject(key, "invalid base64 in byte list");
+  if (v->is_object() && v->size() == 1 && v->contains("$bytes")) {
+    const Json& ref = (*v)["$bytes"];
+    std::optional<std::vector<std::uint8_t>> decoded;
+    if (ref.is_string()) {
+      decoded = decode_base64(ref.get_ref<const std::string&>());
+    } else if (ref.is_number_unsigned() && ref.get<std::size_t>() < invocation_.attachments.size()) {
+      decoded = std::move(invocation_.attachments[ref.get<std::size_t>()]);
+    }
+    if (!decoded) reject(key, "invalid byte list");
     return decoded;
   }
   if (!v->is_array()) {

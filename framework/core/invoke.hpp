@@ -2,6 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +40,9 @@ struct Invocation {
   std::string origin;        // the calling page's origin
   std::shared_ptr<Responder> responder;
   App* app = nullptr;
+  // Byte values sent beside the arguments; an argument {"$bytes": n} names the
+  // n-th. Empty when the transport could not decode one.
+  std::vector<std::optional<std::vector<std::uint8_t>>> attachments;
 };
 
 // The application's command handler. Returns false when it does not know the

@@ -1,6 +1,6 @@
 // The page-side runtime of the command channel, injected into the main frame
 // before any page script runs. It needs a transport object on
-// window.__QUORVEL_TRANSPORT__ ({windowLabel, send(text), onmessage}) that the
+// window.__QUORVEL_TRANSPORT__ ({windowLabel, send(text, attachments), onmessage}) that the
 // backend installs just before it.
 (() => {
   'use strict';
@@ -15,23 +15,46 @@
   const callbacks = new Map();
 
   // Byte arguments travel as base64: a JSON list of numbers is six times larger
-  // and very slow to parse for a file.
+  // and very slow to parse for a file. Encoded into ASCII bytes in one pass,
+  // which is several times faster than building a binary string for btoa.
+  const alphabet = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+  const ascii = new TextDecoder();
   function bytesToBase64(bytes) {
-    let binary = '';
-    const step = 0x8000;
-    for (let i = 0; i < bytes.length; i += step) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + step));
+    const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+    const whole = bytes.length - (bytes.length % 3);
+    let o = 0;
+    for (let i = 0; i < whole; i += 3) {
+      const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      out[o++] = alphabet[n >> 18];
+      out[o++] = alphabet[(n >> 12) & 63];
+      out[o++] = alphabet[(n >> 6) & 63];
+      out[o++] = alphabet[n & 63];
     }
-    return btoa(binary);
+    const rest = bytes.length - whole;
+    if (rest) {
+      const n = (bytes[whole] << 16) | (rest === 2 ? bytes[whole + 1] << 8 : 0);
+      out[o++] = alphabet[n >> 18];
+      out[o++] = alphabet[(n >> 12) & 63];
+      out[o++] = rest === 2 ? alphabet[(n >> 6) & 63] : 61;
+      out[o++] = 61;
+    }
+    return ascii.decode(out);
   }
 
-  function encodeValue(_key, value) {
-    if (value instanceof Uint8Array) return { $bytes: bytesToBase64(value) };
-    if (value instanceof ArrayBuffer) return { $bytes: bytesToBase64(new Uint8Array(value)) };
-    if (ArrayBuffer.isView(value)) {
-      return { $bytes: bytesToBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)) };
-    }
-    return value;
+  // Binary values go beside the JSON text as attachments, so the shell never
+  // has to scan them as JSON strings; the text refers to them by index.
+  function encodeArgs(message) {
+    const attachments = [];
+    const text = JSON.stringify(message, (_key, value) => {
+      let bytes = null;
+      if (value instanceof Uint8Array) bytes = value;
+      else if (value instanceof ArrayBuffer) bytes = new Uint8Array(value);
+      else if (ArrayBuffer.isView(value)) bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+      if (!bytes) return value;
+      attachments.push(bytesToBase64(bytes));
+      return { $bytes: attachments.length - 1 };
+    });
+    return { text, attachments };
   }
 
   function transformCallback(callback, once = false) {
@@ -56,16 +79,16 @@
 
   function invoke(cmd, args = {}) {
     return new Promise((resolve, reject) => {
-      let text;
+      let encoded;
       try {
-        text = JSON.stringify({ id: nextRequest, cmd: String(cmd), args: args ?? {} }, encodeValue);
+        encoded = encodeArgs({ id: nextRequest, cmd: String(cmd), args: args ?? {} });
       } catch (error) {
         reject(error);
         return;
       }
       pending.set(nextRequest, { resolve, reject });
       nextRequest += 1;
-      transport.send(text);
+      transport.send(encoded.text, encoded.attachments);
     });
   }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "framework/core/app.hpp"
+#include "framework/core/args.hpp"
 #include "framework/core/json.hpp"
 #include "qt_window.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 QString to_qstring(const Json& message) { return QString::fromStdString(dump_json(message)); }
 }  // namespace
 
-void PageBridge::post(const QString& message) {
+void PageBridge::post(const QString& message, const QStringList& attachments) {
   const QByteArray utf8 = message.toUtf8();
   Json request = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
   if (!request.is_object() || !request.contains("id") || !request["id"].is_number_integer() ||
@@ -39,6 +40,10 @@ void PageBridge::post(const QString& message) {
   invocation.window_label = window_.label();
   invocation.origin = window_.page_origin();
   invocation.responder = std::move(responder);
+  for (const QString& attachment : attachments) {
+    const QByteArray base64 = attachment.toLatin1();
+    invocation.attachments.push_back(decode_base64(std::string_view(base64.constData(), static_cast<std::size_t>(base64.size()))));
+  }
   app.handle_invoke(std::move(invocation));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 namespace qv::fw::qt {
@@ -19,8 +20,9 @@ class PageBridge final : public QObject {
  public:
   explicit PageBridge(QtWindow& window, QObject* parent) : QObject(parent), window_(window) {}
 
-  // From the page: {"id": n, "cmd": name, "args": {...}}.
-  Q_INVOKABLE void post(const QString& message);
+  // From the page: {"id": n, "cmd": name, "args": {...}}, with byte values
+  // as base64 attachments that the args name as {"$bytes": index}.
+  Q_INVOKABLE void post(const QString& message, const QStringList& attachments);
 
  Q_SIGNALS:
   // To the page: {"reply": n, "ok": bool, "value": v} or {"callback": id, "payload": p}.

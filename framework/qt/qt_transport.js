@@ -8,9 +8,9 @@
   const transport = {
     windowLabel: window.__QUORVEL_WINDOW_LABEL__,
     onmessage: null,
-    send(text) {
-      if (bridge) bridge.post(text);
-      else queue.push(text);
+    send(text, attachments) {
+      if (bridge) bridge.post(text, attachments || []);
+      else queue.push([text, attachments || []]);
     },
   };
   delete window.__QUORVEL_WINDOW_LABEL__;
@@ -20,6 +20,6 @@
     bridge.deliver.connect((text) => {
       if (transport.onmessage) transport.onmessage(text);
     });
-    for (const text of queue.splice(0)) bridge.post(text);
+    for (const [text, attachments] of queue.splice(0)) bridge.post(text, attachments);
   });
 })();
