@@ -79,7 +79,8 @@ std::optional<std::vector<std::uint8_t>> ArgReader::bytes(std::string_view key) 
     std::optional<std::vector<std::uint8_t>> decoded;
     if (ref.is_string()) {
       decoded = decode_base64(ref.get_ref<const std::string&>());
-    } else if (ref.is_number_unsigned() && ref.get<std::size_t>() < invocation_.attachments.size()) {
+    } else if (ref.is_number_integer() && ref.get<std::int64_t>() >= 0 &&
+               ref.get<std::uint64_t>() < invocation_.attachments.size()) {
       decoded = std::move(invocation_.attachments[ref.get<std::size_t>()]);
     }
     if (!decoded) reject(key, "invalid byte list");
