@@ -157,7 +157,7 @@ void QtWindow::reveal_after_setup() {
 }
 
 Result<bool> QtWindow::is_visible() {
-  return on_loop([this]() -> Result<bool> { return widget_->isVisible() && !widget_->isMinimized(); });
+  return on_loop([this]() -> Result<bool> { return widget_->isVisible(); });
 }
 Result<bool> QtWindow::is_focused() {
   return on_loop([this]() -> Result<bool> { return widget_->isActiveWindow(); });
