@@ -1,0 +1,30 @@
+import type { NamespaceMessages } from '../../types';
+import { paramText } from '../../params';
+
+export const common = {
+  'common.add': 'Add',
+  'common.cancel': 'Cancel',
+  'common.close': 'Close',
+  'common.create': 'Create',
+  'common.creating': 'Creating...',
+  'common.default': 'Default',
+  'common.delete': 'Delete',
+  'common.deleting': 'Deleting...',
+  'common.loading': 'Loading...',
+  'common.none': 'None',
+  'common.open': 'Open',
+  'common.permissions': 'Permissions',
+  'common.processing': 'Processing...',
+  'common.retry': 'Retry',
+  'common.save': 'Save',
+  'common.search': 'Search',
+  'common.settings': 'Settings',
+  'common.system': 'System',
+  'common.unknown': 'Unknown',
+  'common.botBadge': 'BOT',
+  'common.membersCount': ({ count }) => `${paramText(count, '0')} members`,
+  'common.peopleCount': ({ count }) => `${paramText(count, '0')} people`,
+  'common.updatedAt': 'Last updated {value}',
+  'common.loadMore': 'Load more',
+  'common.download': 'Download',
+} satisfies NamespaceMessages<`common.${string}`>;

@@ -1,0 +1,9 @@
+import type { NamespaceMessages } from '../../types';
+
+export const presence = {
+  'presence.online': 'Online',
+  'presence.idle': 'Away',
+  'presence.dnd': 'Do not disturb',
+  'presence.offline': 'Offline',
+  'presence.error.updateFailed': 'Status could not be updated.',
+} satisfies NamespaceMessages<`presence.${string}`>;

@@ -1,0 +1,10 @@
+import type { SameKeysAs } from '../../types';
+import type { presence as en } from '../en/presence';
+
+export const presence = {
+  'presence.online': 'Çevrim içi',
+  'presence.idle': 'Dışarıda',
+  'presence.dnd': 'Meşgul',
+  'presence.offline': 'Çevrim dışı',
+  'presence.error.updateFailed': 'Durum güncellenemedi.',
+} satisfies SameKeysAs<typeof en>;

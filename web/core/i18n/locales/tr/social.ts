@@ -1,0 +1,10 @@
+import type { SameKeysAs } from '../../types';
+import type { social as en } from '../en/social';
+
+export const social = {
+  'social.serverInviteSendFailed': 'Sunucu daveti gönderilemedi.',
+  'social.userBlockFailed': 'Kullanıcı engellenemedi.',
+  'social.userUnblockFailed': 'Kullanıcı engeli kaldırılamadı.',
+  'social.memberDirectoryLoadFailed': 'Üye listesi yüklenemedi.',
+  'social.groupCreateFailed': 'Grup oluşturulamadı.',
+} satisfies SameKeysAs<typeof en>;

@@ -1,0 +1,18 @@
+/** The two interface languages. */
+export type Locale = 'en' | 'tr';
+
+/** The user's language choice; `system` follows the browser language. */
+export type LocalePreference = 'system' | Locale;
+
+export const localePreferences: readonly LocalePreference[] = ['system', 'en', 'tr'];
+
+export type MessageParams = Readonly<Record<string, unknown>>;
+
+/** A dictionary entry: a text, possibly with `{name}` placeholders, or a function of the parameters. */
+export type MessageEntry = string | ((params: MessageParams) => string);
+
+/** The entries of one namespace file, keyed by full dotted keys. */
+export type NamespaceMessages<K extends string = string> = Readonly<Record<K, MessageEntry>>;
+
+/** What the Turkish file of a namespace must hold: exactly the keys of its English file. */
+export type SameKeysAs<T> = Readonly<Record<keyof T, MessageEntry>>;

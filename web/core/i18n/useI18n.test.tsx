@@ -1,0 +1,49 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useSettingsStore } from '../settings/settingsStore';
+import { useI18n, type I18n } from './useI18n';
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  act(() => useSettingsStore.getState().setLocalePreference('system'));
+});
+
+function Probe({ seen }: { seen: I18n[] }) {
+  const i18n = useI18n();
+  seen.push(i18n);
+  return <span data-testid="text">{i18n.t('common.cancel')}</span>;
+}
+
+describe('useI18n', () => {
+  it('follows the preference and the browser language, with a stable translator in between', () => {
+    const language = vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-GB');
+    const seen: I18n[] = [];
+    const { rerender } = render(<Probe seen={seen} />);
+    expect(screen.getByTestId('text')).toHaveTextContent('Cancel');
+    expect(seen.at(-1)?.locale).toBe('en');
+
+    rerender(<Probe seen={seen} />);
+    expect(seen.at(-1)?.t).toBe(seen.at(-2)?.t);
+
+    act(() => seen.at(-1)?.setLocalePreference('tr'));
+    expect(screen.getByTestId('text')).toHaveTextContent('İptal');
+    expect(useSettingsStore.getState().localePreference).toBe('tr');
+
+    act(() => useSettingsStore.getState().setLocalePreference('system'));
+    expect(screen.getByTestId('text')).toHaveTextContent('Cancel');
+
+    language.mockReturnValue('tr-TR');
+    act(() => {
+      window.dispatchEvent(new Event('languagechange'));
+    });
+    expect(screen.getByTestId('text')).toHaveTextContent('İptal');
+    expect(seen.at(-1)?.localePreference).toBe('system');
+  });
+
+  it('stops listening for language changes when unmounted', () => {
+    const remove = vi.spyOn(window, 'removeEventListener');
+    const { unmount } = render(<Probe seen={[]} />);
+    unmount();
+    expect(remove).toHaveBeenCalledWith('languagechange', expect.any(Function));
+  });
+});

@@ -1,0 +1,12 @@
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+// Unit tests of the web client: components and stores in a DOM of their own.
+export default defineConfig({
+  plugins: [react()],
+  test: {
+    environment: 'jsdom',
+    include: ['{core,chat,social,voice,admin,members}/**/*.test.{ts,tsx}'],
+    setupFiles: ['./core/test/setup.ts'],
+  },
+});
