@@ -1,0 +1,45 @@
+import type { IncomingHttpHeaders } from 'node:http';
+import type { Clock } from './clock.js';
+import type { FailureQueue } from './failures.js';
+import type { FixtureSet } from './fixtures.js';
+import type { HttpMethod, Reply } from './http.js';
+import { ApiError } from './http.js';
+import type { RequestLog } from './requestLog.js';
+import type { Sessions, TokenLifetimes } from './sessions.js';
+import type { ServiceSettings } from './settings.js';
+import type { State, UserRecord } from './state.js';
+
+/** Everything a handler may touch. `state` is replaced wholesale on reset. */
+export interface ServiceCore {
+  state: State;
+  readonly clock: Clock;
+  readonly sessions: Sessions;
+  readonly settings: ServiceSettings;
+  readonly lifetimes: TokenLifetimes;
+  readonly log: RequestLog;
+  readonly failures: FailureQueue;
+  readonly fixtures: () => FixtureSet;
+}
+
+export interface RequestContext {
+  core: ServiceCore;
+  method: HttpMethod;
+  path: string;
+  params: Record<string, string>;
+  query: URLSearchParams;
+  body: unknown;
+  headers: IncomingHttpHeaders;
+  /** The signed-in user on routes that need one; null on public routes. */
+  user: UserRecord | null;
+}
+
+export type Handler = (ctx: RequestContext) => Reply | Promise<Reply>;
+
+export function me(ctx: RequestContext): UserRecord {
+  if (!ctx.user) throw new ApiError(401, 'auth.authentication_required', 'Authentication is required.');
+  return ctx.user;
+}
+
+export function nowIso(core: ServiceCore): string {
+  return new Date(core.clock.nowMs()).toISOString();
+}

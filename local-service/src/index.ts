@@ -1,0 +1,14 @@
+export { startLocalService } from './server.js';
+export type { RunningService, StartOptions } from './server.js';
+export { Control } from './control.js';
+export type { SeedInput, SeedServer, SeedUser } from './control.js';
+export type { FailureRule } from './failures.js';
+export type { LoggedRequest, RequestFilter } from './requestLog.js';
+export { routeTable } from './routes/table.js';
+export type { ServiceRoute } from './routes/table.js';
+export { pathShape } from './router.js';
+export { demoFixtures, fixtureCredentials, fixtureIds } from './fixtures.js';
+export type { FixtureSet, LegalDocument } from './fixtures.js';
+export { defaultHost, defaultPort, settingsFromEnv } from './settings.js';
+export type { ServiceSettings } from './settings.js';
+export type { BanWording } from './state.js';

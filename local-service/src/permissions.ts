@@ -1,0 +1,41 @@
+export const permissionCatalog = [
+  'Administrator',
+  'ManageServerSettings',
+  'CreateInvites',
+  'ManageInvites',
+  'CreateChannels',
+  'EditChannels',
+  'DeleteChannels',
+  'ManageChannelOrder',
+  'ManageRoles',
+  'KickMembers',
+  'MuteMembers',
+  'MoveMembers',
+  'ManageMessages',
+  'AddReactions',
+  'ManageReactions',
+  'ManageCustomEmoji',
+  'UseExternalEmoji',
+  'BanMembers',
+  'TimeoutMembers',
+  'ViewChannel',
+  'SendMessages',
+  'ReadMessageHistory',
+  'Connect',
+  'Speak',
+  'Stream',
+] as const;
+
+export type Permission = (typeof permissionCatalog)[number];
+
+export const defaultMemberPermissions: Permission[] = [
+  'CreateInvites',
+  'AddReactions',
+  'UseExternalEmoji',
+  'ViewChannel',
+  'SendMessages',
+  'ReadMessageHistory',
+  'Connect',
+  'Speak',
+  'Stream',
+];

@@ -1,0 +1,62 @@
+import type { Handler, RequestContext } from '../core.js';
+import { me } from '../core.js';
+import { ApiError, ok } from '../http.js';
+import type { ChannelRecord, ServerRecord } from '../state.js';
+import { memberOf, serverPermissions } from '../state.js';
+
+/** The server, when the caller belongs to it; outsiders learn nothing, not even that it exists. */
+function visibleServer(ctx: RequestContext): ServerRecord {
+  const server = ctx.core.state.servers.get(ctx.params.serverId ?? '');
+  if (!server || !memberOf(ctx.core.state, server.id, me(ctx).id)) {
+    throw new ApiError(404, 'moderation.server_not_found', 'The server could not be found.');
+  }
+  return server;
+}
+
+function serverAnswer(ctx: RequestContext, server: ServerRecord) {
+  const state = ctx.core.state;
+  return {
+    id: server.id,
+    name: server.name,
+    ownerId: server.ownerId,
+    iconUrl: server.iconUrl,
+    backgroundUrl: server.backgroundUrl,
+    createdAt: server.createdAt,
+    memberCount: state.members.get(server.id)?.size ?? 0,
+    currentUserPermissions: serverPermissions(state, server, me(ctx).id),
+  };
+}
+
+function channelAnswer(channel: ChannelRecord, permissions: string[]) {
+  return { ...channel, currentUserPermissions: permissions, effectivePermissions: permissions };
+}
+
+const byPosition = <T extends { position: number; name: string }>(a: T, b: T) =>
+  a.position - b.position || a.name.localeCompare(b.name);
+
+const listServers: Handler = (ctx) => {
+  const userId = me(ctx).id;
+  const servers = [...ctx.core.state.servers.values()].filter((server) => memberOf(ctx.core.state, server.id, userId));
+  return ok(servers.map((server) => serverAnswer(ctx, server)));
+};
+
+const getServer: Handler = (ctx) => ok(serverAnswer(ctx, visibleServer(ctx)));
+
+const listChannels: Handler = (ctx) => {
+  const server = visibleServer(ctx);
+  const permissions = serverPermissions(ctx.core.state, server, me(ctx).id);
+  const channels = [...ctx.core.state.channels.values()].filter((channel) => channel.serverId === server.id).sort(byPosition);
+  return ok(channels.map((channel) => channelAnswer(channel, permissions)));
+};
+
+const listCategories: Handler = (ctx) => {
+  const server = visibleServer(ctx);
+  return ok([...ctx.core.state.categories.values()].filter((category) => category.serverId === server.id).sort(byPosition));
+};
+
+export const serverHandlers: Record<string, Handler> = {
+  'GET /api/servers': listServers,
+  'GET /api/servers/{serverId}': getServer,
+  'GET /api/servers/{serverId}/channels': listChannels,
+  'GET /api/servers/{serverId}/channels/categories': listCategories,
+};

@@ -1,0 +1,253 @@
+import { createServer } from 'node:http';
+import type { IncomingMessage, Server, ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { Clock } from './clock.js';
+import { Control, handleControl } from './control.js';
+import type { ServiceCore } from './core.js';
+import { nowIso } from './core.js';
+import { applyCors } from './cors.js';
+import { FailureQueue } from './failures.js';
+import { demoFixtures } from './fixtures.js';
+import type { FixtureSet } from './fixtures.js';
+import { ApiError, parseJsonBody, readBody, send } from './http.js';
+import type { HttpMethod, Reply } from './http.js';
+import { RequestLog } from './requestLog.js';
+import { compilePath, matchPath, specificity, splitPath } from './router.js';
+import { handlers } from './routes/index.js';
+import { routeTable } from './routes/table.js';
+import type { ServiceRoute } from './routes/table.js';
+import { platformBanError, Sessions } from './sessions.js';
+import { settingsFromEnv } from './settings.js';
+import type { ServiceSettings } from './settings.js';
+import { emptyState, stateFromFixtures } from './state.js';
+
+export interface StartOptions extends Partial<ServiceSettings> {
+  /** The data the service starts with and returns to on reset; the demo set by default. */
+  fixtures?: () => FixtureSet;
+}
+
+export interface RunningService {
+  port: number;
+  host: string;
+  /** http://host:port, the API origin for the client. */
+  origin: string;
+  control: Control;
+  core: ServiceCore;
+  stop(): Promise<void>;
+}
+
+const compiledRoutes = routeTable
+  .map((definition) => ({ definition, compiled: compilePath(definition.path) }))
+  // Most literal first, so /channels/categories wins over /channels/{channelId}.
+  .sort((a, b) => specificity(b.compiled).localeCompare(specificity(a.compiled)));
+
+function findRoute(method: string, segments: string[]) {
+  let pathMatched = false;
+  for (const route of compiledRoutes) {
+    const params = matchPath(route.compiled, segments);
+    if (!params) continue;
+    pathMatched = true;
+    if (route.definition.method === method) return { route: route.definition, params, pathMatched };
+  }
+  return { route: null as ServiceRoute | null, params: {} as Record<string, string>, pathMatched };
+}
+
+function notImplemented(route: ServiceRoute): ApiError {
+  return new ApiError(501, 'local.not_implemented', `${route.method} ${route.path} is not implemented by the local service yet.`);
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function createHandler(core: ServiceCore, control: Control) {
+  return async (req: IncomingMessage, res: ServerResponse): Promise<void> => {
+    if (applyCors(req, res, core.settings.extraAllowedOrigins)) return;
+    const method = (req.method ?? 'GET').toUpperCase();
+    const rawUrl = req.url ?? '/';
+    const queryStart = rawUrl.indexOf('?');
+    const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
+    const query = new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1));
+
+    let raw: Buffer;
+    try {
+      raw = await readBody(req);
+    } catch (error) {
+      send(res, errorReply(error));
+      return;
+    }
+    let body: unknown;
+    let bodyError: unknown = null;
+    try {
+      body = parseJsonBody(raw, req.headers['content-type']);
+    } catch (error) {
+      body = raw.toString('utf8');
+      bodyError = error;
+    }
+
+    if (path === '/__test__' || path.startsWith('/__test__/')) {
+      if (!core.settings.controlApi) {
+        send(res, errorReply(new ApiError(404, 'route_not_found', 'Not found.')));
+        return;
+      }
+      try {
+        if (bodyError) throw bodyError;
+        send(res, handleControl(control, method, path, query, body));
+      } catch (error) {
+        send(res, errorReply(error));
+      }
+      return;
+    }
+
+    const segments = splitPath(path);
+    const { route, params, pathMatched } = findRoute(method, segments);
+    const entry = core.log.add({
+      at: core.clock.nowMs(),
+      method,
+      path,
+      query: Object.fromEntries(query),
+      body,
+      authorization: req.headers.authorization ?? null,
+      origin: req.headers.origin ?? null,
+      route: route?.path ?? null,
+      params,
+      status: null,
+      injected: false,
+    });
+
+    const rule = core.failures.take(method, path);
+    if (rule) {
+      entry.injected = true;
+      if (rule.delayMs) await sleep(rule.delayMs);
+      if (rule.drop) {
+        req.socket.destroy();
+        return;
+      }
+      if (rule.status !== undefined) {
+        const reply: Reply = {
+          status: rule.status,
+          body: rule.body ?? { code: 'local.injected_failure', message: `Injected ${rule.status}.` },
+        };
+        entry.status = reply.status;
+        send(res, reply);
+        return;
+      }
+    }
+
+    const reply = await answer(core, {
+      method,
+      path,
+      route,
+      pathMatched,
+      params,
+      query,
+      body,
+      bodyError,
+      req,
+    });
+    entry.status = reply.status;
+    send(res, reply);
+  };
+}
+
+interface Incoming {
+  method: string;
+  path: string;
+  route: ServiceRoute | null;
+  pathMatched: boolean;
+  params: Record<string, string>;
+  query: URLSearchParams;
+  body: unknown;
+  bodyError: unknown;
+  req: IncomingMessage;
+}
+
+async function answer(core: ServiceCore, incoming: Incoming): Promise<Reply> {
+  try {
+    const { route } = incoming;
+    if (!route) {
+      if (incoming.pathMatched) throw new ApiError(405, 'method_not_allowed', 'Method not allowed.');
+      throw new ApiError(404, 'route_not_found', 'Not found.');
+    }
+    let user = null;
+    if (route.access === 'user') {
+      user = core.sessions.authenticate(incoming.req.headers.authorization);
+      const ban = platformBanError(core.state, user.id);
+      if (ban) throw ban;
+    }
+    if (incoming.bodyError) throw incoming.bodyError;
+    const handler = handlers[`${route.method} ${route.path}`];
+    if (!handler) throw notImplemented(route);
+    return await handler({
+      core,
+      method: route.method as HttpMethod,
+      path: incoming.path,
+      params: incoming.params,
+      query: incoming.query,
+      body: incoming.body,
+      headers: incoming.req.headers,
+      user,
+    });
+  } catch (error) {
+    return errorReply(error);
+  }
+}
+
+function errorReply(error: unknown): Reply {
+  if (error instanceof ApiError) return { status: error.status, body: error.toBody() };
+  console.error('[local-service] handler failed:', error);
+  return { status: 500, body: { code: 'local.internal_error', message: 'Internal error.' } };
+}
+
+/** Starts the service in this process; port 0 picks a free port. */
+export async function startLocalService(options: StartOptions = {}): Promise<RunningService> {
+  const { fixtures = demoFixtures, ...overrides } = options;
+  const settings: ServiceSettings = { ...settingsFromEnv(), port: 0, ...overrides };
+  const clock = new Clock();
+  const lifetimes = {
+    accessTokenTtlSeconds: settings.accessTokenTtlSeconds,
+    refreshTokenTtlSeconds: settings.refreshTokenTtlSeconds,
+    handoffCodeTtlSeconds: settings.handoffCodeTtlSeconds,
+  };
+  // The sessions read the state through `core`, which a reset replaces.
+  const sessions = new Sessions(() => core.state, clock, settings.signingSecret, lifetimes);
+  const core: ServiceCore = {
+    state: emptyState(),
+    clock,
+    settings,
+    lifetimes,
+    log: new RequestLog(),
+    failures: new FailureQueue(),
+    fixtures,
+    sessions,
+  };
+  core.state = stateFromFixtures(fixtures(), nowIso(core));
+  const control = new Control(core);
+
+  const handle = createHandler(core, control);
+  const server: Server = createServer((req, res) => {
+    void handle(req, res).catch((error: unknown) => {
+      console.error('[local-service] request failed:', error);
+      if (!res.headersSent) send(res, { status: 500, body: { code: 'local.internal_error', message: 'Internal error.' } });
+    });
+  });
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(settings.port, settings.host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const { port } = server.address() as AddressInfo;
+  const hostForUrl = settings.host.includes(':') ? `[${settings.host}]` : settings.host;
+  return {
+    port,
+    host: settings.host,
+    origin: `http://${hostForUrl}:${port}`,
+    control,
+    core,
+    stop: () =>
+      new Promise<void>((resolve, reject) => {
+        server.close((error) => (error ? reject(error) : resolve()));
+        server.closeAllConnections();
+      }),
+  };
+}

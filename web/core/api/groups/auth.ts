@@ -1,0 +1,32 @@
+import type { AcceptedLegalDocument, AuthResponse, LegalCatalog } from '../../records';
+import { send } from '../client';
+import { routes } from '../routes';
+
+export interface RegisterBody {
+  username: string;
+  /** Left out when empty. */
+  displayName?: string;
+  email: string;
+  password: string;
+  acceptedLegalDocuments: AcceptedLegalDocument[];
+}
+
+export interface LoginBody {
+  /** A username or an e-mail address. */
+  identifier: string;
+  password: string;
+}
+
+export const authApi = {
+  register: (body: RegisterBody) => {
+    const { displayName, ...rest } = body;
+    const payload = displayName && displayName.trim() !== '' ? { ...rest, displayName } : rest;
+    return send<AuthResponse>(routes.authApi.register, {}, { body: payload });
+  },
+  login: (body: LoginBody) => send<AuthResponse>(routes.authApi.login, {}, { body }),
+  exchangeHandoff: (code: string) => send<AuthResponse>(routes.authApi.exchangeHandoff, {}, { body: { code } }),
+};
+
+export const legalApi = {
+  getCatalog: () => send<LegalCatalog>(routes.legalApi.getCatalog),
+};

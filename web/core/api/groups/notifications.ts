@@ -1,0 +1,58 @@
+import { normalizeChannelTagCounts, normalizeNotificationList } from '../../notifications/records';
+import type { AppNotification, ChannelTagCounts } from '../../notifications/records';
+import { send } from '../client';
+import { routes } from '../routes';
+
+const n = routes.notificationApi;
+
+export type MarkReadBody =
+  | { notificationIds: string[] }
+  | { channelId: string }
+  | { conversationId: string }
+  | { markAll: true };
+
+export interface NotificationCenter {
+  notifications: AppNotification[];
+  channelTagCounts: ChannelTagCounts;
+  unreadCount: number;
+}
+
+const getNotifications = async () => normalizeNotificationList(await send<unknown>(n.getNotifications));
+
+const getUnreadCount = async () => {
+  const answer = await send<unknown>(n.getUnreadCount);
+  const count = typeof answer === 'object' && answer !== null ? (answer as { unreadCount?: unknown }).unreadCount : undefined;
+  return typeof count === 'number' && Number.isFinite(count) ? count : 0;
+};
+
+const getChannelTagCounts = async () => normalizeChannelTagCounts(await send<unknown>(n.getChannelTagCounts));
+
+const markRead = (body: MarkReadBody) => send<unknown>(n.markRead, {}, { body });
+
+export const notificationApi = {
+  getNotifications,
+  getUnreadCount,
+  getChannelTagCounts,
+  /** The three at once; fails as a whole when any of them fails. */
+  getCenter: async (): Promise<NotificationCenter> => {
+    const [notifications, channelTagCounts, unreadCount] = await Promise.all([
+      getNotifications(),
+      getChannelTagCounts(),
+      getUnreadCount(),
+    ]);
+    return { notifications, channelTagCounts, unreadCount };
+  },
+  markRead,
+  markAsRead: async (notificationId: string) => {
+    await markRead({ notificationIds: [notificationId] });
+  },
+  markChannelAsRead: async (channelId: string) => {
+    await markRead({ channelId });
+  },
+  markConversationAsRead: async (conversationId: string) => {
+    await markRead({ conversationId });
+  },
+  markAllAsRead: async () => {
+    await markRead({ markAll: true });
+  },
+};

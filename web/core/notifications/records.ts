@@ -1,0 +1,182 @@
+// Notifications as the service sends them and as the client keeps them.
+
+/** Who caused a notification. */
+export interface NotificationActor {
+  userId: string;
+  displayName: string;
+  avatarUrl: string | null;
+}
+
+/** The service's wire form, from the REST API and the hub. */
+export interface RawNotification {
+  id: string;
+  type: string;
+  friendshipId: string | null;
+  serverId: string | null;
+  serverName: string | null;
+  channelId: string | null;
+  channelName: string | null;
+  messageId: string | null;
+  conversationId: string | null;
+  conversationName: string | null;
+  conversationMessageId: string | null;
+  actor: NotificationActor | null;
+  title: string | null;
+  body: string | null;
+  isRead: boolean;
+  createdAt: string;
+  readAt: string | null;
+}
+
+export type NotificationKind =
+  | 'channelTag'
+  | 'reply'
+  | 'reaction'
+  | 'friendRequest'
+  | 'friendAccepted'
+  | 'conversation'
+  | 'conversationVoicePing'
+  | 'system';
+
+/** A notification as the store keeps it and the notification centre shows it. */
+export interface AppNotification {
+  id: string;
+  type: NotificationKind;
+  /** The service's type as received. */
+  rawType: string;
+  friendshipId: string | null;
+  serverId: string | null;
+  serverName: string | null;
+  channelId: string | null;
+  channelName: string | null;
+  messageId: string | null;
+  conversationId: string | null;
+  conversationName: string | null;
+  conversationMessageId: string | null;
+  actorId: string | null;
+  actorDisplayName: string | null;
+  actorAvatarUrl: string | null;
+  title: string | null;
+  body: string | null;
+  preview: string | null;
+  isRead: boolean;
+  createdAt: string;
+  readAt: string | null;
+}
+
+/** Unread mentions per channel; a channel without any has no key. */
+export type ChannelTagCounts = Record<string, number>;
+
+/** What a click on a desktop notification opens. */
+export interface NotificationTarget {
+  notificationId: string;
+  friendshipId: string | null;
+  serverId: string | null;
+  channelId: string | null;
+  messageId: string | null;
+  conversationId: string | null;
+  conversationMessageId: string | null;
+}
+
+/** The `extra` object a desktop notification carries. */
+export interface NotificationExtra extends NotificationTarget {
+  kind: 'notification';
+}
+
+const kindByType: Readonly<Record<string, NotificationKind>> = {
+  user_tagged: 'channelTag',
+  role_tagged: 'channelTag',
+  reply_received: 'reply',
+  message_reacted: 'reaction',
+  conversation_message_reacted: 'reaction',
+  friend_request_received: 'friendRequest',
+  friend_request_accepted: 'friendAccepted',
+  conversation_message_received: 'conversation',
+  conversation_member_added: 'conversation',
+  conversation_voice_ping: 'conversationVoicePing',
+};
+
+/** The client's kind of a service type; types it does not know are `system`. */
+export function mapNotificationType(type: unknown): NotificationKind {
+  return typeof type === 'string' && Object.hasOwn(kindByType, type) ? (kindByType[type] as NotificationKind) : 'system';
+}
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === 'string' ? value : null;
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+/**
+ * The kept form of a raw notification. The service's JSON is read defensively:
+ * a field of the wrong kind reads as null (or false, for `isRead`).
+ */
+export function normalizeNotification(raw: RawNotification): AppNotification {
+  const source = raw as unknown as Record<string, unknown>;
+  const actor = isObject(source.actor) ? source.actor : null;
+  const body = textOrNull(source.body);
+  return {
+    id: String(source.id ?? ''),
+    type: mapNotificationType(source.type),
+    rawType: typeof source.type === 'string' ? source.type : '',
+    friendshipId: textOrNull(source.friendshipId),
+    serverId: textOrNull(source.serverId),
+    serverName: textOrNull(source.serverName),
+    channelId: textOrNull(source.channelId),
+    channelName: textOrNull(source.channelName),
+    messageId: textOrNull(source.messageId),
+    conversationId: textOrNull(source.conversationId),
+    conversationName: textOrNull(source.conversationName),
+    conversationMessageId: textOrNull(source.conversationMessageId),
+    actorId: textOrNull(actor?.userId),
+    actorDisplayName: textOrNull(actor?.displayName),
+    actorAvatarUrl: textOrNull(actor?.avatarUrl),
+    title: textOrNull(source.title),
+    body,
+    preview: body,
+    isRead: source.isRead === true,
+    createdAt: typeof source.createdAt === 'string' ? source.createdAt : '',
+    readAt: textOrNull(source.readAt),
+  };
+}
+
+/** The notification list's answer: a list, or an object holding one under `notifications`. */
+export function normalizeNotificationList(answer: unknown): AppNotification[] {
+  const list = Array.isArray(answer) ? answer : isObject(answer) && Array.isArray(answer.notifications) ? answer.notifications : [];
+  return list.filter(isObject).map((raw) => normalizeNotification(raw as unknown as RawNotification));
+}
+
+function countsFromList(list: unknown[]): ChannelTagCounts {
+  const counts: ChannelTagCounts = {};
+  for (const entry of list) {
+    if (!isObject(entry) || typeof entry.channelId !== 'string' || typeof entry.count !== 'number') continue;
+    counts[entry.channelId] = entry.count;
+  }
+  return positiveCounts(counts);
+}
+
+function positiveCounts(map: Record<string, unknown>): ChannelTagCounts {
+  const counts: ChannelTagCounts = {};
+  for (const [channelId, count] of Object.entries(map)) {
+    if (typeof count === 'number' && count > 0) counts[channelId] = count;
+  }
+  return counts;
+}
+
+/**
+ * Mention counts from the counts answer or a hub event: a list of
+ * {channelId, count}, an object holding such a value under `channelTagCounts`,
+ * or a map already. Counts of 0 or less are dropped.
+ */
+export function normalizeChannelTagCounts(value: unknown): ChannelTagCounts {
+  if (Array.isArray(value)) return countsFromList(value);
+  if (!isObject(value)) return {};
+  if (Object.hasOwn(value, 'channelTagCounts')) {
+    const inner = value.channelTagCounts;
+    // A nested wrapper is read once more, not without end.
+    return Array.isArray(inner) ? countsFromList(inner) : isObject(inner) && !Object.hasOwn(inner, 'channelTagCounts') ? positiveCounts(inner) : {};
+  }
+  return positiveCounts(value);
+}

@@ -1,0 +1,32 @@
+export {
+  accessTokenKey,
+  clearStoredSession,
+  getAccessToken,
+  getRefreshToken,
+  readStoredToken,
+  refreshTokenKey,
+  storedSessionKeys,
+  userKey,
+  voiceResumeKey,
+} from './storage';
+export {
+  decodeBase64Url,
+  defaultMinValiditySeconds,
+  fetchWithAuth,
+  forceLogout,
+  getValidAccessToken,
+  hubRestartMinValiditySeconds,
+  isTokenExpiring,
+  jwtPayloadIndex,
+  readTokenExpiry,
+  refreshSession,
+  renewSession,
+  restRequestMinValiditySeconds,
+  storeSession,
+  withBearer,
+  type FetchWithAuthOptions,
+  type RenewalOutcome,
+  type ValidTokenOptions,
+} from './tokens';
+export { storedUserDefaults, useAuthStore, type AuthState } from './authStore';
+export { registerSessionReset, resetSessionStores, sessionResetOrder, type SessionResetName } from './resetRegistry';

@@ -1,0 +1,62 @@
+import type { User } from '../records';
+
+export const accessTokenKey = 'accessToken';
+export const refreshTokenKey = 'refreshToken';
+export const userKey = 'user';
+export const voiceResumeKey = 'quorvel.voice.resume';
+
+export const storedSessionKeys = [accessTokenKey, refreshTokenKey, userKey] as const;
+
+// Web storage can throw (disabled, quota, privacy modes); a session that cannot
+// be read counts as absent.
+function readItem(storage: () => Storage, key: string): string | null {
+  try {
+    return storage().getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** The stored text, trimmed; null when absent or blank. */
+export function readStoredToken(key: string): string | null {
+  const value = readItem(() => localStorage, key)?.trim();
+  return value ? value : null;
+}
+
+export function getAccessToken(): string | null {
+  return readStoredToken(accessTokenKey);
+}
+
+export function getRefreshToken(): string | null {
+  return readStoredToken(refreshTokenKey);
+}
+
+export function readStoredUserText(): string | null {
+  return readItem(() => localStorage, userKey);
+}
+
+export function writeStoredUser(user: User): void {
+  localStorage.setItem(userKey, JSON.stringify(user));
+}
+
+export function writeStoredSession(user: User, accessToken: string, refreshToken: string): void {
+  localStorage.setItem(accessTokenKey, accessToken);
+  localStorage.setItem(refreshTokenKey, refreshToken);
+  writeStoredUser(user);
+}
+
+/** Removes the tokens, the user and the voice resume entry; the pending voice leaves stay. */
+export function clearStoredSession(): void {
+  for (const key of storedSessionKeys) {
+    try {
+      localStorage.removeItem(key);
+    } catch {
+      // nothing to remove from a storage we cannot reach
+    }
+  }
+  try {
+    sessionStorage.removeItem(voiceResumeKey);
+  } catch {
+    // as above
+  }
+}
