@@ -10,3 +10,5 @@ start_session_bus
 export XDG_DATA_HOME=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d)
 echo "== command channel (bridge_bench)"
 "$BUILD_DIR/bench/bridge/bridge_bench" 2>/dev/null
+echo "== embedded web client (assets_bench)"
+"$BUILD_DIR/bench/assets/assets_bench"

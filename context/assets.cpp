@@ -1,17 +1,15 @@
 #include "assets.hpp"
 
+#include "context/asset_server.hpp"
+#include "context/asset_store.hpp"
+#include "context/csp.hpp"
+
 namespace qv::ctx {
 
-// Until the web client is embedded, every address answers with a small page.
+// Every request decompresses afresh from the read-only store; nothing is cached.
 fw::AssetProtocol embedded_assets() {
-  return [](std::string_view origin, std::string_view) {
-    fw::AssetResponse r;
-    r.content_type = "text/html";
-    r.headers = {{"Access-Control-Allow-Origin", std::string(origin)}};
-    r.body = "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>desktop</title></head>"
-             "<body style=\"background:#10141a;color:#dfe2eb;font-family:sans-serif\"><div id=\"root\">Quorvel</div>"
-             "</body></html>";
-    return r;
+  return [policy = policy_in_effect()](std::string_view origin, std::string_view request_uri) {
+    return serve_asset(embedded_store(), policy, origin, request_uri);
   };
 }
 

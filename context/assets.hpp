@@ -4,5 +4,6 @@
 #include "framework/core/context.hpp"
 
 namespace qv::ctx {
+// Serves the embedded store with the policy in effect for this build.
 fw::AssetProtocol embedded_assets();
 }  // namespace qv::ctx

@@ -1,7 +1,9 @@
 #include "build_context.hpp"
 
+#include "context/build_settings.hpp"
 #include "context/capability.hpp"
 #include "context/config.hpp"
+#include "context/csp.hpp"
 #include "context/default_icon.hpp"
 
 namespace qv::ctx {
@@ -12,6 +14,8 @@ fw::Context build_context(fw::AssetProtocol assets) {
   c.version = kVersion;
   c.identifier = kIdentifier;
   c.windows = {main_window_config()};
+  c.csp = production_csp(kServiceDomain);
+  c.development_csp = development_csp(kServiceDomain);
   c.development_url = kDevelopmentUrl;
   c.distribution_directory = kDistributionDirectory;
   c.bundle_icons = bundle_icons();

@@ -11,7 +11,7 @@ DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libboost-dev libsodium-dev libbrotli-dev libssl-dev
   nlohmann-json3-dev libarchive-dev libx11-dev
   # tests
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin
   xdotool x11-utils imagemagick minisign chromium
   # web client

@@ -48,5 +48,20 @@ for pkg in web local-service; do
   fi
 done
 
+# Web client: the strict type check and the lint, one counted suite each.
+if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
+if (cd web && npx eslint . --max-warnings=0); then record web-lint 1 0; else record web-lint 0 1; fi
+
+# The real shell on the display, driven through its page's DevTools socket.
+report="$RESULTS/vitest-e2e.json"
+(cd web && QUORVEL_BINARY="${QUORVEL_BINARY:-$ROOT/${BUILD_DIR:-build}/src/quorvel}" npx vitest run \
+  --config ../tests/e2e/vitest.config.mts --reporter=default --reporter=json --outputFile.json="$report")
+if [ -f "$report" ]; then
+  read -r p f < <(node -e 'const r=require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests + (r.success===false && r.numFailedTests===0 ? 1 : 0))' "$report")
+  record vitest-e2e "$p" "$f"
+else
+  record vitest-e2e 0 1
+fi
+
 echo "$total_passed passed, $total_failed failed"
 [ "$total_failed" -eq 0 ]
