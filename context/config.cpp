@@ -44,12 +44,15 @@ std::vector<std::string> bundle_icons() {
 fw::SemanticVersion parse_semantic_version(const std::string& text) {
   fw::SemanticVersion v;
   std::string core = text;
+  // A separator with nothing after it is no version either.
   if (auto plus = core.find('+'); plus != std::string::npos) {
     v.build = core.substr(plus + 1);
+    if (v.build.empty()) throw std::invalid_argument("invalid semantic version: " + text);
     core.resize(plus);
   }
   if (auto dash = core.find('-'); dash != std::string::npos) {
     v.pre_release = core.substr(dash + 1);
+    if (v.pre_release.empty()) throw std::invalid_argument("invalid semantic version: " + text);
     core.resize(dash);
   }
   std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};

@@ -1,12 +1,23 @@
 #include "lib.hpp"
 
 #include <optional>
+#include <string>
 
 #include "framework/core/facilities.hpp"
 #include "src/commands.hpp"
 #include "src/setup.hpp"
 
 namespace qv::shell {
+
+namespace {
+// A fatal failure is reported as a single line; a cause may carry line breaks.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+}  // namespace
 
 fw::Builder make_builder() {
   auto builder = fw::Builder::default_builder();
@@ -29,10 +40,11 @@ void run(const fw::ProcessInfo& process, Startup startup) {
                                               [&] { context = startup.build_context(); });
   if (outcome.outcome == fw::ThreadOutcome::NotStarted) fw::die("unable to create thread with 8MiB stack", kExitFatal);
   if (outcome.outcome == fw::ThreadOutcome::Failed || !context)
-    fw::die("error: the generated application context failed during creation: " + outcome.failure, kExitFatal);
+    fw::die(one_line("error: the generated application context failed during creation: " + outcome.failure),
+            kExitFatal);
 
   auto app = builder.build(startup.make_backend(), std::move(*context), process);
-  if (!app) fw::die("error while running the application: " + app.error().message, kExitFatal);
+  if (!app) fw::die(one_line("error while running the application: " + app.error().message), kExitFatal);
   int code = app.value()->run();
   app.value()->backend().shutdown();
   fw::exit_process(code);

@@ -82,6 +82,7 @@ struct QtMenu final : Menu {
   ~QtMenu() override { delete menu; }
   QMenu* menu = new QMenu();
   std::vector<MenuEntry> entries;  // keeps the actions alive as long as the menu
+  std::vector<QAction*> actions;   // every item, submenus' included
 };
 
 QAction* make_action(const std::string& id, const std::string& text, bool enabled) {
@@ -122,10 +123,14 @@ Result<std::shared_ptr<Menu>> QtMenus::menu(std::vector<MenuEntry> entries) {
   for (const auto& entry : entries) {
     if (auto* item = std::get_if<std::shared_ptr<MenuItem>>(&entry)) {
       menu->menu->addAction(static_cast<QtItem&>(**item).action);
+      menu->actions.push_back(static_cast<QtItem&>(**item).action);
     } else if (auto* check = std::get_if<std::shared_ptr<CheckMenuItem>>(&entry)) {
       menu->menu->addAction(static_cast<QtCheck&>(**check).action);
+      menu->actions.push_back(static_cast<QtCheck&>(**check).action);
     } else if (auto* sub = std::get_if<std::shared_ptr<Submenu>>(&entry)) {
-      menu->menu->addMenu(static_cast<QtSubmenu&>(**sub).menu);
+      auto& submenu = static_cast<QtSubmenu&>(**sub);
+      menu->menu->addMenu(submenu.menu);
+      for (const auto& child : submenu.children) menu->actions.push_back(static_cast<QtCheck&>(*child).action);
     } else {
       menu->menu->addSeparator();
     }
@@ -147,9 +152,13 @@ Status QtTray::build(TrayIconSpec spec) {
   icon->setToolTip(QString::fromStdString(spec.tooltip));
   if (menu) {
     icon->setContextMenu(menu->menu);
-    QObject::connect(menu->menu, &QMenu::triggered, [this, handler = spec.on_menu_event](QAction* action) {
-      if (handler && app_) handler(*app_, MenuEvent{action->data().toString().toStdString()});
-    });
+    // Each action on its own: over D-Bus a submenu's choice never reaches its
+    // parent menu's signal, while a widget menu would report it twice.
+    for (QAction* action : menu->actions) {
+      QObject::connect(action, &QAction::triggered, [this, action, handler = spec.on_menu_event] {
+        if (handler && app_) handler(*app_, MenuEvent{action->data().toString().toStdString()});
+      });
+    }
   }
   // Qt reports a completed left click as Trigger; the release is what counts.
   QObject::connect(icon.get(), &QSystemTrayIcon::activated,

@@ -1,0 +1,266 @@
+// Start-up of the shell: facilities and their settings, the set-up step with
+// --hidden, the close request, and the ways the process ends.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "framework/core/facilities.hpp"
+#include "shell_harness.hpp"
+
+namespace qv::shell {
+namespace {
+
+using testing::HarnessOptions;
+using testing::Shell;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(Facilities, AreInitialisedInRegistrationOrderWithTheirSettings) {
+  Shell shell;
+  EXPECT_THAT(shell.app().facility_order(),
+              ElementsAre("deep-link", "notification", "global-shortcut", "autostart", "updater"));
+
+  auto* shortcuts = shell.app().facility<fw::GlobalShortcutFacility>();
+  ASSERT_NE(shortcuts, nullptr);
+  EXPECT_THAT(shortcuts->registered_shortcuts(), IsEmpty());
+
+  auto* autostart = shell.app().facility<fw::AutostartFacility>();
+  ASSERT_NE(autostart, nullptr);
+  EXPECT_THAT(autostart->launch_args(), ElementsAre("--hidden"));
+
+  // Both take their settings from the context.
+  auto* deep_link = shell.app().facility<fw::DeepLinkFacility>();
+  ASSERT_NE(deep_link, nullptr);
+  EXPECT_THAT(deep_link->schemes(), ElementsAre("quorvel"));
+  auto* updater = shell.app().facility<fw::UpdaterFacility>();
+  ASSERT_NE(updater, nullptr);
+  EXPECT_EQ(updater->settings(), shell.app().context().plugins["updater"]);
+}
+
+struct HiddenCase {
+  const char* name;
+  std::vector<std::string> argv;
+  bool hides;
+};
+// Test names carry the case; the default printer would dump its bytes.
+void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
+
+class HiddenFlag : public ::testing::TestWithParam<HiddenCase> {};
+
+TEST_P(HiddenFlag, HidesMainOnlyForAnExactArgument) {
+  const auto& c = GetParam();
+  EXPECT_EQ(has_hidden_flag(c.argv), c.hides);
+
+  Shell shell({.argv = c.argv});
+  ASSERT_TRUE(shell.setup().ok());
+  auto ops = shell.main()->operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "hide"), c.hides ? 1 : 0);
+  EXPECT_EQ(shell.main()->visible, !c.hides);
+  EXPECT_FALSE(shell.main()->destroyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HiddenFlag,
+    ::testing::Values(
+        HiddenCase{"Alone", {"/usr/bin/quorvel", "--hidden"}, true},
+        HiddenCase{"AfterADeepLink", {"/usr/bin/quorvel", "quorvel://invite/abc", "--hidden"}, true},
+        HiddenCase{"BeforeADeepLink", {"/usr/bin/quorvel", "--hidden", "quorvel://auth?code=x"}, true},
+        HiddenCase{"Twice", {"/usr/bin/quorvel", "--hidden", "--hidden"}, true},
+        // The program path is walked too.
+        HiddenCase{"AsTheProgramPath", {"--hidden"}, true},
+        // An argument that is no text does not stop the walk.
+        HiddenCase{"AfterANonUtf8Argument", {"/usr/bin/quorvel", "\xff\xfe", "--hidden"}, true},
+        HiddenCase{"NoArguments", {"/usr/bin/quorvel"}, false},
+        HiddenCase{"UpperCase", {"/usr/bin/quorvel", "--HIDDEN"}, false},
+        HiddenCase{"SingleDash", {"/usr/bin/quorvel", "-hidden"}, false},
+        HiddenCase{"WithAValue", {"/usr/bin/quorvel", "--hidden=1"}, false},
+        HiddenCase{"LeadingSpace", {"/usr/bin/quorvel", " --hidden"}, false},
+        HiddenCase{"NonUtf8", {"/usr/bin/quorvel", "\xff"}, false},
+        HiddenCase{"EmptyCommandLine", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupStep, WithoutMainWindowHiddenDoesNothingAndStartUpContinues) {
+  Shell shell({.argv = {"/usr/bin/quorvel", "--hidden"},
+               .adjust_context = [](fw::Context& c) { c.windows.front().label = "other"; }});
+  EXPECT_EQ(shell.app().window(kMainWindow), nullptr);
+  ASSERT_TRUE(shell.setup().ok());
+  EXPECT_TRUE(shell.backend().headless_tray().icon().has_value());
+  EXPECT_THAT(shell.backend().headless_window("other")->operations(), IsEmpty());
+}
+
+TEST(SetupStep, AFailedHideIsIgnored) {
+  Shell shell({.argv = {"/usr/bin/quorvel", "--hidden"}, .failures = {"hide"}});
+  EXPECT_TRUE(shell.setup().ok());
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+}
+
+TEST(SetupStep, WithoutATrayHostHiddenMinimisesSoTheWindowIsNeverLost) {
+  Shell shell({.argv = {"/usr/bin/quorvel", "--hidden"}, .tray_host = false});
+  ASSERT_TRUE(shell.setup().ok());
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("minimize"));
+  EXPECT_TRUE(shell.main()->minimized);
+}
+
+TEST(CloseRequest, HidesAndPreventsTheClose) {
+  Shell shell;
+  ASSERT_TRUE(shell.setup().ok());
+  shell.main()->request_close();
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+  EXPECT_FALSE(shell.main()->visible);
+  EXPECT_FALSE(shell.main()->destroyed());
+  EXPECT_EQ(shell.backend().exit_code(), std::nullopt);
+
+  // The page's own close raises the same request.
+  ASSERT_TRUE(shell.main()->show().ok());
+  ASSERT_TRUE(shell.main()->close().ok());
+  EXPECT_FALSE(shell.main()->visible);
+  EXPECT_FALSE(shell.main()->destroyed());
+}
+
+TEST(CloseRequest, IsPreventedEvenWhenHidingFails) {
+  Shell shell({.failures = {"hide"}});
+  ASSERT_TRUE(shell.setup().ok());
+  shell.main()->request_close();
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+  EXPECT_FALSE(shell.main()->destroyed());
+}
+
+TEST(CloseRequest, WithoutATrayHostMinimisesInstead) {
+  Shell shell({.tray_host = false});
+  ASSERT_TRUE(shell.setup().ok());
+  shell.main()->request_close();
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("minimize"));
+  EXPECT_TRUE(shell.main()->visible);
+  EXPECT_FALSE(shell.main()->destroyed());
+
+  shell.failures().fail("minimize");
+  shell.main()->request_close();
+  EXPECT_FALSE(shell.main()->destroyed());
+}
+
+TEST(CloseRequest, OtherWindowEventsAreLeftAlone) {
+  Shell shell;
+  ASSERT_TRUE(shell.setup().ok());
+  for (auto kind : {fw::WindowEvent::Kind::Focused, fw::WindowEvent::Kind::Resized, fw::WindowEvent::Kind::Moved,
+                    fw::WindowEvent::Kind::Destroyed}) {
+    bool prevented = false;
+    fw::WindowEvent event{kind};
+    event.prevent_close = [&prevented] { prevented = true; };
+    shell.app().dispatch_window_event(*shell.main(), event);
+    EXPECT_FALSE(prevented);
+  }
+  EXPECT_THAT(shell.main()->operations(), IsEmpty());
+}
+
+// ---- how the process ends ----
+
+class ProcessEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  static Startup headless_startup(std::vector<std::string> failures = {}) {
+    Startup startup;
+    startup.build_context = [] { return ctx::build_context({}); };
+    startup.make_backend = [failures] {
+      auto backend = std::make_unique<fw::headless::HeadlessBackend>();
+      for (const auto& op : failures) backend->failures().fail(op);
+      return std::unique_ptr<fw::Backend>(std::move(backend));
+    };
+    return startup;
+  }
+
+  static fw::ProcessInfo process(std::vector<std::string> argv = {"/usr/bin/quorvel"}) {
+    fw::ProcessInfo info;
+    info.argv = std::move(argv);
+    return info;
+  }
+};
+
+auto lines_written(std::size_t count) {
+  return ::testing::ResultOf([](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); },
+                             static_cast<std::ptrdiff_t>(count));
+}
+
+TEST_F(ProcessEnd, QuitFromTheTrayEndsWithZeroAfterBuildingTheContextOnABigStack) {
+  auto run_and_quit = [](std::vector<std::string> argv) {
+    Startup startup = headless_startup();
+    startup.build_context = [] {
+      pthread_attr_t attr;
+      std::size_t stack = 0;
+      if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+      }
+      if (stack < kContextStackBytes) throw std::runtime_error("context thread stack too small");
+      return ctx::build_context({});
+    };
+    auto make_backend = startup.make_backend;
+    startup.make_backend = [make_backend] {
+      auto backend = make_backend();
+      auto* headless = static_cast<fw::headless::HeadlessBackend*>(backend.get());
+      // Runs on the loop once the set-up step is done.
+      headless->post([headless] {
+        auto window = headless->headless_window("main");
+        headless->headless_tray().fire_menu_event(window->app(), "quit");
+      });
+      return backend;
+    };
+    run(process(std::move(argv)), std::move(startup));
+  };
+  EXPECT_EXIT(run_and_quit({"/usr/bin/quorvel"}), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_quit({"/usr/bin/quorvel", "--hidden"}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProcessEnd, AContextFailureWritesExactlyOneLineAndExits101) {
+  auto fail_with = [](std::string what) {
+    Startup startup = headless_startup();
+    startup.build_context = [what]() -> fw::Context { throw std::runtime_error(what); };
+    run(process(), std::move(startup));
+  };
+  EXPECT_EXIT(fail_with("broken table"), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::AllOf(::testing::HasSubstr("application context failed during creation"),
+                               ::testing::HasSubstr("broken table"), lines_written(1)));
+  // A cause that spans lines still makes one line.
+  EXPECT_EXIT(fail_with("first\nsecond\r\nthird\n"), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::AllOf(::testing::HasSubstr("application context failed during creation"), lines_written(1)));
+}
+
+TEST_F(ProcessEnd, AThreadThatCannotStartExits101) {
+  auto run_with_huge_stack = [] {
+    Startup startup = headless_startup();
+    startup.context_stack_bytes = std::numeric_limits<std::size_t>::max() / 2;
+    run(process(), std::move(startup));
+  };
+  EXPECT_EXIT(run_with_huge_stack(), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::AllOf(::testing::HasSubstr("unable to create thread with 8MiB stack"), lines_written(1)));
+}
+
+TEST_F(ProcessEnd, AFrameworkThatCannotBuildTheApplicationExits101) {
+  EXPECT_EXIT(run(process(), headless_startup({"prepare"})), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::HasSubstr("injected failure: prepare"));
+  EXPECT_EXIT(run(process(), headless_startup({"create_window"})), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::HasSubstr("injected failure: create_window"));
+}
+
+TEST_F(ProcessEnd, AFailedSetUpStepIsFatal) {
+  EXPECT_EXIT(run(process(), headless_startup({"tray.build"})), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::StartsWith("Failed to setup app: error encountered during setup hook: "));
+  EXPECT_EXIT(run(process(), headless_startup({"item:quit"})), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::StartsWith("Failed to setup app: error encountered during setup hook: "));
+
+  Startup no_icon = headless_startup();
+  no_icon.build_context = [] {
+    auto context = ctx::build_context({});
+    context.default_window_icon.reset();
+    return context;
+  };
+  EXPECT_EXIT(run(process(), std::move(no_icon)), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::StartsWith("Failed to setup app: error encountered during setup hook: "));
+}
+
+}  // namespace
+}  // namespace qv::shell
