@@ -1,0 +1,136 @@
+// The command channel between the page and the real shell: invocations and
+// their answers, and tray choices made over D-Bus reaching the page's listeners.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import type { CdpPage } from './support/cdp';
+import { launchShell, repoRoot, type Shell } from './support/shell';
+
+// A private session bus, so the test's tray host is the only one the shell sees.
+async function startBus(): Promise<{ address: string; stop(): void }> {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise<string>((resolve, reject) => {
+    daemon.once('error', reject);
+    daemon.stdout!.once('data', (chunk) => resolve(String(chunk).trim()));
+  });
+  return { address, stop: () => daemon.kill() };
+}
+
+// The test StatusNotifierWatcher and host: one JSON request per line.
+class TrayHost {
+  private answers: ((line: string) => void)[] = [];
+  private constructor(private readonly child: ChildProcess) {
+    createInterface({ input: child.stdout! }).on('line', (line) => this.answers.shift()?.(line));
+  }
+
+  static async start(busAddress: string): Promise<TrayHost> {
+    const child = spawn('/usr/bin/python3', [join(repoRoot, 'tests/gui/sni_host.py')], {
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress },
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
+    const host = new TrayHost(child);
+    await new Promise<void>((resolve) => host.answers.push(() => resolve()));  // "ready"
+    return host;
+  }
+
+  async request(payload: object): Promise<any> {
+    const line = new Promise<string>((resolve) => this.answers.push(resolve));
+    this.child.stdin!.write(JSON.stringify(payload) + '\n');
+    return JSON.parse(await line);
+  }
+
+  stop() {
+    this.child.kill();
+  }
+}
+
+// Listens in the page and collects what arrives under window.__received[event].
+async function listenInPage(page: CdpPage, event: string) {
+  return page.evaluate<number>(`(async () => {
+    const q = window.__QUORVEL__;
+    window.__received ??= {};
+    const list = (window.__received[${JSON.stringify(event)}] = []);
+    return q.invoke('plugin:event|listen', {
+      event: ${JSON.stringify(event)},
+      target: { kind: 'Any' },
+      handler: q.transformCallback((message) => list.push(message)),
+    });
+  })()`);
+}
+
+describe('the command channel in the real shell', () => {
+  let bus: Awaited<ReturnType<typeof startBus>>;
+  let host: TrayHost;
+  let shell: Shell;
+
+  beforeAll(async () => {
+    bus = await startBus();
+    host = await TrayHost.start(bus.address);
+    shell = await launchShell({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    await shell.page.waitFor('window.__QUORVEL__ && window.__QUORVEL__.windowLabel', { description: 'the runtime' });
+    for (let i = 0; i < 100 && (await host.request({ cmd: 'items' })).items.length === 0; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  });
+
+  afterAll(async () => {
+    await shell?.stop();
+    host?.stop();
+    bus?.stop();
+  });
+
+  it('answers invocations, and the framework answers unknown and refused ones', async () => {
+    const answers = await shell.page.evaluate(`(async () => {
+      const q = window.__QUORVEL__;
+      const settle = (p) => p.then((value) => ({ ok: value }), (error) => ({ error }));
+      return {
+        label: q.windowLabel,
+        sync: await settle(q.invoke('sync_tray_menu_state', { isAuthenticated: false, presencePreference: 'online' })),
+        unknown: await settle(q.invoke('no_such_command', {})),
+        caseDiffers: await settle(q.invoke('Sync_tray_menu_state', {})),
+        mistyped: await settle(q.invoke('sync_tray_menu_state', { isAuthenticated: 'yes', presencePreference: 'idle' })),
+        refused: await settle(q.invoke('plugin:updater|check', {})),
+      };
+    })()`);
+    expect(answers).toEqual({
+      label: 'main',
+      sync: { ok: null },
+      unknown: { error: 'Command no_such_command not found' },
+      caseDiffers: { error: 'Command Sync_tray_menu_state not found' },
+      mistyped: {
+        error: 'invalid args `isAuthenticated` for command `sync_tray_menu_state`: invalid type: string "yes", expected a boolean',
+      },
+      refused: { error: 'Command plugin:updater|check not allowed by ACL' },
+    });
+  });
+
+  it('delivers tray choices made over D-Bus to the page as quorvel://tray-action', async () => {
+    await listenInPage(shell.page, 'quorvel://tray-action');
+    // Signed in, the presence submenu and the log-out item are enabled.
+    await shell.page.evaluate(
+      `window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'online' })`,
+    );
+
+    expect((await host.request({ cmd: 'click', label: 'Meşgul' })).ok).toBe(true);
+    expect((await host.request({ cmd: 'click', label: 'Çıkış yap' })).ok).toBe(true);
+    const received = await shell.page.waitFor<any[]>(
+      `window.__received['quorvel://tray-action'].length >= 2 && window.__received['quorvel://tray-action']`,
+      { description: 'two tray actions' },
+    );
+    expect(received.map((m) => m.payload)).toEqual([
+      { kind: 'setPresence', presence: 'dnd' },
+      { kind: 'logout', presence: null },
+    ]);
+    expect(received.every((m) => m.event === 'quorvel://tray-action')).toBe(true);
+
+    // The chosen presence is the only one checked in the menu the host sees.
+    const menu = await host.request({ cmd: 'menu' });
+    const flat: any[] = [];
+    const walk = (entries: any[]) => entries.forEach((e) => (flat.push(e), walk(e.children ?? [])));
+    walk(menu.entries ?? menu.menu ?? []);
+    const checked = flat.filter((e) => e['toggle-state'] === 1 || e.checked === true).map((e) => e.label);
+    expect(checked).toEqual(['Meşgul']);
+  });
+});
