@@ -2,7 +2,9 @@
 # Source it, then call start_display and start_session_bus; both stop on exit.
 
 _qv_cleanup_pids=()
+_qv_cleanup_groups=()
 _qv_cleanup() {
+  for group in "${_qv_cleanup_groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
   for pid in "${_qv_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap _qv_cleanup EXIT
