@@ -144,7 +144,7 @@ describe('request log', () => {
         origin: 'quorvel-app://localhost',
         route: '/api/servers/{serverId}/members/directory',
         params: { serverId: 'abc/def' },
-        status: 501,
+        status: 404,
       },
       { method: 'PUT', body: { unicodeEmoji: '👍' }, route: '/api/channels/{channelId}/messages/{messageId}/reactions/me' },
     ]);
@@ -163,8 +163,8 @@ describe('request log', () => {
 
 describe('routing', () => {
   it.each([
-    ['an unimplemented route without a token', 'GET', '/api/friends', false, 401],
-    ['an unimplemented route with a token', 'GET', '/api/friends', true, 501],
+    ['an unimplemented route without a token', 'GET', '/api/friends/search', false, 401],
+    ['an unimplemented route with a token', 'GET', '/api/friends/search', true, 501],
     ['an unknown path', 'GET', '/api/nowhere', true, 404],
     ['a known path with another method', 'PUT', '/api/servers', true, 405],
   ])('answers %s', async (_name, method, path, withToken, status) => {

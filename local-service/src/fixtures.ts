@@ -1,5 +1,7 @@
 import type { Permission } from './permissions.js';
 import { defaultMemberPermissions } from './permissions.js';
+import { demoSocialFixtures } from './socialFixtures.js';
+import type { SocialFixtures } from './socialState.js';
 
 export interface FixtureUser {
   id: string;
@@ -69,6 +71,8 @@ export interface FixtureSet {
   users: FixtureUser[];
   servers: FixtureServer[];
   legalDocuments: LegalDocument[];
+  /** Friendships, conversations, histories, notifications and voice rooms; none when absent. */
+  social?: SocialFixtures;
 }
 
 export const fixtureIds = {
@@ -192,5 +196,6 @@ export function demoFixtures(): FixtureSet {
         sections: [{ title: 'Newsletter', paragraphs: ['A short letter now and then.'] }],
       },
     ],
+    social: demoSocialFixtures(),
   };
 }

@@ -1,6 +1,11 @@
 import type { Handler } from '../core.js';
 import { authHandlers } from './auth.js';
+import { channelMessageHandlers } from './channelMessages.js';
+import { conversationHandlers } from './conversations.js';
+import { friendHandlers } from './friends.js';
+import { notificationHandlers } from './notifications.js';
 import { serverHandlers } from './servers.js';
+import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
@@ -8,4 +13,9 @@ export const handlers: Record<string, Handler> = {
   ...authHandlers,
   ...serverHandlers,
   ...userHandlers,
+  ...structureHandlers,
+  ...friendHandlers,
+  ...notificationHandlers,
+  ...conversationHandlers,
+  ...channelMessageHandlers,
 };

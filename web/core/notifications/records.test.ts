@@ -92,6 +92,7 @@ describe('list and count shapes', () => {
     ['a wrapped map', { channelTagCounts: { c: 3 } }, { c: 3 }],
     ['a wrapped list', { channelTagCounts: [{ channelId: 'c', count: 4 }] }, { c: 4 }],
     ['a wrapped text', { channelTagCounts: 'x' }, {}],
+    ['a wrapper in a wrapper', { channelTagCounts: { channelTagCounts: [{ channelId: 'c', count: 1 }] } }, { c: 1 }],
     ['a map', { c: 2, d: 0, e: -1, f: 'x' }, { c: 2 }],
     ['a text', 'x', {}],
     ['nothing', undefined, {}],

@@ -173,10 +173,6 @@ function positiveCounts(map: Record<string, unknown>): ChannelTagCounts {
 export function normalizeChannelTagCounts(value: unknown): ChannelTagCounts {
   if (Array.isArray(value)) return countsFromList(value);
   if (!isObject(value)) return {};
-  if (Object.hasOwn(value, 'channelTagCounts')) {
-    const inner = value.channelTagCounts;
-    // A nested wrapper is read once more, not without end.
-    return Array.isArray(inner) ? countsFromList(inner) : isObject(inner) && !Object.hasOwn(inner, 'channelTagCounts') ? positiveCounts(inner) : {};
-  }
+  if (Object.hasOwn(value, 'channelTagCounts')) return normalizeChannelTagCounts(value.channelTagCounts);
   return positiveCounts(value);
 }

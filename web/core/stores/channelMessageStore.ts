@@ -1,0 +1,167 @@
+import { create } from 'zustand';
+import type { Message, MessageReaction } from '../records';
+import { registerSessionReset } from '../session/resetRegistry';
+import { listOf, mapValues, removeWhere, setKey, updateKey, type IdMap } from './collections';
+import {
+  applyAuthorProfile,
+  authorFields,
+  mergeMessage,
+  prependPage,
+  replaceMessage,
+  withReactions,
+  type AuthorProfileChanges,
+} from './messageLists';
+
+/** A message the message list should scroll to. */
+export interface JumpTarget {
+  /** Absent when the request comes from a pinned message or a search result. */
+  serverId?: string;
+  channelId: string;
+  messageId: string;
+  /** Pins and search results send `reply`. */
+  source: 'notification' | 'reply';
+}
+
+export interface ChannelMessageStoreFields {
+  /** Loaded history per channel, oldest first. */
+  messages: IdMap<Message[]>;
+  /** Older history exists on the server. */
+  hasMore: IdMap<boolean>;
+  /** Cursor for the next older page. */
+  oldestId: IdMap<string | null>;
+  /** A page is being loaded. */
+  loading: IdMap<boolean>;
+  /** The message the channel's composer replies to. */
+  replyTargets: IdMap<Message | null>;
+  pendingJumpTarget: JumpTarget | null;
+  /** Shown highlighted after a jump. */
+  highlightedMessageId: string | null;
+  /** A jump is being prepared. */
+  jumpLoading: boolean;
+}
+
+export interface ChannelMessageStoreActions {
+  setMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
+  /** An older page, oldest first; messages already listed are dropped from it. */
+  prependMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
+  /** A live message; one whose id is listed already changes nothing. */
+  appendMessage: (message: Message) => void;
+  updateMessage: (message: Message) => void;
+  setMessageReactions: (channelId: string, messageId: string, reactions: MessageReaction[]) => void;
+  updateAuthorProfile: (userId: string, changes: AuthorProfileChanges) => void;
+  deleteMessage: (channelId: string, messageId: string) => void;
+  setLoading: (channelId: string, loading: boolean) => void;
+  setReplyTarget: (channelId: string, message: Message) => void;
+  clearReplyTarget: (channelId: string) => void;
+  queueJumpTarget: (target: JumpTarget) => void;
+  clearPendingJumpTarget: () => void;
+  setHighlightedMessageId: (messageId: string | null) => void;
+  setJumpLoading: (loading: boolean) => void;
+  reset: () => void;
+}
+
+export type ChannelMessageState = ChannelMessageStoreFields & ChannelMessageStoreActions;
+
+export function initialChannelMessageFields(): ChannelMessageStoreFields {
+  return {
+    messages: {},
+    hasMore: {},
+    oldestId: {},
+    loading: {},
+    replyTargets: {},
+    pendingJumpTarget: null,
+    highlightedMessageId: null,
+    jumpLoading: false,
+  };
+}
+
+export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
+  return (
+    !!a && a.serverId === b.serverId && a.channelId === b.channelId && a.messageId === b.messageId && a.source === b.source
+  );
+}
+
+export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
+  ...initialChannelMessageFields(),
+
+  setMessages: (channelId, messages, hasMore, oldestId) =>
+    set((state) => ({
+      messages: setKey(state.messages, channelId, messages),
+      hasMore: setKey(state.hasMore, channelId, hasMore),
+      oldestId: setKey(state.oldestId, channelId, oldestId),
+    })),
+
+  prependMessages: (channelId, page, hasMore, oldestId) =>
+    set((state) => {
+      const stored = listOf(state.messages, channelId);
+      const merged = prependPage(stored, page);
+      return {
+        messages: merged === stored && Object.hasOwn(state.messages, channelId) ? state.messages : setKey(state.messages, channelId, merged),
+        hasMore: setKey(state.hasMore, channelId, hasMore),
+        oldestId: setKey(state.oldestId, channelId, oldestId),
+      };
+    }),
+
+  appendMessage: (message) =>
+    set((state) => {
+      const channelId = message.channelId;
+      if (!channelId) return state;
+      const stored = listOf(state.messages, channelId);
+      if (stored.some((listed) => listed.id === message.id)) return state;
+      return { messages: setKey(state.messages, channelId, [...stored, message]) };
+    }),
+
+  updateMessage: (message) =>
+    set((state) => {
+      if (!message.channelId) return state;
+      const messages = updateKey(state.messages, message.channelId, (list) => replaceMessage(list, message));
+      return messages === state.messages ? state : { messages };
+    }),
+
+  setMessageReactions: (channelId, messageId, reactions) =>
+    set((state) => {
+      const messages = updateKey(state.messages, channelId, (list) => withReactions(list, messageId, reactions));
+      return messages === state.messages ? state : { messages };
+    }),
+
+  updateAuthorProfile: (userId, changes) =>
+    set((state) => {
+      const messages = mapValues(state.messages, (list) => applyAuthorProfile(list, userId, changes));
+      const replyTargets = mapValues(state.replyTargets, (target) =>
+        target && target.authorId === userId ? mergeMessage(target, authorFields(changes)) : target,
+      );
+      if (messages === state.messages && replyTargets === state.replyTargets) return state;
+      return { messages, replyTargets };
+    }),
+
+  deleteMessage: (channelId, messageId) =>
+    set((state) => {
+      const messages = updateKey(state.messages, channelId, (list) => removeWhere(list, (listed) => listed.id === messageId));
+      return messages === state.messages ? state : { messages };
+    }),
+
+  setLoading: (channelId, loading) =>
+    set((state) => ((state.loading[channelId] ?? false) === loading ? state : { loading: setKey(state.loading, channelId, loading) })),
+
+  setReplyTarget: (channelId, message) => set((state) => ({ replyTargets: setKey(state.replyTargets, channelId, message) })),
+
+  clearReplyTarget: (channelId) => set((state) => ({ replyTargets: setKey(state.replyTargets, channelId, null) })),
+
+  queueJumpTarget: (target) =>
+    set((state) =>
+      state.jumpLoading && sameJumpTarget(state.pendingJumpTarget, target)
+        ? state
+        : { pendingJumpTarget: target, jumpLoading: true },
+    ),
+
+  clearPendingJumpTarget: () => set((state) => (state.pendingJumpTarget === null ? state : { pendingJumpTarget: null })),
+
+  setHighlightedMessageId: (messageId) =>
+    set((state) => (state.highlightedMessageId === messageId ? state : { highlightedMessageId: messageId })),
+
+  setJumpLoading: (loading) => set((state) => (state.jumpLoading === loading ? state : { jumpLoading: loading })),
+
+  reset: () => set(initialChannelMessageFields()),
+}));
+
+registerSessionReset('channelMessages', () => useChannelMessageStore.getState().reset());

@@ -1,0 +1,53 @@
+import { serverApi } from '../api';
+import { toVoiceParticipant, type Channel, type ServerVoiceState, type VoiceParticipant } from '../records';
+import type { IdMap } from './collections';
+import { useReadStateStore } from './readStateStore';
+import { useServerStore } from './serverStore';
+import { useVoiceStore } from './voiceStore';
+
+/** Who is in each voice channel, from the server's voice state answer. */
+export function toVoiceStateSnapshot(voiceState: ServerVoiceState | null | undefined): IdMap<VoiceParticipant[]> {
+  const snapshot: IdMap<VoiceParticipant[]> = {};
+  for (const entry of Array.isArray(voiceState) ? voiceState : []) {
+    if (!entry || typeof entry.channelId !== 'string') continue;
+    snapshot[entry.channelId] = (Array.isArray(entry.participants) ? entry.participants : []).map(toVoiceParticipant);
+  }
+  return snapshot;
+}
+
+/**
+ * Loads a server's whole structure at once and stores it; gives its channel
+ * list. When any request fails the call fails with that error and no store
+ * changes, so screens never show half of one load beside half of another.
+ */
+export async function loadServerBundle(serverId: string): Promise<Channel[]> {
+  const [server, categories, channels, members, directoryPage, readStates, roles, commands, voiceState] = await Promise.all([
+    serverApi.getServer(serverId),
+    serverApi.getChannelCategories(serverId),
+    serverApi.getChannels(serverId),
+    serverApi.getMembers(serverId),
+    serverApi.getMemberDirectoryPage(serverId),
+    serverApi.getChannelReadStates(serverId),
+    serverApi.getRoles(serverId),
+    serverApi.getCommands(serverId),
+    serverApi.getVoiceState(serverId),
+  ]);
+
+  const servers = useServerStore.getState();
+  // A server that is not listed (left meanwhile, say) is not added back.
+  servers.updateServer(server);
+  servers.setCategories(serverId, categories);
+  servers.setChannels(serverId, channels);
+  servers.setMembers(serverId, members);
+  servers.setMemberDirectoryPage(serverId, directoryPage);
+  servers.setRoles(serverId, roles);
+  servers.setCommands(serverId, commands);
+
+  const textChannelIds = channels.filter((channel) => channel.type === 'text').map((channel) => channel.id);
+  useReadStateStore.getState().setServerSnapshots(textChannelIds, readStates);
+
+  const voiceChannelIds = channels.filter((channel) => channel.type === 'voice').map((channel) => channel.id);
+  useVoiceStore.getState().setChannelParticipantsSnapshot(voiceChannelIds, toVoiceStateSnapshot(voiceState));
+
+  return channels;
+}
