@@ -12,3 +12,5 @@ export type { FixtureSet, LegalDocument } from './fixtures.js';
 export { defaultHost, defaultPort, settingsFromEnv } from './settings.js';
 export type { ServiceSettings } from './settings.js';
 export type { BanWording } from './state.js';
+export { ChatHub, groupName } from './hub/index.js';
+export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';

@@ -20,10 +20,14 @@ import { platformBanError, Sessions } from './sessions.js';
 import { settingsFromEnv } from './settings.js';
 import type { ServiceSettings } from './settings.js';
 import { emptyState, stateFromFixtures } from './state.js';
+import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
+import type { ChatHubOptions } from './hub/index.js';
 
 export interface StartOptions extends Partial<ServiceSettings> {
   /** The data the service starts with and returns to on reset; the demo set by default. */
   fixtures?: () => FixtureSet;
+  /** Keep-alive and time-outs of the realtime hub. */
+  hub?: ChatHubOptions;
 }
 
 export interface RunningService {
@@ -33,6 +37,8 @@ export interface RunningService {
   origin: string;
   control: Control;
   core: ServiceCore;
+  /** The realtime hub at /hubs/chat. */
+  hub: ChatHub;
   stop(): Promise<void>;
 }
 
@@ -58,7 +64,7 @@ function notImplemented(route: ServiceRoute): ApiError {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function createHandler(core: ServiceCore, control: Control) {
+function createHandler(core: ServiceCore, control: Control, hub: ChatHub) {
   return async (req: IncomingMessage, res: ServerResponse): Promise<void> => {
     if (applyCors(req, res, core.settings.extraAllowedOrigins)) return;
     const method = (req.method ?? 'GET').toUpperCase();
@@ -90,7 +96,12 @@ function createHandler(core: ServiceCore, control: Control) {
       }
       try {
         if (bodyError) throw bodyError;
-        send(res, handleControl(control, method, path, query, body));
+        send(
+          res,
+          path.startsWith(hubControlPrefix)
+            ? handleHubControl(hub, method, path, query, body)
+            : handleControl(control, method, path, query, body),
+        );
       } catch (error) {
         send(res, errorReply(error));
       }
@@ -132,17 +143,19 @@ function createHandler(core: ServiceCore, control: Control) {
       }
     }
 
-    const reply = await answer(core, {
-      method,
-      path,
-      route,
-      pathMatched,
-      params,
-      query,
-      body,
-      bodyError,
-      req,
-    });
+    const reply = hub.handlesPath(path)
+      ? hub.answerHttp({ method, path, query, headers: req.headers })
+      : await answer(core, {
+          method,
+          path,
+          route,
+          pathMatched,
+          params,
+          query,
+          body,
+          bodyError,
+          req,
+        });
     entry.status = reply.status;
     send(res, reply);
   };
@@ -199,7 +212,7 @@ function errorReply(error: unknown): Reply {
 
 /** Starts the service in this process; port 0 picks a free port. */
 export async function startLocalService(options: StartOptions = {}): Promise<RunningService> {
-  const { fixtures = demoFixtures, ...overrides } = options;
+  const { fixtures = demoFixtures, hub: hubOptions, ...overrides } = options;
   const settings: ServiceSettings = { ...settingsFromEnv(), port: 0, ...overrides };
   const clock = new Clock();
   const lifetimes = {
@@ -221,13 +234,23 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
   };
   core.state = stateFromFixtures(fixtures(), nowIso(core));
   const control = new Control(core);
+  const hub = new ChatHub(core, hubOptions);
+  // A reset also cuts the hub's connections and forgets its logs and faults.
+  const resetService = control.reset.bind(control);
+  control.reset = (...args: Parameters<Control['reset']>) => {
+    resetService(...args);
+    hub.reset();
+  };
 
-  const handle = createHandler(core, control);
+  const handle = createHandler(core, control, hub);
   const server: Server = createServer((req, res) => {
     void handle(req, res).catch((error: unknown) => {
       console.error('[local-service] request failed:', error);
       if (!res.headersSent) send(res, { status: 500, body: { code: 'local.internal_error', message: 'Internal error.' } });
     });
+  });
+  server.on('upgrade', (req, socket, head) => {
+    if (!hub.handleUpgrade(req, socket, head)) socket.destroy();
   });
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
@@ -244,8 +267,10 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     origin: `http://${hostForUrl}:${port}`,
     control,
     core,
+    hub,
     stop: () =>
       new Promise<void>((resolve, reject) => {
+        hub.close();
         server.close((error) => (error ? reject(error) : resolve()));
         server.closeAllConnections();
       }),
