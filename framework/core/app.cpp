@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "event_commands.hpp"
+#include "facilities/app_commands.hpp"
+#include "facilities/window_commands.hpp"
 
 namespace qv::fw {
 
@@ -61,6 +63,20 @@ int App::run() {
 
 void App::dispatch_window_event(Window& window, WindowEvent& event) {
   for (auto& handler : window_handlers_) handler(window, event);
+  // The page hears its window's focus, size and position changes (window.hpp).
+  switch (event.kind) {
+    case WindowEvent::Kind::Focused:
+      (void)events_.emit_to(window.label(), event.focused ? kWindowFocusEvent : kWindowBlurEvent, Json());
+      break;
+    case WindowEvent::Kind::Resized:
+      (void)events_.emit_to(window.label(), kWindowResizedEvent, {{"width", event.width}, {"height", event.height}});
+      break;
+    case WindowEvent::Kind::Moved:
+      (void)events_.emit_to(window.label(), kWindowMovedEvent, {{"x", event.x}, {"y", event.y}});
+      break;
+    default:
+      break;
+  }
 }
 
 void App::handle_invoke(Invocation invocation) {
@@ -96,9 +112,14 @@ bool App::handle_facility_command(Invocation& invocation) {
     invocation.responder->reject(command_not_allowed_text(full));
     return false;
   }
-  if (facility_name == "event") {
-    if (handle_event_command(*this, command, invocation)) return true;
-    invocation.responder->reject(command_not_found_text(full));
+  // The framework's own namespaces; granted commands nothing implements are not found.
+  using BuiltIn = bool (*)(App&, std::string_view, Invocation&);
+  const std::pair<std::string_view, BuiltIn> built_ins[] = {
+      {"event", handle_event_command}, {"window", handle_window_command}, {"app", handle_app_command}};
+  for (const auto& [name, handler] : built_ins) {
+    if (facility_name != name) continue;
+    if (handler(*this, command, invocation)) return true;
+    if (!invocation.responder->answered()) invocation.responder->reject(command_not_found_text(full));
     return false;
   }
   for (auto& facility : facilities_) {
@@ -124,6 +145,7 @@ void App::page_reloaded(std::string_view label) {
     page_listeners_.erase(first, last);
   }
   for (const auto& [event, id] : stale) events_.unlisten(event, id);
+  for (auto& facility : facilities_) facility->page_reloaded(label);
 }
 
 Builder& Builder::facility(std::unique_ptr<Facility> facility) {

@@ -6,8 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "autostart_service.hpp"
 #include "context.hpp"
+#include "global_shortcut_service.hpp"
+#include "instance_service.hpp"
 #include "menu.hpp"
+#include "notification_service.hpp"
 #include "result.hpp"
 #include "tray.hpp"
 #include "window.hpp"
@@ -38,6 +42,13 @@ class Backend {
 
   virtual TrayService& tray() = 0;
   virtual MenuService& menus() = 0;
+
+  // Platform services of the facilities. The defaults refuse every request
+  // with a text saying the platform has no such service.
+  virtual NotificationService& notifications();
+  virtual GlobalShortcutService& global_shortcuts();
+  virtual AutostartService& autostart();
+  virtual InstanceService& instances();
 
   // After the loop ended: release views and storage in the order the platform needs.
   virtual void shutdown() {}

@@ -19,6 +19,8 @@ class Facility {
   virtual Status init(App& app, const Json& settings) = 0;
   // `command` is the part after "|". Returns false for a command it does not have.
   virtual bool handle(std::string_view command, Invocation& invocation) = 0;
+  // A window's page started loading anew; callback handles it gave are dead.
+  virtual void page_reloaded(std::string_view /*window_label*/) {}
 };
 
 }  // namespace qv::fw

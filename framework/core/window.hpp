@@ -16,6 +16,18 @@ class App;
 
 enum class Attention { Informational, Critical };
 
+// Events the framework emits to a window's listeners (page listeners with the
+// target {kind: "Window", label} and those with {kind: "Any"}) when the window
+// changes:
+//   "window://focus"    the window gained the focus; payload null
+//   "window://blur"     the window lost the focus; payload null
+//   "window://resized"  new inner size in physical pixels; payload {"width", "height"}
+//   "window://moved"    new position; payload {"x", "y"}
+inline constexpr const char* kWindowFocusEvent = "window://focus";
+inline constexpr const char* kWindowBlurEvent = "window://blur";
+inline constexpr const char* kWindowResizedEvent = "window://resized";
+inline constexpr const char* kWindowMovedEvent = "window://moved";
+
 struct WindowEvent {
   enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed };
   Kind kind;

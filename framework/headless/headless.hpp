@@ -14,6 +14,7 @@
 
 #include "framework/core/app.hpp"
 #include "framework/core/backend.hpp"
+#include "headless_services.hpp"
 
 namespace qv::fw::headless {
 
@@ -138,8 +139,16 @@ class HeadlessBackend final : public Backend {
   bool on_loop_thread() const override;
   TrayService& tray() override { return tray_; }
   MenuService& menus() override { return menus_; }
+  NotificationService& notifications() override { return notifications_; }
+  GlobalShortcutService& global_shortcuts() override { return shortcuts_; }
+  AutostartService& autostart() override { return autostart_; }
+  InstanceService& instances() override { return instances_; }
 
   FailureSet& failures() { return failures_; }
+  FakeNotifications& fake_notifications() { return notifications_; }
+  FakeShortcuts& fake_shortcuts() { return shortcuts_; }
+  FakeAutostart& fake_autostart() { return autostart_; }
+  FakeInstances& fake_instances() { return instances_; }
   HeadlessTray& headless_tray() { return tray_; }
   std::shared_ptr<HeadlessWindow> headless_window(const std::string& label) const;
   std::optional<int> exit_code() const;
@@ -148,6 +157,10 @@ class HeadlessBackend final : public Backend {
   FailureSet failures_;
   HeadlessTray tray_{failures_};
   HeadlessMenus menus_{failures_};
+  FakeNotifications notifications_{failures_};
+  FakeShortcuts shortcuts_{failures_};
+  FakeAutostart autostart_{failures_};
+  FakeInstances instances_{failures_};
   std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
 
   mutable std::mutex m_;

@@ -16,7 +16,12 @@
 #include <filesystem>
 
 #include "framework/core/app.hpp"
+#include "framework/core/autostart_xdg.hpp"
+#include "qt_global_shortcut.hpp"
 #include "qt_html.hpp"
+#include "qt_signals.hpp"
+#include "qt_notifications.hpp"
+#include "qt_single_instance.hpp"
 #include "qt_tray.hpp"
 #include "qt_window.hpp"
 
@@ -37,6 +42,11 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
     }
     const std::string uri = url.toString(QUrl::FullyEncoded).toStdString();
     AssetResponse response = assets_(kOrigin, uri);
+    // A 6.4 reply carries no status, so an error answer would pass for 200: fail the request instead.
+    if (response.status != 200) {
+      job->fail(QWebEngineUrlRequestJob::RequestFailed);
+      return;
+    }
     std::string body = std::move(response.body);
     if (response.content_type.starts_with("text/html")) {
       if (const std::string* policy = response.header("Content-Security-Policy"))
@@ -81,12 +91,15 @@ class QtBackend final : public Backend {
     argc_ = static_cast<int>(argv_storage_.size());
     application_ = std::make_unique<QApplication>(argc_, argv_.data());
     QApplication::setQuitOnLastWindowClosed(false);
+    notifications_ = std::make_unique<QtNotifications>();
+    shortcuts_ = make_global_shortcuts();
   }
 
   std::string application_origin() const override { return kOrigin; }
 
   Status prepare(App& app) override {
     app_ = &app;
+    handle_termination_signals([this] { app_->exit(0); });
     const Context& context = app.context();
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(context.version));
@@ -140,11 +153,19 @@ class QtBackend final : public Backend {
 
   TrayService& tray() override { return tray_; }
   MenuService& menus() override { return menus_; }
+  NotificationService& notifications() override { return *notifications_; }
+  GlobalShortcutService& global_shortcuts() override { return *shortcuts_; }
+  AutostartService& autostart() override { return autostart_; }
+  InstanceService& instances() override { return instances_; }
 
   void shutdown() override {
     for (auto& window : windows_) window->release_page();
-    delete profile_;  // writes web storage out before the process ends
+    delete profile_;
     profile_ = nullptr;
+    windows_.clear();
+    // The engine commits web storage to disk only when it shuts down with the
+    // application object; ending the process before that loses recent writes.
+    application_.reset();
   }
 
  private:
@@ -158,6 +179,10 @@ class QtBackend final : public Backend {
   std::vector<std::shared_ptr<QtWindow>> windows_;
   QtMenus menus_{app_};
   QtTray tray_{app_};
+  std::unique_ptr<QtNotifications> notifications_;
+  std::unique_ptr<GlobalShortcutService> shortcuts_;
+  XdgAutostart autostart_;
+  QtInstanceService instances_;
 };
 
 }  // namespace

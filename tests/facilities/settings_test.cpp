@@ -1,0 +1,35 @@
+// The facility settings the context gives the deep-link and update facilities.
+#include <gtest/gtest.h>
+
+#include "context/build_context.hpp"
+#include "context/build_settings.hpp"
+#include "context/config.hpp"
+
+namespace qv::ctx {
+namespace {
+
+TEST(FacilitySettingsTest, ExactlyTheDeepLinkAndUpdaterEntries) {
+  const fw::Json plugins = facility_settings();
+  ASSERT_TRUE(plugins.is_object());
+  ASSERT_EQ(plugins.size(), 2u);
+  EXPECT_EQ(plugins.at("deep-link"), fw::Json::parse(R"({"desktop":{"schemes":["quorvel"]}})"));
+
+  const fw::Json& updater = plugins.at("updater");
+  ASSERT_TRUE(updater.is_object());
+  EXPECT_EQ(updater.size(), 3u);
+  ASSERT_TRUE(updater.at("endpoints").is_array());
+  ASSERT_EQ(updater.at("endpoints").size(), 1u);
+  EXPECT_EQ(updater.at("endpoints")[0], std::string("https://") + kServiceDomain + "/downloads/desktop/latest.json");
+  // The release key is a build setting, empty until the updater is built.
+  EXPECT_EQ(updater.at("pubkey"), kUpdaterPublicKey);
+  EXPECT_EQ(updater.at("windows"), fw::Json::parse(R"({"installMode":"passive"})"));
+}
+
+TEST(FacilitySettingsTest, TheContextCarriesThemAsItsPlugins) {
+  const fw::Context context = build_context({});
+  EXPECT_EQ(context.plugins, facility_settings());
+  EXPECT_TRUE(context.access_check);
+}
+
+}  // namespace
+}  // namespace qv::ctx
