@@ -1,5 +1,6 @@
+import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
-import { memberOf } from '../state.js';
+import { memberOf, serverPermissions } from '../state.js';
 
 /** Hub group names: one per server, text channel and conversation. */
 export const groupName = {
@@ -15,37 +16,14 @@ export interface HubAccess {
   mayJoinConversation(state: State, userId: string, conversationId: string): boolean;
 }
 
-interface ConversationLike {
-  memberIds?: unknown;
-  members?: unknown;
-}
-
-/**
- * The member ids of a conversation, read from the state's `conversations` map
- * when it has one (conversations join the state with the social routes); null
- * when the conversation is unknown.
- */
-export function conversationMemberIds(state: State, conversationId: string): string[] | null {
-  const conversations = (state as State & { conversations?: unknown }).conversations;
-  if (!(conversations instanceof Map)) return null;
-  const record = conversations.get(conversationId) as ConversationLike | undefined;
-  if (!record) return null;
-  if (Array.isArray(record.memberIds)) return record.memberIds.filter((id): id is string => typeof id === 'string');
-  if (Array.isArray(record.members)) {
-    return record.members
-      .map((member: unknown) => (typeof member === 'object' && member !== null ? (member as { userId?: unknown }).userId : member))
-      .filter((id): id is string => typeof id === 'string');
-  }
-  return null;
-}
-
-/** What the service allows: servers the user belongs to, their channels, their conversations. */
+/** What the service allows: servers the user belongs to, the channels they may see there, their conversations. */
 export const stateAccess: HubAccess = {
   mayJoinServer: (state, userId, serverId) => state.servers.has(serverId) && memberOf(state, serverId, userId) !== undefined,
   mayJoinChannel: (state, userId, channelId) => {
     const channel = state.channels.get(channelId);
-    return channel !== undefined && memberOf(state, channel.serverId, userId) !== undefined;
+    const server = channel && state.servers.get(channel.serverId);
+    return !!server && memberOf(state, server.id, userId) !== undefined && serverPermissions(state, server, userId).includes('ViewChannel');
   },
   mayJoinConversation: (state, userId, conversationId) =>
-    conversationMemberIds(state, conversationId)?.includes(userId) ?? false,
+    socialOf(state).conversations.get(conversationId)?.memberIds.includes(userId) ?? false,
 };

@@ -3,7 +3,8 @@ import { fixtureCredentials, fixtureIds } from '../fixtures.js';
 import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
 import { jsonClient } from '../testing.js';
-import { emptyState } from '../state.js';
+import { socialOf } from '../socialState.js';
+import { addFixtureServer, addFixtureUser, emptyState } from '../state.js';
 import { stateAccess } from './access.js';
 import type { Audience, ChatHub } from './hub.js';
 import { formatRecord, parseRecords } from './protocol.js';
@@ -25,8 +26,6 @@ beforeAll(async () => {
   service = await startLocalService({ hub: { keepAliveIntervalMs: 100 } });
   ({ hub, origin } = service);
   call = jsonClient(service);
-  // The state knows no conversations yet; the hub is told who is in the one used here.
-  hub.setAccess({ mayJoinConversation: (_state, userId, id) => id === conversation && (userId === alice || userId === bob) });
 });
 
 afterAll(() => service.stop());
@@ -163,7 +162,7 @@ describe('methods', () => {
     ['a server the user is not in', 'JoinServer', studyHall],
     ['an unknown server', 'JoinServer', '00000000-0000-4000-8000-000000000000'],
     ["a channel of another user's server", 'JoinChannel', homework],
-    ['a conversation the user is not in', 'JoinConversation', '5a5a5a5a-1b1b-4c4c-8d8d-000000000002'],
+    ['a conversation the user is not in', 'JoinConversation', conversation],
   ])('refuses to join %s', async (_name, method, id) => {
     const client = await connect('carol');
     const answer = await client.invoke(method, id);
@@ -305,14 +304,45 @@ describe('control routes', () => {
   });
 });
 
-describe('conversation membership from the state', () => {
+describe('who may join, from the state', () => {
+  const server = '00000000-0000-4000-8000-0000000000a1';
+  const room = '00000000-0000-4000-8000-0000000000a2';
+  const hidden = '00000000-0000-4000-8000-0000000000a3';
+
+  function state(conversationMembers?: string[]) {
+    const built = emptyState();
+    for (const id of [alice, bob, carol]) addFixtureUser(built, { id, username: id, password: 'x', email: `${id}@quorvel.test`, displayName: id }, '');
+    addFixtureServer(
+      built,
+      {
+        id: server,
+        name: 'S',
+        ownerId: alice,
+        roles: [
+          { id: 'everyone', name: '@everyone', position: 0, colorHex: null, isSystemDefault: true, permissions: ['SendMessages'] },
+          { id: 'viewer', name: 'Viewer', position: 1, colorHex: null, permissions: ['ViewChannel'] },
+        ],
+        members: [{ userId: bob, roleIds: ['viewer'] }, { userId: carol }],
+        channels: [{ id: room, name: 'room', type: 'text', position: 0 }],
+        categories: [],
+      },
+      '',
+    );
+    if (conversationMembers) socialOf(built).conversations.set(conversation, { id: conversation, type: 'group', name: null, ownerId: null, memberIds: conversationMembers, createdAt: '', updatedAt: '' });
+    return built;
+  }
+
+  const mayJoin = { conversation: stateAccess.mayJoinConversation, channel: stateAccess.mayJoinChannel };
+
   it.each([
-    ['a state without conversations', undefined, false],
-    ['a member of the conversation', [alice, bob], true],
-    ['someone outside it', [bob, carol], false],
-  ])('%s', (_name, memberIds, allowed) => {
-    const state = emptyState();
-    if (memberIds) (state as unknown as { conversations: Map<string, unknown> }).conversations = new Map([[conversation, { id: conversation, memberIds }]]);
-    expect(stateAccess.mayJoinConversation(state, alice, conversation)).toBe(allowed);
+    ['a conversation in a state without conversations', 'conversation', alice, conversation, undefined, false],
+    ['a member of the conversation', 'conversation', alice, conversation, [alice, bob], true],
+    ['someone outside the conversation', 'conversation', alice, conversation, [bob, carol], false],
+    ['a member who may view the channel', 'channel', bob, room, undefined, true],
+    ['the owner', 'channel', alice, room, undefined, true],
+    ['a member without ViewChannel', 'channel', carol, room, undefined, false],
+    ['an unknown channel', 'channel', bob, hidden, undefined, false],
+  ] as const)('%s', (_name, kind, userId, id, members, allowed) => {
+    expect(mayJoin[kind](state(members && [...members]), userId, id)).toBe(allowed);
   });
 });

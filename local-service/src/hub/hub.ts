@@ -208,7 +208,7 @@ export class ChatHub {
     };
   }
 
-  /** Replaces some of the membership rules (tests, or until the state knows conversations). */
+  /** Replaces some of the membership rules (tests). */
   setAccess(access: Partial<HubAccess>): void {
     this.access = { ...this.access, ...access };
   }

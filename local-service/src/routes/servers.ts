@@ -1,17 +1,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
-import { ApiError, ok } from '../http.js';
+import { ok } from '../http.js';
+import { memberServer } from '../socialAnswers.js';
 import type { ChannelRecord, ServerRecord } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
-
-/** The server, when the caller belongs to it; outsiders learn nothing, not even that it exists. */
-function visibleServer(ctx: RequestContext): ServerRecord {
-  const server = ctx.core.state.servers.get(ctx.params.serverId ?? '');
-  if (!server || !memberOf(ctx.core.state, server.id, me(ctx).id)) {
-    throw new ApiError(404, 'moderation.server_not_found', 'The server could not be found.');
-  }
-  return server;
-}
 
 function serverAnswer(ctx: RequestContext, server: ServerRecord) {
   const state = ctx.core.state;
@@ -40,17 +32,17 @@ const listServers: Handler = (ctx) => {
   return ok(servers.map((server) => serverAnswer(ctx, server)));
 };
 
-const getServer: Handler = (ctx) => ok(serverAnswer(ctx, visibleServer(ctx)));
+const getServer: Handler = (ctx) => ok(serverAnswer(ctx, memberServer(ctx)));
 
 const listChannels: Handler = (ctx) => {
-  const server = visibleServer(ctx);
+  const server = memberServer(ctx);
   const permissions = serverPermissions(ctx.core.state, server, me(ctx).id);
   const channels = [...ctx.core.state.channels.values()].filter((channel) => channel.serverId === server.id).sort(byPosition);
   return ok(channels.map((channel) => channelAnswer(channel, permissions)));
 };
 
 const listCategories: Handler = (ctx) => {
-  const server = visibleServer(ctx);
+  const server = memberServer(ctx);
   return ok([...ctx.core.state.categories.values()].filter((category) => category.serverId === server.id).sort(byPosition));
 };
 

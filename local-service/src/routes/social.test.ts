@@ -51,7 +51,11 @@ describe('server structure', () => {
     expect(second.body).toMatchObject({ nextCursor: null });
     const ids = [...first.body.members, ...second.body.members].map((member: { userId: string }) => member.userId);
     expect(new Set(ids).size).toBe(3);
-    expect((await call('GET', `/api/servers/${lounge}/members/directory?cursor=nonsense`, as('alice'))).status).toBe(400);
+    // The code the client has a text for.
+    expect(await call('GET', `/api/servers/${lounge}/members/directory?cursor=nonsense`, as('alice'))).toMatchObject({
+      status: 400,
+      body: { code: 'moderation.member_list_cursor_invalid' },
+    });
   });
 
   it('gives each text channel its read state, counting only others\u2019 messages after the marker', async () => {

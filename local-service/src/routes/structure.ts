@@ -25,7 +25,7 @@ const encodeCursor = (offset: number) => Buffer.from(`offset:${offset}`).toStrin
 
 function decodeCursor(cursor: string): number {
   const match = /^offset:(\d+)$/.exec(Buffer.from(cursor, 'base64url').toString('utf8'));
-  if (!match) throw new ApiError(400, 'members.invalid_cursor', 'The cursor is not valid.');
+  if (!match) throw new ApiError(400, 'moderation.member_list_cursor_invalid', 'The member list pagination cursor is invalid.');
   return Number(match[1]);
 }
 

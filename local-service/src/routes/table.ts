@@ -165,7 +165,3 @@ export const routeTable: readonly ServiceRoute[] = entries.map(([method, path, o
   body: options?.body ?? [],
   access: options?.access ?? 'user',
 }));
-
-export function routeKey(method: string, path: string): string {
-  return `${method} ${path}`;
-}

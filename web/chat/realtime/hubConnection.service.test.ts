@@ -43,7 +43,6 @@ beforeEach(() => {
   // The SignalR client logs every refused or dropped connection; these tests cause many on purpose.
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
-  hub.setAccess({ mayJoinConversation: (_state, userId, id) => id === conversation && userId === alice });
   clientLog = [];
   vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
     const url = String(input instanceof Request ? input.url : input);

@@ -157,6 +157,29 @@ describe('connection callbacks', () => {
   });
 });
 
+describe('starting', () => {
+  it('two starts called together both wait for the one connection', async () => {
+    let open: () => void = () => {};
+    connection.start = () =>
+      new Promise<void>((resolve) => {
+        open = () => {
+          connection.state = HubConnectionState.Connected;
+          resolve();
+        };
+      });
+    let secondDone = false;
+    const first = startSignalR();
+    const second = startSignalR().then(() => {
+      secondDone = true;
+    });
+    await vi.waitFor(() => expect(realtime().status).toBe('connecting'));
+    expect(secondDone).toBe(false);
+    open();
+    await Promise.all([first, second]);
+    expect(realtime().status).toBe('connected');
+  });
+});
+
 describe('reconcile passes', () => {
   it('never overlap: a burst of wishes sends one group invocation at a time and ends in the last wish', async () => {
     let inFlight = 0;

@@ -421,8 +421,9 @@ async function runStart(): Promise<void> {
 export async function startSignalR(): Promise<void> {
   const entryGeneration = generation;
   const token = await getValidAccessToken({ minValiditySeconds: defaultMinValiditySeconds });
-  // A stop or restart that came while the token was fetched supersedes this call.
-  if (entryGeneration !== generation) return;
+  // A stop or restart that came while the token was fetched supersedes this call;
+  // so does a start begun meanwhile by another caller, whose outcome this one awaits.
+  if (entryGeneration !== generation) return realtimeState.startPromise ?? undefined;
   if (!token) {
     setStatus('disconnected');
     setLatency(null);

@@ -199,6 +199,25 @@ describe('a renewal that cannot reach the service', () => {
   });
 });
 
+describe('a renewal answered after the session changed', () => {
+  it.each<[string, () => Promise<unknown>, string | null]>([
+    ['the user logged out', () => useAuthStore.getState().logout(), null],
+    ['someone else signed in', () => signIn(undefined, 'bob'), 'bob'],
+  ])('is dropped when %s meanwhile', async (_name, change, owner) => {
+    await signIn();
+    service.control.failNext({ path: '/api/auth/refresh', delayMs: 150 });
+    const renewal = getValidAccessToken({ forceRefresh: true, restartRealtime: true });
+    await vi.waitFor(() => expect(refreshes()).toHaveLength(1));
+    await change();
+    const after = [stored('accessToken'), stored('refreshToken'), stored('user')];
+
+    expect(await renewal).toBeNull();
+    expect([stored('accessToken'), stored('refreshToken'), stored('user')]).toEqual(after);
+    expect(useAuthStore.getState().user?.username ?? null).toBe(owner);
+    expect(services.restartSignalR).not.toHaveBeenCalled();
+  });
+});
+
 describe('sign-in and registration failures', () => {
   it.each([
     ['a wrong password (400)', () => authApi.login({ identifier: 'alice', password: 'not-her-password' }), undefined, 'The username or password is incorrect.'],

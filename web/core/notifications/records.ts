@@ -154,15 +154,16 @@ function countsFromList(list: unknown[]): ChannelTagCounts {
     if (!isObject(entry) || typeof entry.channelId !== 'string' || typeof entry.count !== 'number') continue;
     counts[entry.channelId] = entry.count;
   }
-  return positiveCounts(counts);
+  return dropZeroCounts(counts);
 }
 
-function positiveCounts(map: Record<string, unknown>): ChannelTagCounts {
-  const counts: ChannelTagCounts = {};
-  for (const [channelId, count] of Object.entries(map)) {
-    if (typeof count === 'number' && count > 0) counts[channelId] = count;
+/** A copy without the entries of 0 or less (or that are no number at all). */
+export function dropZeroCounts(counts: Readonly<Record<string, unknown>>): ChannelTagCounts {
+  const result: ChannelTagCounts = {};
+  for (const [channelId, count] of Object.entries(counts)) {
+    if (typeof count === 'number' && count > 0) result[channelId] = count;
   }
-  return counts;
+  return result;
 }
 
 /**
@@ -174,5 +175,5 @@ export function normalizeChannelTagCounts(value: unknown): ChannelTagCounts {
   if (Array.isArray(value)) return countsFromList(value);
   if (!isObject(value)) return {};
   if (Object.hasOwn(value, 'channelTagCounts')) return normalizeChannelTagCounts(value.channelTagCounts);
-  return positiveCounts(value);
+  return dropZeroCounts(value);
 }

@@ -115,7 +115,9 @@ async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {
       { token: refreshToken },
       { headers: { 'Content-Type': 'application/json' }, timeout: refreshTimeoutMs },
     );
-    if (!isAuthResponse(response.data)) {
+    // An answer for a session that ended (log-out) or was replaced (a new sign-in)
+    // while the request was out must not bring that session back.
+    if (!isAuthResponse(response.data) || getRefreshToken() !== refreshToken) {
       restartRequested = false;
       return { kind: 'unavailable' };
     }

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import type { AppNotification, ChannelTagCounts } from '../notifications/records';
+import { dropZeroCounts, type AppNotification, type ChannelTagCounts } from '../notifications/records';
 
 export interface NotificationStoreFields {
   /** Always newest first by `createdAt`. */
@@ -55,14 +55,8 @@ export function sortNotifications(notifications: readonly AppNotification[]): Ap
     .map((entry) => entry.notification);
 }
 
-/** A copy without the entries of 0 or less (or that are no number at all). */
-export function dropZeroCounts(counts: Readonly<Record<string, unknown>>): ChannelTagCounts {
-  const result: ChannelTagCounts = {};
-  for (const [channelId, count] of Object.entries(counts)) {
-    if (typeof count === 'number' && count > 0) result[channelId] = count;
-  }
-  return result;
-}
+// The same rule as the mention counts the service sends, so the two never drift apart.
+export { dropZeroCounts };
 
 /**
  * The counts with a channel lowered by an amount, not below 0, the key removed
