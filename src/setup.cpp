@@ -1,5 +1,6 @@
 #include "setup.hpp"
 
+#include "src/microphone.hpp"
 #include "src/tray.hpp"
 
 namespace qv::shell {
@@ -15,6 +16,7 @@ fw::Status conceal_window(fw::App& app, fw::Window& window) {
 }
 
 fw::Status setup_app(fw::App& app) {
+  configure_microphone_permissions(app);
   if (auto status = setup_tray(app); !status) return status;
   if (has_hidden_flag(app.process().argv)) {
     if (auto window = app.window(kMainWindow)) (void)conceal_window(app, *window);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json.hpp"
+#include "permission.hpp"
 
 #include "result.hpp"
 
@@ -67,6 +68,9 @@ class Window {
   // Calls the page-side callback `callback_id` with `payload`. Messages reach the
   // page in the order they were sent, from whatever thread.
   virtual Status send_to_page(std::uint64_t callback_id, const Json& payload) = 0;
+
+  // Answers the page's permission requests from now on, on the loop thread.
+  virtual Status set_permission_handler(PermissionHandler handler) = 0;
 };
 
 }  // namespace qv::fw

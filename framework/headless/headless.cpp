@@ -90,6 +90,16 @@ std::vector<HeadlessWindow::PageMessage> HeadlessWindow::page_messages() const {
   return page_messages_;
 }
 
+Status HeadlessWindow::set_permission_handler(PermissionHandler handler) {
+  if (auto s = record("set_permission_handler"); !s) return s;
+  permission_handler_ = std::move(handler);
+  return {};
+}
+
+PermissionAnswer HeadlessWindow::request_permission(PermissionRequest request) {
+  return permission_handler_ ? permission_handler_(request) : PermissionAnswer::Default;
+}
+
 void HeadlessWindow::request_close() {
   bool prevented = false;
   WindowEvent event{WindowEvent::Kind::CloseRequested};

@@ -53,6 +53,9 @@ class HeadlessWindow final : public Window {
   Status close() override;
   std::string page_url() override { return page_url_; }
   Status send_to_page(std::uint64_t callback_id, const Json& payload) override;
+  Status set_permission_handler(PermissionHandler handler) override;
+  // What the page would be told when it asks; Default when no handler is set.
+  PermissionAnswer request_permission(PermissionRequest request);
 
   // Test controls.
   const WindowConfig& config() const { return config_; }
@@ -79,6 +82,7 @@ class HeadlessWindow final : public Window {
   mutable std::mutex m_;
   std::vector<std::string> ops_;
   std::vector<PageMessage> page_messages_;
+  PermissionHandler permission_handler_;
   bool destroyed_ = false;
 };
 

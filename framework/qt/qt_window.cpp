@@ -128,6 +128,46 @@ Status QtWindow::send_to_page(std::uint64_t callback_id, const Json& payload) {
   return {};
 }
 
+namespace {
+PermissionRequest::Kind kind_of(QWebEnginePage::Feature feature) {
+  using K = PermissionRequest::Kind;
+  switch (feature) {
+    case QWebEnginePage::MediaAudioCapture: return K::Microphone;
+    case QWebEnginePage::MediaVideoCapture: return K::Camera;
+    case QWebEnginePage::MediaAudioVideoCapture: return K::MicrophoneAndCamera;
+    case QWebEnginePage::DesktopVideoCapture: return K::ScreenCapture;
+    case QWebEnginePage::DesktopAudioVideoCapture: return K::ScreenCaptureWithAudio;
+    case QWebEnginePage::Notifications: return K::Notifications;
+    default: return K::Other;
+  }
+}
+}  // namespace
+
+Status QtWindow::set_permission_handler(PermissionHandler handler) {
+  return on_loop([this, handler = std::move(handler)]() mutable -> Status {
+    if (!page_) return make_error("the window has no web view");
+    const bool first = !permission_handler_;
+    permission_handler_ = std::move(handler);
+    if (!first) return {};
+    QObject::connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
+                     [this](const QUrl& security_origin, QWebEnginePage::Feature feature) {
+                       PermissionRequest request;
+                       request.kind = kind_of(feature);
+                       request.origin = security_origin.scheme().toStdString() + "://" +
+                                        security_origin.host().toStdString();
+                       if (security_origin.port() != -1) request.origin += ":" + std::to_string(security_origin.port());
+                       const PermissionAnswer answer =
+                           permission_handler_ ? permission_handler_(request) : PermissionAnswer::Default;
+                       // This view has no prompt: what nobody allows is refused.
+                       page_->setFeaturePermission(security_origin, feature,
+                                                   answer == PermissionAnswer::Allow
+                                                       ? QWebEnginePage::PermissionGrantedByUser
+                                                       : QWebEnginePage::PermissionDeniedByUser);
+                     });
+    return {};
+  });
+}
+
 std::string QtWindow::page_origin() {
   return on_loop([this] {
     if (!page_) return std::string();

@@ -59,6 +59,7 @@ class QtWindow final : public Window {
   Status close() override;
   std::string page_url() override;
   Status send_to_page(std::uint64_t callback_id, const Json& payload) override;
+  Status set_permission_handler(PermissionHandler handler) override;
 
   // Scheme and host of the page now shown in the main frame.
   std::string page_origin();
@@ -86,6 +87,7 @@ class QtWindow final : public Window {
   QWebEngineView* view_;
   AppPage* page_;
   PageBridge* bridge_ = nullptr;
+  PermissionHandler permission_handler_;
 };
 
 }  // namespace qv::fw::qt
