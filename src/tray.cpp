@@ -53,8 +53,8 @@ fw::Status setup_tray(fw::App& app) {
   auto menu = menus.menu({show.value(), submenu.value(), separator.value(), logout.value(), quit.value()});
   if (!menu) return menu.error();
 
-  app.state().manage(std::make_shared<TrayMenuState>(TrayMenuState{
-      submenu.value(), logout.value(), online.value(), idle.value(), dnd.value(), offline.value()}));
+  auto state = std::make_shared<TrayMenuState>(TrayMenuState{
+      submenu.value(), logout.value(), online.value(), idle.value(), dnd.value(), offline.value()});
 
   const fw::RgbaImage* icon = app.default_window_icon();
   if (!icon) return fw::make_error("the application context has no default window icon");
@@ -66,7 +66,12 @@ fw::Status setup_tray(fw::App& app) {
   spec.menu_on_left_click = false;
   spec.on_icon_event = handle_tray_icon_event;
   spec.on_menu_event = handle_tray_menu_event;
-  return app.tray().build(std::move(spec));
+  if (auto status = app.tray().build(std::move(spec)); !status) return status;
+  // Managed state cannot be taken back, so it is stored once the icon exists: a
+  // failed build leaves nothing behind. No tray event can arrive in between,
+  // since both run on the loop thread.
+  app.state().manage(std::move(state));
+  return {};
 }
 
 void handle_tray_icon_event(fw::App& app, const fw::TrayIconEvent& event) {

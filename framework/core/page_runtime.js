@@ -9,8 +9,13 @@
   if (!transport) return;
   try { delete window.__QUORVEL_TRANSPORT__; } catch (_) { /* non-configurable */ }
 
-  let nextRequest = 1;
-  let nextCallback = 1;
+  // The shell answers by number, and an answer or callback message meant for the
+  // page before a reload can still arrive after it. Numbers start at a random
+  // point per page load, so such a message finds nothing here instead of
+  // settling a request of this page. Both stay well below 2^53.
+  const randomStart = () => 1 + Math.floor(Math.random() * 2 ** 52);
+  let nextRequest = randomStart();
+  let nextCallback = randomStart();
   const pending = new Map();
   const callbacks = new Map();
 

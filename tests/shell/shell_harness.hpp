@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,7 +60,17 @@ class Shell {
   std::shared_ptr<fw::headless::HeadlessWindow> main() { return backend_->headless_window(kMainWindow); }
 
   // What the framework does once the loop is ready.
-  fw::Status setup() { return setup_app(*app_); }
+  fw::Status setup() {
+    auto status = setup_app(*app_);
+    if (auto window = main()) setup_operations_ = window->operations().size();
+    return status;
+  }
+
+  // What was done to window `main` since the set-up step ended.
+  std::vector<std::string> operations_after_setup() {
+    auto ops = main()->operations();
+    return {ops.begin() + static_cast<std::ptrdiff_t>(std::min(setup_operations_, ops.size())), ops.end()};
+  }
 
   std::vector<fw::headless::MenuSnapshotEntry> menu() {
     const auto& icon = backend_->headless_tray().icon();
@@ -109,6 +120,7 @@ class Shell {
   std::unique_ptr<fw::App> app_;
   fw::headless::HeadlessBackend* backend_ = nullptr;
   std::vector<std::string> tray_actions_;
+  std::size_t setup_operations_ = 0;
 };
 
 // Captures warnings while alive; the shipped program installs no sink.

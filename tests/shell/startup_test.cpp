@@ -95,13 +95,14 @@ TEST(SetupStep, WithoutMainWindowHiddenDoesNothingAndStartUpContinues) {
 TEST(SetupStep, AFailedHideIsIgnored) {
   Shell shell({.argv = {"/usr/bin/quorvel", "--hidden"}, .failures = {"hide"}});
   EXPECT_TRUE(shell.setup().ok());
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+  // The microphone handler comes first, the window is hidden last.
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("set_permission_handler", "hide"));
 }
 
 TEST(SetupStep, WithoutATrayHostHiddenMinimisesSoTheWindowIsNeverLost) {
   Shell shell({.argv = {"/usr/bin/quorvel", "--hidden"}, .tray_host = false});
   ASSERT_TRUE(shell.setup().ok());
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("minimize"));
+  EXPECT_THAT(shell.main()->operations(), ElementsAre("set_permission_handler", "minimize"));
   EXPECT_TRUE(shell.main()->minimized);
 }
 
@@ -109,7 +110,7 @@ TEST(CloseRequest, HidesAndPreventsTheClose) {
   Shell shell;
   ASSERT_TRUE(shell.setup().ok());
   shell.main()->request_close();
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("hide"));
   EXPECT_FALSE(shell.main()->visible);
   EXPECT_FALSE(shell.main()->destroyed());
   EXPECT_EQ(shell.backend().exit_code(), std::nullopt);
@@ -125,7 +126,7 @@ TEST(CloseRequest, IsPreventedEvenWhenHidingFails) {
   Shell shell({.failures = {"hide"}});
   ASSERT_TRUE(shell.setup().ok());
   shell.main()->request_close();
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("hide"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("hide"));
   EXPECT_FALSE(shell.main()->destroyed());
 }
 
@@ -133,7 +134,7 @@ TEST(CloseRequest, WithoutATrayHostMinimisesInstead) {
   Shell shell({.tray_host = false});
   ASSERT_TRUE(shell.setup().ok());
   shell.main()->request_close();
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("minimize"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("minimize"));
   EXPECT_TRUE(shell.main()->visible);
   EXPECT_FALSE(shell.main()->destroyed());
 
@@ -153,7 +154,7 @@ TEST(CloseRequest, OtherWindowEventsAreLeftAlone) {
     shell.app().dispatch_window_event(*shell.main(), event);
     EXPECT_FALSE(prevented);
   }
-  EXPECT_THAT(shell.main()->operations(), IsEmpty());
+  EXPECT_THAT(shell.operations_after_setup(), IsEmpty());
 }
 
 // ---- how the process ends ----

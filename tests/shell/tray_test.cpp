@@ -71,12 +71,14 @@ TEST_F(Tray, StateHoldsTheSubmenuLogoutAndTheFourPresenceItems) {
 // Every step of building the tray can fail; the first failure is returned.
 class TrayBuildFailure : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TrayBuildFailure, IsReturnedAndLeavesNoIcon) {
+// Nothing built so far outlives the failure, the menu state included.
+TEST_P(TrayBuildFailure, IsReturnedAndLeavesNoIconAndNoState) {
   Shell shell({.failures = {GetParam()}});
   auto status = setup_tray(shell.app());
   ASSERT_FALSE(status.ok());
   EXPECT_THAT(status.error().message, ::testing::HasSubstr("injected failure"));
   EXPECT_FALSE(shell.backend().headless_tray().icon().has_value());
+  EXPECT_EQ(shell.app().state().try_get<TrayMenuState>(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TrayBuildFailure,
@@ -95,6 +97,7 @@ TEST(TrayBuild, WithoutADefaultIconFails) {
   Shell shell({.adjust_context = [](fw::Context& c) { c.default_window_icon.reset(); }});
   EXPECT_FALSE(setup_tray(shell.app()).ok());
   EXPECT_FALSE(shell.backend().headless_tray().icon().has_value());
+  EXPECT_EQ(shell.app().state().try_get<TrayMenuState>(), nullptr);
 }
 
 // ---- icon events ----
@@ -110,7 +113,7 @@ class IgnoredIconEvent : public Tray, public ::testing::WithParamInterface<IconC
 
 TEST_P(IgnoredIconEvent, TouchesNoWindow) {
   shell.backend().headless_tray().fire_icon_event(shell.app(), GetParam().event);
-  EXPECT_THAT(shell.main()->operations(), IsEmpty());
+  EXPECT_THAT(shell.operations_after_setup(), IsEmpty());
 }
 
 using K = TrayIconEvent::Kind;
@@ -133,12 +136,12 @@ constexpr TrayIconEvent kLeftClick{K::Click, B::Left, S::Released};
 TEST_F(Tray, LeftClickHidesAVisibleWindowAndBringsAHiddenOneBack) {
   auto& tray = shell.backend().headless_tray();
   tray.fire_icon_event(shell.app(), kLeftClick);
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("is_visible", "hide"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("is_visible", "hide"));
   EXPECT_FALSE(shell.main()->visible);
 
   shell.main()->minimized = true;
   tray.fire_icon_event(shell.app(), kLeftClick);
-  EXPECT_THAT(shell.main()->operations(),
+  EXPECT_THAT(shell.operations_after_setup(),
               ElementsAre("is_visible", "hide", "is_visible", "unminimize", "show", "set_focus"));
   EXPECT_TRUE(shell.main()->visible);
   EXPECT_FALSE(shell.main()->minimized);
@@ -150,19 +153,19 @@ TEST_F(Tray, ShowingCarriesOnPastEachFailedStep) {
   shell.failures().fail("unminimize");
   shell.failures().fail("show");
   shell.backend().headless_tray().fire_icon_event(shell.app(), kLeftClick);
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("is_visible", "unminimize", "show", "set_focus"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("is_visible", "unminimize", "show", "set_focus"));
 }
 
 TEST_F(Tray, AVisibilityQuestionThatFailsShowsTheWindow) {
   shell.failures().fail("is_visible");
   shell.backend().headless_tray().fire_icon_event(shell.app(), kLeftClick);
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("is_visible", "unminimize", "show", "set_focus"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("is_visible", "unminimize", "show", "set_focus"));
 }
 
 TEST_F(Tray, AFailedHideIsIgnored) {
   shell.failures().fail("hide");
   shell.backend().headless_tray().fire_icon_event(shell.app(), kLeftClick);
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("is_visible", "hide"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("is_visible", "hide"));
 }
 
 TEST(TrayWithoutMain, ClickAndShowDoNothing) {
@@ -191,7 +194,7 @@ TEST_F(Tray, PresenceItemsMoveTheMarkAndTellThePage) {
     EXPECT_THAT(actions, ElementsAre(c.payload)) << c.id;
     for (const auto& [id, checked] : shell.presence_marks()) EXPECT_EQ(checked, id == c.id) << c.id << " / " << id;
   }
-  EXPECT_THAT(shell.main()->operations(), IsEmpty());
+  EXPECT_THAT(shell.operations_after_setup(), IsEmpty());
 }
 
 TEST_F(Tray, ChoosingTheCheckedPresenceKeepsItAndStillTellsThePage) {
@@ -218,7 +221,7 @@ TEST_F(Tray, ShowItemBringsTheWindowUpUnminimisedAndFocused) {
   shell.main()->visible = false;
   shell.main()->minimized = true;
   shell.backend().headless_tray().fire_menu_event(shell.app(), "show");
-  EXPECT_THAT(shell.main()->operations(), ElementsAre("unminimize", "show", "set_focus"));
+  EXPECT_THAT(shell.operations_after_setup(), ElementsAre("unminimize", "show", "set_focus"));
   EXPECT_TRUE(shell.main()->visible);
 }
 
@@ -237,7 +240,7 @@ TEST_F(Tray, UnknownIdsDoNothing) {
     shell.backend().headless_tray().fire_menu_event(shell.app(), id);
   EXPECT_THAT(actions, IsEmpty());
   EXPECT_EQ(shell.menu(), before);
-  EXPECT_THAT(shell.main()->operations(), IsEmpty());
+  EXPECT_THAT(shell.operations_after_setup(), IsEmpty());
   EXPECT_EQ(shell.backend().exit_code(), std::nullopt);
 }
 
