@@ -13,14 +13,18 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "framework/core/app.hpp"
 #include "framework/core/autostart_xdg.hpp"
+#include "gio_url_launcher.hpp"
 #include "qt_global_shortcut.hpp"
 #include "qt_html.hpp"
 #include "qt_signals.hpp"
 #include "qt_notifications.hpp"
+#include "qt_save_dialog.hpp"
 #include "qt_single_instance.hpp"
 #include "qt_tray.hpp"
 #include "qt_window.hpp"
@@ -75,6 +79,17 @@ QString private_folder(QStandardPaths::StandardLocation base, const std::string&
   return path;
 }
 
+// Qt ends the process with abort() on a fatal message (no display, say); the
+// shell's contract is one line on standard error and exit code 101.
+void end_on_fatal_messages() {
+  static QtMessageHandler previous = nullptr;
+  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) die("error while running the application: " + message.toStdString(), 101);
+    if (previous) previous(type, context, message);
+    else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  });
+}
+
 class QtBackend final : public Backend {
  public:
   explicit QtBackend(const ProcessInfo& process) {
@@ -89,6 +104,7 @@ class QtBackend final : public Backend {
     for (auto& arg : argv_storage_) argv_.push_back(arg.data());
     argv_.push_back(nullptr);
     argc_ = static_cast<int>(argv_storage_.size());
+    end_on_fatal_messages();
     application_ = std::make_unique<QApplication>(argc_, argv_.data());
     QApplication::setQuitOnLastWindowClosed(false);
     notifications_ = std::make_unique<QtNotifications>();
@@ -142,14 +158,22 @@ class QtBackend final : public Backend {
   }
 
   void quit(int code) override {
+    std::lock_guard lock(shutdown_mutex_);
+    if (!application_) return;
     QMetaObject::invokeMethod(application_.get(), [code] { QApplication::exit(code); }, Qt::QueuedConnection);
   }
 
   void post(std::function<void()> job) override {
+    // After shutdown a late answer from a worker has nowhere to go.
+    std::lock_guard lock(shutdown_mutex_);
+    if (!application_) return;
     QMetaObject::invokeMethod(application_.get(), std::move(job), Qt::QueuedConnection);
   }
 
-  bool on_loop_thread() const override { return QThread::currentThread() == application_->thread(); }
+  bool on_loop_thread() const override {
+    std::lock_guard lock(shutdown_mutex_);
+    return application_ && QThread::currentThread() == application_->thread();
+  }
 
   TrayService& tray() override { return tray_; }
   MenuService& menus() override { return menus_; }
@@ -157,6 +181,8 @@ class QtBackend final : public Backend {
   GlobalShortcutService& global_shortcuts() override { return *shortcuts_; }
   AutostartService& autostart() override { return autostart_; }
   InstanceService& instances() override { return instances_; }
+  SaveDialog& save_dialog() override { return save_dialog_; }
+  UrlLauncher& url_launcher() override { return url_launcher_; }
 
   void shutdown() override {
     for (auto& window : windows_) window->release_page();
@@ -165,7 +191,12 @@ class QtBackend final : public Backend {
     windows_.clear();
     // The engine commits web storage to disk only when it shuts down with the
     // application object; ending the process before that loses recent writes.
-    application_.reset();
+    std::unique_ptr<QApplication> application;
+    {
+      std::lock_guard lock(shutdown_mutex_);
+      application = std::move(application_);
+    }
+    application.reset();
   }
 
  private:
@@ -173,6 +204,7 @@ class QtBackend final : public Backend {
   std::vector<char*> argv_;
   int argc_ = 0;
   std::unique_ptr<QApplication> application_;
+  mutable std::mutex shutdown_mutex_;
   App* app_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
   AssetSchemeHandler* scheme_handler_ = nullptr;
@@ -183,6 +215,8 @@ class QtBackend final : public Backend {
   std::unique_ptr<GlobalShortcutService> shortcuts_;
   XdgAutostart autostart_;
   QtInstanceService instances_;
+  QtSaveDialog save_dialog_{app_};
+  GioUrlLauncher url_launcher_;
 };
 
 }  // namespace

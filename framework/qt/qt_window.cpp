@@ -12,6 +12,7 @@
 
 #include "framework/core/page_runtime.hpp"
 #include "qt_bridge.hpp"
+#include "qt_window_frame.hpp"
 
 #include "qt_backend.hpp"
 
@@ -73,6 +74,8 @@ QtWindow::QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* prof
     widget_->setMaximumSize(static_cast<int>(config.max_width.value_or(QWIDGETSIZE_MAX)),
                             static_cast<int>(config.max_height.value_or(QWIDGETSIZE_MAX)));
   if (config.x && config.y) widget_->move(static_cast<int>(*config.x), static_cast<int>(*config.y));
+
+  if (!config.decorations) new WindowFrameInput(widget_, config.resizable, config.zoom_hotkeys_enabled);
 
   view_ = new QWebEngineView(widget_);
   page_ = new AppPage(profile, view_);
