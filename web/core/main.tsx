@@ -1,15 +1,22 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+// The hub manager plugs itself into the core's late-bound services when loaded.
+import '../chat';
+import { initDesktopNotifications } from './notifications/desktop';
+import { AppShell } from './shell/AppShell';
+import { installBrowserGuards } from './shell/browserGuards';
 
-function Placeholder() {
-  return <main style={{ padding: 32, fontFamily: 'sans-serif', color: '#dfe2eb' }}>Quorvel</main>;
-}
+installBrowserGuards();
+
+initDesktopNotifications().catch((error: unknown) => {
+  console.warn('[notifications] bootstrap failed', error);
+});
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <Placeholder />
+      <AppShell />
     </StrictMode>,
   );
 }

@@ -1,0 +1,294 @@
+import { act, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { AuthResponse } from '../records';
+import { bindServices } from '../services';
+import { useAuthStore } from '../session';
+import { usePresenceStore, useToastStore } from '../stores';
+import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
+import { AppShell } from './AppShell';
+
+const mocks = vi.hoisted(() => ({
+  exchangeHandoff: vi.fn(),
+  join: vi.fn(),
+  setNotificationActionHandler: vi.fn(),
+  removeNotificationHandler: vi.fn(),
+}));
+
+vi.mock('../api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../api')>();
+  return {
+    ...actual,
+    authApi: { ...actual.authApi, exchangeHandoff: mocks.exchangeHandoff },
+    inviteApi: { join: mocks.join, get: vi.fn() },
+  };
+});
+vi.mock('../notifications/desktop', () => ({
+  setNotificationActionHandler: mocks.setNotificationActionHandler,
+  openNotificationTarget: vi.fn(),
+}));
+// The screens themselves are tested on their own.
+vi.mock('../screens/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));
+vi.mock('../screens/AuthPage', () => ({ AuthPage: () => <div>sign-in</div> }));
+vi.mock('../../chat', () => ({ joinServer: vi.fn(async () => {}) }));
+vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
+  loadServerBundle: vi.fn(async () => []),
+}));
+
+const alice: AuthResponse = {
+  user: {
+    id: 'alice',
+    username: 'alice',
+    displayName: 'Alice',
+    email: 'alice@quorvel.test',
+    avatarUrl: null,
+    status: 'online',
+    isPlatformAdmin: false,
+    allowDirectMessagesFromNonFriends: true,
+  },
+  accessToken: 'access',
+  refreshToken: 'refresh',
+};
+
+let shell: FakeShell | null = null;
+let restoreServices: () => void = () => {};
+const pushToTalkRelease = vi.fn();
+
+function renderShell() {
+  return render(
+    <StrictMode>
+      <AppShell />
+    </StrictMode>,
+  );
+}
+
+async function flush() {
+  await act(async () => {
+    await settle(20);
+  });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  window.history.replaceState({}, '', '/');
+  useAuthStore.setState({ user: null, isAuthenticated: false });
+  useToastStore.setState({ toasts: [] });
+  usePresenceStore.getState().setPreference('online');
+  for (const mock of Object.values(mocks)) mock.mockReset();
+  mocks.setNotificationActionHandler.mockReturnValue(mocks.removeNotificationHandler);
+  pushToTalkRelease.mockReset();
+  restoreServices = bindServices({
+    registerPushToTalk: async () => pushToTalkRelease,
+    leaveVoiceChannel: async () => {},
+    stopSignalR: async () => {},
+  });
+});
+
+afterEach(() => {
+  shell?.uninstall();
+  shell = null;
+  restoreServices();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('AppShell outside the desktop runtime', () => {
+  it('shows sign-in at once, then the workspace once signed in', async () => {
+    renderShell();
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+    expect(document.querySelector('main')).toHaveClass('login-stage');
+    expect(document.querySelector('.startup-update-screen')).toBeNull();
+    act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
+    expect(screen.getByText('workspace')).toBeInTheDocument();
+    expect(document.querySelector('main')).toHaveClass('app-stage');
+  });
+
+  it('restores the stored session', () => {
+    localStorage.setItem('accessToken', 'stored');
+    localStorage.setItem('user', JSON.stringify(alice.user));
+    renderShell();
+    expect(screen.getByText('workspace')).toBeInTheDocument();
+  });
+
+  it('signs in with a handoff code in the address, clears it at once, then accepts the invite', async () => {
+    window.history.replaceState({}, '', '/?code=H1&invite=I1&keep=1#frag');
+    let finishExchange: (answer: AuthResponse) => void = () => {};
+    mocks.exchangeHandoff.mockReturnValue(new Promise((resolve) => (finishExchange = resolve)));
+    mocks.join.mockResolvedValue({ id: 'server-9', name: 'Nine' });
+    renderShell();
+    expect(window.location.search).toBe('?keep=1');
+    expect(window.location.hash).toBe('#frag');
+    expect(mocks.join).not.toHaveBeenCalled();
+    await act(async () => finishExchange(alice));
+    await flush();
+    expect(mocks.exchangeHandoff).toHaveBeenCalledTimes(1);
+    expect(mocks.join).toHaveBeenCalledTimes(1);
+    expect(mocks.join).toHaveBeenCalledWith('I1');
+    expect(screen.getByText('workspace')).toBeInTheDocument();
+  });
+
+  it('accepts an invite from the address right after sign-in', async () => {
+    window.history.replaceState({}, '', '/?invite=LATER');
+    mocks.join.mockResolvedValue({ id: 'server-9', name: 'Nine' });
+    renderShell();
+    await flush();
+    expect(mocks.join).not.toHaveBeenCalled();
+    act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
+    await flush();
+    expect(mocks.join).toHaveBeenCalledTimes(1);
+    expect(mocks.join).toHaveBeenCalledWith('LATER');
+  });
+
+  it('holds the notification handler and push-to-talk only while signed in', async () => {
+    renderShell();
+    act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
+    await flush();
+    const registered = mocks.setNotificationActionHandler.mock.calls.length;
+    expect(registered).toBeGreaterThan(0);
+    const releasesBefore = pushToTalkRelease.mock.calls.length;
+    await act(async () => useAuthStore.getState().logout());
+    await flush();
+    expect(mocks.removeNotificationHandler).toHaveBeenCalledTimes(registered);
+    expect(pushToTalkRelease.mock.calls.length).toBeGreaterThan(releasesBefore);
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+  });
+});
+
+describe('AppShell inside the desktop runtime', () => {
+  beforeEach(() => {
+    shell = installFakeShell();
+  });
+
+  it('shows the gate while checking and opens when there is no update', async () => {
+    let answer: (value: unknown) => void = () => {};
+    shell!.handle('check_for_app_update', () => new Promise((resolve) => (answer = resolve)));
+    renderShell();
+    await flush();
+    expect(screen.getByRole('heading', { name: 'Preparing Quorvel' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Skip and continue to the app' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Retry' })).toBeNull();
+    await act(async () => answer(null));
+    await flush();
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+  });
+
+  it('opens after 20 s when the check never answers', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    shell!.handle('check_for_app_update', () => new Promise(() => {}));
+    renderShell();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(19_000);
+    });
+    expect(screen.queryByText('sign-in')).toBeNull();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1_000);
+    });
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+  });
+
+  it('shows progress, then Retry and Skip after a failed install; Retry starts over with a fresh listener', async () => {
+    shell!.handle('check_for_app_update', () => ({ version: '0.2.0', currentVersion: '0.1.5', notes: null, pubDate: null }));
+    shell!.handle('install_app_update', () => new Promise(() => {}));
+    renderShell();
+    await flush();
+    expect(shell!.listenerCount('quorvel://updater-progress')).toBe(1);
+    act(() => {
+      shell!.emit('quorvel://updater-progress', { kind: 'progress', version: '0.2.0', contentLength: 2048, chunkLength: 0, downloadedBytes: 0 });
+    });
+    expect(screen.getByRole('heading', { name: 'Updating Quorvel · v0.2.0' })).toBeInTheDocument();
+    expect(document.querySelector<HTMLElement>('.startup-update-progress-fill')?.style.width).toBe('8%');
+    expect(screen.getByText('0% completed')).toBeInTheDocument();
+    expect(document.querySelector('.startup-update-card button')).toBeNull();
+
+    // The install fails: the shell reports it, the command rejects.
+    shell!.handle('install_app_update', () => Promise.reject('Kurulum başarısız'));
+    shell!.handle('check_for_app_update', () => ({ version: '0.2.0', currentVersion: '0.1.5', notes: null, pubDate: null }));
+    act(() => {
+      shell!.emit('quorvel://updater-progress', { kind: 'error', version: '0.2.0', contentLength: null, chunkLength: null, downloadedBytes: null });
+    });
+    expect(screen.getByRole('heading', { name: 'The update could not be completed' })).toBeInTheDocument();
+    expect(screen.getByText('There was a problem downloading the update. Please try again.')).toBeInTheDocument();
+
+    const checksBefore = shell!.calls('check_for_app_update').length;
+    act(() => screen.getByRole('button', { name: 'Retry' }).click());
+    await flush();
+    expect(shell!.calls('check_for_app_update').length).toBe(checksBefore + 1);
+    expect(shell!.listenerCount('quorvel://updater-progress')).toBe(1);
+    expect(screen.getByRole('heading', { name: 'The update could not be completed' })).toBeInTheDocument();
+    expect(screen.queryByText('Kurulum başarısız')).toBeNull();
+
+    act(() => screen.getByRole('button', { name: 'Skip and continue to the app' }).click());
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+  });
+
+  it('tells the tray the signed-in state and presence, and follows its log-out and presence items', async () => {
+    shell!.handle('check_for_app_update', () => null);
+    shell!.handle('plugin:deep-link|get_current', () => null);
+    localStorage.setItem('accessToken', 'stored');
+    localStorage.setItem('user', JSON.stringify(alice.user));
+    renderShell();
+    await flush();
+    const lastSync = () => shell!.calls('sync_tray_menu_state').at(-1)?.args;
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'online' });
+    expect(shell!.listenerCount('quorvel://tray-action')).toBe(1);
+
+    act(() => {
+      shell!.emit('quorvel://tray-action', { kind: 'setPresence', presence: 'dnd' });
+    });
+    await flush();
+    expect(usePresenceStore.getState().preference).toBe('dnd');
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd' });
+
+    act(() => {
+      shell!.emit('quorvel://tray-action', { kind: 'setPresence', presence: 'busy' });
+    });
+    await flush();
+    expect(usePresenceStore.getState().preference).toBe('dnd');
+
+    act(() => {
+      shell!.emit('quorvel://tray-action', { kind: 'logout', presence: null });
+    });
+    await flush();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(screen.getByText('sign-in')).toBeInTheDocument();
+    expect(lastSync()).toEqual({ isAuthenticated: false, presencePreference: 'online' });
+  });
+
+  it('acts once on the start link and on links that arrive later, and removes its listeners on unmount', async () => {
+    shell!.handle('check_for_app_update', () => null);
+    shell!.handle('plugin:deep-link|get_current', () => ['https://elsewhere.test', 'quorvel://auth?code=H2']);
+    mocks.exchangeHandoff.mockResolvedValue(alice);
+    mocks.join.mockResolvedValue({ id: 'server-9', name: 'Nine' });
+    const view = renderShell();
+    await flush();
+    expect(mocks.exchangeHandoff).toHaveBeenCalledTimes(1);
+    expect(mocks.exchangeHandoff).toHaveBeenCalledWith('H2');
+    expect(shell!.listenerCount('deep-link://new-url')).toBe(1);
+
+    act(() => {
+      shell!.emit('deep-link://new-url', ['quorvel://invite/CODE7']);
+      shell!.emit('deep-link://new-url', ['quorvel://invite/CODE7']);
+    });
+    await flush();
+    expect(mocks.join).toHaveBeenCalledTimes(1);
+    expect(mocks.join).toHaveBeenCalledWith('CODE7');
+
+    view.unmount();
+    await flush();
+    expect(shell!.listenerCount('deep-link://new-url')).toBe(0);
+    expect(shell!.listenerCount('quorvel://tray-action')).toBe(0);
+    expect(shell!.listenerCount('quorvel://updater-progress')).toBe(0);
+  });
+
+  it('says so when desktop links cannot be set up', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    shell!.handle('check_for_app_update', () => null);
+    shell!.fail('plugin:deep-link|get_current', 'refused');
+    renderShell();
+    await flush();
+    expect(console.warn).toHaveBeenCalledWith('[app] deep link bootstrap failed', 'refused');
+    expect(screen.getByText('Desktop links could not be initialized. Try reopening the app.')).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,177 @@
+import { useEffect, useState } from 'react';
+import {
+  checkForAppUpdate,
+  clearLaunchParams,
+  getCurrentDeepLinks,
+  installAppUpdate,
+  isDesktopRuntime,
+  listenDeepLinks,
+  listenTrayAction,
+  listenUpdaterProgress,
+  pickDeepLinkTarget,
+  readLaunchParams,
+  syncTrayMenuState,
+} from '../bridge';
+import { translate } from '../i18n';
+import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
+import { AuthPage } from '../screens/AuthPage';
+import { WorkspacePage } from '../screens/WorkspacePage';
+import { registerPushToTalk } from '../services';
+import { useAuthStore } from '../session';
+import { toast, usePresenceStore } from '../stores';
+import { DesktopTitlebar } from './DesktopTitlebar';
+import { ExternalLinkModal } from './ExternalLinkModal';
+import { createLaunchActions, handleTrayAction } from './launchActions';
+import { StartupUpdateScreen } from './StartupUpdateScreen';
+import { ToastStack } from './ToastStack';
+import { checkingGateState, openGateState, startUpdateGateAttempt, updateGateReducer, type StartupUpdateState } from './updateGate';
+
+/** The top of the client: the update gate, sign-in or the workspace, and the frame around them. */
+export function AppShell() {
+  const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
+  const presencePreference = usePresenceStore((state) => state.preference);
+  const [desktop] = useState(isDesktopRuntime);
+  const [gate, setGate] = useState<StartupUpdateState>(() => (desktop ? checkingGateState() : openGateState));
+  const [attempt, setAttempt] = useState(0);
+  const [actions] = useState(createLaunchActions);
+
+  // 1. The session of the last visit.
+  useEffect(() => {
+    useAuthStore.getState().initFromStorage();
+  }, []);
+
+  // 2. The tray menu follows the signed-in state and the presence.
+  useEffect(() => {
+    syncTrayMenuState(isAuthenticated, presencePreference).catch((error: unknown) => {
+      console.warn('[app] tray menu sync failed', error);
+    });
+  }, [isAuthenticated, presencePreference]);
+
+  // 3. The update gate, once per attempt.
+  useEffect(
+    () =>
+      startUpdateGateAttempt({
+        isDesktop: desktop,
+        check: checkForAppUpdate,
+        install: installAppUpdate,
+        listenProgress: listenUpdaterProgress,
+        dispatch: (action) => setGate((state) => updateGateReducer(state, action)),
+      }),
+    [desktop, attempt],
+  );
+
+  // 4. Codes in the start address.
+  useEffect(() => {
+    const target = readLaunchParams();
+    if (!target.handoffCode && !target.inviteCode) return;
+    clearLaunchParams();
+    if (target.handoffCode) void actions.completeHandoff(target.handoffCode, target.inviteCode);
+    else if (target.inviteCode) actions.setPendingInvite(target.inviteCode);
+  }, [actions]);
+
+  // 5. An invite kept until someone is signed in.
+  useEffect(() => {
+    if (!isAuthenticated) return;
+    const code = actions.takePendingInvite();
+    if (code) void actions.acceptInvite(code);
+  }, [isAuthenticated, actions]);
+
+  // 6. Deep links: those that arrive while the page runs, then the one the program started with.
+  useEffect(() => {
+    if (!desktop) return undefined;
+    let current = true;
+    let remove: (() => void) | null = null;
+    const act = (urls: readonly unknown[] | null) => {
+      if (current) void actions.actOnTarget(pickDeepLinkTarget(urls));
+    };
+    const bootstrap = async () => {
+      const remover = await listenDeepLinks((urls) => act(urls));
+      if (!current) {
+        remover();
+        return;
+      }
+      remove = remover;
+      act(await getCurrentDeepLinks());
+    };
+    bootstrap().catch((error: unknown) => {
+      if (!current) return;
+      console.warn('[app] deep link bootstrap failed', error);
+      toast.error(translate('app.updater.deepLinkFailed'));
+    });
+    return () => {
+      current = false;
+      remove?.();
+    };
+  }, [desktop, actions]);
+
+  // 7. The tray's log-out and presence items.
+  useEffect(() => {
+    if (!desktop) return undefined;
+    let current = true;
+    let remove: (() => void) | null = null;
+    listenTrayAction((payload) => {
+      if (current) void handleTrayAction(payload);
+    }).then(
+      (remover) => {
+        if (current) remove = remover;
+        else remover();
+      },
+      (error: unknown) => console.warn('[app] tray action listener failed', error),
+    );
+    return () => {
+      current = false;
+      remove?.();
+    };
+  }, [desktop]);
+
+  // 8. Clicks on desktop notifications, while signed in.
+  useEffect(() => {
+    if (!isAuthenticated) return undefined;
+    return setNotificationActionHandler(openNotificationTarget);
+  }, [isAuthenticated]);
+
+  // 9. Push-to-talk, while signed in.
+  useEffect(() => {
+    if (!isAuthenticated) return undefined;
+    let current = true;
+    let release: (() => void) | null = null;
+    registerPushToTalk().then(
+      (remover) => {
+        if (current) release = remover;
+        else remover();
+      },
+      (error: unknown) => console.warn('[app] push-to-talk registration failed', error),
+    );
+    return () => {
+      current = false;
+      release?.();
+    };
+  }, [isAuthenticated]);
+
+  const gateOpen = gate.phase === 'idle';
+  const skip = () => setGate(openGateState);
+
+  return (
+    <div className="app-shell">
+      <DesktopTitlebar />
+      {/* The connection banner joins here, while signed in, with the chat screens. */}
+      <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
+        {gateOpen ? (
+          isAuthenticated ? (
+            <WorkspacePage />
+          ) : (
+            <AuthPage />
+          )
+        ) : (
+          <StartupUpdateScreen
+            state={gate}
+            onRetry={gate.phase === 'error' ? () => setAttempt((value) => value + 1) : undefined}
+            onSkip={gate.phase === 'checking' || gate.phase === 'error' ? skip : undefined}
+          />
+        )}
+      </main>
+      <ExternalLinkModal />
+      <ToastStack />
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+import { Earth, ExternalLink } from 'lucide-react';
+import { useState } from 'react';
+import { useI18n } from '../i18n';
+import { toast, useExternalLinkStore } from '../stores';
+import { openExternalUrl } from '../bridge';
+
+/** The confirmation a link passes before the system browser opens it. */
+export function ExternalLinkModal() {
+  const { t } = useI18n();
+  const pendingLink = useExternalLinkStore((state) => state.pendingLink);
+  const clearPendingLink = useExternalLinkStore((state) => state.clearPendingLink);
+  const [opening, setOpening] = useState(false);
+
+  if (!pendingLink) return null;
+
+  const open = async () => {
+    setOpening(true);
+    try {
+      await openExternalUrl(pendingLink.url);
+      clearPendingLink();
+    } catch {
+      toast.error(t('externalLink.error.openFailed'));
+    } finally {
+      setOpening(false);
+    }
+  };
+
+  const title = pendingLink.title || pendingLink.host || t('externalLink.modal.defaultTitle');
+
+  return (
+    <div
+      className="modal-backdrop external-link-backdrop"
+      onClick={() => {
+        if (!opening) clearPendingLink();
+      }}
+    >
+      <div
+        className="modal-shell external-link-modal"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="external-link-modal-title"
+        onClick={(event) => event.stopPropagation()}
+      >
+        <div className="modal-header external-link-modal-header">
+          <span className="section-kicker">{t('externalLink.modal.kicker')}</span>
+          <h2 id="external-link-modal-title">{t('externalLink.modal.title')}</h2>
+          <p>{t('externalLink.modal.body')}</p>
+        </div>
+        <div className="external-link-modal-card">
+          <span className="external-link-modal-icon">
+            <Earth strokeWidth={2.1} aria-hidden="true" />
+          </span>
+          <div className="external-link-modal-copy">
+            <strong>{title}</strong>
+            {pendingLink.host ? <span>{pendingLink.host}</span> : null}
+            <code>{pendingLink.url}</code>
+          </div>
+          <ExternalLink className="external-link-modal-launch-icon" aria-hidden="true" />
+        </div>
+        <div className="modal-actions">
+          <button type="button" className="ghost-button-inline" disabled={opening} onClick={clearPendingLink}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" className="primary-button-inline" disabled={opening} onClick={() => void open()}>
+            {opening ? t('externalLink.modal.opening') : t('externalLink.modal.open')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
