@@ -9,7 +9,7 @@ DEBIAN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
   libcurl4-openssl-dev libboost-dev libsodium-dev libbrotli-dev libssl-dev
-  nlohmann-json3-dev libarchive-dev libx11-dev
+  nlohmann-json3-dev libarchive-dev libx11-dev libglib2.0-dev libidn2-dev
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin

@@ -1,6 +1,7 @@
 #include "commands.hpp"
 
 #include "framework/core/args.hpp"
+#include "src/transfer_commands.hpp"
 #include "src/tray.hpp"
 
 namespace qv::shell {
@@ -10,6 +11,7 @@ bool dispatch_invoke(fw::Invocation& invocation) {
     sync_tray_menu_state(invocation);
     return true;
   }
+  if (dispatch_transfer_command(invocation)) return true;
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "process.hpp"
 #include "result.hpp"
 #include "state.hpp"
+#include "task_runtime.hpp"
 #include "window.hpp"
 
 namespace qv::fw {
@@ -44,6 +45,10 @@ class App {
   MenuService& menus() { return backend_->menus(); }
   const RgbaImage* default_window_icon() const;
   std::string application_origin() const { return backend_->application_origin(); }
+  // Where the native commands run as tasks, and their blocking steps.
+  TaskRuntime& runtime() { return runtime_; }
+  SaveDialog& save_dialog() { return backend_->save_dialog(); }
+  UrlLauncher& url_launcher() { return backend_->url_launcher(); }
 
   // Asks the event loop to end; run() then returns `code`.
   void exit(int code);
@@ -99,6 +104,8 @@ class App {
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::mutex page_listeners_mutex_;
   std::multimap<std::string, std::pair<std::string, std::uint64_t>, std::less<>> page_listeners_;
+  // Last, so running tasks finish before anything they use goes away.
+  TaskRuntime runtime_;
 };
 
 class Builder {

@@ -13,6 +13,7 @@
 #include "menu.hpp"
 #include "notification_service.hpp"
 #include "result.hpp"
+#include "transfer_services.hpp"
 #include "tray.hpp"
 #include "window.hpp"
 
@@ -49,6 +50,9 @@ class Backend {
   virtual GlobalShortcutService& global_shortcuts();
   virtual AutostartService& autostart();
   virtual InstanceService& instances();
+  // Platform services of the transfer commands (transfer_services.hpp).
+  virtual SaveDialog& save_dialog();
+  virtual UrlLauncher& url_launcher();
 
   // After the loop ended: release views and storage in the order the platform needs.
   virtual void shutdown() {}

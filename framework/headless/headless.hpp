@@ -15,6 +15,7 @@
 #include "framework/core/app.hpp"
 #include "framework/core/backend.hpp"
 #include "headless_services.hpp"
+#include "headless_transfer_services.hpp"
 
 namespace qv::fw::headless {
 
@@ -147,12 +148,16 @@ class HeadlessBackend final : public Backend {
   GlobalShortcutService& global_shortcuts() override { return shortcuts_; }
   AutostartService& autostart() override { return autostart_; }
   InstanceService& instances() override { return instances_; }
+  SaveDialog& save_dialog() override { return save_dialog_; }
+  UrlLauncher& url_launcher() override { return url_launcher_; }
 
   FailureSet& failures() { return failures_; }
   FakeNotifications& fake_notifications() { return notifications_; }
   FakeShortcuts& fake_shortcuts() { return shortcuts_; }
   FakeAutostart& fake_autostart() { return autostart_; }
   FakeInstances& fake_instances() { return instances_; }
+  FakeSaveDialog& fake_save_dialog() { return save_dialog_; }
+  FakeUrlLauncher& fake_url_launcher() { return url_launcher_; }
   HeadlessTray& headless_tray() { return tray_; }
   std::shared_ptr<HeadlessWindow> headless_window(const std::string& label) const;
   std::optional<int> exit_code() const;
@@ -165,6 +170,8 @@ class HeadlessBackend final : public Backend {
   FakeShortcuts shortcuts_{failures_};
   FakeAutostart autostart_{failures_};
   FakeInstances instances_{failures_};
+  FakeSaveDialog save_dialog_{failures_};
+  FakeUrlLauncher url_launcher_{failures_};
   std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
 
   mutable std::mutex m_;

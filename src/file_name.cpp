@@ -1,0 +1,131 @@
+#include "file_name.hpp"
+
+#include <array>
+
+namespace qv::shell {
+
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+// Decodes UTF-8; each byte of an invalid sequence becomes U+FFFD.
+std::u32string decode(std::string_view text) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + len <= text.size();
+    for (int k = 1; ok && k < len; ++k) {
+      auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c >> 6) != 0x2) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (ok) {
+      static constexpr std::array<char32_t, 5> min{0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= min[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!ok) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u32string_view trim_white_space(std::u32string_view s) {
+  while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Windows opens a device instead of a file for these stems, whatever the extension.
+constexpr std::array<std::string_view, 22> kReservedNames{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool is_reserved(std::u32string_view stem) {
+  for (auto name : kReservedNames) {
+    if (stem.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      char32_t c = stem[i];
+      if (c >= U'a' && c <= U'z') c -= 32;
+      same = c == static_cast<char32_t>(name[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void sanitize_file_name_chars(std::u32string_view name, std::u32string& out) {
+  for (char32_t c : name) {
+    if (is_control(c)) continue;
+    switch (c) {
+      case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
+        out += U'_';
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::u32string_view file_name_trim_start(std::u32string_view name) {
+  while (!name.empty() && (is_white_space(name.front()) || name.front() == U'-' || name.front() == U'.'))
+    name.remove_prefix(1);
+  return name;
+}
+
+std::u32string_view file_name_trim_end(std::u32string_view name) {
+  while (!name.empty() && (is_white_space(name.back()) || name.back() == U'.')) name.remove_suffix(1);
+  return name;
+}
+
+std::string sanitize_file_name(std::string_view name) {
+  std::u32string decoded = decode(name);
+  std::u32string kept;
+  sanitize_file_name_chars(trim_white_space(decoded), kept);
+  std::u32string_view result = file_name_trim_end(file_name_trim_start(kept));
+  if (result.empty()) return kFallbackFileName;
+  std::u32string_view stem = result.substr(0, result.find(U'.'));
+  if (is_reserved(stem)) return "_" + encode(result);
+  return encode(result);
+}
+
+std::string path_to_string(const std::filesystem::path& path) { return encode(decode(path.native())); }
+
+}  // namespace qv::shell

@@ -1,0 +1,23 @@
+// Turns an attachment's name into a safe suggestion for the save dialog.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qv::shell {
+
+inline constexpr const char* kFallbackFileName = "quorvel-ek";
+
+// Never empty. Works on code points; invalid UTF-8 bytes count as U+FFFD.
+std::string sanitize_file_name(std::string_view name);
+
+// Appends the kept and replaced characters of `name` to `out`.
+void sanitize_file_name_chars(std::u32string_view name, std::u32string& out);
+std::u32string_view file_name_trim_start(std::u32string_view name);
+std::u32string_view file_name_trim_end(std::u32string_view name);
+
+// A path as text for the page; bytes that are not UTF-8 become U+FFFD.
+std::string path_to_string(const std::filesystem::path& path);
+
+}  // namespace qv::shell

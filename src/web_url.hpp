@@ -1,0 +1,24 @@
+// Web addresses as the transfer commands need them: the scheme (lower case) and,
+// for http and https, the normalised serialisation the browser and the network
+// receive. Other schemes are only recognised, never normalised, since nothing
+// here ever uses them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::shell {
+
+struct WebUrl {
+  std::string scheme;         // lower case
+  std::string serialization;  // normalised for http and https; the trimmed input otherwise
+  std::string host;           // http and https: lower case, IDNA applied, brackets kept for IPv6
+
+  bool is_http() const { return scheme == "http" || scheme == "https"; }
+};
+
+// Fails for text without a scheme and for http(s) addresses without a valid host.
+std::optional<WebUrl> parse_web_url(std::string_view text);
+
+}  // namespace qv::shell

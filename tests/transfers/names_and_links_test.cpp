@@ -1,0 +1,169 @@
+// The file-name sanitiser and the link checks of the three commands: what
+// reaches the browser, and that refused links reach neither the launcher, the
+// save dialog nor the network.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/file_name.hpp"
+#include "src/transfer_commands.hpp"
+#include "src/web_url.hpp"
+#include "transfer_support.hpp"
+
+namespace qv::shell {
+namespace {
+
+using fw::Json;
+using testing::TransferApp;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(SanitizeFileName, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"Ağustos raporu.xlsx", "Ağustos raporu.xlsx"},
+      {"notes-", "notes-"},
+      {"  ..\\evil/name?.txt  ", "_evil_name_.txt"},
+      {"a\tb.txt", "ab.txt"},
+      {"-rf.txt", "rf.txt"},
+      {"name. . .", "name"},
+      {"a<b>c:d\"e|f*g", "a_b_c_d_e_f_g"},
+      {"CON", "_CON"},
+      {"con.txt", "_con.txt"},
+      {"Com1.tar.gz", "_Com1.tar.gz"},
+      {"nul", "_nul"},
+      {"LPT9", "_LPT9"},
+      {"CONSOLE.txt", "CONSOLE.txt"},
+      {"COM10.txt", "COM10.txt"},
+      {"COM0.txt", "COM0.txt"},
+      {"LPT0", "LPT0"},
+      {"", "quorvel-ek"},
+      {"   ", "quorvel-ek"},
+      {"...", "quorvel-ek"},
+      {"-.-", "quorvel-ek"},
+      {"\x01\x1f\x7f", "quorvel-ek"},
+      {"a\u00a0b.txt", "a\u00a0b.txt"},             // no-break space inside stays
+      {"\u00a0a.txt\u00a0", "a.txt"},               // and goes at either end
+      {"\u3000a.txt\u2028", "a.txt"},
+      {"a\u0085b\u009f.txt", "ab.txt"},             // C1 controls are dropped
+      {"rapor 🎉.pdf", "rapor 🎉.pdf"},
+      {"a\xff.txt", "a\uFFFD.txt"},                  // a byte that is no UTF-8
+      {"\u00a0-x", "x"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(sanitize_file_name(input), expected) << "[" << input << "]";
+}
+
+TEST(PathToString, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+  EXPECT_EQ(path_to_string("/tmp/a\xff" "b"), "/tmp/a\uFFFDb");
+  EXPECT_EQ(path_to_string("/tmp/ağ.txt"), "/tmp/ağ.txt");
+}
+
+struct LinkCase {
+  std::string input;
+  std::optional<std::string> opened;  // what the browser receives, or
+  std::string refusal;                // the text the page gets
+};
+
+TEST(OpenExternalUrl, WhatReachesTheBrowser) {
+  const LinkCase cases[] = {
+      {"HTTP://EXAMPLE.COM", "http://example.com/", ""},
+      {"  https://Example.com:443  ", "https://example.com/", ""},
+      {"http://example.com:8080/x", "http://example.com:8080/x", ""},
+      {"https://ex.com/a b", "https://ex.com/a%20b", ""},
+      {"https://ex.com/?a=1&b=|^()%&c=%41", "https://ex.com/?a=1&b=|^()%&c=%41", ""},
+      {"https://ex.com/ş?q=ş#ş", "https://ex.com/%C5%9F?q=%C5%9F#%C5%9F", ""},
+      {"https://ex.com/a\"<>`{}", "https://ex.com/a%22%3C%3E%60%7B%7D", ""},
+      {"https://ÉXAMPLE.com/", "https://xn--xample-9ua.com/", ""},
+      {"http://[::1]:80/", "http://[::1]/", ""},
+      {"https:\\\\ex.com\\a\\b?c\\d", "https://ex.com/a/b?c\\d", ""},
+      {"https://e\tx.com/\n", "https://ex.com/", ""},
+      {"example.com/x", std::nullopt, kInvalidLink},
+      {"http://", std::nullopt, kInvalidLink},
+      {"https://", std::nullopt, kInvalidLink},
+      {"http://a b.com/", std::nullopt, kInvalidLink},
+      {"", std::nullopt, kInvalidLink},
+      {"mailto:a@b.com", std::nullopt, kLinkSchemeRefused},
+      {"file:///etc/passwd", std::nullopt, kLinkSchemeRefused},
+      {"data:,x", std::nullopt, kLinkSchemeRefused},
+      {"javascript:alert(1)", std::nullopt, kLinkSchemeRefused},
+      {"quorvel://invite/x", std::nullopt, kLinkSchemeRefused},
+      {"ftp://example.com/x", std::nullopt, kLinkSchemeRefused},
+  };
+  for (const auto& c : cases) {
+    TransferApp t;
+    auto answer = t.invoke("open_external_url", {{"url", c.input}});
+    if (c.opened) {
+      EXPECT_TRUE(answer.ok) << c.input << ": " << answer.value;
+      EXPECT_EQ(answer.value, Json(nullptr)) << c.input;
+      EXPECT_THAT(t.launcher().opened(), ElementsAre(*c.opened)) << c.input;
+    } else {
+      EXPECT_FALSE(answer.ok) << c.input;
+      EXPECT_EQ(answer.value, Json(c.refusal)) << c.input;
+      EXPECT_THAT(t.launcher().opened(), IsEmpty()) << c.input;
+    }
+  }
+}
+
+TEST(OpenExternalUrl, TheSameLinkTwiceOpensTwiceOnTheBlockingPool) {
+  TransferApp t;
+  EXPECT_TRUE(t.invoke("open_external_url", {{"url", "https://ex.com/"}}).ok);
+  EXPECT_TRUE(t.invoke("open_external_url", {{"url", "https://ex.com/"}}).ok);
+  EXPECT_THAT(t.launcher().opened(), ElementsAre("https://ex.com/", "https://ex.com/"));
+  for (auto id : t.launcher().threads()) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_GE(t.app().runtime().blocking_threads(), 1u);
+}
+
+TEST(OpenExternalUrl, LauncherFailures) {
+  {
+    TransferApp t;
+    t.backend().failures().fail("launcher.open");
+    EXPECT_EQ(t.invoke("open_external_url", {{"url", "https://ex.com/"}}).value, Json(kBrowserLaunchFailed));
+  }
+  {
+    TransferApp t;
+    t.backend().failures().fail("launcher.throw");
+    EXPECT_EQ(t.invoke("open_external_url", {{"url", "https://ex.com/"}}).value, Json(kLinkOpenFailed));
+  }
+}
+
+TEST(TransferCommands, RefusedLinksReachNoDialogAndNoNetwork) {
+  // Port 9 on loopback: anything that did try to connect would fail differently.
+  struct Case {
+    std::string url, download, upload;
+  };
+  const Case cases[] = {
+      {"ftp://127.0.0.1:9/x", kFileSchemeRefused, kUploadSchemeRefused},
+      {"file:///etc/passwd", kFileSchemeRefused, kUploadSchemeRefused},
+      {"quorvel://x", kFileSchemeRefused, kUploadSchemeRefused},
+      {"not a url", kInvalidFileLink, kInvalidUploadLink},
+      {"http://", kInvalidFileLink, kInvalidUploadLink},
+  };
+  for (const auto& c : cases) {
+    TransferApp t;
+    t.dialog().answer("/nonexistent/never");
+    auto down = t.invoke("download_attachment_to_path", {{"url", c.url}, {"fileName", "a.txt"}});
+    EXPECT_EQ(down.value, Json(c.download)) << c.url;
+    EXPECT_THAT(t.dialog().suggestions(), IsEmpty()) << c.url;
+    auto up = t.invoke("upload_presigned_post",
+                       {{"url", c.url}, {"fields", Json::object()}, {"fileName", "a"}, {"fileBytes", Json::array()}});
+    EXPECT_EQ(up.value, Json(c.upload)) << c.url;
+  }
+}
+
+TEST(TransferCommands, MistypedArgumentsAreRefusedByTheFramework) {
+  TransferApp t;
+  auto answer = t.invoke("upload_presigned_post", {{"url", "https://ex.com/"},
+                                                   {"fields", {{"key", 1}}},
+                                                   {"fileName", "a"},
+                                                   {"fileBytes", Json::array()}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_THAT(answer.value.get<std::string>(), ::testing::StartsWith("invalid args `fields` for command `upload_presigned_post`"));
+  answer = t.invoke("download_attachment_to_path", {{"url", "https://ex.com/"}});
+  EXPECT_THAT(answer.value.get<std::string>(), ::testing::StartsWith("invalid args `fileName`"));
+  answer = t.invoke("open_external_url", {{"url", 5}});
+  EXPECT_THAT(answer.value.get<std::string>(), ::testing::StartsWith("invalid args `url`"));
+  EXPECT_THAT(t.dialog().suggestions(), IsEmpty());
+  EXPECT_THAT(t.launcher().opened(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qv::shell
