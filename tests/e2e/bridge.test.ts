@@ -70,6 +70,9 @@ describe('the command channel in the real shell', () => {
     host = await TrayHost.start(bus.address);
     shell = await launchShell({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     await shell.page.waitFor('window.__QUORVEL__ && window.__QUORVEL__.windowLabel', { description: 'the runtime' });
+    // The application shell reports its own (signed-out) tray state when it mounts;
+    // once the sign-in screen shows, that report is in and the test's own come after it.
+    await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen' });
     for (let i = 0; i < 100 && (await host.request({ cmd: 'items' })).items.length === 0; i++) {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
@@ -113,24 +116,41 @@ describe('the command channel in the real shell', () => {
       `window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'online' })`,
     );
 
+    const checkedItems = async () => {
+      const menu = await host.request({ cmd: 'menu' });
+      const flat: any[] = [];
+      const walk = (entries: any[]) => entries.forEach((e) => (flat.push(e), walk(e.children ?? [])));
+      walk(menu.menu ?? []);
+      return flat.filter((e) => e['toggle-state'] === 1).map((e) => e.label);
+    };
+    const received = (count: number) =>
+      shell.page.waitFor<any[]>(
+        `window.__received['quorvel://tray-action'].length >= ${count} && window.__received['quorvel://tray-action']`,
+        { description: `${count} tray action(s)` },
+      );
+
     expect((await host.request({ cmd: 'click', label: 'Meşgul' })).ok).toBe(true);
-    expect((await host.request({ cmd: 'click', label: 'Çıkış yap' })).ok).toBe(true);
-    const received = await shell.page.waitFor<any[]>(
-      `window.__received['quorvel://tray-action'].length >= 2 && window.__received['quorvel://tray-action']`,
-      { description: 'two tray actions' },
+    await received(1);
+    // The shell moved the mark itself; only the chosen presence is checked.
+    expect(await checkedItems()).toEqual(['Meşgul']);
+
+    // The signed-out page applies the presence and reports its state again, which
+    // disables the log-out item; report signed in once more before choosing it.
+    const logoutEnabled = async () => {
+      const menu = await host.request({ cmd: 'menu' });
+      return (menu.menu ?? []).find((e: any) => e.label === 'Çıkış yap')?.enabled === true;
+    };
+    for (let i = 0; i < 20 && (await logoutEnabled()); i++) await new Promise((r) => setTimeout(r, 100));
+    await shell.page.evaluate(
+      `window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'dnd' })`,
     );
-    expect(received.map((m) => m.payload)).toEqual([
+    expect(await logoutEnabled()).toBe(true);
+    expect((await host.request({ cmd: 'click', label: 'Çıkış yap' })).ok).toBe(true);
+    const actions = await received(2);
+    expect(actions.map((m) => m.payload)).toEqual([
       { kind: 'setPresence', presence: 'dnd' },
       { kind: 'logout', presence: null },
     ]);
-    expect(received.every((m) => m.event === 'quorvel://tray-action')).toBe(true);
-
-    // The chosen presence is the only one checked in the menu the host sees.
-    const menu = await host.request({ cmd: 'menu' });
-    const flat: any[] = [];
-    const walk = (entries: any[]) => entries.forEach((e) => (flat.push(e), walk(e.children ?? [])));
-    walk(menu.entries ?? menu.menu ?? []);
-    const checked = flat.filter((e) => e['toggle-state'] === 1 || e.checked === true).map((e) => e.label);
-    expect(checked).toEqual(['Meşgul']);
+    expect(actions.every((m) => m.event === 'quorvel://tray-action')).toBe(true);
   });
 });
