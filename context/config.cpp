@@ -81,7 +81,7 @@ fw::Json facility_settings() {
   fw::Json plugins = fw::Json::object();
   plugins["deep-link"] = {{"desktop", {{"schemes", {"quorvel"}}}}};
   plugins["updater"] = {
-      {"endpoints", {std::string("https://") + kServiceDomain + "/downloads/desktop/latest.json"}},
+      {"endpoints", {std::string(kUpdaterEndpoint)}},
       {"pubkey", kUpdaterPublicKey},
       {"windows", {{"installMode", "passive"}}},
   };

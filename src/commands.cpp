@@ -3,6 +3,7 @@
 #include "framework/core/args.hpp"
 #include "src/transfer_commands.hpp"
 #include "src/tray.hpp"
+#include "src/updater.hpp"
 
 namespace qv::shell {
 
@@ -12,6 +13,7 @@ bool dispatch_invoke(fw::Invocation& invocation) {
     return true;
   }
   if (dispatch_transfer_command(invocation)) return true;
+  if (dispatch_update_command(invocation)) return true;
   return false;
 }
 

@@ -1,5 +1,9 @@
 #include "lib.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -18,6 +22,19 @@ std::string one_line(std::string text) {
   return text;
 }
 }  // namespace
+
+// After an update the new program takes this process's place; the old one has
+// shut down cleanly by now, so nothing of it is lost.
+[[noreturn]] void start_instead(const fw::App::RestartRequest& restart) {
+  std::vector<std::string> argv = {restart.executable.string()};
+  argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
+  std::vector<char*> raw;
+  for (auto& arg : argv) raw.push_back(arg.data());
+  raw.push_back(nullptr);
+  execv(raw[0], raw.data());
+  fw::die(one_line("error: the updated program could not be started: " + std::string(std::strerror(errno))),
+          kExitFatal);
+}
 
 fw::Builder make_builder() {
   auto builder = fw::Builder::default_builder();
@@ -47,6 +64,7 @@ void run(const fw::ProcessInfo& process, Startup startup) {
   if (!app) fw::die(one_line("error while running the application: " + app.error().message), kExitFatal);
   int code = app.value()->run();
   app.value()->backend().shutdown();
+  if (auto restart = app.value()->restart_request()) start_instead(*restart);
   fw::exit_process(code);
 }
 

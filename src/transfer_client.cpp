@@ -58,8 +58,10 @@ struct Hop {
   bool wants_body = false;
   bool too_large = false;
   std::string location;
+  std::optional<std::string> content_length;
   std::vector<std::uint8_t>* out = nullptr;
   const std::function<bool(long)>* read_body_if = nullptr;
+  const TransferRequest* request = nullptr;
   curl_off_t last_moved = -1;
   std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
 };
@@ -72,6 +74,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto space = line.find(' ');
     hop->status = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     hop->location.clear();
+    hop->content_length.reset();
     hop->headers_done = false;
   } else if (line == "\r\n" || line == "\n") {
     if (hop->status >= 200) {
@@ -80,6 +83,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     }
   } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
     hop->location = trim(line.substr(9));
+  } else if (line.size() > 15 && strncasecmp(line.data(), "content-length:", 15) == 0) {
+    hop->content_length = trim(line.substr(15));
   }
   return size * count;
 }
@@ -89,6 +94,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   // Returning short ends the transfer: redirects and unwanted bodies are not read.
   if (!hop->headers_done || !hop->wants_body) return 0;
+  if (hop->request->on_piece) return hop->request->on_piece(data, n, hop->content_length) ? n : 0;
   if (hop->out->size() + n > hop->settings->max_body_bytes) {
     hop->too_large = true;
     return 0;
@@ -117,6 +123,7 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
 
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* hop = static_cast<Hop*>(user);
+  if (hop->request->cancelled && hop->request->cancelled()) return 1;
   const auto now = std::chrono::steady_clock::now();
   if (dlnow + ulnow != hop->last_moved) {
     hop->last_moved = dlnow + ulnow;
@@ -184,10 +191,14 @@ TransferResponse TransferClient::send(const TransferRequest& request) {
     hop.body = body;
     hop.out = &response.body;
     hop.read_body_if = &request.read_body_if;
+    hop.request = &request;
     response.body.clear();
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "accept: */*");
+    const std::string accept = "accept: " + request.accept;
+    headers = curl_slist_append(headers, accept.c_str());
+    const std::string agent = "user-agent: " + request.user_agent;
+    if (!request.user_agent.empty()) headers = curl_slist_append(headers, agent.c_str());
     // libcurl would otherwise wait for a 100 Continue before larger bodies.
     headers = curl_slist_append(headers, "Expect:");
     std::string content_type;
@@ -249,6 +260,7 @@ TransferResponse TransferClient::send(const TransferRequest& request) {
 
     response.answered = true;
     response.status = hop.status;
+    response.content_length = hop.content_length;
     response.body_too_large = hop.too_large;
     response.body_read = hop.wants_body && rc == CURLE_OK && !hop.too_large;
     if (!response.body_read) response.body.clear();

@@ -56,6 +56,16 @@ struct TransferRequest {
   // Whether to read the answer's body, given its status; otherwise the
   // transfer ends once the status is known.
   std::function<bool(long status)> read_body_if = [](long) { return true; };
+  // The Accept header, and a User-Agent when not empty.
+  std::string accept = "*/*";
+  std::string user_agent;
+  // When set, the wanted body is handed over piece by piece instead of being
+  // kept, with the answer's Content-Length header as sent; returning false
+  // ends the transfer as failed.
+  std::function<bool(const char* data, std::size_t length, const std::optional<std::string>& content_length)>
+      on_piece;
+  // Polled while the transfer runs; true abandons it.
+  std::function<bool()> cancelled;
 };
 
 struct TransferResponse {
@@ -64,6 +74,7 @@ struct TransferResponse {
   bool body_read = false;  // the body was wanted and arrived whole
   bool body_too_large = false;
   std::vector<std::uint8_t> body;
+  std::optional<std::string> content_length;  // the final answer's header, as sent
 };
 
 class TransferClient {

@@ -31,6 +31,19 @@ const RgbaImage* App::default_window_icon() const {
 
 void App::exit(int code) { backend_->quit(code); }
 
+void App::restart(RestartRequest request) {
+  {
+    std::lock_guard lock(restart_mutex_);
+    restart_request_ = std::move(request);
+  }
+  exit(0);
+}
+
+std::optional<App::RestartRequest> App::restart_request() const {
+  std::lock_guard lock(restart_mutex_);
+  return restart_request_;
+}
+
 Status App::init_facilities() {
   for (auto& facility : facilities_) {
     const std::string name(facility->name());

@@ -2,11 +2,13 @@
 // window-event handlers, then run on a backend's event loop.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,16 @@ class App {
 
   // Asks the event loop to end; run() then returns `code`.
   void exit(int code);
+
+  // Ends the loop like exit(0), and asks whoever runs the app to start
+  // `executable` with `arguments` once the platform has shut down cleanly
+  // (web storage written out, child processes gone).
+  struct RestartRequest {
+    std::filesystem::path executable;
+    std::vector<std::string> arguments;
+  };
+  void restart(RestartRequest request);
+  std::optional<RestartRequest> restart_request() const;
   void post(std::function<void()> job) { backend_->post(std::move(job)); }
 
   // Runs `job` on the loop thread and waits for its result (directly when already there).
@@ -103,6 +115,8 @@ class App {
   std::vector<WindowEventHandler> window_handlers_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::mutex page_listeners_mutex_;
+  mutable std::mutex restart_mutex_;
+  std::optional<RestartRequest> restart_request_;
   std::multimap<std::string, std::pair<std::string, std::uint64_t>, std::less<>> page_listeners_;
   // Last, so running tasks finish before anything they use goes away.
   TaskRuntime runtime_;

@@ -21,6 +21,7 @@ import { settingsFromEnv } from './settings.js';
 import type { ServiceSettings } from './settings.js';
 import { emptyState, stateFromFixtures } from './state.js';
 import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
+import { UpdateChannel, updatesControlPath } from './routes/updates.js';
 import type { ChatHubOptions } from './hub/index.js';
 
 export interface StartOptions extends Partial<ServiceSettings> {
@@ -39,6 +40,8 @@ export interface RunningService {
   core: ServiceCore;
   /** The realtime hub at /hubs/chat. */
   hub: ChatHub;
+  /** The desktop update endpoint and what it offers. */
+  updates: UpdateChannel;
   stop(): Promise<void>;
 }
 
@@ -64,7 +67,7 @@ function notImplemented(route: ServiceRoute): ApiError {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function createHandler(core: ServiceCore, control: Control, hub: ChatHub) {
+function createHandler(core: ServiceCore, control: Control, hub: ChatHub, updates: UpdateChannel) {
   return async (req: IncomingMessage, res: ServerResponse): Promise<void> => {
     if (applyCors(req, res, core.settings.extraAllowedOrigins)) return;
     const method = (req.method ?? 'GET').toUpperCase();
@@ -89,6 +92,8 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub) {
       bodyError = error;
     }
 
+    if (updates.handle(req, res, method, path)) return;
+
     if (path === '/__test__' || path.startsWith('/__test__/')) {
       if (!core.settings.controlApi) {
         send(res, errorReply(new ApiError(404, 'route_not_found', 'Not found.')));
@@ -100,7 +105,9 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub) {
           res,
           path.startsWith(hubControlPrefix)
             ? handleHubControl(hub, method, path, query, body)
-            : handleControl(control, method, path, query, body),
+            : path === updatesControlPath
+              ? updates.control(method, body)
+              : handleControl(control, method, path, query, body),
         );
       } catch (error) {
         send(res, errorReply(error));
@@ -235,14 +242,16 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
   core.state = stateFromFixtures(fixtures(), nowIso(core));
   const control = new Control(core);
   const hub = new ChatHub(core, hubOptions);
+  const updates = new UpdateChannel();
   // A reset also cuts the hub's connections and forgets its logs and faults.
   const resetService = control.reset.bind(control);
   control.reset = (...args: Parameters<Control['reset']>) => {
     resetService(...args);
     hub.reset();
+    updates.reset();
   };
 
-  const handle = createHandler(core, control, hub);
+  const handle = createHandler(core, control, hub, updates);
   const server: Server = createServer((req, res) => {
     void handle(req, res).catch((error: unknown) => {
       console.error('[local-service] request failed:', error);
@@ -268,6 +277,7 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     control,
     core,
     hub,
+    updates,
     stop: () =>
       new Promise<void>((resolve, reject) => {
         hub.close();

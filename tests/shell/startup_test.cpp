@@ -1,6 +1,8 @@
 // Start-up of the shell: facilities and their settings, the set-up step with
 // --hidden, the close request, and the ways the process ends.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <pthread.h>
 
@@ -214,6 +216,28 @@ TEST_F(ProcessEnd, QuitFromTheTrayEndsWithZeroAfterBuildingTheContextOnABigStack
   };
   EXPECT_EXIT(run_and_quit({"/usr/bin/quorvel"}), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(run_and_quit({"/usr/bin/quorvel", "--hidden"}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProcessEnd, ARestartStartsTheNewProgramOnlyAfterTheLoopHasEnded) {
+  // After an update the new program replaces this process; it must not start
+  // before the old one shut down (its web storage would not be written out).
+  auto run_and_restart = [](std::filesystem::path program, std::vector<std::string> args) {
+    Startup startup = headless_startup();
+    auto make_backend = startup.make_backend;
+    startup.make_backend = [make_backend, program, args] {
+      auto backend = make_backend();
+      auto* headless = static_cast<fw::headless::HeadlessBackend*>(backend.get());
+      headless->post([headless, program, args] {
+        headless->headless_window("main")->app().restart({program, args});
+      });
+      return backend;
+    };
+    run(process(), std::move(startup));
+  };
+  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; exit 7"}), ::testing::ExitedWithCode(7),
+              ::testing::HasSubstr("started anew"));
+  EXPECT_EXIT(run_and_restart("/nonexistent/quorvel", {}), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::AllOf(::testing::HasSubstr("updated program could not be started"), lines_written(1)));
 }
 
 TEST_F(ProcessEnd, AContextFailureWritesExactlyOneLineAndExits101) {

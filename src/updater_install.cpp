@@ -1,0 +1,203 @@
+#include "updater_install.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <fstream>
+#include <memory>
+
+#include "src/transfer_commands.hpp"
+
+namespace qv::shell {
+
+PackageKind detect_package_kind(std::span<const std::uint8_t> b) {
+  auto starts = [&b](std::initializer_list<std::uint8_t> prefix) {
+    return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
+  };
+  if (b.size() < 2) return PackageKind::None;
+  if (starts({'P', 'K', 3, 4}) || starts({'P', 'K', 5, 6}) || starts({'P', 'K', 7, 8}) ||
+      starts({'P', 'K', '0', '0', 'P', 'K', 3, 4}))
+    return PackageKind::Zip;
+  if (starts({'M', 'Z'})) return PackageKind::WindowsExecutable;
+  if (starts({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) return PackageKind::WindowsInstaller;
+  if (starts({0x7F, 'E', 'L', 'F'})) return PackageKind::LinuxExecutable;
+  return PackageKind::None;
+}
+
+std::vector<std::string> installer_flags(std::string_view mode, bool windows_installer) {
+  if (mode == "quiet") return windows_installer ? std::vector<std::string>{"/quiet"} : std::vector<std::string>{"/S", "/R"};
+  if (mode == "basicUi") return windows_installer ? std::vector<std::string>{"/qb+"} : std::vector<std::string>{};
+  return windows_installer ? std::vector<std::string>{"/passive"} : std::vector<std::string>{"/P", "/R"};
+}
+
+std::string quote_windows_argument(std::string_view a) {
+  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(a);
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : a) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, '\\');
+  out.push_back('"');
+  return out;
+}
+
+std::string escape_msi_argument(std::string_view a) {
+  if (a.empty()) return "\"\"\"\"";
+  if (a.find_first_of(" \"") == std::string_view::npos) return std::string(a);
+  auto enclose = [](std::string_view part) {
+    std::string out = "\"\"";
+    for (char c : part) out += c == '"' ? std::string("\"\"\"\"") : std::string(1, c);
+    return out + "\"\"";
+  };
+  auto eq = a.find('=');
+  if (a.front() == '-' && eq != std::string_view::npos) return std::string(a.substr(0, eq + 1)) + enclose(a.substr(eq + 1));
+  return enclose(a);
+}
+
+std::vector<std::string> relaunch_arguments(const std::vector<std::string>& program_arguments) {
+  for (const auto& a : program_arguments)
+    if (a == "--hidden") return {"--hidden"};
+  return {};
+}
+
+namespace {
+std::string join_quoted(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : " ") + quote_windows_argument(p);
+  return out;
+}
+}  // namespace
+
+InstallerCommand executable_installer_command(const std::string& installer, std::string_view install_mode,
+                                              const std::vector<std::string>& program_arguments) {
+  std::vector<std::string> parts = installer_flags(install_mode, false);
+  parts.push_back("/UPDATE");
+  parts.push_back("/ARGS");
+  for (auto& a : relaunch_arguments(program_arguments)) parts.push_back(a);
+  return {installer, join_quoted(parts)};
+}
+
+InstallerCommand msi_installer_command(const std::string& package, std::string_view install_mode,
+                                       const std::vector<std::string>& program_arguments,
+                                       std::optional<std::string> system_root) {
+  const std::string program = system_root ? *system_root + "\\System32\\msiexec.exe" : "msiexec.exe";
+  std::vector<std::string> parts = {"/i", package};
+  for (auto& f : installer_flags(install_mode, true)) parts.push_back(f);
+  parts.push_back("/promptrestart");
+  parts.push_back("AUTOLAUNCHAPP=True");
+  std::string launch;
+  for (const auto& a : relaunch_arguments(program_arguments)) launch += (launch.empty() ? "" : " ") + escape_msi_argument(a);
+  // The property is one element whose quotes are msiexec's own syntax.
+  return {program, join_quoted(parts) + " LAUNCHAPPARGS=\"" + launch + "\""};
+}
+
+namespace {
+
+fw::Status write_whole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fw::Error{"the installer could not be written"};
+  return {};
+}
+
+bool has_extension(const std::string& name, const char* extension) {
+  auto dot = name.rfind('.');
+  return dot != std::string::npos && name.substr(dot + 1) == extension;
+}
+
+// Unpacks every entry below `folder`; returns the first top-level .exe or .msi
+// in archive order (not the file system's, which would make the pick arbitrary).
+fw::Result<std::filesystem::path> unpack_zip(std::span<const std::uint8_t> zip, const std::filesystem::path& folder) {
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+  std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), archive_write_free);
+  if (!reader || !writer) return fw::Error{"no archive reader"};
+  archive_read_support_format_zip(reader.get());
+  // Entry names are checked above and joined to the folder, so the target is
+  // absolute by design; ".." and links out of the folder stay refused.
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+  if (archive_read_open_memory(reader.get(), zip.data(), zip.size()) != ARCHIVE_OK)
+    return fw::Error{"the package is not a readable ZIP archive"};
+  std::optional<std::filesystem::path> chosen;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int next = archive_read_next_header(reader.get(), &entry);
+    if (next == ARCHIVE_EOF) break;
+    if (next != ARCHIVE_OK) return fw::Error{"the ZIP archive is damaged"};
+    const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+    const std::filesystem::path relative(name);
+    bool unsafe = name.empty() || relative.is_absolute() || name.find('\\') != std::string::npos;
+    for (const auto& part : relative)
+      if (part == "..") unsafe = true;
+    // Links could point the installer, or later entries, anywhere.
+    if (archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry)) unsafe = true;
+    if (unsafe) return fw::Error{"the ZIP archive has an entry outside its folder: " + name};
+    const std::filesystem::path target = folder / relative;
+    archive_entry_set_pathname(entry, target.c_str());
+    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return fw::Error{"an entry could not be unpacked"};
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (int r; (r = archive_read_data_block(reader.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
+      if (r < ARCHIVE_WARN || archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+        return fw::Error{"an entry could not be unpacked"};
+    }
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return fw::Error{"an entry could not be unpacked"};
+    const bool top_level_file = archive_entry_filetype(entry) == AE_IFREG && name.find('/') == std::string::npos;
+    if (!chosen && top_level_file && (has_extension(name, "exe") || has_extension(name, "msi"))) chosen = target;
+  }
+  if (!chosen) return fw::Error{"the ZIP archive holds no .exe or .msi installer"};
+  return *chosen;
+}
+
+}  // namespace
+
+fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint8_t> package,
+                                                       const std::filesystem::path& folder,
+                                                       std::string_view install_mode,
+                                                       const std::vector<std::string>& program_arguments,
+                                                       std::optional<std::string> system_root) {
+  std::filesystem::path installer;
+  switch (detect_package_kind(package)) {
+    case PackageKind::Zip: {
+      auto unpacked = unpack_zip(package, folder);
+      if (!unpacked) return unpacked.error();
+      installer = unpacked.value();
+      break;
+    }
+    case PackageKind::WindowsExecutable:
+      installer = folder / "quorvel-update.exe";
+      if (auto w = write_whole(installer, package); !w) return w.error();
+      break;
+    case PackageKind::WindowsInstaller:
+      installer = folder / "quorvel-update.msi";
+      if (auto w = write_whole(installer, package); !w) return w.error();
+      break;
+    default:
+      return fw::Error{"the package is no Windows installer"};
+  }
+  if (installer.extension() == ".msi")
+    return msi_installer_command(installer.string(), install_mode, program_arguments, std::move(system_root));
+  return executable_installer_command(installer.string(), install_mode, program_arguments);
+}
+
+fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package) {
+  std::error_code ec;
+  auto target = std::filesystem::canonical(executable, ec);
+  if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
+  std::vector<std::uint8_t> bytes(package.begin(), package.end());
+  return write_downloaded_file(target, bytes);
+}
+
+}  // namespace qv::shell

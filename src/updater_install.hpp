@@ -1,0 +1,61 @@
+// Placing a verified update package: what kind of package it is, the Windows
+// installer command lines (pure, so they are tested here too), and on Linux the
+// atomic replacement of the running executable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/result.hpp"
+
+namespace qv::shell {
+
+enum class PackageKind { None, Zip, WindowsExecutable, WindowsInstaller, LinuxExecutable };
+
+PackageKind detect_package_kind(std::span<const std::uint8_t> bytes);
+
+// Flags by the configured installMode; an unknown or missing mode is "passive".
+std::vector<std::string> installer_flags(std::string_view install_mode, bool windows_installer);
+
+// One argument quoted so CommandLineToArgvW reads it back as itself: a running
+// program's argument can never add a switch of its own.
+std::string quote_windows_argument(std::string_view argument);
+// The value text of LAUNCHAPPARGS for one argument.
+std::string escape_msi_argument(std::string_view argument);
+
+// What the installer passes on to the relaunched program: only --hidden, when
+// the program was started with it. A one-time link must not be replayed.
+std::vector<std::string> relaunch_arguments(const std::vector<std::string>& program_arguments);
+
+struct InstallerCommand {
+  std::string program;
+  std::string parameters;
+};
+
+InstallerCommand executable_installer_command(const std::string& installer, std::string_view install_mode,
+                                              const std::vector<std::string>& program_arguments);
+InstallerCommand msi_installer_command(const std::string& package, std::string_view install_mode,
+                                       const std::vector<std::string>& program_arguments,
+                                       std::optional<std::string> system_root);
+
+// The Windows install step short of starting the installer: the package is
+// placed in `folder` (a new private folder) as the kind table says, a ZIP
+// archive unpacked there, and the command to start built. Fails for a package
+// that is no Windows installer, a ZIP without one, or a ZIP entry that would
+// land outside the folder.
+fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint8_t> package,
+                                                       const std::filesystem::path& folder,
+                                                       std::string_view install_mode,
+                                                       const std::vector<std::string>& program_arguments,
+                                                       std::optional<std::string> system_root);
+
+// Writes the package beside `executable` and renames it over it, so the old
+// program stays whole until the new one is complete.
+fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package);
+
+}  // namespace qv::shell

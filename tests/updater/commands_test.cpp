@@ -1,0 +1,351 @@
+// check_for_app_update and install_app_update against local update servers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "framework/core/log.hpp"
+#include "tests/transfers/transfer_support.hpp"
+#include "tests/updater/updater_support.hpp"
+
+namespace qv::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Running;
+using testing::TestKey;
+using testing::UpdaterApp;
+using ::testing::ElementsAre;
+
+const std::string kPackage = std::string("\x7f" "ELF") + std::string(100000, 'x');
+
+// A local update service: the manifest at /latest.json and the package at /package.
+struct UpdateServer {
+  TestKey key = TestKey::generate();
+  Running<httplib::Server> http;
+  std::mutex m;
+  int manifest_status = 200;
+  std::string manifest;
+  int package_status = 200;
+  std::string package = kPackage;
+  bool chunked = false;  // no Content-Length
+  std::atomic<int> manifest_requests{0};
+  std::atomic<bool> hold_package{false};
+  std::atomic<int> package_requests{0};
+
+  UpdateServer() {
+    http.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+      ++manifest_requests;
+      std::lock_guard lock(m);
+      res.status = manifest_status;
+      if (manifest_status != 204) res.set_content(manifest, "application/json");
+    });
+    http.server.Get("/package", [this](const httplib::Request&, httplib::Response& res) {
+      ++package_requests;
+      while (hold_package) std::this_thread::sleep_for(10ms);
+      std::lock_guard lock(m);
+      res.status = package_status;
+      if (package_status != 200) return;
+      auto body = std::make_shared<std::string>(package);
+      if (chunked) {
+        res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+          if (offset >= body->size()) {
+            sink.done();
+            return true;
+          }
+          sink.write(body->data() + offset, std::min<size_t>(30000, body->size() - offset));
+          return true;
+        });
+      } else {
+        res.set_content(*body, "application/octet-stream");
+      }
+    });
+    http.start();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(http.port) + path; }
+  // A per-platform manifest for `version` whose package is signed with `signer`.
+  void offer(const std::string& version, const TestKey* signer = nullptr, std::string extra = "") {
+    std::lock_guard lock(m);
+    manifest = R"({"version":")" + version + "\"" + extra + R"(,"platforms":{"linux-x86_64":{"url":")" +
+               url("/package") + R"(","signature":")" + (signer ? *signer : key).sign_b64(package) + "\"}}}";
+  }
+};
+
+struct Warnings {
+  Warnings() {
+    fw::log::set_sink([this](fw::log::Level, std::string_view target, std::string_view text) {
+      std::lock_guard lock(m);
+      lines.push_back(std::string(target) + ": " + std::string(text));
+    });
+  }
+  ~Warnings() { fw::log::set_sink({}); }
+  std::vector<std::string> all() {
+    std::lock_guard lock(m);
+    return lines;
+  }
+  std::mutex m;
+  std::vector<std::string> lines;
+};
+
+UpdaterOptions options(std::chrono::nanoseconds deadline = 12s) {
+  UpdaterOptions o;
+  o.deadline = deadline;
+  return o;
+}
+
+testing::UpdateAnswer run(UpdaterApp& app, const std::string& command) {
+  auto f = app.start(command);
+  EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
+  return f.get();
+}
+
+class CheckTest : public ::testing::Test {
+ protected:
+  UpdateServer server;
+  UpdaterApp app{fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options()};
+};
+
+TEST_F(CheckTest, ANewerReleaseGivesItsUpdateInfo) {
+  server.offer("v0.2.0");
+  auto a = run(app, "check_for_app_update");
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_EQ(fw::dump_json(a.value), R"({"version":"0.2.0","currentVersion":"0.1.5","notes":null,"pubDate":null})");
+
+  server.offer("0.3.0-beta.1", nullptr, R"(,"notes":" Yenilikler\n","pub_date":"2025-03-01T18:30:15.250+03:00")");
+  a = run(app, "check_for_app_update");
+  EXPECT_EQ(fw::dump_json(a.value),
+            R"({"version":"0.3.0-beta.1","currentVersion":"0.1.5","notes":" Yenilikler\n","pubDate":"2025-03-01 18:30:15.25 +03:00:00"})");
+}
+
+TEST_F(CheckTest, NoNewerReleaseGivesNull) {
+  for (const char* version : {"0.1.5", "0.1.4"}) {
+    server.offer(version);
+    auto a = run(app, "check_for_app_update");
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.value.is_null()) << version;
+  }
+  server.manifest_status = 204;
+  auto a = run(app, "check_for_app_update");
+  EXPECT_TRUE(a.ok);
+  EXPECT_TRUE(a.value.is_null());
+}
+
+TEST_F(CheckTest, FailuresGiveTheCheckFailedText) {
+  Warnings warnings;
+  auto expect_failed = [&](const char* what) {
+    auto a = run(app, "check_for_app_update");
+    EXPECT_FALSE(a.ok) << what;
+    EXPECT_EQ(a.value, "Güncelleme kontrolü yapılamadı.") << what;
+  };
+  server.manifest_status = 404;
+  server.offer("0.2.0");
+  expect_failed("404");
+  server.manifest_status = 200;
+  server.manifest = "<html>";
+  expect_failed("not a manifest");
+  // No entry for this platform fails, newer or not.
+  server.manifest = R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})";
+  expect_failed("newer, no linux entry");
+  server.manifest = R"({"version":"0.0.1","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})";
+  expect_failed("older, no linux entry");
+  EXPECT_THAT(warnings.all().back(), ::testing::StartsWith("app_lib: updater check failed: "));
+}
+
+TEST(CheckConfigTest, AMissingOrRefusedEndpointIsAConfigurationErrorWithoutNetwork) {
+  UpdateServer server;
+  for (fw::Json endpoints : {fw::Json::array(), fw::Json("not a list"),
+                             fw::Json::array({"http://example.com/latest.json"})}) {
+    UpdaterApp app{endpoints, server.key.public_file_b64(), options()};
+    auto a = run(app, "check_for_app_update");
+    EXPECT_EQ(a.value, "Updater yapılandırması okunamadı.") << endpoints;
+    EXPECT_EQ(run(app, "install_app_update").value, "Updater yapılandırması okunamadı.");
+  }
+  EXPECT_EQ(server.manifest_requests, 0);
+}
+
+TEST(CheckConfigTest, HttpOnlyToLoopbackAndOnlyInLocalBuilds) {
+  EXPECT_TRUE(update_url_allowed("https://quorvel.app/downloads/desktop/latest.json", false));
+  EXPECT_FALSE(update_url_allowed("http://127.0.0.1:5080/latest.json", false));
+  EXPECT_TRUE(update_url_allowed("http://127.0.0.1:5080/latest.json", true));
+  EXPECT_TRUE(update_url_allowed("http://localhost:5080/latest.json", true));
+  EXPECT_FALSE(update_url_allowed("http://quorvel.app/latest.json", true));
+  EXPECT_FALSE(update_url_allowed("file:///etc/passwd", true));
+}
+
+TEST(CheckTimeoutTest, ASilentEndpointTimesOutAtTheDeadline) {
+  testing::SilentListener silent;
+  Warnings warnings;
+  UpdaterApp app{fw::Json::array({"http://127.0.0.1:" + std::to_string(silent.port()) + "/latest.json"}), "",
+                 options(300ms)};
+  EXPECT_EQ(run(app, "check_for_app_update").value, "Güncelleme kontrolü zaman aşımına uğradı.");
+  EXPECT_EQ(run(app, "install_app_update").value, "Güncelleme bilgisi alınırken zaman aşımı oluştu.");
+  EXPECT_TRUE(app.events().empty());
+  auto lines = warnings.all();
+  EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("app_lib: updater check timed out: ")));
+  EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("app_lib: updater install lookup timed out: ")));
+}
+
+TEST(CheckHttpsTest, TheManifestComesOverVerifiedTls) {
+  testing::TempDir dir;
+  testing::TestCa ca{dir.path()};
+  auto leaf = ca.issue("update", "IP:127.0.0.1");
+  Running<httplib::SSLServer> https(leaf.cert_file.c_str(), leaf.key_file.c_str());
+  https.server.Get("/latest.json", [](const httplib::Request& req, httplib::Response& res) {
+    EXPECT_EQ(req.get_header_value("Accept"), "application/json");
+    EXPECT_THAT(req.get_header_value("User-Agent"), ::testing::StartsWith("quorvel-updater/"));
+    res.set_content(R"({"version":"0.2.0","url":"https://127.0.0.1/p","signature":"s"})", "application/json");
+  });
+  https.start();
+  const auto endpoint = fw::Json::array({"https://127.0.0.1:" + std::to_string(https.port) + "/latest.json"});
+  auto trusted = options();
+  trusted.local_build = false;
+  trusted.transfer.ca_file = ca.ca_file();
+  UpdaterApp app{endpoint, "", trusted};
+  EXPECT_EQ(run(app, "check_for_app_update").value["version"], "0.2.0");
+  // Without the test CA the certificate is refused.
+  auto untrusted = options();
+  untrusted.local_build = false;
+  UpdaterApp strict{endpoint, "", untrusted};
+  EXPECT_EQ(run(strict, "check_for_app_update").value, "Güncelleme kontrolü yapılamadı.");
+}
+
+TEST(ContentLengthTest, OnlyDecimalWholeNumbersThatFitIn64Bits) {
+  const std::pair<std::optional<std::string>, std::optional<std::uint64_t>> cases[] = {
+      {"100000", 100000},          {"+7", 7},
+      {"0", 0},                    {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt}, {"1e5", std::nullopt},
+      {"-1", std::nullopt},        {"", std::nullopt},
+      {"+", std::nullopt},         {std::nullopt, std::nullopt},
+  };
+  for (const auto& [header, length] : cases) EXPECT_EQ(parse_content_length(header), length) << header.value_or("none");
+}
+
+fw::Json event(const char* kind, std::optional<std::uint64_t> content, std::optional<std::uint64_t> chunk,
+               std::optional<std::uint64_t> downloaded) {
+  return serialize_updater_progress_payload({kind, "0.2.0", content, chunk, downloaded});
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe = dir / "quorvel";
+    testing::write_file(exe, "the old program");
+    chmod(exe.c_str(), 0755);
+    app = std::make_unique<UpdaterApp>(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(),
+                                       options(), exe, std::vector<std::string>{"quorvel", "--hidden", "quorvel://x"});
+  }
+  void wait_for_restart() {
+    for (int i = 0; i < 3000 && app->restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(app->restarts().empty());
+  }
+  // The events as JSON values, checked for their exact bytes on the way.
+  std::vector<fw::Json> events() {
+    std::vector<fw::Json> out;
+    for (const auto& text : app->events()) {
+      out.push_back(fw::Json::parse(text));
+      EXPECT_EQ(fw::dump_json(out.back()), text);
+    }
+    return out;
+  }
+  testing::TempDir dir;
+  std::filesystem::path exe;
+  UpdateServer server;
+  std::unique_ptr<UpdaterApp> app;
+};
+
+TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
+  server.offer("0.2.0");
+  (void)app->start("install_app_update");
+  wait_for_restart();
+  auto e = events();
+  ASSERT_GE(e.size(), 4u);
+  EXPECT_EQ(e[0], event("started", kPackage.size(), std::nullopt, 0));
+  EXPECT_EQ(fw::dump_json(e[0]),
+            R"({"kind":"started","version":"0.2.0","contentLength":100004,"chunkLength":null,"downloadedBytes":0})");
+  std::uint64_t total = 0;
+  for (std::size_t i = 1; i + 1 < e.size(); ++i) {
+    EXPECT_EQ(e[i]["kind"], "progress");
+    EXPECT_EQ(e[i]["contentLength"], kPackage.size());
+    total += e[i]["chunkLength"].get<std::uint64_t>();
+    EXPECT_EQ(e[i]["downloadedBytes"], total);
+  }
+  EXPECT_EQ(total, kPackage.size());
+  EXPECT_EQ(e[1]["chunkLength"], e[1]["downloadedBytes"]);
+  EXPECT_EQ(e.back(), event("finished", std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(testing::read_file(exe), kPackage);
+  auto restarts = app->restarts();
+  ASSERT_EQ(restarts.size(), 1u);
+  EXPECT_EQ(restarts[0].exe, exe);
+  EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
+}
+
+TEST_F(InstallTest, WithoutContentLengthTheLengthIsNull) {
+  server.chunked = true;
+  server.offer("0.2.0");
+  (void)app->start("install_app_update");
+  wait_for_restart();
+  auto e = events();
+  ASSERT_GE(e.size(), 3u);
+  for (std::size_t i = 0; i + 1 < e.size(); ++i) EXPECT_TRUE(e[i]["contentLength"].is_null());
+  EXPECT_EQ(e[e.size() - 2]["downloadedBytes"], kPackage.size());
+}
+
+TEST_F(InstallTest, APackageSignedWithAnotherKeyIsNeverInstalled) {
+  Warnings warnings;
+  TestKey other = TestKey::generate();
+  server.offer("0.2.0", &other);
+  auto a = run(*app, "install_app_update");
+  EXPECT_EQ(a.value, "Güncelleme indirilemedi veya kurulamadı.");
+  auto e = events();
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_EQ(e[e.size() - 2]["kind"], "finished");
+  EXPECT_EQ(e.back(), event("error", std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(testing::read_file(exe), "the old program");
+  EXPECT_TRUE(app->restarts().empty());
+  EXPECT_THAT(warnings.all(), ::testing::Contains(::testing::StartsWith("app_lib: updater download/install failed: ")));
+}
+
+TEST_F(InstallTest, AMissingPackageGivesOnlyTheErrorEvent) {
+  server.package_status = 404;
+  server.offer("0.2.0");
+  EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_THAT(events(), ElementsAre(event("error", std::nullopt, std::nullopt, std::nullopt)));
+}
+
+TEST_F(InstallTest, AVerifiedPackageThatIsNoExecutableIsRefused) {
+  server.package = "MZ a Windows installer";
+  server.offer("0.2.0");
+  EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_EQ(events().back()["kind"], "error");
+  EXPECT_EQ(testing::read_file(exe), "the old program");
+}
+
+TEST_F(InstallTest, LookUpRejectionsSendNoEvent) {
+  server.offer("0.1.5");
+  EXPECT_EQ(run(*app, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
+  server.manifest_status = 500;
+  EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme bilgisi alınamadı.");
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(InstallTest, OnlyOneInstallAtATime) {
+  server.offer("0.2.0");
+  server.hold_package = true;
+  (void)app->start("install_app_update");
+  // The first holds the install while its package request waits.
+  for (int i = 0; i < 3000 && server.package_requests == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.package_requests, 1);
+  auto second = run(*app, "install_app_update");
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.value, "Güncelleme indirilemedi veya kurulamadı.");
+  server.hold_package = false;
+  wait_for_restart();
+  EXPECT_EQ(app->restarts().size(), 1u);
+  EXPECT_EQ(testing::read_file(exe), kPackage);
+  // The guard is released afterwards.
+  server.offer("0.1.5");
+  EXPECT_EQ(run(*app, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
+}
+
+}  // namespace
+}  // namespace qv::shell

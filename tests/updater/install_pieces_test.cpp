@@ -1,0 +1,151 @@
+// Package kinds, the Windows installer command lines, and the replacement of
+// the running executable.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include "src/updater_install.hpp"
+#include "tests/transfers/transfer_support.hpp"
+
+namespace qv::shell {
+namespace {
+
+std::vector<std::uint8_t> b(std::initializer_list<int> v) { return std::vector<std::uint8_t>(v.begin(), v.end()); }
+
+TEST(PackageKindTest, RecognisedByTheFirstBytes) {
+  const std::pair<std::vector<std::uint8_t>, PackageKind> cases[] = {
+      {b({'P', 'K', 3, 4, 0}), PackageKind::Zip},
+      {b({'P', 'K', 5, 6}), PackageKind::Zip},
+      {b({'P', 'K', 7, 8}), PackageKind::Zip},
+      {b({'P', 'K', '0', '0', 'P', 'K', 3, 4}), PackageKind::Zip},
+      {b({'M', 'Z'}), PackageKind::WindowsExecutable},
+      {b({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}), PackageKind::WindowsInstaller},
+      {b({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A}), PackageKind::None},
+      {b({0x7F, 'E', 'L', 'F', 2}), PackageKind::LinuxExecutable},
+      {b({'P'}), PackageKind::None},
+      {b({}), PackageKind::None},
+      {b({'P', 'K', 1, 2}), PackageKind::None},
+  };
+  for (const auto& [bytes, kind] : cases) EXPECT_EQ(detect_package_kind(bytes), kind) << bytes.size();
+}
+
+TEST(WindowsInstallerTest, FlagsByInstallMode) {
+  EXPECT_EQ(installer_flags("passive", false), (std::vector<std::string>{"/P", "/R"}));
+  EXPECT_EQ(installer_flags("", false), (std::vector<std::string>{"/P", "/R"}));
+  EXPECT_EQ(installer_flags("quiet", false), (std::vector<std::string>{"/S", "/R"}));
+  EXPECT_TRUE(installer_flags("basicUi", false).empty());
+  EXPECT_EQ(installer_flags("passive", true), (std::vector<std::string>{"/passive"}));
+  EXPECT_EQ(installer_flags("quiet", true), (std::vector<std::string>{"/quiet"}));
+  EXPECT_EQ(installer_flags("basicUi", true), (std::vector<std::string>{"/qb+"}));
+}
+
+TEST(WindowsInstallerTest, CommandLinesQuoteEveryElementAndPassOnlyHidden) {
+  // A link among the arguments could otherwise add installer switches.
+  const std::vector<std::string> args = {"--hidden", "quorvel://invite/x /S /D=C:\\evil"};
+  auto exe = executable_installer_command("C:\\Users\\A B\\Temp\\setup.exe", "passive", args);
+  EXPECT_EQ(exe.program, "C:\\Users\\A B\\Temp\\setup.exe");
+  EXPECT_EQ(exe.parameters, "/P /R /UPDATE /ARGS --hidden");
+  auto msi = msi_installer_command("C:\\Users\\A B\\p.msi", "passive", args, "C:\\Windows");
+  EXPECT_EQ(msi.program, "C:\\Windows\\System32\\msiexec.exe");
+  EXPECT_EQ(msi.parameters,
+            "/i \"C:\\Users\\A B\\p.msi\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--hidden\"");
+  EXPECT_EQ(msi_installer_command("p.msi", "quiet", {}, std::nullopt).program, "msiexec.exe");
+
+  EXPECT_EQ(quote_windows_argument("plain"), "plain");
+  EXPECT_EQ(quote_windows_argument("a b"), "\"a b\"");
+  EXPECT_EQ(quote_windows_argument("say \"hi\""), "\"say \\\"hi\\\"\"");
+  EXPECT_EQ(quote_windows_argument("C:\\dir with space\\"), "\"C:\\dir with space\\\\\"");
+  EXPECT_EQ(quote_windows_argument(""), "\"\"");
+}
+
+TEST(WindowsInstallerTest, MsiPropertyEscaping) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "a"},          {"a b", "\"\"a b\"\""},  {"x\"y z", "\"\"x\"\"\"\"y z\"\""},
+      {"-k=a b", "-k=\"\"a b\"\""}, {"", "\"\"\"\""}, {"--hidden", "--hidden"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(escape_msi_argument(in), out) << in;
+}
+
+std::vector<std::uint8_t> make_zip(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::uint8_t> out(1 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_memory(a, out.data(), out.size(), &used);
+  for (const auto& [name, content] : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
+
+TEST(WindowsInstallerTest, PlacesEachPackageKindAndBuildsItsCommand) {
+  testing::TempDir dir;
+  const std::vector<std::string> args = {"--hidden"};
+  auto exe = prepare_windows_installer(b({'M', 'Z', 1}), dir.path(), "passive", args, std::nullopt);
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(std::filesystem::path(exe->program).extension(), ".exe");
+  EXPECT_EQ(testing::read_file(exe->program), "MZ\x01");
+  EXPECT_EQ(exe->parameters, "/P /R /UPDATE /ARGS --hidden");
+
+  testing::TempDir zip_dir;
+  auto zip = prepare_windows_installer(make_zip({{"readme.txt", "hi"}, {"app.msi", "msi bytes"}}), zip_dir.path(),
+                                       "passive", args, "C:\\Windows");
+  ASSERT_TRUE(zip) << zip.error().message;
+  EXPECT_EQ(zip->program, "C:\\Windows\\System32\\msiexec.exe");
+  EXPECT_NE(zip->parameters.find((zip_dir / "app.msi").string()), std::string::npos);
+  EXPECT_EQ(testing::read_file(zip_dir / "app.msi"), "msi bytes");
+
+  testing::TempDir first_dir;
+  auto first = prepare_windows_installer(make_zip({{"sub/inner.exe", "x"}, {"b.exe", "b"}, {"a.msi", "a"}}),
+                                         first_dir.path(), "quiet", {}, std::nullopt);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->program, (first_dir / "b.exe").string());  // archive order, top level only
+
+  testing::TempDir none_dir;
+  EXPECT_FALSE(prepare_windows_installer(make_zip({{"readme.txt", "hi"}}), none_dir.path(), "passive", {}, std::nullopt));
+  EXPECT_FALSE(prepare_windows_installer(b({0x7F, 'E', 'L', 'F'}), none_dir.path(), "passive", {}, std::nullopt));
+}
+
+TEST(WindowsInstallerTest, AZipEntryOutsideItsFolderIsRefused) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "unpack");
+  for (const char* name : {"../evil.exe", "/tmp/evil.exe", "..\\evil.exe"}) {
+    EXPECT_FALSE(prepare_windows_installer(make_zip({{name, "evil"}}), dir / "unpack", "passive", {}, std::nullopt))
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "evil.exe"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "unpack"));
+}
+
+TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
+  testing::TempDir dir;
+  const auto exe = dir / "quorvel";
+  testing::write_file(exe, "old program");
+  chmod(exe.c_str(), 0755);
+  std::filesystem::create_symlink(exe, dir / "link");
+  const std::string package = "\x7f" "ELF new program";
+  ASSERT_TRUE(replace_executable(dir / "link", {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()}));
+  EXPECT_EQ(testing::read_file(exe), package);  // the link's target, not the link
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  struct stat st{};
+  ASSERT_EQ(stat(exe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  EXPECT_FALSE(replace_executable(dir / "missing", {}));
+}
+
+}  // namespace
+}  // namespace qv::shell

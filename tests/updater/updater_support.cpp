@@ -1,0 +1,112 @@
+#include "updater_support.hpp"
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/facilities/updater.hpp"
+
+namespace qv::shell::testing {
+
+std::string b64(const std::string& bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+TestKey TestKey::generate() {
+  if (sodium_init() < 0) ADD_FAILURE() << "libsodium";
+  TestKey k;
+  k.id.resize(8);
+  randombytes_buf(k.id.data(), 8);
+  k.public_key.resize(crypto_sign_PUBLICKEYBYTES);
+  k.secret_key.resize(crypto_sign_SECRETKEYBYTES);
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(k.public_key.data()),
+                      reinterpret_cast<unsigned char*>(k.secret_key.data()));
+  return k;
+}
+
+std::string TestKey::public_file_b64() const {
+  return b64("untrusted comment: test key\n" + b64("Ed" + id + public_key) + "\n");
+}
+
+namespace {
+std::string detached(const std::string& message, const std::string& secret) {
+  std::string sig(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       reinterpret_cast<const unsigned char*>(secret.data()));
+  return sig;
+}
+}  // namespace
+
+std::string TestKey::sign_b64(const std::string& message, bool hashed, const std::string& trusted_comment) const {
+  std::string signed_bytes = message;
+  if (hashed) {
+    std::string digest(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(), nullptr, 0);
+    signed_bytes = digest;
+  }
+  const std::string sig = detached(signed_bytes, secret_key);
+  const std::string global = detached(sig + trusted_comment, secret_key);
+  return b64("untrusted comment: signature\n" + b64(std::string(hashed ? "ED" : "Ed") + id + sig) +
+             "\ntrusted comment: " + trusted_comment + "\n" + b64(global) + "\n");
+}
+
+UpdaterApp::UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions options, std::filesystem::path exe,
+                       std::vector<std::string> argv) {
+  options.restart = [this](const std::filesystem::path& e, const std::vector<std::string>& args) {
+    std::lock_guard lock(m_);
+    restarts_.push_back({e, args});
+    return fw::Status{};
+  };
+  auto builder = fw::Builder::default_builder();
+  builder.facility(std::make_unique<fw::UpdaterFacility>());
+  builder.invoke_handler([options](fw::Invocation& invocation) { return dispatch_update_command(invocation, options); });
+  fw::Context context;
+  context.package.version = fw::SemanticVersion{0, 1, 5, "", ""};
+  context.plugins = fw::Json::object();
+  context.plugins["updater"] = {{"endpoints", std::move(endpoints)}, {"pubkey", pubkey},
+                                {"windows", {{"installMode", "passive"}}}};
+  auto built = builder.build(std::make_unique<fw::headless::HeadlessBackend>(), std::move(context),
+                             fw::ProcessInfo{std::move(argv), std::move(exe)});
+  if (!built) {
+    ADD_FAILURE() << built.error().message;
+    return;
+  }
+  app_ = std::move(built.value());
+  auto listened = app_->events().listen(kUpdaterProgressEvent, {}, [this](std::string_view, const fw::Json& payload) {
+    std::lock_guard lock(m_);
+    events_.push_back(fw::dump_json(payload));
+  });
+  if (!listened) ADD_FAILURE() << "listen";
+}
+
+std::future<UpdateAnswer> UpdaterApp::start(const std::string& command) {
+  auto promise = std::make_shared<std::promise<UpdateAnswer>>();
+  auto future = promise->get_future();
+  fw::Invocation invocation;
+  invocation.command = command;
+  invocation.args = fw::Json::object();
+  invocation.window_label = "main";
+  invocation.origin = fw::headless::kOrigin;
+  invocation.responder = std::make_shared<fw::Responder>(
+      [promise](bool ok, fw::Json value) { promise->set_value(UpdateAnswer{ok, std::move(value)}); });
+  app_->handle_invoke(std::move(invocation));
+  return future;
+}
+
+std::vector<std::string> UpdaterApp::events() const {
+  std::lock_guard lock(m_);
+  return events_;
+}
+
+std::vector<UpdaterApp::RestartCall> UpdaterApp::restarts() const {
+  std::lock_guard lock(m_);
+  return restarts_;
+}
+
+}  // namespace qv::shell::testing

@@ -1,0 +1,56 @@
+// What the updater tests share: minisign key pairs and signatures made with
+// libsodium, and the application on the headless backend with the update
+// facility configured and the update commands dispatched under test options.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/core/app.hpp"
+#include "framework/headless/headless.hpp"
+#include "src/updater.hpp"
+
+namespace qv::shell::testing {
+
+std::string b64(const std::string& bytes);
+
+struct TestKey {
+  std::string id;  // 8 bytes
+  std::string public_key, secret_key;
+  static TestKey generate();
+  std::string public_file_b64() const;  // what the pubkey setting holds
+  // base64 of a .minisig file; `hashed` picks "ED" over "Ed".
+  std::string sign_b64(const std::string& message, bool hashed = true,
+                       const std::string& trusted_comment = "timestamp:0\tfile:package") const;
+};
+
+struct UpdateAnswer {
+  bool ok = false;
+  fw::Json value;
+};
+
+class UpdaterApp {
+ public:
+  // `endpoints` and `pubkey` become the update facility's settings.
+  UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions options, std::filesystem::path exe = "/proc/self/exe",
+             std::vector<std::string> argv = {"quorvel"});
+  fw::App& app() { return *app_; }
+  std::future<UpdateAnswer> start(const std::string& command);
+  std::vector<std::string> events() const;  // payloads as sent, in order
+  struct RestartCall {
+    std::filesystem::path exe;
+    std::vector<std::string> args;
+  };
+  std::vector<RestartCall> restarts() const;
+
+ private:
+  std::unique_ptr<fw::App> app_;
+  mutable std::mutex m_;
+  std::vector<std::string> events_;
+  std::vector<RestartCall> restarts_;
+};
+
+}  // namespace qv::shell::testing
