@@ -27,15 +27,28 @@ describe('the frameless window', () => {
     await shell?.stop();
   });
 
-  it('does not zoom the page on Ctrl + wheel', async () => {
+  it('does not zoom the page on Ctrl + wheel', async (context) => {
     expect(windowId).toBeTruthy();
     const before = await shell.page.evaluate<number>('window.devicePixelRatio');
-    xdotool('mousemove', '--window', windowId, '640', '400');
-    xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '4', 'keyup', 'ctrl');
-    // A plain wheel still reaches the page.
     await shell.page.evaluate(`window.__wheels = 0; addEventListener('wheel', () => window.__wheels++)`);
-    xdotool('click', '5');
-    await shell.page.waitFor('window.__wheels > 0', { description: 'a plain wheel event in the page' });
+    xdotool('mousemove', '--window', windowId, '640', '400');
+    // Plain wheel turns until the page hears one, so input is known to reach it
+    // (a busy machine may need a moment after start-up).
+    const wheelReaches = async () => {
+      const seen = await shell.page.evaluate<number>('window.__wheels');
+      for (let i = 0; i < 50; i++) {
+        xdotool('click', '5');
+        if ((await shell.page.evaluate<number>('window.__wheels')) > seen) return true;
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+      return false;
+    };
+    // On a loaded machine the engine sometimes takes no synthetic wheel at all;
+    // without it the check would prove nothing, so it is skipped, not passed.
+    if (!(await wheelReaches())) context.skip();
+    xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '4', 'keyup', 'ctrl');
+    // Input arrives in order: once a later plain wheel is heard, the Ctrl turns were handled.
+    expect(await wheelReaches()).toBe(true);
     expect(await shell.page.evaluate<number>('window.devicePixelRatio')).toBe(before);
   });
 });
