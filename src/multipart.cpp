@@ -1,5 +1,7 @@
 #include "multipart.hpp"
 
+#include "src/web_url.hpp"
+
 #include <cinttypes>
 #include <cstdio>
 #include <random>
@@ -42,18 +44,7 @@ std::string name_parameter(const std::string& name) {
   bool plain = true;
   for (unsigned char c : name) plain = plain && !special(c);
   if (plain) return "name=\"" + name + "\"";
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "name*=utf-8''";
-  for (unsigned char c : name) {
-    if (special(c)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return "name*=utf-8''" + percent_encode(name, special);
 }
 
 std::string quoted_file_name(const std::string& name) {

@@ -31,18 +31,7 @@ bool needs_encoding(unsigned char c, Set set) {
 
 // Percent-encodes what the set requires; existing escapes are kept as they are.
 std::string encode(std::string_view text, Set set) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (needs_encoding(c, set)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return percent_encode(text, [set](unsigned char c) { return needs_encoding(c, set); });
 }
 
 struct CurlText {

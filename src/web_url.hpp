@@ -21,4 +21,22 @@ struct WebUrl {
 // Fails for text without a scheme and for http(s) addresses without a valid host.
 std::optional<WebUrl> parse_web_url(std::string_view text);
 
+// Writes each byte for which `must_encode` holds as %XX (upper-case hex).
+template <class Predicate>
+std::string percent_encode(std::string_view text, Predicate must_encode) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (must_encode(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace qv::shell

@@ -1,22 +1,13 @@
 // The whole client as a user meets it: the real shell, its embedded web client
 // and the local service at the API origin the build was made for (the default
 // local build talks to http://127.0.0.1:5080). Sign in, see the servers, sign out.
-import { createServer } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { startLocalService, type RunningService } from '@quorvel/local-service';
 
-import { launchShell, type Shell } from './support/shell';
+import { launchShell, portIsFree, type Shell } from './support/shell';
 
 const servicePort = 5080;
-
-function portIsFree(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const probe = createServer();
-    probe.once('error', () => resolve(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-  });
-}
 
 // Types into a React-controlled input the way a keyboard would.
 const fill = (selector: string, value: string) => `(() => {

@@ -1,22 +1,13 @@
 // The update check as the page reaches it in the real shell: the local build's
 // endpoint is the local service's origin (http://127.0.0.1:5080), whose update
 // route offers a release signed with the test key.
-import { createServer } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { startLocalService, type RunningService } from '@quorvel/local-service';
 
-import { launchShell, type Shell } from './support/shell';
+import { launchShell, portIsFree, type Shell } from './support/shell';
 
 const servicePort = 5080;
-
-function portIsFree(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const probe = createServer();
-    probe.once('error', () => resolve(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-  });
-}
 
 const free = await portIsFree(servicePort);
 if (!free) console.warn(`[updater e2e] skipped: port ${servicePort} is taken, so the local service cannot start there`);

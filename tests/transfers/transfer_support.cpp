@@ -118,18 +118,24 @@ TestCa::Leaf TestCa::issue(const std::string& file_stem, const std::string& name
   return leaf;
 }
 
-// ---- a listener that never answers ----
-
-SilentListener::SilentListener() {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+// A listening socket on 127.0.0.1 with a port the system picks.
+static int listen_on_loopback(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(fd_, 16);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, 16);
   socklen_t len = sizeof addr;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// ---- a listener that never answers ----
+
+SilentListener::SilentListener() {
+  fd_ = listen_on_loopback(port_);
   thread_ = std::thread([this] {
     while (!stopping_) {
       pollfd p{fd_, POLLIN, 0};
@@ -151,15 +157,7 @@ SilentListener::~SilentListener() {
 // ---- a server that records raw requests ----
 
 RecordingServer::RecordingServer() {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(fd_, 16);
-  socklen_t len = sizeof addr;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  fd_ = listen_on_loopback(port_);
   thread_ = std::thread([this] {
     while (!stopping_) {
       pollfd p{fd_, POLLIN, 0};

@@ -60,6 +60,15 @@ export function shellBinary(): string {
   return process.env.QUORVEL_BINARY ? resolve(process.env.QUORVEL_BINARY) : join(repoRoot, 'build/src/quorvel');
 }
 
+/** Whether nothing listens on this loopback port (the local build talks to a fixed one). */
+export function portIsFree(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const probe = createServer();
+    probe.once('error', () => resolve(false));
+    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
+  });
+}
+
 async function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
