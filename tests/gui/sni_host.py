@@ -214,8 +214,10 @@ def click_menu_entry(bus, item, label):
     entry_id = find_menu_entry(bus, item, label)
     if entry_id is None:
         raise LookupError("no menu entry labelled %r" % label)
+    # A host does not wait for the answer, and the quit item may end the process
+    # before its answer leaves; the tests watch the effect instead.
     menu_proxy(bus, item).Event(dbus.Int32(entry_id), "clicked", dbus.Int32(0, variant_level=1),
-                                dbus.UInt32(int(time.time())), dbus_interface=MENU_IFACE, timeout=CALL_TIMEOUT)
+                                dbus.UInt32(int(time.time())), dbus_interface=MENU_IFACE, ignore_reply=True)
     return entry_id
 
 
