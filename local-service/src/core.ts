@@ -9,6 +9,20 @@ import type { Sessions, TokenLifetimes } from './sessions.js';
 import type { ServiceSettings } from './settings.js';
 import type { State, UserRecord } from './state.js';
 
+/** Who receives a hub event raised by a route. `except` leaves one connection out. */
+export type EventAudience = (
+  | { all: true }
+  | { userId: string }
+  | { userIds: readonly string[] }
+  | { group: string }
+  | { serverId: string }
+  | { channelId: string }
+  | { conversationId: string }
+) & { except?: string };
+
+/** Raises a realtime event, as the real service does after the action that causes it. */
+export type EventPublisher = (target: string, payload: unknown, audience: EventAudience) => void;
+
 /** Everything a handler may touch. `state` is replaced wholesale on reset. */
 export interface ServiceCore {
   state: State;
@@ -19,6 +33,8 @@ export interface ServiceCore {
   readonly log: RequestLog;
   readonly failures: FailureQueue;
   readonly fixtures: () => FixtureSet;
+  /** Hub events of route handlers; a no-op until the hub is attached. */
+  publish: EventPublisher;
 }
 
 export interface RequestContext {

@@ -238,10 +238,18 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     failures: new FailureQueue(),
     fixtures,
     sessions,
+    publish: () => {},
   };
   core.state = stateFromFixtures(fixtures(), nowIso(core));
   const control = new Control(core);
   const hub = new ChatHub(core, hubOptions);
+  core.publish = (target, payload, audience) => {
+    if ('userIds' in audience) {
+      for (const userId of new Set(audience.userIds)) hub.emit(target, payload, { userId, except: audience.except });
+    } else {
+      hub.emit(target, payload, audience);
+    }
+  };
   const updates = new UpdateChannel();
   // A reset also cuts the hub's connections and forgets its logs and faults.
   const resetService = control.reset.bind(control);

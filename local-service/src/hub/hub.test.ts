@@ -221,6 +221,13 @@ describe('events', () => {
     for (const client of clientsInPlay) await client.invoke('Ping');
     expect(clientsInPlay.map((client) => client.events('ServerUpdated').length > 0)).toEqual(expected);
   });
+
+  it('raised by a route reach each named user once, even when named twice', async () => {
+    const clientsInPlay = [await connect('alice'), await connect('bob'), await connect('carol')];
+    service.core.publish('FriendRequestReceived', { id: 'x' }, { userIds: [alice, bob, alice] });
+    for (const client of clientsInPlay) await client.invoke('Ping');
+    expect(clientsInPlay.map((client) => client.events('FriendRequestReceived').length)).toEqual([1, 1, 0]);
+  });
 });
 
 describe('drops and faults', () => {
