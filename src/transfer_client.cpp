@@ -228,6 +228,9 @@ TransferResponse TransferClient::send(const TransferRequest& request) {
     const std::string no_proxy = select_no_proxy(settings.environment);
     curl_easy_setopt(h, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
     curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
+    // The proxy's answer to a tunnel request ("200 Connection established", or
+    // a refusal) is not the server's: only what comes through the tunnel counts.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
@@ -244,6 +247,9 @@ TransferResponse TransferClient::send(const TransferRequest& request) {
 
     const CURLcode rc = curl_easy_perform(h);
     if (!hop.headers_done) return response;
+    long tunnel = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    if (tunnel != 0 && (tunnel < 200 || tunnel > 299)) return response;
 
     if (is_redirect(hop.status) && !hop.location.empty()) {
       if (redirects + 1 > kMaxRedirects) return response;

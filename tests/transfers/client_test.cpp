@@ -1,8 +1,10 @@
 // The transfer client's rules against local servers: TLS verification with a
-// test CA, redirect limits and no downgrade, time-outs, and proxy selection.
+// test CA, redirect limits and no downgrade, time-outs, proxy selection, and
+// https through a proxy tunnel.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -243,6 +245,104 @@ TEST(Proxies, ARequestGoesThroughTheProxyUnlessItsHostIsExempt) {
   EXPECT_EQ(with({{"HTTP_PROXY", proxy_url}, {"REQUEST_METHOD", "GET"}}), "direct");
   EXPECT_EQ(with({}), "direct");
   EXPECT_THAT(through_proxy, ::testing::ElementsAre(target));
+}
+
+// https through a proxy: only the storage's own answer, after the tunnel is up,
+// counts; the proxy's answer to the tunnel request is never taken for it.
+class HttpsProxy : public ::testing::Test {
+ protected:
+  using Mode = testing::TunnelProxy::Mode;
+  void SetUp() override {
+    leaf = ca.issue("storage", "IP:127.0.0.1,DNS:localhost");
+    storage = std::make_unique<Running<httplib::SSLServer>>(leaf.cert_file.c_str(), leaf.key_file.c_str());
+    storage->server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("through the tunnel", "application/octet-stream");
+    });
+    storage->server.Post("/upload", [this](const httplib::Request&, httplib::Response& res) {
+      ++uploads;
+      res.status = 204;
+    });
+    storage->start();
+  }
+  TransferSettings through(const testing::TunnelProxy& proxy, std::map<std::string, std::string> env = {}) {
+    env["HTTPS_PROXY"] = proxy.url();
+    TransferSettings settings;
+    settings.ca_file = ca.ca_file();
+    settings.environment = [env](const char* name) -> std::optional<std::string> {
+      auto it = env.find(name);
+      return it == env.end() ? std::nullopt : std::optional(it->second);
+    };
+    return settings;
+  }
+  std::string at(const std::string& path) { return "https://127.0.0.1:" + std::to_string(storage->port) + path; }
+  testing::Answer download(TransferApp& t, const std::string& name) {
+    t.dialog().answer(dir / name);
+    return t.invoke("download_attachment_to_path", {{"url", at("/file")}, {"fileName", name}});
+  }
+  testing::Answer upload(TransferApp& t) {
+    return t.invoke("upload_presigned_post", {{"url", at("/upload")},
+                                              {"fields", {{"key", "uploads/a.txt"}}},
+                                              {"fileName", "a.txt"},
+                                              {"fileBytes", Json::array({1, 2, 3})}});
+  }
+  std::string tunnel_request() { return "CONNECT 127.0.0.1:" + std::to_string(storage->port) + " HTTP/1.1"; }
+
+  TempDir dir;
+  TestCa ca{dir.path()};
+  TestCa::Leaf leaf;
+  std::atomic<int> uploads{0};
+  std::unique_ptr<Running<httplib::SSLServer>> storage;
+};
+
+TEST_F(HttpsProxy, ARelayedTunnelCarriesTheDownloadAndTheUpload) {
+  testing::TunnelProxy proxy(Mode::Relay);
+  TransferApp t(through(proxy));
+  auto saved = download(t, "a.bin");
+  ASSERT_TRUE(saved.ok) << saved.value;
+  EXPECT_EQ(testing::read_file(dir / "a.bin"), "through the tunnel");
+  auto sent = upload(t);
+  EXPECT_TRUE(sent.ok) << sent.value;
+  EXPECT_EQ(sent.value, Json(nullptr));
+  EXPECT_EQ(uploads, 1);
+  EXPECT_THAT(proxy.request_lines(), ::testing::ElementsAre(tunnel_request(), tunnel_request()));
+}
+
+TEST_F(HttpsProxy, ATunnelThatIsAcceptedAndThenClosedIsNoAnswer) {
+  testing::TunnelProxy proxy(Mode::AcceptThenClose);
+  auto response = get(at("/file"), through(proxy));
+  EXPECT_FALSE(response.answered);
+  TransferApp t(through(proxy));
+  auto sent = upload(t);
+  EXPECT_FALSE(sent.ok);
+  EXPECT_EQ(sent.value, Json(kStorageUnreachable));
+  auto saved = download(t, "b.bin");
+  EXPECT_EQ(saved.value, Json(kDownloadFailed));
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.bin"));
+  EXPECT_EQ(uploads, 0);
+}
+
+TEST_F(HttpsProxy, ARefusedTunnelIsTheSecureConnectionFailure) {
+  testing::TunnelProxy proxy(Mode::Refuse);
+  TransferApp t(through(proxy));
+  auto sent = upload(t);
+  EXPECT_FALSE(sent.ok);
+  EXPECT_EQ(sent.value, Json(kStorageUnreachable));  // not "Dosya yüklenemedi (407)."
+  EXPECT_EQ(download(t, "c.bin").value, Json(kDownloadFailed));
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.bin"));
+  EXPECT_THAT(proxy.request_lines(), ::testing::Each(tunnel_request()));
+  EXPECT_EQ(uploads, 0);
+}
+
+TEST_F(HttpsProxy, AHostListedInNoProxyGoesDirect) {
+  testing::TunnelProxy proxy(Mode::Refuse);
+  for (const char* name : {"NO_PROXY", "no_proxy"}) {
+    TransferApp t(through(proxy, {{name, "127.0.0.1"}}));
+    EXPECT_TRUE(download(t, "d.bin").ok) << name;
+    EXPECT_EQ(upload(t).value, Json(nullptr)) << name;
+  }
+  EXPECT_EQ(testing::read_file(dir / "d.bin"), "through the tunnel");
+  EXPECT_THAT(proxy.request_lines(), ::testing::IsEmpty());
+  EXPECT_EQ(uploads, 2);
 }
 
 }  // namespace

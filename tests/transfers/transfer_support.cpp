@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -132,6 +133,18 @@ static int listen_on_loopback(int& port) {
   return fd;
 }
 
+// Hands each connection made to `fd` to `on_client` until `stopping` is set.
+static std::thread accept_loop(int fd, const std::atomic<bool>& stopping, std::function<void(int)> on_client) {
+  return std::thread([fd, &stopping, on_client = std::move(on_client)] {
+    while (!stopping) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int c = accept(fd, nullptr, nullptr);
+      if (c >= 0) on_client(c);
+    }
+  });
+}
+
 // ---- a listener that never answers ----
 
 SilentListener::SilentListener() {
@@ -158,14 +171,7 @@ SilentListener::~SilentListener() {
 
 RecordingServer::RecordingServer() {
   fd_ = listen_on_loopback(port_);
-  thread_ = std::thread([this] {
-    while (!stopping_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c >= 0) serve(c);
-    }
-  });
+  thread_ = accept_loop(fd_, stopping_, [this](int c) { serve(c); });
 }
 
 RecordingServer::~RecordingServer() {
@@ -228,6 +234,88 @@ void RecordingServer::serve(int client) {
   const std::string answer = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+  close(client);
+}
+
+// ---- a proxy for https tunnels ----
+
+TunnelProxy::TunnelProxy(Mode mode) : mode_(mode) {
+  fd_ = listen_on_loopback(port_);
+  thread_ = accept_loop(fd_, stopping_, [this](int c) {
+    std::lock_guard l(m_);
+    tunnels_.emplace_back([this, c] { serve(c); });
+  });
+}
+
+TunnelProxy::~TunnelProxy() {
+  stopping_ = true;
+  thread_.join();
+  for (auto& t : tunnels_) t.join();
+  close(fd_);
+}
+
+std::vector<std::string> TunnelProxy::request_lines() const {
+  std::lock_guard l(m_);
+  return request_lines_;
+}
+
+namespace {
+
+void send_all(int fd, const std::string& data) { send(fd, data.data(), data.size(), MSG_NOSIGNAL); }
+
+// Copies bytes both ways until either side hangs up or the proxy stops.
+void pump(int a, int b, const std::atomic<bool>& stopping) {
+  char buffer[16384];
+  while (!stopping) {
+    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (poll(p, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      if (send(i == 0 ? b : a, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
+    }
+  }
+}
+
+}  // namespace
+
+void TunnelProxy::serve(int client) {
+  std::string head;
+  char ch;
+  while (head.find("\r\n\r\n") == std::string::npos && recv(client, &ch, 1, 0) == 1) head += ch;
+  const std::string line = head.substr(0, head.find("\r\n"));
+  {
+    std::lock_guard l(m_);
+    request_lines_.push_back(line);
+  }
+  if (mode_ == Mode::Refuse || line.rfind("CONNECT ", 0) != 0) {
+    send_all(client,
+             "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
+             "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    close(client);
+    return;
+  }
+  if (mode_ == Mode::AcceptThenClose) {
+    send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+    close(client);
+    return;
+  }
+  // "CONNECT host:port HTTP/1.1": only loopback targets are relayed.
+  const std::string target = line.substr(8, line.find(' ', 8) - 8);
+  const int target_port = std::atoi(target.substr(target.rfind(':') + 1).c_str());
+  int upstream = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(target_port));
+  if (connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    send_all(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+  } else {
+    send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+    pump(client, upstream, stopping_);
+  }
+  close(upstream);
   close(client);
 }
 

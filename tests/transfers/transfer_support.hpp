@@ -1,6 +1,6 @@
 // What the transfer tests share: a test certificate authority made on the spot,
 // local HTTP and HTTPS servers on 127.0.0.1, a TCP listener that never speaks,
-// and the application on the headless backend with the transfer commands
+// a proxy that tunnels https (or fails to), and the application on the headless backend with the transfer commands
 // dispatched under test settings.
 #pragma once
 
@@ -118,6 +118,30 @@ class RecordingServer {
   std::thread thread_;
   mutable std::mutex m_;
   std::vector<Request> requests_;
+};
+
+// An https proxy on 127.0.0.1: takes CONNECT requests and, by its mode, relays
+// the tunnel to the named host, accepts it and hangs up at once, or refuses it
+// with 407.
+class TunnelProxy {
+ public:
+  enum class Mode { Relay, AcceptThenClose, Refuse };
+  explicit TunnelProxy(Mode mode);
+  ~TunnelProxy();
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> request_lines() const;  // e.g. "CONNECT 127.0.0.1:443 HTTP/1.1"
+
+ private:
+  void serve(int client);
+  Mode mode_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> tunnels_;
+  mutable std::mutex m_;
+  std::vector<std::string> request_lines_;
 };
 
 struct Answer {
