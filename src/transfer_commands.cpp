@@ -29,6 +29,21 @@ mode_t new_file_mode() {
   return 0644;
 }
 
+// Where the bytes for `path` go: a symbolic link (or a chain of them) is
+// followed, so the user's link stays and what it points to is written. None
+// for a chain that never ends.
+std::optional<std::filesystem::path> follow_links(std::filesystem::path path) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat link{};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string upload_failed_text(long status) { return "Dosya yüklenemedi (" + std::to_string(status) + ")."; }
@@ -52,9 +67,13 @@ fw::Result<fw::Json> open_external_url(fw::App& app, const std::string& url) {
   return fw::Json(nullptr);
 }
 
-fw::Status write_downloaded_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+fw::Status write_downloaded_file(const std::filesystem::path& chosen, const std::vector<std::uint8_t>& bytes) {
+  const auto target = follow_links(chosen);
+  if (!target) return fw::make_error("the chosen path is a loop of links");
+  const std::filesystem::path& path = *target;
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".quorvel-XXXXXX")).string();
+  // A short name of its own, so any name the target folder takes fits here too.
+  std::string temp = (folder / ".quorvel-XXXXXX").string();
   int fd = mkstemp(temp.data());
   if (fd < 0) return fw::make_error("cannot create a file beside the target");
   auto fail = [&](const char* why) {

@@ -54,7 +54,8 @@ fw::Result<fw::Json> upload_presigned_post(const std::string& url, const Fields&
 // Blocking steps.
 fw::Status open_url_blocking(fw::App& app, const std::string& url);
 // Writes a temporary file beside `path` and renames it over the target, so a
-// failed write never leaves the target damaged.
+// failed write never leaves the target damaged. A path that is a symbolic link
+// is written through: the link stays, what it points to is replaced.
 fw::Status write_downloaded_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // Starts the transfer command named by the invocation as a task that owns it;

@@ -196,5 +196,50 @@ TEST_F(Download, TwoDownloadsInFlightAreAnsweredIndependently) {
   EXPECT_EQ(ports.size(), 2u);  // two connections, one per call
 }
 
+TEST_F(Download, NamesUpToTheLongestTheFolderTakesAreSaved) {
+  TransferApp t;
+  // 250 and 255 bytes; the second has two-byte letters in it.
+  for (const std::string& name : {std::string(246, 'n') + ".bin", "ş" + std::string(249, 'n') + ".txt"}) {
+    ASSERT_LE(name.size(), 255u);
+    auto answer = download(t, "/file", dir / name, name);
+    ASSERT_TRUE(answer.ok) << name.size() << ": " << answer.value;
+    EXPECT_EQ(answer.value, Json((dir / name).string()));
+    EXPECT_EQ(testing::read_file(dir / name), "attachment body");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
+}
+
+TEST_F(Download, AChosenLinkSurvivesAndWhatItPointsToIsWritten) {
+  namespace fs = std::filesystem;
+  TransferApp t;
+  fs::create_directories(dir / "real");
+  testing::write_file(dir / "real" / "file.txt", "old");
+  fs::permissions(dir / "real" / "file.txt", fs::perms(0640));
+  fs::create_symlink("real/file.txt", dir / "link.txt");
+  fs::create_symlink(dir / "link.txt", dir / "chain.txt");
+  fs::create_symlink(dir / "real" / "new.txt", dir / "dangling.txt");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+
+  for (const char* link : {"link.txt", "chain.txt", "dangling.txt"}) {
+    auto answer = download(t, "/file", dir / link);
+    ASSERT_TRUE(answer.ok) << link << ": " << answer.value;
+    // The page is told the place the user chose.
+    EXPECT_EQ(answer.value, Json((dir / link).string())) << link;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  }
+  EXPECT_EQ(fs::read_symlink(dir / "link.txt"), "real/file.txt");
+  EXPECT_EQ(fs::read_symlink(dir / "chain.txt"), dir / "link.txt");
+  EXPECT_EQ(testing::read_file(dir / "real" / "file.txt"), "attachment body");
+  EXPECT_EQ(fs::status(dir / "real" / "file.txt").permissions(), fs::perms(0640));
+  EXPECT_EQ(testing::read_file(dir / "real" / "new.txt"), "attachment body");
+
+  EXPECT_EQ(download(t, "/file", dir / "loop-a").value, Json(kDiskWriteFailed));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+  // Nothing but the links and the two files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 6);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 2);
+}
+
 }  // namespace
 }  // namespace qv::shell
