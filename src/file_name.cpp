@@ -13,6 +13,12 @@ bool is_white_space(char32_t c) {
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// Zero-width marks, and the embeddings, overrides and isolates that reorder how
+// a name shows: "invoice" U+202E "fdp.exe" reads as "invoiceexe.pdf".
+bool is_invisible_format(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Decodes UTF-8; each byte of an invalid sequence becomes U+FFFD.
 std::u32string decode(std::string_view text) {
   std::u32string out;
@@ -93,7 +99,7 @@ bool is_reserved(std::u32string_view stem) {
 
 void sanitize_file_name_chars(std::u32string_view name, std::u32string& out) {
   for (char32_t c : name) {
-    if (is_control(c)) continue;
+    if (is_control(c) || is_invisible_format(c)) continue;
     switch (c) {
       case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
         out += U'_';
@@ -119,9 +125,11 @@ std::string sanitize_file_name(std::string_view name) {
   std::u32string decoded = decode(name);
   std::u32string kept;
   sanitize_file_name_chars(trim_white_space(decoded), kept);
-  std::u32string_view result = file_name_trim_end(file_name_trim_start(kept));
+  std::u32string result(file_name_trim_end(file_name_trim_start(kept)));
   if (result.empty()) return kFallbackFileName;
-  std::u32string_view stem = result.substr(0, result.find(U'.'));
+  // A leading tilde names a home folder to the save dialog.
+  if (result.front() == U'~') result.front() = U'_';
+  std::u32string_view stem = std::u32string_view(result).substr(0, result.find(U'.'));
   if (is_reserved(stem)) return "_" + encode(result);
   return encode(result);
 }

@@ -9,7 +9,9 @@ namespace qv::shell {
 
 inline constexpr const char* kFallbackFileName = "quorvel-ek";
 
-// Never empty. Works on code points; invalid UTF-8 bytes count as U+FFFD.
+// Never empty, and a plain name: no folder separator, no leading dot or tilde.
+// Works on code points; invalid UTF-8 bytes count as U+FFFD. Zero-width and
+// direction marks are dropped, so a name shows what it is.
 std::string sanitize_file_name(std::string_view name);
 
 // Appends the kept and replaced characters of `name` to `out`.

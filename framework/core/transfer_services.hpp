@@ -14,8 +14,10 @@ namespace qv::fw {
 class SaveDialog {
  public:
   virtual ~SaveDialog() = default;
-  // Asks where to save a file, suggesting `suggested_name`. The chosen path,
-  // nullopt when the user cancelled, or an error when no dialog could be shown.
+  // Asks where to save a file, suggesting `suggested_name`: a plain file name,
+  // which the dialog puts in a folder of its own choosing and never reads as a
+  // path. The chosen path, nullopt when the user cancelled, or an error when no
+  // dialog could be shown.
   virtual Result<std::optional<std::filesystem::path>> choose(const std::string& suggested_name) = 0;
 };
 

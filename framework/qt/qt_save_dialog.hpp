@@ -1,7 +1,11 @@
 // The save dialog on Linux: a QFileDialog shown on the event loop, with no owner
 // window so the main window stays usable while it is open. The caller (a
-// blocking thread) waits for the user's answer.
+// blocking thread) waits for the user's answer. It opens in a folder of its
+// own choosing (the last one saved to, else the user's download folder, else
+// home) with the suggestion as a plain name in it: nothing in the name moves it.
 #pragma once
+
+#include <QString>
 
 #include "framework/core/transfer_services.hpp"
 
@@ -18,6 +22,7 @@ class QtSaveDialog final : public SaveDialog {
 
  private:
   App*& app_;
+  QString last_folder_;  // only touched on the event loop
 };
 
 }  // namespace qv::fw::qt

@@ -241,5 +241,15 @@ TEST_F(Download, AChosenLinkSurvivesAndWhatItPointsToIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 2);
 }
 
+TEST_F(Download, TheDialogIsHandedAPlainName) {
+  TransferApp t;
+  for (const char* name : {"~", "~root/.ssh/id", "invoice\u202Efdp.exe", "../../x"}) {
+    t.dialog().answer(std::nullopt);
+    EXPECT_EQ(t.invoke("download_attachment_to_path", {{"url", url("/file")}, {"fileName", name}}).value, Json(nullptr));
+  }
+  EXPECT_THAT(t.dialog().suggestions(), ElementsAre("_", "_root_.ssh_id", "invoicefdp.exe", "_.._x"));
+  EXPECT_EQ(requests, 0);
+}
+
 }  // namespace
 }  // namespace qv::shell

@@ -52,6 +52,30 @@ TEST(SanitizeFileName, Table) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(sanitize_file_name(input), expected) << "[" << input << "]";
 }
 
+// A name must not mislead about what it is, nor be read as a path: direction
+// overrides and invisible marks go, and a leading tilde (a home folder to the
+// dialog) is replaced.
+TEST(SanitizeFileName, InvisibleMarksAndALeadingTilde) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"a\u200Bb\u200Cc\u200Dd\u200Ee\u200Ff.txt", "abcdef.txt"},
+      {"\u202Ax\u202B\u202C\u202D.txt", "x.txt"},
+      {"\u2066\u2067y\u2068\u2069.txt", "y.txt"},
+      {"\u200B\u202E", "quorvel-ek"},
+      {"\u200B.\u200F-z.txt", "z.txt"},
+      {"\u200BCON.txt", "_CON.txt"},
+      {"a\u200A\u2010\u2065\u206Ab.txt", "a\u200A\u2010\u2065\u206Ab.txt"},  // neighbours of the ranges stay
+      {"~", "_"},
+      {"~root", "_root"},
+      {"  ~/x", "__x"},
+      {"-~x", "_x"},
+      {"\u200B~x", "_x"},
+      {"~~x", "_~x"},
+      {"a~b~", "a~b~"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(sanitize_file_name(input), expected) << "[" << input << "]";
+}
+
 TEST(PathToString, BytesThatAreNoUtf8BecomeReplacementCharacters) {
   EXPECT_EQ(path_to_string("/tmp/a\xff" "b"), "/tmp/a\uFFFDb");
   EXPECT_EQ(path_to_string("/tmp/ağ.txt"), "/tmp/ağ.txt");
