@@ -256,6 +256,7 @@ TransferResponse TransferClient::send(const TransferRequest& request) {
       auto next = resolve(url, hop.location);
       // Never from an encrypted address to a plain one: the rest would travel in clear.
       if (!next || !next->is_http() || (url.scheme == "https" && next->scheme == "http")) return response;
+      if (request.redirect_allowed && !request.redirect_allowed(*next)) return response;
       if (hop.status == 303 || ((hop.status == 301 || hop.status == 302) && method == "POST")) {
         method = "GET";
         body = nullptr;

@@ -66,6 +66,8 @@ struct TransferRequest {
       on_piece;
   // Polled while the transfer runs; true abandons it.
   std::function<bool()> cancelled;
+  // When set, each redirect target must pass it or the request fails.
+  std::function<bool(const WebUrl& next)> redirect_allowed;
 };
 
 struct TransferResponse {

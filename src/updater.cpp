@@ -25,6 +25,13 @@ bool is_loopback_host(const std::string& host) {
   return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
 }
 
+// Every redirect hop meets the same rule as the first address.
+std::function<bool(const WebUrl&)> hops_allowed(const Updater& updater) {
+  return [local_build = updater.local_build](const WebUrl& next) {
+    return update_url_allowed(next.serialization, local_build);
+  };
+}
+
 }  // namespace
 
 UpdaterOptions::UpdaterOptions() : local_build(std::string_view(ctx::kServiceTarget) == "local") {}
@@ -108,6 +115,7 @@ CheckOutcome check_release(const Updater& updater, const std::function<bool()>& 
     request.user_agent = kUserAgent;
     request.read_body_if = [](long status) { return status >= 200 && status <= 299 && status != 204; };
     request.cancelled = cancelled;
+    request.redirect_allowed = hops_allowed(updater);
     TransferResponse response = client->send(request);
     if (!response.answered) {
       last_failure = "request to " + url_text + " failed";
@@ -246,6 +254,7 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
   request.accept = "application/octet-stream";
   request.user_agent = kUserAgent;
   request.read_body_if = [](long status) { return status >= 200 && status <= 299; };
+  request.redirect_allowed = hops_allowed(updater);
   request.on_piece = [&](const char* data, std::size_t length, const std::optional<std::string>& content_length) {
     on_chunk(length, parse_content_length(content_length));
     package.insert(package.end(), data, data + length);

@@ -209,6 +209,100 @@ TEST(CheckHttpsTest, TheManifestComesOverVerifiedTls) {
   EXPECT_EQ(run(strict, "check_for_app_update").value, "Güncelleme kontrolü yapılamadı.");
 }
 
+// Every hop of a redirect meets the address rule, for the manifest and for the
+// package. A plain-http host elsewhere is played by a proxy that serves
+// whatever it is asked for; the loopback service itself is reached directly.
+class RedirectRuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string away = "http://updates.example.test";
+    service.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(manifest(), "application/json");
+    });
+    service.server.Get("/moved.json", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/latest.json"); });
+    service.server.Get("/away.json", [away](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(away + "/latest.json");
+    });
+    service.server.Get("/package", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kPackage, "application/octet-stream");
+    });
+    service.server.Get("/moved-package", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/package"); });
+    service.server.Get("/away-package", [away](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(away + "/package");
+    });
+    elsewhere.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      ++served_elsewhere;
+      if (req.target.ends_with("/latest.json"))
+        res.set_content(manifest(), "application/json");
+      else
+        res.set_content(kPackage, "application/octet-stream");
+    });
+    service.start();
+    elsewhere.start();
+    exe = dir / "quorvel";
+    testing::write_file(exe, "the old program");
+    chmod(exe.c_str(), 0755);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(service.port) + path; }
+  std::string manifest() {
+    std::lock_guard lock(m);
+    return R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":")" + url(package_path) + R"(","signature":")" +
+           key.sign_b64(kPackage) + "\"}}}";
+  }
+  std::unique_ptr<UpdaterApp> app_for(const std::string& endpoint_path) {
+    UpdaterOptions o = options();
+    o.local_build = true;
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(elsewhere.port);
+    o.transfer.environment = [proxy](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "HTTP_PROXY") return proxy;
+      if (std::string_view(name) == "NO_PROXY") return "127.0.0.1";
+      return std::nullopt;
+    };
+    return std::make_unique<UpdaterApp>(fw::Json::array({url(endpoint_path)}), key.public_file_b64(), o, exe,
+                                        std::vector<std::string>{"quorvel"});
+  }
+
+  TestKey key = TestKey::generate();
+  std::mutex m;
+  std::string package_path = "/package";
+  std::atomic<int> served_elsewhere{0};
+  testing::TempDir dir;
+  std::filesystem::path exe;
+  Running<httplib::Server> service, elsewhere;
+};
+
+TEST_F(RedirectRuleTest, TheCheckFollowsOnlyRedirectsThatStayAllowed) {
+  auto moved = app_for("/moved.json");
+  EXPECT_EQ(run(*moved, "check_for_app_update").value["version"], "0.2.0");
+  auto away = app_for("/away.json");
+  EXPECT_EQ(run(*away, "check_for_app_update").value, "Güncelleme kontrolü yapılamadı.");
+  EXPECT_EQ(run(*away, "install_app_update").value, "Güncelleme bilgisi alınamadı.");
+  EXPECT_EQ(served_elsewhere, 0);
+}
+
+TEST_F(RedirectRuleTest, ThePackageDownloadFollowsOnlyRedirectsThatStayAllowed) {
+  {
+    std::lock_guard lock(m);
+    package_path = "/away-package";
+  }
+  auto refused = app_for("/latest.json");
+  EXPECT_EQ(run(*refused, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_THAT(refused->events(), ElementsAre(R"({"kind":"error","version":"0.2.0","contentLength":null,"chunkLength":null,"downloadedBytes":null})"));
+  EXPECT_TRUE(refused->restarts().empty());
+  EXPECT_EQ(testing::read_file(exe), "the old program");
+  EXPECT_EQ(served_elsewhere, 0);
+
+  {
+    std::lock_guard lock(m);
+    package_path = "/moved-package";
+  }
+  auto allowed = app_for("/latest.json");
+  (void)allowed->start("install_app_update");
+  for (int i = 0; i < 3000 && allowed->restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(allowed->restarts().size(), 1u);
+  EXPECT_EQ(testing::read_file(exe), kPackage);
+}
+
 TEST(ContentLengthTest, OnlyDecimalWholeNumbersThatFitIn64Bits) {
   const std::pair<std::optional<std::string>, std::optional<std::uint64_t>> cases[] = {
       {"100000", 100000},          {"+7", 7},
