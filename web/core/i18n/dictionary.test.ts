@@ -54,7 +54,7 @@ describe('dictionary', () => {
 
   it.each([
     ['common', 25],
-    ['app', 44],
+    ['app', 47],
     ['login', 43],
     ['errors', 76],
     ['presence', 5],

@@ -1,60 +1,311 @@
-// INTERIM WORKSPACE: stands in for the full workspace screen (server dock,
-// channels, chat, members, friends) until that screen replaces this file. It
-// loads the server list, connects the hub, and shows who is signed in with a
-// way to log out. Its few labels are plain English on purpose: they go away
-// with it.
-import { useEffect, useState } from 'react';
-import { startSignalR } from '../../chat';
-import { serverApi } from '../api';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { ChannelSidebar } from '../../admin/sidebar/ChannelSidebar';
+import { EmptyServerShell } from '../../admin/create/EmptyServerShell';
+import { ServerDock } from '../../admin/dock/ServerDock';
+import { stopSignalR } from '../../chat';
+import { NotificationLauncher } from '../../chat/notifications/NotificationLauncher';
+import { MembersPanel } from '../../members/panel/MembersPanel';
+import { buildFriendContacts } from '../../social/contacts';
+import { ConversationInbox } from '../../social/ConversationInbox';
+import { ConversationMemberPicker } from '../../social/ConversationMemberPicker';
+import { ConversationPanel } from '../../social/ConversationPanel';
+import { FriendsPanel } from '../../social/FriendsPanel';
+import { MemberPopout } from '../../social/MemberPopout';
+import { UserProfileModal } from '../../social/UserProfileModal';
+import { ProfileCard } from '../../voice/ProfileCard';
+import { ScreenShareModal } from '../../voice/ScreenShareModal';
+import { translate, useI18n } from '../i18n';
+import type { AppNotification } from '../notifications/records';
+import type { Channel, Server, ServerMember } from '../records';
 import { useAuthStore } from '../session';
-import { useServerStore } from '../stores';
+import {
+  toast,
+  useConversationStore,
+  useFriendsStore,
+  useNotificationStore,
+  useServerStore,
+  useWorkspaceStore,
+  type MemberDirectoryState,
+} from '../stores';
+import { ServerCenterPanel } from './ServerCenterPanel';
+import { firstTopic, nextConversationChoice, selectedContactOf, sortConversations } from './workspace/derived';
+import { goHome, openDirectMessage } from './workspace/friendsNavigation';
+import { joinInvite } from './workspace/inviteJoin';
+import { preloadInvitableMembers } from './workspace/memberPreload';
+import { openNotification } from './workspace/notificationOpening';
+import { createGroup, inviteToServer, loadMoreMembers, updateBlockedUser, type GroupRequest } from './workspace/peopleActions';
+import { leaveVoice, openChannel, openServer, reloadServer } from './workspace/serverNavigation';
+import { refreshFriendsOverview, retryServerList, runStartSequence } from './workspace/startSequence';
+import './standIns.css';
+import './workspace.css';
 
+const noChannels: Channel[] = [];
+const noMembers: ServerMember[] = [];
+const idleDirectory: MemberDirectoryState = { nextCursor: null, loading: false };
+
+// Clicks must not end in unhandled rejections: a server that would not open says so.
+function reportOpenFailure(error: unknown): void {
+  console.warn('[app] opening a server failed', error);
+  toast.error(translate('app.page.serverOpenFailed'));
+}
+
+function reportRefreshFailure(error: unknown): void {
+  console.warn('[app] reloading a server failed', error);
+}
+
+/** The signed-in user's screen: the server and friends workspaces over one bottom rail. */
 export function WorkspacePage() {
+  const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
-  const logout = useAuthStore((state) => state.logout);
+  const activeWorkspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const selectedConversationId = useWorkspaceStore((state) => state.selectedConversationId);
+  const draftContact = useWorkspaceStore((state) => state.selectedDirectContact);
   const servers = useServerStore((state) => state.servers);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const activeServerId = useServerStore((state) => state.activeServerId);
+  const members = useServerStore((state) => state.members);
+  const channels = useServerStore((state) => (state.activeServerId ? (state.channels[state.activeServerId] ?? noChannels) : noChannels));
+  const directoryMembers = useServerStore((state) =>
+    state.activeServerId ? (state.memberDirectory[state.activeServerId] ?? noMembers) : noMembers,
+  );
+  const directory = useServerStore((state) =>
+    state.activeServerId ? (state.memberDirectoryState[state.activeServerId] ?? idleDirectory) : idleDirectory,
+  );
+  const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
+  const friends = useFriendsStore((state) => state.friends);
+  const summaries = useConversationStore((state) => state.summaries);
+
+  const [loading, setLoading] = useState(true);
+  const [serversFailed, setServersFailed] = useState(false);
+  const [retryingServers, setRetryingServers] = useState(false);
+  const [screenShareOpen, setScreenShareOpen] = useState(false);
+  const [groupOpen, setGroupOpen] = useState(false);
+  const [groupCreating, setGroupCreating] = useState(false);
+  const mounted = useRef(false);
+  const preloading = useRef(new Set<string>());
+  const stillWanted = () => mounted.current;
 
   useEffect(() => {
-    let current = true;
-    serverApi
-      .getAll()
+    mounted.current = true;
+    const current = () => mounted.current;
+    runStartSequence(current)
       .then(
-        (list) => {
-          if (current) useServerStore.getState().setServers(list);
+        (result) => {
+          if (result && !result.serversLoaded) setServersFailed(true);
         },
-        () => {
-          if (current) setLoadFailed(true);
-        },
+        (error: unknown) => console.warn('[app] workspace start failed', error),
       )
-      // The hub starts whether or not the list came back.
       .finally(() => {
-        if (current) void startSignalR().catch(() => undefined);
+        if (current()) setLoading(false);
       });
     return () => {
-      current = false;
+      mounted.current = false;
+      useNotificationStore.getState().reset();
+      stopSignalR().catch((error: unknown) => console.warn('[app] stopping the hub failed', error));
     };
   }, []);
 
-  return (
-    <div className="interim-workspace" data-testid="interim-workspace">
-      <div className="interim-workspace-card">
-        <span className="section-kicker">Workspace (interim)</span>
-        <h1 className="interim-workspace-title">{user?.displayName || user?.username || ''}</h1>
-        <p className="interim-workspace-user">@{user?.username ?? ''}</p>
-        <h2 className="interim-workspace-heading">Servers</h2>
-        {loadFailed ? <p className="field-error">The server list could not be loaded.</p> : null}
-        <ul className="interim-workspace-servers">
-          {servers.map((server) => (
-            <li key={server.id} className="interim-workspace-server">
-              {server.name}
-            </li>
-          ))}
-        </ul>
-        <button type="button" className="ghost-button" onClick={() => void logout()}>
-          Log out
-        </button>
+  useEffect(() => {
+    preloadInvitableMembers(servers, preloading.current, () => mounted.current);
+  }, [servers]);
+
+  const conversations = useMemo(() => sortConversations(summaries), [summaries]);
+
+  useEffect(() => {
+    const choice = nextConversationChoice(conversations, selectedConversationId, draftContact);
+    if (choice) useWorkspaceStore.getState().setSelectedConversationId(choice.conversationId);
+  }, [conversations, selectedConversationId, draftContact]);
+
+  const contacts = useMemo(() => buildFriendContacts(friends, servers, members), [friends, servers, members]);
+  const selectedContact = useMemo(
+    () =>
+      selectedContactOf({
+        draft: draftContact,
+        selectedConversationId,
+        summaries,
+        contacts,
+        currentUserId: user?.id ?? null,
+        servers,
+        members,
+      }),
+    [draftContact, selectedConversationId, summaries, contacts, user, servers, members],
+  );
+  const activeServer = servers.find((server) => server.id === activeServerId) ?? null;
+  const memberCount = activeServerId ? (members[activeServerId]?.length ?? 0) : 0;
+  const focusText = firstTopic(channels) ?? t('app.page.serverFocusDefault');
+
+  const selectServer = (server: Server) => {
+    openServer(server.id).catch(reportOpenFailure);
+  };
+  const refreshServer = (serverId: string | null) => {
+    if (serverId) reloadServer(serverId).catch(reportRefreshFailure);
+  };
+  const leaveVoiceChannel = () => {
+    leaveVoice().catch((error: unknown) => console.warn('[app] leaving voice failed', error));
+  };
+  const openNotificationPlace = (notification: AppNotification) => openNotification(notification).catch(reportOpenFailure);
+  const selectConversation = (conversationId: string) => useWorkspaceStore.getState().setSelectedConversationId(conversationId);
+
+  const retryServers = async () => {
+    setRetryingServers(true);
+    const loaded = await retryServerList(stillWanted);
+    if (!mounted.current) return;
+    setRetryingServers(false);
+    setServersFailed(!loaded);
+  };
+
+  const submitGroup = async (request: GroupRequest) => {
+    setGroupCreating(true);
+    try {
+      const created = await createGroup(request);
+      if (created && mounted.current) setGroupOpen(false);
+    } finally {
+      if (mounted.current) setGroupCreating(false);
+    }
+  };
+
+  if (loading) {
+    return (
+      <div className="loading-screen">
+        <div className="loading-card">
+          <span className="section-kicker">{t('app.page.loading.kicker')}</span>
+          <h1 className="loading-title">{t('app.page.loading.title')}</h1>
+          <p className="loading-body">{t('app.page.loading.body')}</p>
+          <span className="loading-status">{t('app.page.loading.status')}</span>
+        </div>
       </div>
+    );
+  }
+
+  const inFriends = activeWorkspace === 'friends';
+
+  return (
+    <div className="workspace-page">
+      <div className={`workspace-grid is-${inFriends ? 'friends' : 'server'}`}>
+        {inFriends ? (
+          <ConversationInbox
+            conversations={conversations}
+            selectedConversationId={selectedConversationId}
+            selectedDraftContact={draftContact}
+            onSelectConversation={selectConversation}
+          />
+        ) : (
+          <aside className="members-panel abyss-panel">
+            {activeServer ? (
+              <MembersPanel
+                server={activeServer}
+                members={directoryMembers}
+                hasMoreMembers={directory.nextCursor !== null}
+                isLoadingMoreMembers={directory.loading}
+                onLoadMoreMembers={() => void loadMoreMembers()}
+                onOpenDirectMessage={openDirectMessage}
+                onInviteToServer={inviteToServer}
+                onUpdateBlockedUser={updateBlockedUser}
+                onRefreshServer={() => refreshServer(activeServer.id)}
+              />
+            ) : (
+              <div className="members-scroll">
+                <div className="member-placeholder">
+                  <span className="member-placeholder-mark" aria-hidden="true">
+                    QV
+                  </span>
+                  <strong>{t('app.page.memberPlaceholder.title')}</strong>
+                  <p>{t('app.page.memberPlaceholder.body')}</p>
+                </div>
+              </div>
+            )}
+          </aside>
+        )}
+
+        <div className="workspace-center">
+          {inFriends ? (
+            user ? (
+              <ConversationPanel
+                currentUser={user}
+                selectedConversationId={selectedConversationId}
+                selectedDraftContact={draftContact}
+                availableFriends={contacts}
+                onRefreshOverview={() => refreshFriendsOverview()}
+                onJoinInvite={joinInvite}
+                onSelectConversation={selectConversation}
+              />
+            ) : null
+          ) : activeServer ? (
+            <ServerCenterPanel
+              focusText={focusText}
+              memberCount={memberCount}
+              activeTextChannelId={activeTextChannelId}
+              onLeaveVoiceChannel={leaveVoiceChannel}
+              onOpenScreenShareModal={() => setScreenShareOpen(true)}
+            />
+          ) : (
+            <div className="center-empty-panel abyss-panel">
+              {serversFailed ? (
+                <div className="center-retry" role="alert">
+                  <h2 className="center-panel-title">{t('app.page.serversFailed.title')}</h2>
+                  <p className="center-panel-subtitle">{t('app.page.serversFailed.body')}</p>
+                  <button type="button" className="primary-button-inline" disabled={retryingServers} onClick={() => void retryServers()}>
+                    {retryingServers ? t('common.loading') : t('common.retry')}
+                  </button>
+                </div>
+              ) : (
+                <EmptyServerShell />
+              )}
+            </div>
+          )}
+        </div>
+
+        {inFriends ? (
+          <FriendsPanel
+            selectedContact={selectedContact}
+            onRefreshOverview={() => refreshFriendsOverview()}
+            onOpenDirectMessage={openDirectMessage}
+            onCreateGroup={() => setGroupOpen(true)}
+          />
+        ) : activeServer ? (
+          <ChannelSidebar
+            server={activeServer}
+            onSelectChannel={openChannel}
+            onOpenDirectMessage={openDirectMessage}
+            onInviteToServer={inviteToServer}
+            onUpdateBlockedUser={updateBlockedUser}
+            onRefreshStructure={() => refreshServer(activeServer.id)}
+          />
+        ) : (
+          <aside className="channel-panel abyss-panel">
+            <div className="channel-summary">
+              <span className="section-kicker">{t('app.page.channelPlaceholder.kicker')}</span>
+              <strong>{t('app.page.channelPlaceholder.title')}</strong>
+              <p>{t('app.page.channelPlaceholder.body')}</p>
+            </div>
+          </aside>
+        )}
+
+        <div className="workspace-bottom-rail">
+          <NotificationLauncher onOpenNotification={openNotificationPlace} />
+          <ServerDock
+            activeWorkspace={activeWorkspace}
+            onSelectHome={goHome}
+            onSelectServer={selectServer}
+            onRefreshServerStructure={refreshServer}
+          />
+          <ProfileCard onOpenScreenShareModal={() => setScreenShareOpen(true)} />
+        </div>
+      </div>
+
+      {screenShareOpen ? <ScreenShareModal onClose={() => setScreenShareOpen(false)} /> : null}
+      {groupOpen ? (
+        <ConversationMemberPicker
+          title={t('app.page.groupModal.title')}
+          description={t('app.page.groupModal.description')}
+          confirmLabel={t('app.page.groupModal.confirm')}
+          contacts={contacts}
+          submitting={groupCreating}
+          onClose={() => setGroupOpen(false)}
+          onSubmit={(request) => void submitGroup(request)}
+        />
+      ) : null}
+      <MemberPopout />
+      <UserProfileModal />
     </div>
   );
 }

@@ -51,4 +51,7 @@ export const app = {
   'app.page.channelContent.waitingBody': 'Select a text or voice channel from the right panel to open the center surface.',
   'app.page.channelContent.focusKicker': 'Focus',
   'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
+  'app.page.serverOpenFailed': 'The server could not be opened.',
+  'app.page.serversFailed.title': 'Your servers could not be loaded',
+  'app.page.serversFailed.body': 'Check your connection and try again. Friends and conversations keep working meanwhile.',
 } satisfies NamespaceMessages<`app.${string}`>;

@@ -9,3 +9,4 @@ export { serverPermissions } from './serverPermissions';
 export { members } from './members';
 export { notifications } from './notifications';
 export { social } from './social';
+export { standIn } from './standIn';

@@ -51,4 +51,7 @@ export const app = {
   'app.page.channelContent.waitingBody': 'Sağ panelden bir metin ya da ses kanalını seçerek merkez yüzeyi açabilirsin.',
   'app.page.channelContent.focusKicker': 'Odak',
   'app.page.channelContent.noActiveChannel': 'Henüz aktif kanal yok',
+  'app.page.serverOpenFailed': 'Sunucu açılamadı.',
+  'app.page.serversFailed.title': 'Sunucuların yüklenemedi',
+  'app.page.serversFailed.body': 'Bağlantını kontrol edip yeniden dene. Arkadaşlar ve sohbetler bu sırada çalışmaya devam eder.',
 } satisfies SameKeysAs<typeof en>;

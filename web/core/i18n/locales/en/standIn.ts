@@ -1,0 +1,27 @@
+import type { NamespaceMessages } from '../../types';
+
+// Texts of the small panels that stand in for the screens of other parts of the
+// client until those land; each real screen drops its entries here.
+export const standIn = {
+  'standIn.dock.label': 'Servers',
+  'standIn.dock.home': 'Home',
+  'standIn.sidebar.empty': 'No channels yet',
+  'standIn.members.label': 'Members',
+  'standIn.inbox.label': 'Conversations',
+  'standIn.inbox.empty': 'No conversations yet',
+  'standIn.conversation.none': 'Choose a conversation on the left.',
+  'standIn.conversation.draft': 'New conversation with {name}',
+  'standIn.friends.label': 'Friends',
+  'standIn.friends.empty': 'No friends yet',
+  'standIn.friends.createGroup': 'New group',
+  'standIn.profile.logout': 'Log out',
+  'standIn.profile.screenShare': 'Screen share',
+  'standIn.notifications.label': 'Notifications',
+  'standIn.notifications.empty': 'No notifications',
+  'standIn.voice.leave': 'Leave voice',
+  'standIn.screenShare.back': 'Back to the stage',
+  'standIn.screenShare.settings': 'Share settings',
+  'standIn.picker.name': 'Group name',
+  'standIn.emptyServer.title': 'No server open',
+  'standIn.emptyServer.body': 'Create or join a server to begin.',
+} satisfies NamespaceMessages<`standIn.${string}`>;

@@ -1,0 +1,26 @@
+import type { SameKeysAs } from '../../types';
+import type { standIn as en } from '../en/standIn';
+
+export const standIn = {
+  'standIn.dock.label': 'Sunucular',
+  'standIn.dock.home': 'Ana sayfa',
+  'standIn.sidebar.empty': 'Henüz kanal yok',
+  'standIn.members.label': 'Üyeler',
+  'standIn.inbox.label': 'Sohbetler',
+  'standIn.inbox.empty': 'Henüz sohbet yok',
+  'standIn.conversation.none': 'Soldan bir sohbet seç.',
+  'standIn.conversation.draft': '{name} ile yeni sohbet',
+  'standIn.friends.label': 'Arkadaşlar',
+  'standIn.friends.empty': 'Henüz arkadaş yok',
+  'standIn.friends.createGroup': 'Yeni grup',
+  'standIn.profile.logout': 'Çıkış yap',
+  'standIn.profile.screenShare': 'Ekran paylaşımı',
+  'standIn.notifications.label': 'Bildirimler',
+  'standIn.notifications.empty': 'Bildirim yok',
+  'standIn.voice.leave': 'Sesten ayrıl',
+  'standIn.screenShare.back': 'Sahneye dön',
+  'standIn.screenShare.settings': 'Paylaşım ayarları',
+  'standIn.picker.name': 'Grup adı',
+  'standIn.emptyServer.title': 'Açık sunucu yok',
+  'standIn.emptyServer.body': 'Başlamak için bir sunucu oluştur ya da bir sunucuya katıl.',
+} satisfies SameKeysAs<typeof en>;

@@ -1,0 +1,95 @@
+// Moving between servers and channels, and back into the voice room of the
+// last visit.
+import { joinServer } from '../../../chat';
+import { notificationApi } from '../../api';
+import type { Channel } from '../../records';
+import { joinConversationVoice, joinVoiceChannel, leaveVoiceChannel, readVoiceResume } from '../../services';
+import {
+  firstTextChannelId,
+  loadServerBundle,
+  useConversationStore,
+  useNotificationStore,
+  useReadStateStore,
+  useServerStore,
+  useVoiceStore,
+  useWorkspaceStore,
+} from '../../stores';
+
+export function clearViewedScreenShare(): void {
+  useVoiceStore.getState().setActiveScreenShare(null);
+}
+
+/** Opens a server in the server workspace and settles its active channels once its structure is loaded. */
+export async function openServer(serverId: string): Promise<Channel[]> {
+  clearViewedScreenShare();
+  useWorkspaceStore.getState().setActiveWorkspace('server');
+  useServerStore.getState().setActiveServer(serverId);
+  joinServer(serverId).catch((error: unknown) => console.warn('[app] joining the server group failed', error));
+  const channels = await loadServerBundle(serverId);
+
+  const store = useServerStore.getState();
+  // Another server opened while this one loaded: its choice stands.
+  if (store.activeServerId !== serverId) return channels;
+  const firstText = firstTextChannelId(channels);
+  const isTextHere = (id: string | null) => channels.some((channel) => channel.id === id && channel.type === 'text');
+  if (!isTextHere(store.activeTextChannelId)) store.setActiveTextChannel(firstText);
+  if (!channels.some((channel) => channel.id === store.activeChannelId)) store.setActiveChannel(firstText);
+  return channels;
+}
+
+/** A voice channel is joined; a text channel is shown and counts as read. */
+export function openChannel(channel: Channel): void {
+  clearViewedScreenShare();
+  const servers = useServerStore.getState();
+  if (channel.type === 'voice') {
+    servers.setActiveChannel(channel.id);
+    joinVoiceChannel(channel.id).catch((error: unknown) => console.warn('[app] joining the voice channel failed', error));
+    return;
+  }
+  useReadStateStore.getState().clearCount(channel.id);
+  useNotificationStore.getState().markChannelNotificationsAsRead(channel.id);
+  notificationApi.markChannelAsRead(channel.id).catch(() => undefined);
+  servers.setActiveTextChannel(channel.id);
+  servers.setActiveChannel(channel.id);
+}
+
+/** Back to the server's text channel, then out of voice. */
+export async function leaveVoice(): Promise<void> {
+  const servers = useServerStore.getState();
+  const channels = servers.activeServerId ? (servers.channels[servers.activeServerId] ?? []) : [];
+  const kept = channels.find((channel) => channel.id === servers.activeTextChannelId && channel.type === 'text');
+  servers.setActiveChannel(kept?.id ?? firstTextChannelId(channels));
+  await leaveVoiceChannel();
+}
+
+/** `resumed`: the room is joined again; `serverOpened`: only its server could be opened. */
+export type VoiceResumeOutcome = 'resumed' | 'serverOpened' | 'none';
+
+export async function resumeVoice(): Promise<VoiceResumeOutcome> {
+  const entry = readVoiceResume();
+  if (!entry) return 'none';
+
+  if (entry.scope === 'conversation') {
+    if (!useConversationStore.getState().summaries[entry.roomId]) return 'none';
+    clearViewedScreenShare();
+    const workspace = useWorkspaceStore.getState();
+    workspace.setActiveWorkspace('friends');
+    workspace.setSelectedDirectContact(null);
+    workspace.setSelectedConversationId(entry.roomId);
+    joinConversationVoice(entry.roomId).catch((error: unknown) => console.warn('[app] resuming the call failed', error));
+    return 'resumed';
+  }
+
+  const { serverId } = entry;
+  if (!serverId || !useServerStore.getState().servers.some((server) => server.id === serverId)) return 'none';
+  const channels = await openServer(serverId);
+  const voiceChannel = channels.find((channel) => channel.id === entry.roomId && channel.type === 'voice');
+  if (!voiceChannel) return 'serverOpened';
+  openChannel(voiceChannel);
+  return 'resumed';
+}
+
+/** Reloads a server's structure after a change made elsewhere. */
+export async function reloadServer(serverId: string): Promise<void> {
+  await loadServerBundle(serverId);
+}

@@ -1,0 +1,2 @@
+// What the rest of the client uses of the members screens.
+export { MembersPanel, type MembersPanelProps } from './panel/MembersPanel';
