@@ -173,9 +173,9 @@ describe('routing', () => {
   });
 
   it('answers 501 with a code naming the route', async () => {
-    const answer = await call('POST', '/api/friends/blocks', { token: await token(), body: { targetUserId: 'x' } });
+    const answer = await call('POST', '/api/link-previews/resolve', { token: await token(), body: { url: 'https://example.test' } });
     expect(answer.body.code).toBe('local.not_implemented');
-    expect(answer.body.message).toContain('POST /api/friends/blocks');
+    expect(answer.body.message).toContain('POST /api/link-previews/resolve');
   });
 
   it('prefers literal segments over parameters', async () => {

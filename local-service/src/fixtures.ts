@@ -1,5 +1,6 @@
 import type { Permission } from './permissions.js';
 import { defaultMemberPermissions } from './permissions.js';
+import type { InviteFixture } from './inviteState.js';
 import { demoSocialFixtures } from './socialFixtures.js';
 import type { SocialFixtures } from './socialState.js';
 
@@ -73,6 +74,8 @@ export interface FixtureSet {
   legalDocuments: LegalDocument[];
   /** Friendships, conversations, histories, notifications and voice rooms; none when absent. */
   social?: SocialFixtures;
+  /** Server invite codes; none when absent. */
+  invites?: InviteFixture[];
 }
 
 export const fixtureIds = {
@@ -197,5 +200,23 @@ export function demoFixtures(): FixtureSet {
       },
     ],
     social: demoSocialFixtures(),
+    invites: demoInviteFixtures(),
   };
+}
+
+/** The demo's invite codes: one open to all, one used up, one expired. */
+export const fixtureInviteCodes = {
+  studyHall: 'study-hall',
+  lounge: 'lounge-open',
+  usedUp: 'lounge-full',
+  expired: 'lounge-old',
+} as const;
+
+function demoInviteFixtures(): InviteFixture[] {
+  return [
+    { code: fixtureInviteCodes.studyHall, serverId: s.studyHall, creatorId: u.bob },
+    { code: fixtureInviteCodes.lounge, serverId: s.lounge, creatorId: u.alice, expiresInMinutes: 60 * 24 * 7 },
+    { code: fixtureInviteCodes.usedUp, serverId: s.lounge, creatorId: u.alice, maxUses: 1, useCount: 1 },
+    { code: fixtureInviteCodes.expired, serverId: s.lounge, creatorId: u.alice, expiresInMinutes: -60 },
+  ];
 }

@@ -7,7 +7,7 @@ export type { LoggedRequest, RequestFilter } from './requestLog.js';
 export { routeTable } from './routes/table.js';
 export type { ServiceRoute } from './routes/table.js';
 export { pathShape } from './router.js';
-export { demoFixtures, fixtureCredentials, fixtureIds } from './fixtures.js';
+export { demoFixtures, fixtureCredentials, fixtureIds, fixtureInviteCodes } from './fixtures.js';
 export type { FixtureSet, LegalDocument } from './fixtures.js';
 export { defaultHost, defaultPort, settingsFromEnv } from './settings.js';
 export type { ServiceSettings } from './settings.js';

@@ -3,6 +3,7 @@ import type { FixtureServer, FixtureSet, FixtureUser, LegalDocument } from './fi
 import { hashPassword } from './passwords.js';
 import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
+import { seedInvites } from './inviteState.js';
 import { seedSocial } from './socialState.js';
 
 export type Presence = 'online' | 'idle' | 'dnd' | 'offline';
@@ -216,6 +217,7 @@ export function stateFromFixtures(fixtures: FixtureSet, createdAt: string): Stat
   for (const server of fixtures.servers) addFixtureServer(state, structuredClone(server), createdAt);
   state.legalDocuments = structuredClone(fixtures.legalDocuments);
   seedSocial(state, fixtures.social, createdAt);
+  seedInvites(state, fixtures.invites, createdAt);
   return state;
 }
 

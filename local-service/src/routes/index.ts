@@ -1,8 +1,11 @@
 import type { Handler } from '../core.js';
 import { authHandlers } from './auth.js';
+import { blockHandlers } from './blocks.js';
 import { channelMessageHandlers } from './channelMessages.js';
 import { conversationHandlers } from './conversations.js';
 import { friendHandlers } from './friends.js';
+import { groupHandlers } from './groups.js';
+import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
 import { serverHandlers } from './servers.js';
 import { structureHandlers } from './structure.js';
@@ -18,4 +21,7 @@ export const handlers: Record<string, Handler> = {
   ...notificationHandlers,
   ...conversationHandlers,
   ...channelMessageHandlers,
+  ...inviteHandlers,
+  ...blockHandlers,
+  ...groupHandlers,
 };

@@ -5,7 +5,7 @@ import { memberServer } from '../socialAnswers.js';
 import type { ChannelRecord, ServerRecord } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
 
-function serverAnswer(ctx: RequestContext, server: ServerRecord) {
+export function serverAnswer(ctx: RequestContext, server: ServerRecord) {
   const state = ctx.core.state;
   return {
     id: server.id,
