@@ -1,0 +1,56 @@
+// Test helpers of the workspace screen: the voice services as spies, the
+// stores emptied between tests, and probes that stand in for the panels and
+// keep the props the page gave them.
+import { vi } from 'vitest';
+import type { AppNotification } from '../../notifications/records';
+import type { User } from '../../records';
+import { bindServices, type VoiceResumeEntry } from '../../services';
+import { resetSessionStores } from '../../session/resetRegistry';
+import { useAuthStore } from '../../session';
+import { useNotificationStore, useToastStore } from '../../stores';
+
+export { apiError, emptyWorld, fakeApi, fakeHub, resetFakeApi, type FakeWorld } from './fakeWorkspaceApi';
+export { panelProps, probe, propsOf } from './panelProbe';
+
+export interface VoiceSpies {
+  readVoiceResume: ReturnType<typeof vi.fn<() => VoiceResumeEntry | null>>;
+  joinVoiceChannel: ReturnType<typeof vi.fn<(channelId: string) => Promise<void>>>;
+  joinConversationVoice: ReturnType<typeof vi.fn<(conversationId: string) => Promise<void>>>;
+  leaveVoiceChannel: ReturnType<typeof vi.fn<() => Promise<void>>>;
+}
+
+/** Binds spies into the voice slots; call the returned function to put the old ones back. */
+export function bindVoiceSpies(): { voice: VoiceSpies; unbind: () => void } {
+  const voice: VoiceSpies = {
+    readVoiceResume: vi.fn(() => null),
+    joinVoiceChannel: vi.fn(async () => {}),
+    joinConversationVoice: vi.fn(async () => {}),
+    leaveVoiceChannel: vi.fn(async () => {}),
+  };
+  return { voice, unbind: bindServices(voice) };
+}
+
+export const signedInUser: User = {
+  id: 'me',
+  username: 'me',
+  displayName: 'Me',
+  email: 'me@quorvel.test',
+  avatarUrl: null,
+  status: 'online',
+  isPlatformAdmin: false,
+  allowDirectMessagesFromNonFriends: true,
+};
+
+/** Empty stores, no toasts, the test user signed in. */
+export function resetStores(): void {
+  resetSessionStores();
+  useNotificationStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+  useAuthStore.setState({ user: signedInUser, isAuthenticated: true });
+}
+
+export function toastsShown(): Array<{ type: string; message: string }> {
+  return useToastStore.getState().toasts.map(({ type, message }) => ({ type, message }));
+}
+
+export type { AppNotification };
