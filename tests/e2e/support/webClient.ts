@@ -1,0 +1,107 @@
+// The built web client served over plain HTTP, and Debian's Chromium to open
+// it, for the end-to-end tests that run the client in a real browser.
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium, type Browser, type BrowserContext, type LaunchOptions, type Page } from 'playwright-core';
+import { build } from 'vite';
+
+export const webDir = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../web');
+export const repoRoot = resolve(webDir, '..');
+
+const contentTypes: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+};
+
+/** Serves a built client, with index.html for every path that is no file. */
+function serveStatic(root: string): Promise<Server> {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    let file = normalize(join(root, path));
+    if (!file.startsWith(root + sep) || !existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html');
+    res.setHeader('Content-Type', contentTypes[extname(file)] ?? 'application/octet-stream');
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+export interface ServedClient {
+  origin: string;
+  close(): Promise<void>;
+}
+
+/** Builds the client for the given API origin into a temporary folder and serves it. */
+export async function buildAndServeClient(apiOrigin: string): Promise<ServedClient> {
+  const outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
+  const previous = { api: process.env.VITE_API_ORIGIN, mode: process.env.NODE_ENV };
+  process.env.VITE_API_ORIGIN = apiOrigin;
+  // The test runner sets NODE_ENV=test, which would give React's development
+  // build (strict mode mounting every screen twice); test what ships instead.
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+      root: webDir,
+      configFile: join(webDir, 'vite.config.ts'),
+      logLevel: 'warn',
+      build: { outDir, emptyOutDir: true },
+    });
+  } finally {
+    for (const [name, value] of [['VITE_API_ORIGIN', previous.api], ['NODE_ENV', previous.mode]] as const) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
+  }
+  const site = await serveStatic(outDir);
+  return {
+    origin: `http://127.0.0.1:${(site.address() as AddressInfo).port}`,
+    close: async () => {
+      await new Promise((done) => site.close(done));
+      rmSync(outDir, { recursive: true, force: true });
+    },
+  };
+}
+
+export const chromiumOptions: LaunchOptions = {
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+};
+
+/** Debian's Chromium, headless. */
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch(chromiumOptions);
+}
+
+/** A browser with a fresh profile folder of its own; `close` removes the folder too. */
+export async function launchWithProfile(options: { locale?: string } = {}): Promise<{ context: BrowserContext; page: Page; close(): Promise<void> }> {
+  const profileDir = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'));
+  const context = await chromium.launchPersistentContext(profileDir, {
+    ...chromiumOptions,
+    viewport: { width: 1280, height: 800 },
+    locale: options.locale ?? 'en-US',
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    close: async () => {
+      await context.close();
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Where a test keeps its screenshots for a person to look at. */
+export function screenshotPath(name: string): string {
+  const path = join(repoRoot, '.test-results', 'screenshots', `${name}.png`);
+  mkdirSync(dirname(path), { recursive: true });
+  return path;
+}

@@ -1,0 +1,144 @@
+// The workspace screen in Debian's Chromium against the local service: alice's
+// servers load, the first server and its first text channel open, the hub
+// connects; she moves home and back, and logging out closes the hub connection
+// and leaves no store behind. Screenshots in English and Turkish, at the
+// default window size and at the 900 x 600 minimum.
+import { fixtureCredentials, fixtureIds, groupName, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+
+const { alice, carol } = fixtureIds.users;
+const { lounge, studyHall } = fixtureIds.servers;
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+let context: BrowserContext | null = null;
+let page: Page;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+async function openBrowser(locale: string) {
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  page = await context.newPage();
+}
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  await context?.close();
+  context = null;
+});
+
+async function signIn(who: 'alice' | 'carol') {
+  await page.goto(client.origin);
+  await page.locator('.auth-layout form input[type=password]').waitFor();
+  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials[who].identifier);
+  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials[who].password);
+  await page.locator('.auth-layout form button[type=submit]').click();
+}
+
+/** Until the condition on the service side holds (the hub answers asynchronously). */
+async function eventually(condition: () => boolean, what: string, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const openConnections = (userId: string) => service.hub.connectionList({ userId }).filter((connection) => connection.open);
+
+async function shoot(name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  for (const [width, height] of [
+    [1280, 800],
+    [900, 600],
+  ] as const) {
+    await page.setViewportSize({ width, height });
+    const path = screenshotPath(`${name}-${width}x${height}`);
+    await page.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+    // Nothing may stick out of the window: the page itself never scrolls.
+    const overflow = await page.evaluate(() => {
+      const stage = document.querySelector('.app-stage');
+      return stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0;
+    });
+    expect(overflow, `${name} at ${width}x${height} overflows`).toBe(0);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+const dock = () => page.locator('.workspace-bottom-rail');
+const centre = () => page.locator('.workspace-center');
+
+describe('the workspace in a real browser', () => {
+  it('loads alice’s servers on the first text channel, connects the hub, moves home and back, and logs out', async () => {
+    await openBrowser('en-US');
+    await signIn('alice');
+
+    const loungeButton = dock().getByRole('button', { name: 'Quorvel Lounge' });
+    await loungeButton.waitFor();
+    await expect(loungeButton.getAttribute('aria-pressed')).resolves.toBe('true');
+    await expect(dock().getByRole('button', { name: 'Study Hall' }).getAttribute('aria-pressed')).resolves.toBe('false');
+    // The Lounge's first text channel in the service's order is #general.
+    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await expect(page.getByRole('button', { name: 'general' }).getAttribute('aria-current')).resolves.toBe('true');
+
+    // The hub connection is up and follows the open server.
+    await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub connection in the server group');
+    await shoot('workspace-server-en');
+
+    await dock().getByRole('button', { name: 'Home' }).click();
+    await page.getByRole('button', { name: 'Weekend plans' }).waitFor();
+    await expect(page.getByRole('button', { name: 'Bob' }).first().getAttribute('aria-current')).resolves.toBe('true');
+    await shoot('workspace-home-en');
+
+    await dock().getByRole('button', { name: 'Study Hall' }).click();
+    await centre().getByRole('heading', { name: '# homework' }).waitFor();
+    await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(studyHall))), 'the second server group');
+    await dock().getByRole('button', { name: 'Quorvel Lounge' }).click();
+    await page.getByRole('button', { name: 'random' }).click();
+    await centre().getByRole('heading', { name: '# random' }).waitFor();
+
+    await dock().getByRole('button', { name: 'Log out' }).click();
+    await page.locator('.auth-card').waitFor();
+    await eventually(() => openConnections(alice).length === 0, 'the hub connection to close');
+    expect(service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);
+    await expect(page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('user')])).resolves.toEqual([null, null]);
+
+    // Nothing of alice stays in the stores: with carol's server list failing,
+    // the workspace shows no server at all, only the retry.
+    service.control.failNext({ method: 'GET', path: '/api/servers', status: 503 });
+    await signIn('carol');
+    await page.getByRole('button', { name: 'Retry' }).waitFor();
+    await expect(page.getByRole('navigation', { name: 'Servers' }).getByRole('button').allTextContents()).resolves.toEqual(['Home']);
+    await eventually(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
+    await shoot('workspace-retry-en');
+    await page.getByRole('button', { name: 'Retry' }).click();
+    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await expect(dock().getByRole('button', { name: 'Study Hall' }).count()).resolves.toBe(0);
+  });
+
+  it('reads in Turkish', async () => {
+    await openBrowser('tr-TR');
+    await signIn('alice');
+    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await dock().getByRole('button', { name: 'Çıkış yap' }).waitFor();
+    await shoot('workspace-server-tr');
+    await dock().getByRole('button', { name: 'Ana sayfa' }).click();
+    await page.getByText('Arkadaşlar', { exact: true }).waitFor();
+    await shoot('workspace-home-tr');
+  });
+});
