@@ -1,13 +1,21 @@
 // The whole client as a user meets it: the real shell, its embedded web client
 // and the local service at the API origin the build was made for (the default
-// local build talks to http://127.0.0.1:5080). Sign in, see the servers, sign out.
+// local build talks to http://127.0.0.1:5080). Sign in, reach the workspace on
+// the first server with the hub connected, move home and back, sign out. The
+// test writes screenshots of the workspace (English and Turkish, at the window's
+// size and at the 900 x 600 minimum) for a person to look at.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureIds, groupName, startLocalService, type RunningService } from '@quorvel/local-service';
 
-import { launchShell, portIsFree, type Shell } from './support/shell';
+import { launchShell, portIsFree, repoRoot, type Shell } from './support/shell';
 
 const servicePort = 5080;
+const { alice } = fixtureIds.users;
+const { lounge } = fixtureIds.servers;
 
 // Types into a React-controlled input the way a keyboard would.
 const fill = (selector: string, value: string) => `(() => {
@@ -16,9 +24,52 @@ const fill = (selector: string, value: string) => `(() => {
   input.dispatchEvent(new Event('input', { bubbles: true }));
 })()`;
 
+// Clicks the button whose text or label is the given one; false when there is none.
+const click = (name: string) => `(() => {
+  const wanted = ${JSON.stringify(name)};
+  const button = [...document.querySelectorAll('button')].find(
+    (b) => b.textContent.trim() === wanted || b.getAttribute('aria-label') === wanted || b.title === wanted,
+  );
+  button?.click();
+  return Boolean(button);
+})()`;
+
+const heading = (text: string) => `[...document.querySelectorAll('.workspace-center h2')].some((h) => h.textContent.trim() === ${JSON.stringify(text)})`;
+
 describe.runIf(await portIsFree(servicePort))('signing in inside the real shell', () => {
   let service: RunningService;
   let shell: Shell;
+
+  const openConnections = () => service.hub.connectionList({ userId: alice }).filter((connection) => connection.open);
+
+  async function eventually(condition: () => boolean, what: string) {
+    const deadline = Date.now() + 10_000;
+    while (!condition()) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+
+  async function shoot(name: string) {
+    await shell.page.evaluate('document.fonts.ready.then(() => true)');
+    for (const [width, height] of [
+      [1280, 800],
+      [900, 600],
+    ] as const) {
+      await shell.page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+      // Let the page lay itself out at the new size.
+      await shell.page.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))');
+      const path = join(repoRoot, '.test-results', 'screenshots', `shell-${name}-${width}x${height}.png`);
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, await shell.page.screenshot());
+      console.log(`screenshot: ${path}`);
+      const overflow = await shell.page.evaluate<number>(
+        `(() => { const s = document.querySelector('.app-stage'); return s ? s.scrollHeight - s.clientHeight + s.scrollWidth - s.clientWidth : -1; })()`,
+      );
+      expect(overflow, `${name} at ${width}x${height} overflows`).toBe(0);
+    }
+    await shell.page.send('Emulation.clearDeviceMetricsOverride');
+  }
 
   beforeAll(async () => {
     service = await startLocalService({ port: servicePort });
@@ -34,25 +85,58 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     await service?.stop();
   });
 
-  it('signs alice in, shows her servers, and signs her out again', async () => {
+  it('signs alice in to the workspace on her first server, moves around, and signs her out again', async () => {
     const inputs = await shell.page.evaluate<number>(`document.querySelectorAll('.auth-layout form input').length`);
     expect(inputs).toBeGreaterThanOrEqual(2);
     await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', 'alice'));
     await shell.page.evaluate(fill('.auth-layout form input[type=password]', 'alice-password'));
     await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
 
-    const text = await shell.page.waitFor<string>(
-      `document.body.innerText.includes('Quorvel Lounge') && document.body.innerText`,
-      { description: 'the workspace with the servers', timeoutMs: 15_000 },
+    // The first server is open on its first text channel, and the hub follows it.
+    await shell.page.waitFor(heading('# general'), { description: 'the workspace on #general', timeoutMs: 15_000 });
+    const dock = await shell.page.evaluate<Array<[string, string | null]>>(
+      `[...document.querySelectorAll('.workspace-bottom-rail nav button')].map((b) => [b.title, b.getAttribute('aria-pressed')])`,
     );
-    expect(text).toContain('Study Hall');
+    expect(dock).toEqual([
+      ['Home', 'false'],
+      ['Quorvel Lounge', 'true'],
+      ['Study Hall', 'false'],
+    ]);
+    await eventually(() => openConnections().some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub in the server group');
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken') !== null`)).toBe(true);
+    await shoot('workspace-en');
 
     // The page told the tray that someone is signed in.
     const signedIn = await shell.page.evaluate(
       `window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'online' })`,
     );
     expect(signedIn).toBeNull();
+
+    expect(await shell.page.evaluate(click('Home'))).toBe(true);
+    await shell.page.waitFor(`document.body.innerText.includes('Weekend plans')`, { description: 'the friends workspace' });
+    expect(await shell.page.evaluate(click('Study Hall'))).toBe(true);
+    await shell.page.waitFor(heading('# homework'), { description: 'the second server' });
+    expect(await shell.page.evaluate(click('Quorvel Lounge'))).toBe(true);
+    await shell.page.waitFor(heading('# general'), { description: 'the first server again' });
+
+    // In Turkish after a reload: the session and the workspace come back.
+    await shell.page.evaluate(`(() => {
+      const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
+      stored.state.localePreference = 'tr';
+      localStorage.setItem('quorvel-settings', JSON.stringify(stored));
+      location.reload();
+      return true;
+    })()`);
+    await shell.page.waitFor(`document.body.innerText.includes('Çıkış yap') && ${heading('# general')}`, {
+      description: 'the workspace in Turkish',
+      timeoutMs: 15_000,
+    });
+    await shoot('workspace-tr');
+    expect(await shell.page.evaluate(click('Ana sayfa'))).toBe(true);
+    await shell.page.waitFor(`document.body.innerText.includes('Arkadaşlar'.toLocaleUpperCase('tr')) || document.body.innerText.includes('Arkadaşlar')`, {
+      description: 'the friends workspace in Turkish',
+    });
+    await shoot('home-tr');
 
     const logOut = await shell.page.evaluate<boolean>(`(() => {
       const button = [...document.querySelectorAll('button')].find((b) => /log out|çıkış/i.test(b.textContent ?? ''));
@@ -62,5 +146,6 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     expect(logOut).toBe(true);
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen again' });
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken')`)).toBeNull();
+    await eventually(() => openConnections().length === 0, 'the hub connection to close');
   });
 });
