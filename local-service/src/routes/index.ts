@@ -7,6 +7,7 @@ import { friendHandlers } from './friends.js';
 import { groupHandlers } from './groups.js';
 import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
+import { profileHandlers } from './profiles.js';
 import { serverHandlers } from './servers.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
@@ -24,4 +25,5 @@ export const handlers: Record<string, Handler> = {
   ...inviteHandlers,
   ...blockHandlers,
   ...groupHandlers,
+  ...profileHandlers,
 };
