@@ -1,22 +1,163 @@
-// Stands in for the member card until the social screens are built: while a
-// card is asked for, it names the member and closes on a click.
+// The floating member card. The workspace mounts it once; openers call
+// `openPopout` and the card closes itself, saving the note first.
+import { Plus } from 'lucide-react';
+import { useLayoutEffect, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { userApi } from '../core/api';
+import { formatRelativeTime } from '../core/format';
 import { useI18n } from '../core/i18n';
-import { useMemberPopoutStore, useServerStore } from '../core/stores';
+import { getMemberDisplayName } from '../core/permissions';
+import type { Role, ServerMember } from '../core/records';
+import {
+  normalizePresence,
+  presenceAppearance,
+  useMemberPopoutStore,
+  useProfileModalStore,
+  useServerStore,
+  type MemberPopoutRequest,
+} from '../core/stores';
+import { avatarInitial } from './avatarInitial';
+import { popoutBannerGradient, popoutRoles, roleChipStyle } from './memberRoles';
+import { NoteField } from './NoteField';
+import { placeMemberPopout } from './popoutPlacement';
+import { useMeasuredSize } from './useMeasuredSize';
+import { useNoteEditor } from './useNoteEditor';
+import { usePopoutDismissal } from './usePopoutDismissal';
+import './memberProfile.css';
+
+/** Chips shown before the overflow button. */
+export const memberPopoutRoleLimit = 4;
+
+const noRoles: readonly Role[] = [];
+
+function findMember(members: readonly ServerMember[] | undefined, userId: string | undefined): ServerMember | null {
+  return (userId && members?.find((member) => member.userId === userId)) || null;
+}
+
+const personKey = (request: MemberPopoutRequest | null) => (request ? `${request.serverId}:${request.userId}` : '');
 
 export function MemberPopout() {
   const { t } = useI18n();
   const popout = useMemberPopoutStore((state) => state.popout);
   const closePopout = useMemberPopoutStore((state) => state.closePopout);
-  const member = useServerStore((state) =>
-    popout ? state.members[popout.serverId]?.find((entry) => entry.userId === popout.userId) : undefined,
-  );
-  if (!popout) return null;
-  return (
-    <section className="stand-in stand-in-floating" aria-label={member?.displayName ?? popout.userId}>
-      <strong>{member?.nickname || member?.displayName || popout.userId}</strong>
-      <button type="button" className="ghost-button-inline" onClick={closePopout}>
-        {t('common.close')}
+  const openProfile = useProfileModalStore((state) => state.openProfile);
+  const members = useServerStore((state) => (popout ? state.members[popout.serverId] : undefined));
+  const roles = useServerStore((state) => (popout ? state.roles[popout.serverId] : undefined)) ?? noRoles;
+  const member = findMember(members, popout?.userId);
+  const { editor, view } = useNoteEditor('members.popout.noteSaveFailed');
+  const { size, card, cardRef, measure } = useMeasuredSize();
+  // Expanded for one person of one server: another opening collapses the list again.
+  const [expandedFor, setExpandedFor] = useState('');
+  const rolesExpanded = popout !== null && expandedFor === personKey(popout);
+
+  // Before paint, so a new person never shows the previous person's note.
+  useLayoutEffect(() => {
+    editor.show(popout);
+    if (!popout) return;
+    userApi.getNote(popout.userId).then(
+      (note) => editor.loaded(popout, note),
+      () => editor.loaded(popout, null),
+    );
+  }, [editor, popout]);
+
+  useLayoutEffect(measure, [measure, popout, view.draft, view.loading, rolesExpanded]);
+
+  const closeAfterFlush = async () => {
+    const request = useMemberPopoutStore.getState().popout;
+    if (request) await editor.flush();
+    // Someone opened for another person meanwhile stays open.
+    if (useMemberPopoutStore.getState().popout === request) closePopout();
+  };
+
+  usePopoutDismissal(popout !== null, card, () => void closeAfterFlush());
+
+  if (!popout || !member) return null;
+
+  const openFullProfile = async () => {
+    await editor.flush();
+    if (useMemberPopoutStore.getState().popout === popout) closePopout();
+    openProfile({ userId: popout.userId, serverId: popout.serverId });
+  };
+
+  const name = getMemberDisplayName(member);
+  const appearance = presenceAppearance(normalizePresence(member.status));
+  const memberRoles = popoutRoles(member, roles);
+  const shownRoles = rolesExpanded ? memberRoles : memberRoles.slice(0, memberPopoutRoleLimit);
+  const position = placeMemberPopout(popout.anchorRect, size, { width: window.innerWidth, height: window.innerHeight });
+
+  return createPortal(
+    <div
+      ref={cardRef}
+      className="member-popout dock-shell"
+      role="dialog"
+      aria-label={name}
+      style={{ top: `${position.top}px`, left: `${position.left}px` }}
+    >
+      <div className="member-popout-banner" style={{ background: popoutBannerGradient(memberRoles[0]?.colorHex) }} />
+      <button
+        type="button"
+        className="member-popout-avatar-button"
+        aria-label={t('members.popout.fullProfile')}
+        title={t('members.popout.fullProfile')}
+        onClick={() => void openFullProfile()}
+      >
+        <span className="member-popout-avatar">
+          {member.avatarUrl ? <img src={member.avatarUrl} alt={name} /> : avatarInitial(name)}
+        </span>
+        <span className="member-popout-status" style={{ background: appearance.color }} />
       </button>
-    </section>
+      <div className="member-popout-body">
+        <div className="member-popout-copy">
+          <strong>{name}</strong>
+          <span>@{member.username}</span>
+        </div>
+        <div className="member-popout-meta">
+          <span className="member-popout-meta-label">{t(appearance.labelKey)}</span>
+          <span>{formatRelativeTime(member.joinedAt)}</span>
+        </div>
+        <section className="member-popout-section">
+          <span className="member-popout-section-label">{t('members.popout.roles')}</span>
+          {memberRoles.length === 0 ? (
+            <p className="member-popout-empty">{t('members.popout.rolesEmpty')}</p>
+          ) : (
+            <div className="member-popout-roles">
+              {shownRoles.map((role) => (
+                <span key={role.id} className="member-popout-role-chip" style={roleChipStyle(role.colorHex)}>
+                  <span className="member-popout-role-chip-dot" style={{ background: role.colorHex || '#5c6578' }} />
+                  {role.name}
+                </span>
+              ))}
+              {!rolesExpanded && memberRoles.length > memberPopoutRoleLimit ? (
+                <button
+                  type="button"
+                  className="member-popout-role-more"
+                  aria-label={t('members.popout.moreRoles')}
+                  title={t('members.popout.moreRoles')}
+                  onClick={() => setExpandedFor(personKey(popout))}
+                >
+                  <Plus size={14} strokeWidth={2.2} aria-hidden="true" />
+                </button>
+              ) : null}
+            </div>
+          )}
+        </section>
+        <section className="member-popout-section">
+          <div className="member-popout-section-head">
+            <span className="member-popout-section-label">{t('members.popout.note')}</span>
+            <span className="member-popout-section-hint">{t('members.popout.noteVisibleOnlyToYou')}</span>
+          </div>
+          <NoteField
+            editor={editor}
+            view={view}
+            className="member-popout-note"
+            label={t('members.popout.note')}
+            placeholderKey="members.popout.notePlaceholder"
+            loadingKey="members.popout.noteLoading"
+            savingKey="members.popout.noteSaving"
+          />
+        </section>
+      </div>
+    </div>,
+    document.body,
   );
 }

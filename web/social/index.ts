@@ -7,3 +7,4 @@ export { ConversationPanel, type ConversationPanelProps } from './ConversationPa
 export { FriendsPanel, type FriendsPanelProps } from './FriendsPanel';
 export { MemberPopout } from './MemberPopout';
 export { UserProfileModal } from './UserProfileModal';
+export { clampBetween, placeMemberPopout } from './popoutPlacement';

@@ -2,6 +2,7 @@ import type { NamespaceMessages } from '../../types';
 
 // The workspace's failure toasts; the social screens bring the rest of the namespace.
 export const social = {
+  'social.directMessageOpenFailed': 'The direct message could not be opened.',
   'social.serverInviteSendFailed': 'The server invite could not be sent.',
   'social.userBlockFailed': 'The user could not be blocked.',
   'social.userUnblockFailed': 'The user block could not be removed.',

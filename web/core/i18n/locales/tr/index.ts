@@ -10,3 +10,4 @@ export { members } from './members';
 export { notifications } from './notifications';
 export { social } from './social';
 export { standIn } from './standIn';
+export { profile } from './profile';

@@ -2,6 +2,7 @@ import type { SameKeysAs } from '../../types';
 import type { social as en } from '../en/social';
 
 export const social = {
+  'social.directMessageOpenFailed': 'Direkt mesaj açılamadı.',
   'social.serverInviteSendFailed': 'Sunucu daveti gönderilemedi.',
   'social.userBlockFailed': 'Kullanıcı engellenemedi.',
   'social.userUnblockFailed': 'Kullanıcı engeli kaldırılamadı.',

@@ -1,0 +1,23 @@
+import type { CSSProperties } from 'react';
+import type { Role, ServerMember } from '../core/records';
+
+/** The member's own roles, without the default one, in the store's order. */
+export function ownRoles(member: Pick<ServerMember, 'roleIds'>, roles: readonly Role[]): Role[] {
+  const ids = new Set(member.roleIds);
+  return roles.filter((role) => ids.has(role.id) && !role.isSystemDefault);
+}
+
+/** The member's roles, highest first; equal positions keep the store's order. */
+export function popoutRoles(member: Pick<ServerMember, 'roleIds'>, roles: readonly Role[]): Role[] {
+  // Array.prototype.sort is stable.
+  return ownRoles(member, roles).sort((a, b) => b.position - a.position);
+}
+
+export function popoutBannerGradient(colour: string | null | undefined): string {
+  return `linear-gradient(145deg, ${colour || '#2b3d66'} 0%, #111827 55%, #090c14 100%)`;
+}
+
+/** A role chip takes the role's colour for its text and, at 40 % alpha, its border. */
+export function roleChipStyle(colorHex: string | null): CSSProperties | undefined {
+  return colorHex ? { color: colorHex, borderColor: `${colorHex}66` } : undefined;
+}
