@@ -18,7 +18,7 @@ import {
 } from '../core/stores';
 import { avatarInitial } from './avatarInitial';
 import { popoutBannerGradient, popoutRoles, roleChipStyle } from './memberRoles';
-import { NoteField } from './NoteField';
+import { NoteSection, type NoteTexts } from './NoteSection';
 import { placeMemberPopout } from './popoutPlacement';
 import { useMeasuredSize } from './useMeasuredSize';
 import { useNoteEditor } from './useNoteEditor';
@@ -29,6 +29,14 @@ import './memberProfile.css';
 export const memberPopoutRoleLimit = 4;
 
 const noRoles: readonly Role[] = [];
+
+const noteTexts: NoteTexts = {
+  label: 'members.popout.note',
+  hint: 'members.popout.noteVisibleOnlyToYou',
+  placeholder: 'members.popout.notePlaceholder',
+  loading: 'members.popout.noteLoading',
+  saving: 'members.popout.noteSaving',
+};
 
 function findMember(members: readonly ServerMember[] | undefined, userId: string | undefined): ServerMember | null {
   return (userId && members?.find((member) => member.userId === userId)) || null;
@@ -141,21 +149,7 @@ export function MemberPopout() {
             </div>
           )}
         </section>
-        <section className="member-popout-section">
-          <div className="member-popout-section-head">
-            <span className="member-popout-section-label">{t('members.popout.note')}</span>
-            <span className="member-popout-section-hint">{t('members.popout.noteVisibleOnlyToYou')}</span>
-          </div>
-          <NoteField
-            editor={editor}
-            view={view}
-            className="member-popout-note"
-            label={t('members.popout.note')}
-            placeholderKey="members.popout.notePlaceholder"
-            loadingKey="members.popout.noteLoading"
-            savingKey="members.popout.noteSaving"
-          />
-        </section>
+        <NoteSection editor={editor} view={view} prefix="member-popout" className="member-popout-section" texts={noteTexts} />
       </div>
     </div>,
     document.body,

@@ -1,4 +1,4 @@
-import { useI18n } from '../core/i18n';
+import { useI18n, type DictionaryKey } from '../core/i18n';
 import type { UserProfileSummary } from '../core/records';
 import { avatarInitial } from './avatarInitial';
 import { formatMemberCount } from './profileModel';
@@ -9,52 +9,62 @@ interface ProfileListProps {
   isSelf: boolean;
 }
 
-function EmptyCard({ text }: { text: string }) {
-  return <p className="user-profile-empty-card">{text}</p>;
+interface ListEntry {
+  key: string;
+  imageUrl: string | null;
+  name: string;
+  detail: string;
+}
+
+interface ProfileListTexts {
+  loading: DictionaryKey;
+  emptySelf: DictionaryKey;
+  emptyOther: DictionaryKey;
+}
+
+function ProfileList({ entries, isSelf, texts }: { entries: ListEntry[] | null; isSelf: boolean; texts: ProfileListTexts }) {
+  const { t } = useI18n();
+  if (!entries || entries.length === 0) {
+    const text = !entries ? texts.loading : isSelf ? texts.emptySelf : texts.emptyOther;
+    return <p className="user-profile-empty-card">{t(text)}</p>;
+  }
+  return (
+    <ul className="user-profile-list">
+      {entries.map((entry) => (
+        <li key={entry.key} className="user-profile-list-item">
+          <span className="user-profile-list-avatar">
+            {entry.imageUrl ? <img src={entry.imageUrl} alt={entry.name} /> : avatarInitial(entry.name)}
+          </span>
+          <span className="user-profile-list-copy">
+            <strong>{entry.name}</strong>
+            <span>{entry.detail}</span>
+          </span>
+        </li>
+      ))}
+    </ul>
+  );
 }
 
 export function ProfileServersTab({ summary, isSelf }: ProfileListProps) {
-  const { t } = useI18n();
-  if (!summary) return <EmptyCard text={t('profile.section.serversLoading')} />;
-  if (summary.mutualServers.length === 0) {
-    return <EmptyCard text={t(isSelf ? 'profile.section.serversEmptySelf' : 'profile.section.serversEmptyOther')} />;
-  }
-  return (
-    <ul className="user-profile-list">
-      {summary.mutualServers.map((server) => (
-        <li key={server.serverId} className="user-profile-list-item">
-          <span className="user-profile-list-avatar">
-            {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : avatarInitial(server.name)}
-          </span>
-          <span className="user-profile-list-copy">
-            <strong>{server.name}</strong>
-            <span>{formatMemberCount(server.memberCount)}</span>
-          </span>
-        </li>
-      ))}
-    </ul>
-  );
+  const entries =
+    summary?.mutualServers.map((server) => ({
+      key: server.serverId,
+      imageUrl: server.iconUrl,
+      name: server.name,
+      detail: formatMemberCount(server.memberCount),
+    })) ?? null;
+  const texts = { loading: 'profile.section.serversLoading', emptySelf: 'profile.section.serversEmptySelf', emptyOther: 'profile.section.serversEmptyOther' } as const;
+  return <ProfileList entries={entries} isSelf={isSelf} texts={texts} />;
 }
 
 export function ProfileFriendsTab({ summary, isSelf }: ProfileListProps) {
-  const { t } = useI18n();
-  if (!summary) return <EmptyCard text={t('profile.section.friendsLoading')} />;
-  if (summary.mutualFriends.length === 0) {
-    return <EmptyCard text={t(isSelf ? 'profile.section.friendsEmptySelf' : 'profile.section.friendsEmptyOther')} />;
-  }
-  return (
-    <ul className="user-profile-list">
-      {summary.mutualFriends.map((friend) => (
-        <li key={friend.userId} className="user-profile-list-item">
-          <span className="user-profile-list-avatar">
-            {friend.avatarUrl ? <img src={friend.avatarUrl} alt={friend.displayName} /> : avatarInitial(friend.displayName)}
-          </span>
-          <span className="user-profile-list-copy">
-            <strong>{friend.displayName}</strong>
-            <span>@{friend.username}</span>
-          </span>
-        </li>
-      ))}
-    </ul>
-  );
+  const entries =
+    summary?.mutualFriends.map((friend) => ({
+      key: friend.userId,
+      imageUrl: friend.avatarUrl,
+      name: friend.displayName,
+      detail: `@${friend.username}`,
+    })) ?? null;
+  const texts = { loading: 'profile.section.friendsLoading', emptySelf: 'profile.section.friendsEmptySelf', emptyOther: 'profile.section.friendsEmptyOther' } as const;
+  return <ProfileList entries={entries} isSelf={isSelf} texts={texts} />;
 }

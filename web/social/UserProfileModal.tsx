@@ -18,7 +18,7 @@ import {
 } from '../core/stores';
 import { avatarInitial } from './avatarInitial';
 import { roleChipStyle } from './memberRoles';
-import { NoteField } from './NoteField';
+import { NoteSection, type NoteTexts } from './NoteSection';
 import { openProfileConversation } from './profileConversation';
 import { ProfileFriendsTab, ProfileServersTab } from './ProfileLists';
 import {
@@ -37,6 +37,14 @@ export type ProfileTab = 'info' | 'servers' | 'friends';
 
 const tabs: readonly ProfileTab[] = ['info', 'servers', 'friends'];
 const noRoles: readonly Role[] = [];
+
+const noteTexts: NoteTexts = {
+  label: 'profile.section.note',
+  hint: 'profile.section.noteVisibleOnlyToYou',
+  placeholder: 'profile.section.notePlaceholder',
+  loading: 'profile.section.noteLoading',
+  saving: 'profile.section.noteSaving',
+};
 
 /** A value that belongs to one opening; a new request starts over. */
 interface ForRequest<T> {
@@ -227,21 +235,7 @@ export function UserProfileModal() {
                     </div>
                   </section>
                 ) : null}
-                <section className="user-profile-section-card">
-                  <div className="user-profile-section-head">
-                    <span className="user-profile-section-label">{t('profile.section.note')}</span>
-                    <span className="user-profile-section-hint">{t('profile.section.noteVisibleOnlyToYou')}</span>
-                  </div>
-                  <NoteField
-                    editor={editor}
-                    view={view}
-                    className="user-profile-note"
-                    label={t('profile.section.note')}
-                    placeholderKey="profile.section.notePlaceholder"
-                    loadingKey="profile.section.noteLoading"
-                    savingKey="profile.section.noteSaving"
-                  />
-                </section>
+                <NoteSection editor={editor} view={view} prefix="user-profile" className="user-profile-section-card" texts={noteTexts} />
               </div>
             ) : activeTab === 'servers' ? (
               <ProfileServersTab summary={summary} isSelf={isSelf} />

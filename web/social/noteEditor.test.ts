@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { UserNote } from '../core/records';
 import { NoteEditor, type NoteTarget } from './noteEditor';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((done, fail) => {
-    resolve = done;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from './test/fixtures';
 
 /** An editor whose saves wait until the test answers them, in order. */
 function setup() {
