@@ -1,6 +1,7 @@
 import { conversationApi } from '../core/api';
 import type { UserProfileSummary } from '../core/records';
-import { useConversationStore, useFriendsStore, useVoiceStore, useWorkspaceStore } from '../core/stores';
+import { chooseConversation } from '../core/screens/workspace/friendsNavigation';
+import { useConversationStore, useFriendsStore } from '../core/stores';
 import { knownDirectConversationId } from './profileModel';
 
 /**
@@ -16,8 +17,7 @@ export async function openProfileConversation(summary: UserProfileSummary): Prom
     useConversationStore.getState().upsertConversationSummary(created);
     conversationId = created.id;
   }
-  useVoiceStore.getState().setActiveScreenShare(null);
-  useWorkspaceStore.getState().setActiveWorkspace('friends');
-  useWorkspaceStore.getState().setSelectedConversationId(conversationId);
+  // The workspace's own way in: the shown screen share goes, the friends workspace opens on it.
+  chooseConversation(conversationId);
   return conversationId;
 }

@@ -1,7 +1,10 @@
 // Stands in for the members panel until the members screens are built: the
-// loaded members of the directory and a button for the next page.
+// loaded members of the directory, each opening its member card as the real
+// cards will (the card's profile reaches the direct message), and a button for
+// the next page.
 import { useI18n } from '../../core/i18n';
 import type { Server, ServerMember } from '../../core/records';
+import { useMemberPopoutStore } from '../../core/stores';
 
 export interface MembersPanelProps {
   server: Server;
@@ -15,8 +18,9 @@ export interface MembersPanelProps {
   onRefreshServer: () => void;
 }
 
-export function MembersPanel({ members, hasMoreMembers, isLoadingMoreMembers, onLoadMoreMembers, onOpenDirectMessage }: MembersPanelProps) {
+export function MembersPanel({ server, members, hasMoreMembers, isLoadingMoreMembers, onLoadMoreMembers }: MembersPanelProps) {
   const { t } = useI18n();
+  const openPopout = useMemberPopoutStore((state) => state.openPopout);
   return (
     <section className="stand-in stand-in-fill" aria-label={t('standIn.members.label')}>
       <header className="stand-in-header">
@@ -26,7 +30,13 @@ export function MembersPanel({ members, hasMoreMembers, isLoadingMoreMembers, on
       <ul className="stand-in-list">
         {members.map((member) => (
           <li key={member.userId}>
-            <button type="button" className="stand-in-row" onClick={() => onOpenDirectMessage(member)}>
+            <button
+              type="button"
+              className="stand-in-row"
+              onClick={(event) =>
+                openPopout({ serverId: server.id, userId: member.userId, anchorRect: event.currentTarget.getBoundingClientRect(), source: 'member-list' })
+              }
+            >
               <span className={`stand-in-presence is-${member.status}`} aria-hidden="true" />
               <span className="stand-in-row-text">{member.nickname || member.displayName}</span>
             </button>
