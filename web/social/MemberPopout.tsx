@@ -17,9 +17,10 @@ import {
   type MemberPopoutRequest,
 } from '../core/stores';
 import { avatarInitial } from './avatarInitial';
-import { popoutBannerGradient, popoutRoles, roleChipStyle } from './memberRoles';
+import { popoutBannerGradient, popoutRoles } from './memberRoles';
 import { NoteSection, type NoteTexts } from './NoteSection';
 import { placeMemberPopout } from './popoutPlacement';
+import { RoleChip } from './RoleChip';
 import { useMeasuredSize } from './useMeasuredSize';
 import { useNoteEditor } from './useNoteEditor';
 import { usePopoutDismissal } from './usePopoutDismissal';
@@ -130,10 +131,7 @@ export function MemberPopout() {
           ) : (
             <div className="member-popout-roles">
               {shownRoles.map((role) => (
-                <span key={role.id} className="member-popout-role-chip" style={roleChipStyle(role.colorHex)}>
-                  <span className="member-popout-role-chip-dot" style={{ background: role.colorHex || '#5c6578' }} />
-                  {role.name}
-                </span>
+                <RoleChip key={role.id} role={role} className="member-popout-role-chip" dotClassName="member-popout-role-chip-dot" fallbackDot="#5c6578" />
               ))}
               {!rolesExpanded && memberRoles.length > memberPopoutRoleLimit ? (
                 <button

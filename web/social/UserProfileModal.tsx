@@ -17,9 +17,9 @@ import {
   type ProfileModalRequest,
 } from '../core/stores';
 import { avatarInitial } from './avatarInitial';
-import { roleChipStyle } from './memberRoles';
 import { NoteSection, type NoteTexts } from './NoteSection';
 import { openProfileConversation } from './profileConversation';
+import { RoleChip } from './RoleChip';
 import { ProfileFriendsTab, ProfileServersTab } from './ProfileLists';
 import {
   heroColor,
@@ -227,10 +227,7 @@ export function UserProfileModal() {
                     <span className="user-profile-section-label">{t('profile.section.serverRoles')}</span>
                     <div className="user-profile-role-grid">
                       {memberRoles.map((role) => (
-                        <span key={role.id} className="user-profile-role-chip" style={roleChipStyle(role.colorHex)}>
-                          <span className="user-profile-role-dot" style={{ background: role.colorHex || '#64748b' }} />
-                          {role.name}
-                        </span>
+                        <RoleChip key={role.id} role={role} className="user-profile-role-chip" dotClassName="user-profile-role-dot" fallbackDot="#64748b" />
                       ))}
                     </div>
                   </section>

@@ -21,3 +21,8 @@ export function popoutBannerGradient(colour: string | null | undefined): string 
 export function roleChipStyle(colorHex: string | null): CSSProperties | undefined {
   return colorHex ? { color: colorHex, borderColor: `${colorHex}66` } : undefined;
 }
+
+/** The dot of a role chip: the role's colour, or the screen's grey for a role without one. */
+export function roleDotStyle(colorHex: string | null, fallback: string): CSSProperties {
+  return { background: colorHex || fallback };
+}
