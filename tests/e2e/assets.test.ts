@@ -192,6 +192,34 @@ describe('the shell serving the embedded web client', () => {
       expect(hits).toBe(0);
     });
 
+    // The engine commits these without asking the navigation lock; the main
+    // frame must come straight back to the application either way, since the
+    // command channel would be open to whatever it shows.
+    it.each([
+      ['location.href', `location.href = 'about:blank'`],
+      ['location.replace', `location.replace('about:blank')`],
+      ['a self-targeted window.open', `window.open('about:blank', '_self')`],
+      ['a srcdoc address', `location.href = 'about:srcdoc'`],
+      ['a data address', `location.href = 'data:text/html,<title>blank</title>'`],
+    ])('keeps the main frame on the application origin against %s', async (_name, navigation) => {
+      await page.evaluate(`${navigation}; null`);
+      // Either refused outright, or left and back on the page by now.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      let strandedOn = ''; // where the main frame stayed, if it did
+      try {
+        await page.waitFor(`location.href === '${appOrigin}/index.html' && (${booted})`, {
+          description: 'the application page',
+          timeoutMs: 5000,
+        });
+      } catch {
+        strandedOn = await page.evaluate<string>('location.href');
+        // Home for the next case.
+        await page.send('Page.navigate', { url: `${appOrigin}/index.html` });
+        await page.waitFor(`location.href === '${appOrigin}/index.html' && (${booted})`, { description: 'the page again' });
+      }
+      expect(strandedOn).toBe('');
+    });
+
     it('answers a path that names no asset with the page itself', async () => {
       await page.evaluate(`location.href = '/invite/AbC123'`);
       await page.waitFor(`location.pathname === '/invite/AbC123' && (${booted})`, { description: 'the page at an invite path' });
