@@ -25,14 +25,6 @@ bool is_loopback_host(const std::string& host) {
   return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
 }
 
-// The same package of the same release is what this program already is: one
-// publishing mistake must not make every client install it on every start.
-bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
-  const auto& installed = updater.installed;
-  return installed && installed->version == format_version(version) && installed->signature == entry.signature &&
-         runs_installed_package(updater.executable, *installed);
-}
-
 }  // namespace
 
 UpdaterOptions::UpdaterOptions() : local_build(std::string_view(ctx::kServiceTarget) == "local") {}
@@ -93,6 +85,16 @@ fw::Result<Updater> build_updater(fw::App& app, const UpdaterOptions& options) {
   u.installed = read_installed_release(u.executable);
   return u;
 }
+
+namespace {
+// The same package of the same release is what this program already is: one
+// publishing mistake must not make every client install it on every start.
+bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
+  const auto& installed = updater.installed;
+  return installed && installed->version == format_version(version) && installed->signature == entry.signature &&
+         runs_installed_package(updater.executable, *installed);
+}
+}  // namespace
 
 CheckOutcome check_release(const Updater& updater, const std::function<bool()>& cancelled) {
   CheckOutcome outcome;
