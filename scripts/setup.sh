@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
   libcurl4-openssl-dev libboost-dev libsodium-dev libbrotli-dev libssl-dev
   nlohmann-json3-dev libarchive-dev libx11-dev libglib2.0-dev libidn2-dev

@@ -89,8 +89,19 @@ fw::Result<Updater> build_updater(fw::App& app, const UpdaterOptions& options) {
   u.current = *current;
   u.transfer = options.transfer;
   u.local_build = options.local_build;
+  u.installed = read_installed_release(u.executable);
   return u;
 }
+
+namespace {
+// The same package of the same release is what this program already is: one
+// publishing mistake must not make every client install it on every start.
+bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
+  const auto& installed = updater.installed;
+  return installed && installed->version == format_version(version) && installed->signature == entry.signature &&
+         runs_installed_package(updater.executable, *installed);
+}
+}  // namespace
 
 CheckOutcome check_release(const Updater& updater, const std::function<bool()>& cancelled) {
   CheckOutcome outcome;
@@ -150,6 +161,12 @@ CheckOutcome check_release(const Updater& updater, const std::function<bool()>& 
     return outcome;
   }
   if (!newer) {
+    outcome.kind = CheckOutcome::Kind::NoUpdate;
+    return outcome;
+  }
+  if (was_installed_already(updater, manifest->version, *entry)) {
+    warn("updater: release " + format_version(manifest->version) + " was installed already, yet the program reports " +
+         current + "; it is not installed again");
     outcome.kind = CheckOutcome::Kind::NoUpdate;
     return outcome;
   }
@@ -272,6 +289,9 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
   if (detect_package_kind(package) != PackageKind::LinuxExecutable)
     return fw::Error{"the package is no executable for this platform"};
   if (auto replaced = replace_executable(updater.executable, package); !replaced) return replaced.error();
+  const InstalledRelease installed{format_version(release.version), release.entry.signature, sha256_hex(package)};
+  if (auto recorded = record_installed_release(updater.executable, installed); !recorded)
+    warn("updater could not record the installed release: " + recorded.error().message);
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include "framework/core/json.hpp"
 #include "framework/core/result.hpp"
 #include "src/transfer_client.hpp"
+#include "src/updater_install.hpp"
 #include "src/updater_manifest.hpp"
 
 namespace qv::shell {
@@ -62,6 +63,7 @@ struct Updater {
   Version current;
   TransferSettings transfer;
   bool local_build = false;
+  std::optional<InstalledRelease> installed;  // what the last install put in place
 };
 
 // https always; http only to 127.0.0.0/8, localhost or [::1] when `local_build`.

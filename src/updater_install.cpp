@@ -5,10 +5,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sodium.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "framework/core/json.hpp"
 #include "src/transfer_commands.hpp"
 
 namespace qv::shell {
@@ -198,6 +201,73 @@ fw::Status replace_executable(const std::filesystem::path& executable, std::span
   if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
   std::vector<std::uint8_t> bytes(package.begin(), package.end());
   return write_downloaded_file(target, bytes);
+}
+
+std::filesystem::path installed_release_record(const std::filesystem::path& executable) {
+  std::error_code ec;
+  auto target = std::filesystem::weakly_canonical(executable, ec);
+  if (ec) target = executable;
+  return target.parent_path() / ("." + target.filename().string() + ".installed-release");
+}
+
+fw::Status record_installed_release(const std::filesystem::path& executable, const InstalledRelease& release) {
+  fw::Json record = fw::Json::object();
+  record["version"] = release.version;
+  record["signature"] = release.signature;
+  record["sha256"] = release.sha256;
+  const std::string text = fw::dump_json(record);
+  return write_downloaded_file(installed_release_record(executable), std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::optional<InstalledRelease> read_installed_release(const std::filesystem::path& executable) {
+  std::ifstream in(installed_release_record(executable), std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fw::Json record = fw::Json::parse(text, nullptr, false);
+  InstalledRelease release;
+  for (auto [key, field] : {std::pair{"version", &release.version}, std::pair{"signature", &release.signature},
+                            std::pair{"sha256", &release.sha256}}) {
+    if (!record.is_object() || !record.contains(key) || !record[key].is_string()) return std::nullopt;
+    *field = record[key].get<std::string>();
+  }
+  return release;
+}
+
+namespace {
+class Sha256 {
+ public:
+  Sha256() {
+    (void)sodium_init();  // idempotent; SHA-256 needs nothing it could fail at
+    crypto_hash_sha256_init(&state_);
+  }
+  void add(const void* data, std::size_t size) {
+    crypto_hash_sha256_update(&state_, static_cast<const unsigned char*>(data), size);
+  }
+  std::string hex() {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state_, digest);
+    char text[2 * crypto_hash_sha256_BYTES + 1];
+    return sodium_bin2hex(text, sizeof text, digest, sizeof digest);
+  }
+
+ private:
+  crypto_hash_sha256_state state_;
+};
+}  // namespace
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  Sha256 hash;
+  hash.add(bytes.data(), bytes.size());
+  return hash.hex();
+}
+
+bool runs_installed_package(const std::filesystem::path& executable, const InstalledRelease& release) {
+  std::ifstream in(executable, std::ios::binary);
+  if (!in) return false;
+  Sha256 hash;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) hash.add(buffer, static_cast<std::size_t>(in.gcount()));
+  return !in.bad() && hash.hex() == release.sha256;
 }
 
 }  // namespace qv::shell

@@ -58,4 +58,22 @@ fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint
 // program stays whole until the new one is complete.
 fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package);
 
+// What the last install put in place, kept beside the executable. A package
+// that does not report the version its manifest gave would otherwise look
+// newer to the program it became, and be installed on every start.
+struct InstalledRelease {
+  std::string version;    // as the manifest gave it, build metadata included
+  std::string signature;  // the manifest's signature text for the package
+  std::string sha256;     // lower-case hex digest of the package
+};
+
+std::filesystem::path installed_release_record(const std::filesystem::path& executable);
+fw::Status record_installed_release(const std::filesystem::path& executable, const InstalledRelease& release);
+// Nothing when there is no record or it cannot be read.
+std::optional<InstalledRelease> read_installed_release(const std::filesystem::path& executable);
+// Whether `executable` still is the package the record names: a program put
+// there some other way is free to update again.
+bool runs_installed_package(const std::filesystem::path& executable, const InstalledRelease& release);
+std::string sha256_hex(std::span<const std::uint8_t> bytes);
+
 }  // namespace qv::shell

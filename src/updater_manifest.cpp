@@ -123,9 +123,9 @@ int compare_versions(const Version& a, const Version& b) {
   if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
   // A pre-release ranks below the release itself.
   if (a.pre_release.empty() != b.pre_release.empty()) return a.pre_release.empty() ? 1 : -1;
-  if (int c = compare_identifiers(a.pre_release, b.pre_release)) return c;
-  if (a.build.empty() != b.build.empty()) return a.build.empty() ? -1 : 1;
-  return compare_identifiers(a.build, b.build);
+  // Build metadata takes no part: a release that differs from the running one
+  // only there is the same release, and must not install itself again and again.
+  return compare_identifiers(a.pre_release, b.pre_release);
 }
 
 bool is_newer(const Version& candidate, const Version& running) { return compare_versions(candidate, running) > 0; }

@@ -20,7 +20,7 @@ struct Version {
 // Strict major.minor.patch[-pre][+build]; leading zeros refused.
 std::optional<Version> parse_version(std::string_view text);
 std::string format_version(const Version& v);
-// <0, 0, >0: precedence, then build metadata (none lowest).
+// <0, 0, >0 by semantic-version precedence; build metadata is ignored.
 int compare_versions(const Version& a, const Version& b);
 bool is_newer(const Version& candidate, const Version& running);
 

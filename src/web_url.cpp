@@ -65,8 +65,14 @@ std::optional<std::string> normalise_host(std::string host) {
 }  // namespace
 
 std::optional<WebUrl> parse_web_url(std::string_view text) {
-  // As browsers read an address: outer spaces and controls go, and so do tabs
-  // and line breaks anywhere inside.
+  // A NUL would cut the address short on its way to the parser and the browser,
+  // so the opened address would not be the one the user confirmed; no other
+  // control character belongs in an address either. Tabs and line breaks are
+  // the exception browsers make: they are dropped.
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return std::nullopt;
+  // As browsers read an address: outer spaces go, and so do tabs and line
+  // breaks anywhere inside.
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
   std::string input;

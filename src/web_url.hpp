@@ -18,7 +18,8 @@ struct WebUrl {
   bool is_http() const { return scheme == "http" || scheme == "https"; }
 };
 
-// Fails for text without a scheme and for http(s) addresses without a valid host.
+// Fails for text without a scheme, for http(s) addresses without a valid host,
+// and for text holding a control character other than tab, CR and LF.
 std::optional<WebUrl> parse_web_url(std::string_view text);
 
 // Writes each byte for which `must_encode` holds as %XX (upper-case hex).

@@ -90,6 +90,16 @@ void end_on_fatal_messages() {
   });
 }
 
+// The argument list Qt and the engine are given.
+std::vector<std::string> toolkit_arguments(const ProcessInfo& process) {
+  // Qt reads its own options (-platform, -display, -style, ...) from this list,
+  // and the engine everything after --webEngineArgs, among them programs to run
+  // for every renderer: nothing from the command line may reach either. The
+  // shell reads --hidden and the link from ProcessInfo itself. Engine flags the
+  // shell ever needs belong here, after "--webEngineArgs"; today it sets none.
+  return {process.argv.empty() ? std::string("quorvel") : process.argv.front()};
+}
+
 class QtBackend final : public Backend {
  public:
   explicit QtBackend(const ProcessInfo& process) {
@@ -100,7 +110,7 @@ class QtBackend final : public Backend {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 
-    for (const auto& arg : process.argv) argv_storage_.push_back(arg);
+    argv_storage_ = toolkit_arguments(process);
     for (auto& arg : argv_storage_) argv_.push_back(arg.data());
     argv_.push_back(nullptr);
     argc_ = static_cast<int>(argv_storage_.size());

@@ -18,11 +18,25 @@
 
 namespace qv::fw::qt {
 
+namespace {
+bool on_application_origin(const QUrl& url) { return url.scheme() == kScheme && url.host() == "localhost"; }
+}  // namespace
+
+AppPage::AppPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
+    : QWebEnginePage(profile, parent), home_(std::move(home)) {
+  // The engine commits about:blank and about:srcdoc without asking
+  // acceptNavigationRequest; should the main frame show anything off the
+  // origin, it goes straight back to the application.
+  QObject::connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (!url.isEmpty() && !on_application_origin(url)) load(home_);
+  });
+}
+
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
   // The command channel is open to whatever the main frame shows, so the main
   // frame never leaves the application origin. Sub-frames stay under the policy.
   if (!is_main_frame) return true;
-  return url.scheme() == kScheme && url.host() == "localhost";
+  return on_application_origin(url);
 }
 
 void MainWidget::closeEvent(QCloseEvent* event) {
@@ -78,7 +92,8 @@ QtWindow::QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* prof
   if (!config.decorations) new WindowFrameInput(widget_, config.resizable, config.zoom_hotkeys_enabled);
 
   view_ = new QWebEngineView(widget_);
-  page_ = new AppPage(profile, view_);
+  const QUrl home(QString(kOrigin) + "/" + QString::fromStdString(config.url));
+  page_ = new AppPage(profile, home, view_);
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   auto* layout = new QVBoxLayout(widget_);
@@ -86,7 +101,7 @@ QtWindow::QtWindow(App& app, const WindowConfig& config, QWebEngineProfile* prof
   layout->addWidget(view_);
 
   install_bridge();
-  page_->load(QUrl(QString(kOrigin) + "/" + QString::fromStdString(config.url)));
+  page_->load(home);
 }
 
 namespace {

@@ -16,11 +16,15 @@ class QtWindow;
 // Keeps the main frame on the application origin; everything else goes nowhere.
 class AppPage final : public QWebEnginePage {
  public:
-  AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+  // `home`: where the main frame returns when it was taken off the origin.
+  AppPage(QWebEngineProfile* profile, QUrl home, QObject* parent);
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  QUrl home_;
 };
 
 class MainWidget final : public QWidget {

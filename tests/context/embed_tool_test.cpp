@@ -79,16 +79,33 @@ std::vector<SourceFile> build_files(std::string page = kVitePage) {
   };
 }
 
-TEST(Embed, MainScriptAsBuiltThenTheOtherScriptsInKeyOrderWithLfEnds) {
+std::vector<std::pair<std::string, std::string>> digests_of(const EmbedResult& r) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& d : r.digests) out.emplace_back(d.key, d.source);
+  return out;
+}
+
+TEST(Embed, TheMainScriptAsBuiltThenTheTwoWorkletsWithLfEnds) {
   const EmbedResult r = embed(build_files(), {.quality = 1});
   EXPECT_EQ(r.main_script, "/assets/index-abc.js");
-  ASSERT_EQ(r.digests.size(), 4u);
-  EXPECT_EQ(r.digests[0].source, csp_source_hash("main();\r\n"));
-  EXPECT_EQ(r.digests[1].key, "/assets/chunk.mjs");
-  EXPECT_EQ(r.digests[2].key, "/rnnoise-processor.js");
-  EXPECT_EQ(r.digests[2].source, csp_source_hash("registerProcessor('rnnoise-processor', Q);\n"));
-  EXPECT_EQ(r.digests[3].key, "/rnnoise-worklet.js");
+  // Only the named scripts: the chunk the main script loads is covered by 'self'.
+  EXPECT_EQ(digests_of(r), (std::vector<std::pair<std::string, std::string>>{
+                               {"/assets/index-abc.js", csp_source_hash("main();\r\n")},
+                               {"/rnnoise-processor.js", csp_source_hash("registerProcessor('rnnoise-processor', Q);\n")},
+                               {"/rnnoise-worklet.js", csp_source_hash("registerProcessor('rnnoise-processor', P);\n")},
+                           }));
   EXPECT_EQ(r.pages, std::vector<std::string>{"/index.html"});
+
+  // A build without the worklets has the main script's digest alone; one
+  // with a single worklet, that one after it.
+  auto files = build_files();
+  std::erase_if(files, [](const SourceFile& f) { return f.key.starts_with("/rnnoise-"); });
+  EXPECT_EQ(digests_of(embed(files, {.quality = 1})),
+            (std::vector<std::pair<std::string, std::string>>{{"/assets/index-abc.js", csp_source_hash("main();\r\n")}}));
+  files.push_back({"/rnnoise-worklet.js", "w"});
+  const EmbedResult one = embed(files, {.quality = 1});
+  ASSERT_EQ(one.digests.size(), 2u);
+  EXPECT_EQ(one.digests[1].key, "/rnnoise-worklet.js");
 }
 
 TEST(Embed, RefusesABuildThePageCouldNotRunFrom) {

@@ -87,10 +87,10 @@ TEST(EmbeddedStore, ThePageHasTheDesignedShapeAndNoInlineScript) {
 
 TEST(EmbeddedStore, DigestsMatchTheStoredScripts) {
   const std::string main_key = embed::reference_key("/index.html", embed::module_script_src(page()).value()).value();
+  // Exactly the named scripts the build has, in order.
   std::vector<std::string> expected = {embed::csp_source_hash(store().get(main_key).value())};
-  for (const auto& a : store().assets())
-    if ((a.key.ends_with(".js") || a.key.ends_with(".mjs")) && a.key != main_key)
-      expected.push_back(embed::csp_source_hash(embed::to_lf(store().get(a.key).value())));
+  for (const char* key : {"/rnnoise-processor.js", "/rnnoise-worklet.js"})
+    if (auto worklet = store().get(key)) expected.push_back(embed::csp_source_hash(embed::to_lf(*worklet)));
 
   std::vector<std::string> actual;
   for (const CspDigest& d : store().global_digests()) {

@@ -109,23 +109,33 @@ describe('the shell serving the embedded web client', () => {
     expect(facts.loadedFaces).toEqual([1, 1, 1, 1, 1, 1, 1, 1]);
   });
 
-  it('carries the build policy, as the first element of head, with the digest of the main script', async () => {
-    const facts = await call<{ first: boolean; mainDigest: string }>(page, async () => {
+  it('carries the build policy, as the first element of head, with a digest for each named script there is', async () => {
+    const facts = await call<{ first: boolean; expected: string[] }>(page, async () => {
       const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
-      const script = document.querySelector<HTMLScriptElement>('script[type="module"]')!.src;
-      const bytes = await (await fetch(script)).arrayBuffer();
-      const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-      return {
-        first: document.head.firstElementChild === meta,
-        mainDigest: `'sha256-${btoa(String.fromCharCode(...hash))}'`,
+      const digest = async (text: ArrayBuffer) => {
+        const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', text));
+        return `'sha256-${btoa(String.fromCharCode(...hash))}'`;
       };
+      const main = document.querySelector<HTMLScriptElement>('script[type="module"]')!.src;
+      const expected = [await digest(await (await fetch(main)).arrayBuffer())];
+      // The two worklet scripts, when the build has them (an absent one is answered with the page).
+      for (const path of ['/rnnoise-processor.js', '/rnnoise-worklet.js']) {
+        const answer = await fetch(path);
+        if (!answer.headers.get('content-type')?.startsWith('text/javascript')) continue;
+        const text = (await answer.text()).replaceAll('\r\n', '\n');
+        expected.push(await digest(new TextEncoder().encode(text).buffer));
+      }
+      return { first: document.head.firstElementChild === meta, expected };
     });
     expect(facts.first).toBe(true);
-    expect([...policy.keys()]).toHaveLength(12);
+    // The twelve directives but frame-ancestors, which a meta cannot carry
+    // (the engine would log an error on every load); the header policy keeps it.
+    expect([...policy.keys()]).toHaveLength(11);
+    expect(policy.has('frame-ancestors')).toBe(false);
     const scriptSources = policy.get('script-src')!;
     const digests = scriptSources.filter((s) => s.startsWith("'sha256-"));
-    expect(digests[0]).toBe(facts.mainDigest);
-    for (const d of digests) expect(d).toMatch(/^'sha256-[A-Za-z0-9+/]{43}='$/);
+    // Exactly the named scripts, in order; lazily loaded chunks are covered by 'self'.
+    expect(digests).toEqual(facts.expected);
     // The build either talks to the local service (development policy) or is a release.
     const development = scriptSources.includes("'unsafe-eval'");
     expect(policy.get('connect-src')!.includes('http://127.0.0.1:*')).toBe(development);
@@ -190,6 +200,34 @@ describe('the shell serving the embedded web client', () => {
       await stopped;
       expect(await page.evaluate('[location.href, window.__stillHere]')).toEqual([`${appOrigin}/index.html`, true]);
       expect(hits).toBe(0);
+    });
+
+    // The engine commits these without asking the navigation lock; the main
+    // frame must come straight back to the application either way, since the
+    // command channel would be open to whatever it shows.
+    it.each([
+      ['location.href', `location.href = 'about:blank'`],
+      ['location.replace', `location.replace('about:blank')`],
+      ['a self-targeted window.open', `window.open('about:blank', '_self')`],
+      ['a srcdoc address', `location.href = 'about:srcdoc'`],
+      ['a data address', `location.href = 'data:text/html,<title>blank</title>'`],
+    ])('keeps the main frame on the application origin against %s', async (_name, navigation) => {
+      await page.evaluate(`${navigation}; null`);
+      // Either refused outright, or left and back on the page by now.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      let strandedOn = ''; // where the main frame stayed, if it did
+      try {
+        await page.waitFor(`location.href === '${appOrigin}/index.html' && (${booted})`, {
+          description: 'the application page',
+          timeoutMs: 5000,
+        });
+      } catch {
+        strandedOn = await page.evaluate<string>('location.href');
+        // Home for the next case.
+        await page.send('Page.navigate', { url: `${appOrigin}/index.html` });
+        await page.waitFor(`location.href === '${appOrigin}/index.html' && (${booted})`, { description: 'the page again' });
+      }
+      expect(strandedOn).toBe('');
     });
 
     it('answers a path that names no asset with the page itself', async () => {

@@ -1,9 +1,14 @@
-// Ending the shell from outside (a session logout, `kill`) must not lose what the
-// page just stored: the engine writes web storage lazily, so the shell quits its
-// loop on SIGTERM and flushes the profile instead of dying on the spot.
+// Starting and ending the shell from outside. Ending (a session logout, `kill`)
+// must not lose what the page just stored: the engine writes web storage
+// lazily, so the shell quits its loop on SIGTERM and flushes the profile
+// instead of dying on the spot. Starting: the command line is the shell's own,
+// never the toolkit's or the engine's.
+import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
-import { launchShell, makeProfile } from './support/shell';
+import { launchShell, makeProfile, portIsFree } from './support/shell';
 
 describe('ending the shell from outside', () => {
   it('keeps a value stored just before SIGTERM and exits with 0', async () => {
@@ -26,6 +31,42 @@ describe('ending the shell from outside', () => {
       }
     } finally {
       profile.remove();
+    }
+  });
+});
+
+describe('the start arguments', () => {
+  it('reach neither the toolkit nor the engine, while the shell still reads --hidden', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'quorvel-args-'));
+    const marker = join(dir, 'renderer-prefix-ran');
+    const prefix = join(dir, 'prefix.sh');
+    writeFileSync(prefix, `#!/bin/sh\ntouch '${marker}'\nexec "$@"\n`);
+    chmodSync(prefix, 0o755);
+    const debugPort = 47000 + (process.pid % 1000);
+    const shell = await launchShell({
+      args: [
+        '-platform', 'offscreen', '-reverse',
+        `--remote-debugging-port=${debugPort}`,
+        '--webEngineArgs', `--renderer-cmd-prefix=${prefix}`, `--remote-debugging-port=${debugPort + 1}`,
+        '--hidden',
+      ],
+    });
+    try {
+      await shell.page.waitFor(`document.readyState === 'complete' && window.__QUORVEL__ !== undefined`, {
+        description: 'the page and its runtime',
+      });
+      // The renderer came up without the prefix, and no debugging port of the
+      // command line's opened (the test's own comes from the environment).
+      expect(existsSync(marker)).toBe(false);
+      expect([await portIsFree(debugPort), await portIsFree(debugPort + 1)]).toEqual([true, true]);
+      // Hidden, or minimised where no tray host runs.
+      const [visible, minimised] = await shell.page.evaluate<[boolean, boolean]>(`Promise.all([
+        window.__QUORVEL__.invoke('plugin:window|is_visible', { label: 'main' }),
+        window.__QUORVEL__.invoke('plugin:window|is_minimized', { label: 'main' })])`);
+      expect(!visible || minimised).toBe(true);
+    } finally {
+      await shell.stop();
+      rmSync(dir, { recursive: true, force: true });
     }
   });
 });

@@ -19,11 +19,9 @@ TEST(FacilitySettingsTest, ExactlyTheDeepLinkAndUpdaterEntries) {
   EXPECT_EQ(updater.size(), 3u);
   ASSERT_TRUE(updater.at("endpoints").is_array());
   ASSERT_EQ(updater.at("endpoints").size(), 1u);
-  // A local build fetches from the local service's origin, a production build from the service domain.
-  const std::string endpoint = std::string_view(kServiceTarget) == "local"
-                                   ? std::string(kApiOrigin) + "/downloads/desktop/latest.json"
-                                   : std::string("https://") + kServiceDomain + "/downloads/desktop/latest.json";
-  EXPECT_EQ(updater.at("endpoints")[0], endpoint);
+  // On the web origin: the local service's in a local build, https://<domain> by default in a release.
+  EXPECT_EQ(updater.at("endpoints")[0], std::string(kWebOrigin) + "/downloads/desktop/latest.json");
+  if (std::string_view(kServiceTarget) == "production") EXPECT_TRUE(std::string_view(kWebOrigin).starts_with("https://"));
   // The release key is a build setting: the local service's test key by default in a local build.
   EXPECT_EQ(updater.at("pubkey"), kUpdaterPublicKey);
   EXPECT_EQ(updater.at("windows"), fw::Json::parse(R"({"installMode":"passive"})"));

@@ -29,5 +29,17 @@ TEST(PolicyMeta, ThePolicyCannotLeaveItsAttribute) {
   EXPECT_EQ(out, R"(<head><meta http-equiv="Content-Security-Policy" content="a&quot; onload=&quot;x&lt;b&gt;&amp;"></head>)");
 }
 
+TEST(PolicyMeta, LeavesOutWhatOnlyAHeaderMaySet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"default-src 'self'; frame-ancestors 'none'; script-src 'self'", "default-src 'self'; script-src 'self'"},
+      {"frame-ancestors 'none'", ""},
+      {" FRAME-ANCESTORS 'none' ;img-src data: ; report-uri /r; sandbox;", "img-src data:"},
+      {"frame-ancestors-x a; child-src 'self'", "frame-ancestors-x a; child-src 'self'"},
+  };
+  for (const auto& [header, meta] : cases) EXPECT_EQ(meta_policy(header), meta) << header;
+  EXPECT_EQ(insert_policy_meta("<head></head>", "frame-ancestors 'none'; script-src 'self'"),
+            std::string("<head>") + kMeta + "</head>");
+}
+
 }  // namespace
 }  // namespace qv::fw::qt

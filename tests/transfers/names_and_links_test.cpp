@@ -12,6 +12,7 @@
 namespace qv::shell {
 namespace {
 
+using namespace std::string_literals;
 using fw::Json;
 using testing::TransferApp;
 using ::testing::ElementsAre;
@@ -111,6 +112,19 @@ TEST(OpenExternalUrl, WhatReachesTheBrowser) {
       {"javascript:alert(1)", std::nullopt, kLinkSchemeRefused},
       {"quorvel://invite/x", std::nullopt, kLinkSchemeRefused},
       {"ftp://example.com/x", std::nullopt, kLinkSchemeRefused},
+      // What the page confirmed is what opens, or nothing does: a NUL would cut
+      // the link short, and no other control character belongs in one.
+      {"https://ex.com/ok\0.evil.example/"s, std::nullopt, kInvalidLink},
+      {"https://ex.com\0@evil.example/"s, std::nullopt, kInvalidLink},
+      {"\0https://ex.com/"s, std::nullopt, kInvalidLink},
+      {"https://ex.com/\0"s, std::nullopt, kInvalidLink},
+      {"https://ex.com/a\x01b", std::nullopt, kInvalidLink},
+      {"https://ex.com/?q=\x1b[2J", std::nullopt, kInvalidLink},
+      {"https://ex.com/#\x7f", std::nullopt, kInvalidLink},
+      {"\x0bhttps://ex.com/", std::nullopt, kInvalidLink},
+      {"https://ex.com/\x0c", std::nullopt, kInvalidLink},
+      // C1 controls are ordinary characters to the serialiser: encoded, never cut.
+      {"https://ex.com/\xc2\x85", "https://ex.com/%C2%85", ""},
   };
   for (const auto& c : cases) {
     TransferApp t;
@@ -160,6 +174,7 @@ TEST(TransferCommands, RefusedLinksReachNoDialogAndNoNetwork) {
       {"quorvel://x", kFileSchemeRefused, kUploadSchemeRefused},
       {"not a url", kInvalidFileLink, kInvalidUploadLink},
       {"http://", kInvalidFileLink, kInvalidUploadLink},
+      {"http://127.0.0.1:9/a\0b"s, kInvalidFileLink, kInvalidUploadLink},
   };
   for (const auto& c : cases) {
     TransferApp t;

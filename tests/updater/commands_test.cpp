@@ -118,7 +118,8 @@ TEST_F(CheckTest, ANewerReleaseGivesItsUpdateInfo) {
 }
 
 TEST_F(CheckTest, NoNewerReleaseGivesNull) {
-  for (const char* version : {"0.1.5", "0.1.4"}) {
+  // 0.1.5+zz is 0.1.5: build metadata takes no part in the order.
+  for (const char* version : {"0.1.5", "0.1.4", "0.1.5+zz", "v0.1.5+build.2"}) {
     server.offer(version);
     auto a = run(app, "check_for_app_update");
     EXPECT_TRUE(a.ok);
@@ -371,6 +372,42 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0].exe, exe);
   EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
+}
+
+// A package that does not report the version its manifest names: the program
+// it became must not take the same release for newer on every start.
+TEST_F(InstallTest, TheProgramAnInstallStartedNeverInstallsTheSameReleaseAgain) {
+  server.offer("0.2.0");
+  (void)app->start("install_app_update");
+  wait_for_restart();
+  ASSERT_EQ(testing::read_file(exe), kPackage);
+  ASSERT_EQ(server.package_requests, 1);
+
+  // The new program: the same file, still reporting 0.1.5.
+  Warnings warnings;
+  UpdaterApp started(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
+                     {"quorvel", "--hidden"});
+  auto check = run(started, "check_for_app_update");
+  EXPECT_TRUE(check.ok);
+  EXPECT_TRUE(check.value.is_null()) << check.value;
+  EXPECT_EQ(run(started, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_TRUE(started.restarts().empty());
+  EXPECT_THAT(warnings.all(), ::testing::Contains("app_lib: updater: release 0.2.0 was installed already, yet the "
+                                                  "program reports 0.1.5; it is not installed again"));
+
+  // A new release, a new package of the same release, or a program put there
+  // some other way are all offered again.
+  server.offer("0.2.1");
+  EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.1");
+  server.package += "fixed";
+  server.offer("0.2.0");
+  EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
+  server.package = kPackage;
+  server.offer("0.2.0");
+  EXPECT_TRUE(run(started, "check_for_app_update").value.is_null());
+  testing::write_file(exe, "an older program the user put back");
+  EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
 }
 
 TEST_F(InstallTest, WithoutContentLengthTheLengthIsNull) {

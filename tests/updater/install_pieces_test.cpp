@@ -6,6 +6,8 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "src/updater_install.hpp"
 #include "tests/transfers/transfer_support.hpp"
 
@@ -145,6 +147,30 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   // Nothing is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
   EXPECT_FALSE(replace_executable(dir / "missing", {}));
+}
+
+TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {
+  testing::TempDir dir;
+  const auto exe = dir / "quorvel";
+  const std::string package = "\x7f" "ELF new program";
+  testing::write_file(exe, package);
+  std::filesystem::create_symlink(exe, dir / "link");
+  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(package.data()), package.size()};
+  const InstalledRelease release{"0.2.0+zz", "c2lnbmF0dXJl", sha256_hex(bytes)};
+  ASSERT_TRUE(record_installed_release(dir / "link", release));
+  EXPECT_EQ(installed_release_record(dir / "link"), dir / ".quorvel.installed-release");
+  auto read = read_installed_release(exe);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::tie(read->version, read->signature, read->sha256),
+            std::tie(release.version, release.signature, release.sha256));
+  EXPECT_TRUE(runs_installed_package(dir / "link", *read));
+  testing::write_file(exe, "another program");
+  EXPECT_FALSE(runs_installed_package(exe, *read));
+  // A damaged record is no record.
+  for (const char* damaged : {"", "{", "[]", R"({"version":"0.2.0","signature":"x"})", R"({"version":1,"signature":"x","sha256":"y"})"}) {
+    testing::write_file(installed_release_record(exe), damaged);
+    EXPECT_FALSE(read_installed_release(exe)) << damaged;
+  }
 }
 
 }  // namespace

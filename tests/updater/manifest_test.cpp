@@ -32,8 +32,12 @@ TEST(VersionTest, NewerOnlyWhenStrictlyGreater) {
       {"1.0.0-beta.2", "1.0.0", false},  {"1.0.0-alpha", "1.0.0-1", true},  // alphanumeric above numeric
       {"1.0.0-alpha.1", "1.0.0-alpha", true},  // the longer list ranks higher
       {"1.0.0-beta.11", "1.0.0-beta.2", true},  // numerically
-      {"1.0.0+2", "1.0.0+1", true},      {"1.0.0+1", "1.0.0", true},
+      // Build metadata takes no part, or a release that differs only there
+      // would install itself on every start.
+      {"1.0.0+2", "1.0.0+1", false},     {"1.0.0+1", "1.0.0", false},
       {"1.0.0", "1.0.0+1", false},       {"1.0.0+1", "1.0.0+1", false},
+      {"0.1.5+zz", "0.1.5", false},      {"0.1.6+1", "0.1.5+zz", true},
+      {"1.0.0-rc.1+b", "1.0.0-rc.1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_newer(v(c.candidate), v(c.running)), c.newer) << c.candidate << " vs " << c.running;
 }

@@ -315,9 +315,8 @@ EmbedResult embed(std::vector<SourceFile> files, const EmbedOptions& options) {
   result.main_script = *main_key;
 
   result.digests.push_back({*main_key, csp_source_hash(find(*main_key)->bytes)});
-  for (const auto& file : files)
-    if ((file.key.ends_with(".js") || file.key.ends_with(".mjs")) && file.key != *main_key)
-      result.digests.push_back({file.key, csp_source_hash(to_lf(file.bytes))});
+  for (const char* key : kWorkletScripts)
+    if (const SourceFile* worklet = find(key)) result.digests.push_back({key, csp_source_hash(to_lf(worklet->bytes))});
 
   result.files.resize(files.size());
   std::atomic<std::size_t> next{0};

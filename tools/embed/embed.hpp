@@ -66,8 +66,12 @@ std::string csp_source_hash(std::string_view text);
 std::string brotli_compress(std::string_view plain, int quality, int window_bits, std::string_view key);
 std::optional<std::string> brotli_decompress(std::string_view compressed, std::size_t plain_size);
 
+// The scripts besides the main one that get a digest, in this order, when the
+// build has them. Chunks the main script loads itself are covered by 'self'.
+inline constexpr const char* kWorkletScripts[] = {"/rnnoise-processor.js", "/rnnoise-worklet.js"};
+
 // Compresses every file and computes the digests: the main script as built,
-// then every other script in key order with CR LF turned into LF.
+// then each of kWorkletScripts there is, with CR LF turned into LF.
 // Throws EmbedError for a build the view could not run.
 EmbedResult embed(std::vector<SourceFile> files, const EmbedOptions& options);
 
