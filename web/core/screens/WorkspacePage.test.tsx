@@ -321,7 +321,10 @@ describe('what the page hands the panels', () => {
     demoWorld();
     await renderLoaded();
     fakeApi.serverApi.getRoles.mockRejectedValueOnce(apiError(500));
-    await act(async () => propsOf<{ onSelectServer: (server: Server) => void }>('ServerDock').onSelectServer(hall));
+    // The dock waits for the selection, so it sees the failure too.
+    await act(async () => {
+      await expect(propsOf<{ onSelectServer: (server: Server) => Promise<void> }>('ServerDock').onSelectServer(hall)).rejects.toBeDefined();
+    });
     await waitFor(() => expect(toastsShown()).toEqual([{ type: 'error', message: 'The server could not be opened.' }]));
   });
 });

@@ -133,12 +133,19 @@ export function WorkspacePage() {
   const memberCount = activeServerId ? (members[activeServerId]?.length ?? 0) : 0;
   const focusText = firstTopic(channels) ?? t('app.page.serverFocusDefault');
 
-  const selectServer = (server: Server) => {
-    openServer(server.id).catch(reportOpenFailure);
-  };
   const refreshServer = (serverId: string | null) => {
     if (serverId) reloadServer(serverId).catch(reportRefreshFailure);
   };
+  // The dock waits for these: its settings open only on a server that did open.
+  const selectServerFromDock = (server: Server) =>
+    openServer(server.id).then(
+      () => undefined,
+      (error: unknown) => {
+        reportOpenFailure(error);
+        throw error;
+      },
+    );
+  const refreshServerFromDock = (serverId: string) => reloadServer(serverId).catch(reportRefreshFailure);
   const leaveVoiceChannel = () => {
     leaveVoice().catch((error: unknown) => console.warn('[app] leaving voice failed', error));
   };
@@ -285,8 +292,8 @@ export function WorkspacePage() {
           <ServerDock
             activeWorkspace={activeWorkspace}
             onSelectHome={goHome}
-            onSelectServer={selectServer}
-            onRefreshServerStructure={refreshServer}
+            onSelectServer={selectServerFromDock}
+            onRefreshServerStructure={refreshServerFromDock}
           />
           <ProfileCard onOpenScreenShareModal={() => setScreenShareOpen(true)} />
         </div>

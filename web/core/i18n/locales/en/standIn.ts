@@ -3,8 +3,6 @@ import type { NamespaceMessages } from '../../types';
 // Texts of the small panels that stand in for the screens of other parts of the
 // client until those land; each real screen drops its entries here.
 export const standIn = {
-  'standIn.dock.label': 'Servers',
-  'standIn.dock.home': 'Home',
   'standIn.sidebar.empty': 'No channels yet',
   'standIn.members.label': 'Members',
   'standIn.inbox.label': 'Conversations',
@@ -22,6 +20,4 @@ export const standIn = {
   'standIn.screenShare.back': 'Back to the stage',
   'standIn.screenShare.settings': 'Share settings',
   'standIn.picker.name': 'Group name',
-  'standIn.emptyServer.title': 'No server open',
-  'standIn.emptyServer.body': 'Create or join a server to begin.',
 } satisfies NamespaceMessages<`standIn.${string}`>;

@@ -11,3 +11,8 @@ export { notifications } from './notifications';
 export { social } from './social';
 export { standIn } from './standIn';
 export { profile } from './profile';
+export { serverSidebar } from './serverSidebar';
+export { serverManage } from './serverManage';
+export { createServer } from './createServer';
+export { empty } from './empty';
+export { serverSettings } from './serverSettings';

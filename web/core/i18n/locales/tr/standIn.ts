@@ -2,8 +2,6 @@ import type { SameKeysAs } from '../../types';
 import type { standIn as en } from '../en/standIn';
 
 export const standIn = {
-  'standIn.dock.label': 'Sunucular',
-  'standIn.dock.home': 'Ana sayfa',
   'standIn.sidebar.empty': 'Henüz kanal yok',
   'standIn.members.label': 'Üyeler',
   'standIn.inbox.label': 'Sohbetler',
@@ -21,6 +19,4 @@ export const standIn = {
   'standIn.screenShare.back': 'Sahneye dön',
   'standIn.screenShare.settings': 'Paylaşım ayarları',
   'standIn.picker.name': 'Grup adı',
-  'standIn.emptyServer.title': 'Açık sunucu yok',
-  'standIn.emptyServer.body': 'Başlamak için bir sunucu oluştur ya da bir sunucuya katıl.',
 } satisfies SameKeysAs<typeof en>;

@@ -1,0 +1,36 @@
+import type { MouseEvent as ReactMouseEvent } from 'react';
+import type { Server } from '../../core/records';
+import { serverInitials } from '../serverInitials';
+
+export interface ServerDockButtonProps {
+  server: Server;
+  active: boolean;
+  contextOpen: boolean;
+  /** One of its channels has unread messages: the indicator shows it, without a count. */
+  hasUnread: boolean;
+  onSelect: () => void;
+  onContextMenu: (event: ReactMouseEvent) => void;
+}
+
+export function ServerDockButton({ server, active, contextOpen, hasUnread, onSelect, onContextMenu }: ServerDockButtonProps) {
+  const classes = ['server-dock-button'];
+  if (active) classes.push('is-active');
+  if (contextOpen) classes.push('is-context-open');
+  if (hasUnread) classes.push('has-unread');
+  return (
+    <button
+      type="button"
+      className={classes.join(' ')}
+      aria-label={server.name}
+      aria-current={active ? 'true' : undefined}
+      title={server.name}
+      onClick={onSelect}
+      onContextMenu={onContextMenu}
+    >
+      <span className="server-dock-avatar">
+        {server.iconUrl ? <img src={server.iconUrl} alt={server.name} draggable={false} /> : <span className="server-dock-initials">{serverInitials(server.name)}</span>}
+      </span>
+      <span className="server-dock-indicator" aria-hidden="true" />
+    </button>
+  );
+}

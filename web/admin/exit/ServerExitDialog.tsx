@@ -1,0 +1,104 @@
+// The confirmation of deleting or leaving a server, shared by the dock and the
+// channel sidebar; what happens after the server is gone is theirs to say.
+import { useRef, useState } from 'react';
+import { useI18n } from '../../core/i18n';
+import type { Server } from '../../core/records';
+import { toast } from '../../core/stores';
+import type { ServerExitMode } from '../permissions';
+import { ModalFrame } from '../shared/ModalFrame';
+import { exitServer, type ServerExitOutcome } from './exitServer';
+import '../admin.css';
+
+export interface ServerExitDialogProps {
+  mode: ServerExitMode;
+  server: Server;
+  onClose: () => void;
+  /** After the server is gone, before the success toast; its failure is not the exit's. */
+  onExited?: (outcome: ServerExitOutcome) => void | Promise<void>;
+}
+
+/** Names typed with spaces around them still match; the letter case must too. */
+export function deleteConfirmationMatches(typed: string, name: string): boolean {
+  return typed.trim() === name;
+}
+
+export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExitDialogProps) {
+  const { t } = useI18n();
+  const [confirmation, setConfirmation] = useState('');
+  const [processing, setProcessing] = useState(false);
+  // Read synchronously, so a second Enter during the same tick cannot confirm twice.
+  const runningRef = useRef(false);
+  const canConfirm = !processing && (mode === 'leave' || deleteConfirmationMatches(confirmation, server.name));
+
+  const confirm = async () => {
+    if (!canConfirm || runningRef.current) return;
+    runningRef.current = true;
+    setProcessing(true);
+    let outcome: ServerExitOutcome;
+    try {
+      outcome = await exitServer(server, mode);
+    } catch {
+      toast.error(t(mode === 'delete' ? 'serverManage.error.delete' : 'serverManage.error.leave'));
+      runningRef.current = false;
+      setProcessing(false);
+      return;
+    }
+    try {
+      await onExited?.(outcome);
+    } catch {
+      // The server is gone either way; the follow-up reports its own trouble.
+    }
+    toast.success(t(mode === 'delete' ? 'serverManage.success.delete' : 'serverManage.success.leave'));
+    runningRef.current = false;
+    setProcessing(false);
+    onClose();
+  };
+
+  return (
+    <ModalFrame
+      className="channel-manage-modal"
+      kicker={t('serverManage.kicker')}
+      title={t(mode === 'delete' ? 'serverManage.title.delete' : 'serverManage.title.leave')}
+      body={t(mode === 'delete' ? 'serverManage.body.delete' : 'serverManage.body.leave')}
+      onBackdropClose={onClose}
+    >
+      <div className="channel-delete-copy">
+        <strong>{server.name}</strong> {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
+      </div>
+      {mode === 'delete' ? (
+        <label className="field-stack">
+          <span className="field-label">{t('serverManage.confirmLabel')}</span>
+          <input
+            className="field-input"
+            value={confirmation}
+            placeholder={server.name}
+            autoFocus
+            autoComplete="off"
+            spellCheck={false}
+            onChange={(event) => setConfirmation(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') {
+                event.preventDefault();
+                void confirm();
+              } else if (event.key === 'Escape') {
+                event.preventDefault();
+                onClose();
+              }
+            }}
+          />
+          <span className="field-hint">{t('serverManage.confirmHint', { name: server.name })}</span>
+        </label>
+      ) : null}
+      <div className="modal-actions">
+        <button type="button" className="ghost-button-inline" onClick={onClose}>
+          {t('common.cancel')}
+        </button>
+        <button type="button" className="soft-button is-danger" disabled={!canConfirm} onClick={() => void confirm()}>
+          {processing
+            ? t('common.processing')
+            : t(mode === 'delete' ? 'serverManage.action.delete' : 'serverManage.action.leave')}
+        </button>
+      </div>
+    </ModalFrame>
+  );
+}

@@ -1,0 +1,11 @@
+import type { SameKeysAs } from '../../types';
+import type { serverSidebar as en } from '../en/serverSidebar';
+
+export const serverSidebar = {
+  'serverSidebar.dockLabel': 'Sunucular',
+  'serverSidebar.homeAria': 'Quorvel ana alanı',
+  'serverSidebar.addServer': 'Sunucu oluştur veya katıl',
+  'serverSidebar.menu.settings': 'Sunucu ayarları',
+  'serverSidebar.menu.delete': 'Sunucuyu sil',
+  'serverSidebar.menu.leave': 'Sunucudan ayrıl',
+} satisfies SameKeysAs<typeof en>;
