@@ -1,6 +1,6 @@
 // Create a server, or join one with a pasted invite code or link. Errors stay
 // in the dialog's own line; success adds the server to the dock and closes.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { ModalFrame } from '../shared/ModalFrame';
@@ -24,6 +24,12 @@ export function CreateServerModal({ onClose }: CreateServerModalProps) {
   // One error line and one busy flag serve both modes.
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
+
+  // The field of the shown mode takes the focus, also after a switch of tabs.
+  const fieldRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    fieldRef.current?.focus();
+  }, [mode]);
 
   const canCreate = !busy && name.trim() !== '';
   const canJoin = !busy && inviteText.trim() !== '';
@@ -91,9 +97,9 @@ export function CreateServerModal({ onClose }: CreateServerModalProps) {
             id="create-server-name"
             className="field-input"
             value={name}
+            ref={fieldRef}
             maxLength={serverNameMaxLength}
             placeholder={t('createServer.modal.namePlaceholder')}
-            autoFocus
             autoComplete="off"
             onChange={(event) => setName(event.target.value)}
           />
@@ -116,8 +122,8 @@ export function CreateServerModal({ onClose }: CreateServerModalProps) {
             id="create-server-invite"
             className="field-input"
             value={inviteText}
+            ref={fieldRef}
             placeholder={t('createServer.modal.joinCodePlaceholder')}
-            autoFocus
             autoComplete="off"
             spellCheck={false}
             onChange={(event) => setInviteText(event.target.value)}

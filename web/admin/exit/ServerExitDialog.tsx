@@ -1,6 +1,6 @@
 // The confirmation of deleting or leaving a server, shared by the dock and the
 // channel sidebar; what happens after the server is gone is theirs to say.
-import { useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { toast } from '../../core/stores';
@@ -28,6 +28,11 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
   const [processing, setProcessing] = useState(false);
   // Read synchronously, so a second Enter during the same tick cannot confirm twice.
   const runningRef = useRef(false);
+  const fieldId = useId();
+  const fieldRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    fieldRef.current?.focus();
+  }, []);
   const canConfirm = !processing && (mode === 'leave' || deleteConfirmationMatches(confirmation, server.name));
 
   const confirm = async () => {
@@ -66,13 +71,17 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
         <strong>{server.name}</strong> {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
       </div>
       {mode === 'delete' ? (
-        <label className="field-stack">
-          <span className="field-label">{t('serverManage.confirmLabel')}</span>
+        <div className="field-stack">
+          <label className="field-label" htmlFor={fieldId}>
+            {t('serverManage.confirmLabel')}
+          </label>
           <input
+            id={fieldId}
+            aria-describedby={`${fieldId}-hint`}
             className="field-input"
             value={confirmation}
+            ref={fieldRef}
             placeholder={server.name}
-            autoFocus
             autoComplete="off"
             spellCheck={false}
             onChange={(event) => setConfirmation(event.target.value)}
@@ -86,8 +95,10 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
               }
             }}
           />
-          <span className="field-hint">{t('serverManage.confirmHint', { name: server.name })}</span>
-        </label>
+          <span id={`${fieldId}-hint`} className="field-hint">
+            {t('serverManage.confirmHint', { name: server.name })}
+          </span>
+        </div>
       ) : null}
       <div className="modal-actions">
         <button type="button" className="ghost-button-inline" onClick={onClose}>

@@ -1,0 +1,45 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { useRef } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { useFloatingDismiss, type FloatingDismissOptions } from './useFloatingDismiss';
+
+function Menu({ open, onDismiss, ...rest }: { open: boolean } & Omit<FloatingDismissOptions, 'ref'>) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFloatingDismiss(open, { ref, onDismiss, ...rest });
+  return (
+    <div>
+      <div ref={ref}>
+        <button type="button">inside</button>
+      </div>
+      <button type="button">outside</button>
+    </div>
+  );
+}
+
+describe('useFloatingDismiss', () => {
+  it.each<[string, () => void, Partial<FloatingDismissOptions>, boolean]>([
+    ['a press outside', () => fireEvent.mouseDown(screen.getByText('outside')), {}, true],
+    ['a press inside', () => fireEvent.mouseDown(screen.getByText('inside')), {}, false],
+    ['Escape', () => fireEvent.keyDown(window, { key: 'Escape' }), {}, true],
+    ['another key', () => fireEvent.keyDown(window, { key: 'a' }), {}, false],
+    ['a resize', () => fireEvent(window, new Event('resize')), {}, true],
+    ['a blur where asked', () => fireEvent.blur(window), { closeOnBlur: true }, true],
+    ['a blur elsewhere', () => fireEvent.blur(window), {}, false],
+    ['a scroll anywhere where asked', () => fireEvent.scroll(screen.getByText('inside')), { closeOnScroll: true }, true],
+    ['a scroll elsewhere', () => fireEvent.scroll(screen.getByText('inside')), {}, false],
+  ])('%s', (_name, act, options, dismissed) => {
+    const onDismiss = vi.fn();
+    render(<Menu open onDismiss={onDismiss} {...options} />);
+    act();
+    expect(onDismiss).toHaveBeenCalledTimes(dismissed ? 1 : 0);
+  });
+
+  it('listens only while open', () => {
+    const onDismiss = vi.fn();
+    const { rerender } = render(<Menu open onDismiss={onDismiss} closeOnBlur />);
+    rerender(<Menu open={false} onDismiss={onDismiss} closeOnBlur />);
+    fireEvent.mouseDown(screen.getByText('outside'));
+    fireEvent.blur(window);
+    expect(onDismiss).not.toHaveBeenCalled();
+  });
+});
