@@ -9,6 +9,7 @@ import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
 import { profileHandlers } from './profiles.js';
 import { serverHandlers } from './servers.js';
+import { serverLifecycleHandlers } from './serverLifecycle.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
 
@@ -16,6 +17,7 @@ import { userHandlers } from './users.js';
 export const handlers: Record<string, Handler> = {
   ...authHandlers,
   ...serverHandlers,
+  ...serverLifecycleHandlers,
   ...userHandlers,
   ...structureHandlers,
   ...friendHandlers,
