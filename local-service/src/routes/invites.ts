@@ -10,6 +10,7 @@ import type { ConversationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
 import { memberOf, newId, serverPermissions } from '../state.js';
+import { announceMembersChanged } from './serverLifecycle.js';
 import { serverAnswer } from './servers.js';
 
 /** How long an invite sent in a direct message stays valid. */
@@ -77,6 +78,7 @@ const join: Handler = (ctx) => {
     joinedAt: nowIso(ctx.core),
   });
   invite.useCount += 1;
+  announceMembersChanged(ctx, server.id, user.id);
   return ok(serverAnswer(ctx, server));
 };
 

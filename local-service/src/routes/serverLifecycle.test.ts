@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { EventAudience } from '../core.js';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.js';
+import { invitesOf } from '../inviteState.js';
 import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
 import { socialFixtureIds } from '../socialFixtures.js';
@@ -27,7 +28,7 @@ beforeAll(async () => {
 afterAll(() => service.stop());
 beforeEach(async () => {
   await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
+  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
     tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
   }
   published = [];
@@ -69,6 +70,18 @@ describe('creating a server', () => {
 
   it('takes a name of exactly 100 characters', async () => {
     expect((await call('POST', '/api/servers', { ...as('alice'), body: { name: 'é'.repeat(100) } })).status).toBe(200);
+  });
+});
+
+describe('joining a server', () => {
+  it('tells the members who were there already, not the one who joined', async () => {
+    const joined = await call('POST', `/api/invites/${fixtureInviteCodes.studyHall}/join`, as('carol'));
+    expect(joined.status).toBe(200);
+    expect(published).toEqual([{ target: 'ServerMembersChanged', payload: { serverId: studyHall }, audience: { userIds: [bob, alice] } }]);
+    // A refused second join tells nobody.
+    published = [];
+    expect((await call('POST', `/api/invites/${fixtureInviteCodes.studyHall}/join`, as('carol'))).status).toBe(409);
+    expect(published).toEqual([]);
   });
 });
 
@@ -124,6 +137,8 @@ describe('deleting a server', () => {
     ];
     expect(left.map((list) => list.length)).toEqual([0, 0, 0, 0, 0, 0, 0]);
     expect(state.voiceRooms.has(socialFixtureIds.channels.lobby)).toBe(false);
+    expect([...invitesOf(state).values()].filter((invite) => invite.serverId === lounge)).toEqual([]);
+    expect((await call('POST', `/api/invites/${fixtureInviteCodes.lounge}/join`, as('dave'))).status).toBe(404);
     expect(state.members.has(lounge)).toBe(false);
   });
 });

@@ -3,6 +3,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
+import { invitesOf } from '../inviteState.js';
 import { defaultMemberPermissions } from '../permissions.js';
 import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
@@ -118,7 +119,7 @@ function leaveVoiceRooms(state: State, serverId: string, userId: string): string
   return left;
 }
 
-/** Everything the server owned: structure, members, messages, markers, rooms, commands, notifications. */
+/** Everything the server owned: structure, members, invites, messages, markers, rooms, commands, notifications. */
 function dropServer(state: State, serverId: string): void {
   const social = socialOf(state);
   const channelIds = new Set<string>();
@@ -133,6 +134,8 @@ function dropServer(state: State, serverId: string): void {
   for (const key of social.readMarkers.keys()) if (channelIds.has(key.slice(key.indexOf(':') + 1))) social.readMarkers.delete(key);
   for (const [id, command] of social.commands) if (command.serverId === serverId) social.commands.delete(id);
   for (const [id, notification] of social.notifications) if (notification.serverId === serverId) social.notifications.delete(id);
+  const invites = invitesOf(state);
+  for (const [code, invite] of invites) if (invite.serverId === serverId) invites.delete(code);
   state.members.delete(serverId);
   state.servers.delete(serverId);
 }
