@@ -98,9 +98,10 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       `[...document.querySelectorAll('.workspace-bottom-rail nav button')].map((b) => [b.title, b.getAttribute('aria-pressed')])`,
     );
     expect(dock).toEqual([
-      ['Home', 'false'],
+      ['Quorvel', 'false'],
       ['Quorvel Lounge', 'true'],
       ['Study Hall', 'false'],
+      ['Create or join a server', null],
     ]);
     await eventually(() => openConnections().some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub in the server group');
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken') !== null`)).toBe(true);
@@ -112,7 +113,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     );
     expect(signedIn).toBeNull();
 
-    expect(await shell.page.evaluate(click('Home'))).toBe(true);
+    expect(await shell.page.evaluate(click('Quorvel home space'))).toBe(true);
     await shell.page.waitFor(`document.body.innerText.includes('Weekend plans')`, { description: 'the friends workspace' });
     expect(await shell.page.evaluate(click('Study Hall'))).toBe(true);
     await shell.page.waitFor(heading('# homework'), { description: 'the second server' });
@@ -132,7 +133,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       timeoutMs: 15_000,
     });
     await shoot('workspace-tr');
-    expect(await shell.page.evaluate(click('Ana sayfa'))).toBe(true);
+    expect(await shell.page.evaluate(click('Quorvel ana alanı'))).toBe(true);
     await shell.page.waitFor(`document.body.innerText.includes('Arkadaşlar'.toLocaleUpperCase('tr')) || document.body.innerText.includes('Arkadaşlar')`, {
       description: 'the friends workspace in Turkish',
     });

@@ -100,7 +100,7 @@ describe('the workspace in a real browser', () => {
     await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub connection in the server group');
     await shoot('workspace-server-en');
 
-    await dock().getByRole('button', { name: 'Home' }).click();
+    await dock().getByRole('button', { name: 'Quorvel home space' }).click();
     await page.getByRole('button', { name: 'Weekend plans' }).waitFor();
     await expect(page.getByRole('button', { name: 'Bob' }).first().getAttribute('aria-current')).resolves.toBe('true');
     await shoot('workspace-home-en');
@@ -123,7 +123,9 @@ describe('the workspace in a real browser', () => {
     service.control.failNext({ method: 'GET', path: '/api/servers', status: 503 });
     await signIn('carol');
     await page.getByRole('button', { name: 'Retry' }).waitFor();
-    await expect(page.getByRole('navigation', { name: 'Servers' }).getByRole('button').allTextContents()).resolves.toEqual(['Home']);
+    await expect(
+      page.getByRole('navigation', { name: 'Servers' }).getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label'))),
+    ).resolves.toEqual(['Quorvel home space', 'Create or join a server']);
     await eventually(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
     await shoot('workspace-retry-en');
     await page.getByRole('button', { name: 'Retry' }).click();
@@ -137,7 +139,7 @@ describe('the workspace in a real browser', () => {
     await centre().getByRole('heading', { name: '# general' }).waitFor();
     await dock().getByRole('button', { name: 'Çıkış yap' }).waitFor();
     await shoot('workspace-server-tr');
-    await dock().getByRole('button', { name: 'Ana sayfa' }).click();
+    await dock().getByRole('button', { name: 'Quorvel ana alanı' }).click();
     await page.getByText('Arkadaşlar', { exact: true }).waitFor();
     await shoot('workspace-home-tr');
   });

@@ -29,7 +29,7 @@ beforeEach(() => {
 
 function open() {
   const onClose = vi.fn();
-  const user = userEvent.setup();
+  const user = userEvent.setup({ delay: null });
   render(<CreateServerModal onClose={onClose} />);
   return { user, onClose };
 }
@@ -137,7 +137,7 @@ describe('CreateServerModal: join', () => {
 
 describe('EmptyServerShell', () => {
   it('opens its own dialog and closes it again', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<EmptyServerShell />);
     expect(screen.getByRole('heading', { name: 'You do not have a workspace yet' })).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'Create or join a server' }));
@@ -147,7 +147,7 @@ describe('EmptyServerShell', () => {
   });
 
   it('closes its dialog on a click on the backdrop, not on one inside', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<EmptyServerShell />);
     await user.click(screen.getByRole('button', { name: 'Create or join a server' }));
     await user.click(screen.getByRole('heading', { name: 'Create your server' }));

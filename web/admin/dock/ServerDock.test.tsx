@@ -51,7 +51,7 @@ function renderDock(options: { workspace?: Workspace; onSelectServer?: (server: 
   const onSelectHome = vi.fn();
   const onSelectServer = vi.fn(options.onSelectServer ?? (async (selected: Server) => useServerStore.getState().setActiveServer(selected.id)));
   const onRefreshServerStructure = vi.fn(async () => {});
-  const user = userEvent.setup();
+  const user = userEvent.setup({ delay: null });
   const view = render(
     <ServerDock
       activeWorkspace={options.workspace ?? 'server'}

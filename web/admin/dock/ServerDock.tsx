@@ -109,6 +109,7 @@ export function ServerDock({ activeWorkspace, onSelectHome, onSelectServer, onRe
             type="button"
             className={activeWorkspace === 'friends' ? 'server-dock-button is-home is-active' : 'server-dock-button is-home'}
             aria-label={t('serverSidebar.homeAria')}
+            aria-pressed={activeWorkspace === 'friends'}
             title="Quorvel"
             onClick={() => onSelectHome()}
           >

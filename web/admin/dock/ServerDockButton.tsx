@@ -22,7 +22,7 @@ export function ServerDockButton({ server, active, contextOpen, hasUnread, onSel
       type="button"
       className={classes.join(' ')}
       aria-label={server.name}
-      aria-current={active ? 'true' : undefined}
+      aria-pressed={active}
       title={server.name}
       onClick={onSelect}
       onContextMenu={onContextMenu}
