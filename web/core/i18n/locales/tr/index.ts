@@ -11,3 +11,4 @@ export { notifications } from './notifications';
 export { social } from './social';
 export { standIn } from './standIn';
 export { profile } from './profile';
+export { voice } from './voice';
