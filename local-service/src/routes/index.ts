@@ -11,6 +11,7 @@ import { profileHandlers } from './profiles.js';
 import { serverHandlers } from './servers.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
+import { voiceHandlers } from './voice.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -26,4 +27,5 @@ export const handlers: Record<string, Handler> = {
   ...blockHandlers,
   ...groupHandlers,
   ...profileHandlers,
+  ...voiceHandlers,
 };
