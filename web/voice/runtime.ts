@@ -1,7 +1,7 @@
 // Live media objects of the voice session: one record per page, outside the
 // stores because they are neither serialisable nor anything a screen renders.
+import { defaultMediaClient } from './media/client';
 import type { MediaClient, MediaLocalAudioTrack, MediaRoom } from './media/livekit';
-import { livekitClient } from './media/livekit';
 
 export interface VoiceRuntime {
   /** The media client's constructors; tests hand in fakes. */
@@ -32,7 +32,7 @@ export interface VoiceRuntime {
   pushToTalkPressed: boolean;
 }
 
-export function createVoiceRuntime(client: MediaClient = livekitClient): VoiceRuntime {
+export function createVoiceRuntime(client: MediaClient = defaultMediaClient): VoiceRuntime {
   return {
     client,
     currentRoom: null,
@@ -54,6 +54,6 @@ export function createVoiceRuntime(client: MediaClient = livekitClient): VoiceRu
 export const voiceRuntime: VoiceRuntime = createVoiceRuntime();
 
 /** Puts the runtime back to its start with the given client (tests). */
-export function resetVoiceRuntime(client: MediaClient = livekitClient): void {
+export function resetVoiceRuntime(client: MediaClient = defaultMediaClient): void {
   Object.assign(voiceRuntime, createVoiceRuntime(client));
 }

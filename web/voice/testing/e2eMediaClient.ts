@@ -1,0 +1,46 @@
+// The media client of the e2e build: rooms that connect at once without a media
+// server, and microphone tracks that capture nothing. The page exposes them as
+// `window.__voiceProbe` so a browser test can see what the engine did with them.
+// Only the e2e build contains this module (vite.config.ts); it replaces
+// ../media/client.ts there.
+import { useAuthStore } from '../../core/session';
+import type { AudioCaptureOptions, MediaClient } from '../media/livekit';
+import { FakeMediaClient, type FakeRoom } from './fakeLivekit';
+
+export interface VoiceProbe {
+  rooms: FakeRoom[];
+  /** Rooms still connected, as "connected" flags in creation order. */
+  connectedRooms(): boolean[];
+  /** The room the engine made last. */
+  lastRoom(): FakeRoom | null;
+}
+
+class PageMediaClient implements MediaClient {
+  private readonly rooms: FakeRoom[] = [];
+
+  createRoom(): FakeRoom {
+    const user = useAuthStore.getState().user;
+    const room = new FakeMediaClient(user?.id ?? 'unknown', user?.displayName ?? '').createRoom();
+    this.rooms.push(room);
+    return room;
+  }
+
+  private readonly microphones = new FakeMediaClient('', '');
+
+  createLocalAudioTrack(options: AudioCaptureOptions) {
+    return this.microphones.createLocalAudioTrack(options);
+  }
+
+  probe(): VoiceProbe {
+    return {
+      rooms: this.rooms,
+      connectedRooms: () => this.rooms.map((room) => room.connected),
+      lastRoom: () => this.rooms.at(-1) ?? null,
+    };
+  }
+}
+
+const client = new PageMediaClient();
+(window as unknown as { __voiceProbe: VoiceProbe }).__voiceProbe = client.probe();
+
+export const defaultMediaClient: MediaClient = client;
