@@ -4,6 +4,7 @@
 // Only the e2e build contains this module (vite.config.ts); it replaces
 // ../media/client.ts there.
 import { useAuthStore } from '../../core/session';
+import { useVoiceStore } from '../../core/stores';
 import type { AudioCaptureOptions, MediaClient } from '../media/livekit';
 import { FakeMediaClient, type FakeRoom } from './fakeLivekit';
 
@@ -13,6 +14,8 @@ export interface VoiceProbe {
   connectedRooms(): boolean[];
   /** The room the engine made last. */
   lastRoom(): FakeRoom | null;
+  /** What the voice store says about the session. */
+  voice(): { activeScope: string | null; activeChannelId: string | null; roomIsLast: boolean; participants: string[]; connecting: boolean };
 }
 
 class PageMediaClient implements MediaClient {
@@ -36,6 +39,16 @@ class PageMediaClient implements MediaClient {
       rooms: this.rooms,
       connectedRooms: () => this.rooms.map((room) => room.connected),
       lastRoom: () => this.rooms.at(-1) ?? null,
+      voice: () => {
+        const state = useVoiceStore.getState();
+        return {
+          activeScope: state.activeScope,
+          activeChannelId: state.activeChannelId,
+          roomIsLast: state.room !== null && (state.room as unknown) === this.rooms.at(-1),
+          participants: state.participants.map((participant) => participant.displayName),
+          connecting: state.connecting,
+        };
+      },
     };
   }
 }
