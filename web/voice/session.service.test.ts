@@ -293,6 +293,17 @@ describe('overlapping joins', () => {
     expect(voiceCalls()).toEqual(['join lobby', 'leave lobby']);
     expect(useVoiceStore.getState()).toMatchObject({ activeScope: null, connecting: false });
   });
+  it('a slow answer of a join left and chosen again does not take the user out of the room they are in', async () => {
+    harness.service.control.failNext({ method: 'POST', path: '/api/channels/{channelId}/voice/join', delayMs: 200 });
+    const slow = voice.joinVoiceChannel(lobby);
+    await voice.leaveVoiceChannel();
+    await voice.joinVoiceChannel(lobby);
+    await slow;
+    expect(voiceCalls().filter((call) => call.startsWith('leave'))).toEqual([]);
+    expect(client.connectedRooms()).toHaveLength(1);
+    const state = await serverApi.getVoiceState(lounge);
+    expect(state.find((entry) => entry.channelId === lobby)?.participants.map((entry) => entry.userId)).toContain(alice);
+  });
 });
 
 describe('leaving', () => {

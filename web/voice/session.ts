@@ -205,7 +205,8 @@ async function abandonJoin(target: VoiceTarget, room: MediaRoom | null, answered
     await disconnectQuietly(room);
     return;
   }
-  if (answered && !sameTarget(pendingJoin?.target, target)) await postLeave(target);
+  // A newer join of this same room (after a leave) wants the user there: no leave then.
+  if (answered && !sameTarget(pendingJoin?.target, target) && !isActive(target)) await postLeave(target);
 }
 
 async function rollBackJoin(target: VoiceTarget, room: MediaRoom | null, failureText: string, error: unknown): Promise<void> {
