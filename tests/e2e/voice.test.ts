@@ -29,6 +29,7 @@ interface ProbeView {
   roomIsLast: boolean;
   participants: string[];
   connecting: boolean;
+  microphone: { published: number; live: boolean };
 }
 
 beforeAll(async () => {
@@ -78,6 +79,8 @@ async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeV
 async function screenshot(name: string): Promise<void> {
   mkdirSync(shots, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
+  // Toasts slide in; the picture shows them settled.
+  await page.waitForTimeout(400);
   const path = join(shots, `voice-${name}.png`);
   await page.screenshot({ path });
   console.log(`screenshot: ${path}`);
@@ -103,21 +106,29 @@ describe('voice in a real browser', () => {
     const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
     await sidebar.getByRole('button', { name: 'Lobby' }).click();
     const joined = await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
-    expect(joined).toEqual({ activeScope: 'channel', activeChannelId: lobby, roomIsLast: true, participants: ['Bob', 'Alice'], connecting: false });
+    expect(joined).toEqual({
+      activeScope: 'channel',
+      activeChannelId: lobby,
+      roomIsLast: true,
+      participants: ['Bob', 'Alice'],
+      connecting: false,
+      microphone: { published: 1, live: true },
+    });
+    await expect(page.locator('.toast-card').count()).resolves.toBe(0);
     await expect.poll(soundsPlayed).toContain('/sounds/voice/join.wav');
     await expect.poll(() => page.evaluate(() => sessionStorage.getItem('quorvel.voice.resume'))).toContain(lobby);
     await screenshot('joined-1280x800');
 
     await page.reload();
     const resumed = await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
-    expect(resumed).toMatchObject({ activeScope: 'channel', activeChannelId: lobby, roomIsLast: true });
+    expect(resumed).toMatchObject({ activeScope: 'channel', activeChannelId: lobby, roomIsLast: true, microphone: { published: 1, live: true } });
     expect(voiceRequests('join')).toHaveLength(2);
     // A reload sends no leave: the page's media connection simply ends with it.
     expect(voiceRequests('leave')).toHaveLength(0);
 
     await page.getByRole('button', { name: 'Leave voice' }).click();
     const left = await waitForVoice((view) => view.activeScope === null);
-    expect(left).toMatchObject({ activeScope: null, activeChannelId: null, participants: [] });
+    expect(left).toMatchObject({ activeScope: null, activeChannelId: null, participants: [], microphone: { published: 1, live: false } });
     await expect.poll(() => voiceRequests('leave').length).toBe(1);
     expect(voiceRequests('leave')[0]!.status).toBe(204);
     await expect.poll(soundsPlayed).toContain('/sounds/voice/out.wav');

@@ -5,7 +5,7 @@
 // ../media/client.ts there.
 import { useAuthStore } from '../../core/session';
 import { useVoiceStore } from '../../core/stores';
-import type { AudioCaptureOptions, MediaClient } from '../media/livekit';
+import type { AudioCaptureOptions, MediaClient, MediaLocalAudioTrack } from '../media/livekit';
 import { FakeMediaClient, type FakeRoom } from './fakeLivekit';
 
 export interface VoiceProbe {
@@ -15,7 +15,15 @@ export interface VoiceProbe {
   /** The room the engine made last. */
   lastRoom(): FakeRoom | null;
   /** What the voice store says about the session. */
-  voice(): { activeScope: string | null; activeChannelId: string | null; roomIsLast: boolean; participants: string[]; connecting: boolean };
+  voice(): {
+    activeScope: string | null;
+    activeChannelId: string | null;
+    roomIsLast: boolean;
+    participants: string[];
+    connecting: boolean;
+    /** Microphone publications of the last room, and whether the last one is still live. */
+    microphone: { published: number; live: boolean };
+  };
 }
 
 class PageMediaClient implements MediaClient {
@@ -28,10 +36,26 @@ class PageMediaClient implements MediaClient {
     return room;
   }
 
-  private readonly microphones = new FakeMediaClient('', '');
+  readonly captureOptions: AudioCaptureOptions[] = [];
 
-  createLocalAudioTrack(options: AudioCaptureOptions) {
-    return this.microphones.createLocalAudioTrack(options);
+  /** A real but silent track from Web Audio: the page takes it like a microphone, no device needed. */
+  async createLocalAudioTrack(options: AudioCaptureOptions): Promise<MediaLocalAudioTrack> {
+    this.captureOptions.push(options);
+    const context = new AudioContext();
+    const [mediaStreamTrack] = context.createMediaStreamDestination().stream.getAudioTracks();
+    if (!mediaStreamTrack) throw new Error('no audio track from Web Audio');
+    return {
+      mediaStreamTrack,
+      stop: () => {
+        mediaStreamTrack.stop();
+        void context.close();
+      },
+    };
+  }
+
+  private microphoneOf(room: FakeRoom | undefined) {
+    const published = room?.localParticipant.published ?? [];
+    return { published: published.length, live: published.at(-1)?.track.readyState === 'live' };
   }
 
   probe(): VoiceProbe {
@@ -47,6 +71,7 @@ class PageMediaClient implements MediaClient {
           roomIsLast: state.room !== null && (state.room as unknown) === this.rooms.at(-1),
           participants: state.participants.map((participant) => participant.displayName),
           connecting: state.connecting,
+          microphone: this.microphoneOf(this.rooms.at(-1)),
         };
       },
     };

@@ -71,8 +71,9 @@ export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
   stopped = false;
   readonly mediaStreamTrack: MediaStreamTrack;
 
-  constructor(readonly media: FakeMediaStreamTrack = new FakeMediaStreamTrack()) {
-    this.mediaStreamTrack = media.asMediaStreamTrack();
+  /** Wraps a fake capture track, or a real one where the page has them (the e2e build). */
+  constructor(readonly media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack()) {
+    this.mediaStreamTrack = media instanceof FakeMediaStreamTrack ? media.asMediaStreamTrack() : media;
   }
 
   stop(): void {
@@ -240,7 +241,7 @@ export class FakeLocalParticipant extends FakeParticipant implements MediaLocalP
     this.publishGate = null;
     if (held) await held.promise;
     if (this.publishError) throw this.publishError;
-    const published = new FakeLocalAudioTrack(track as unknown as FakeMediaStreamTrack);
+    const published = new FakeLocalAudioTrack(track);
     this.published.push({ track, options, published });
     this.microphoneEnabled = true;
     return { audioTrack: published, track: published };
