@@ -3,24 +3,20 @@
 // joined from the sidebar fills the voice store and plays the join sound, a
 // reload rejoins it, and leaving reaches the service exactly once. The release
 // build must not contain that fake.
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 
 import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildWebClient, serveStatic, webDir, type Site } from './support/site';
+import { buildAndServeClient, buildClient, launchWithProfile, screenshotPath, type ServedClient } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
-const shots = resolve(webDir, '../.test-results');
 
 let service: RunningService;
-let site: Site;
-let e2eDir = '';
+let client: ServedClient;
 let releaseDir = '';
-let profileDir = '';
-let context: BrowserContext;
+let browser: Awaited<ReturnType<typeof launchWithProfile>>;
 let page: Page;
 
 interface ProbeView {
@@ -34,17 +30,11 @@ interface ProbeView {
 
 beforeAll(async () => {
   service = await startLocalService();
-  [e2eDir, releaseDir] = await Promise.all([buildWebClient(service.origin, 'e2e'), buildWebClient(service.origin)]);
-  site = await serveStatic(e2eDir);
-  profileDir = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--autoplay-policy=no-user-gesture-required'],
-    viewport: { width: 1280, height: 800 },
-    locale: 'en-US',
-  });
+  [client, releaseDir] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), buildClient(service.origin)]);
+  // The resume after a reload has no user gesture; the sounds should still be heard.
+  browser = await launchWithProfile({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
   // Every sound the page starts, by address; set up again on each load.
-  await context.addInitScript(() => {
+  await browser.context.addInitScript(() => {
     const played: string[] = [];
     (window as unknown as { __soundsPlayed: string[] }).__soundsPlayed = played;
     const play = HTMLMediaElement.prototype.play;
@@ -53,14 +43,14 @@ beforeAll(async () => {
       return play.call(this);
     };
   });
-  page = context.pages()[0] ?? (await context.newPage());
+  page = browser.page;
 }, 180_000);
 
 afterAll(async () => {
-  await context?.close();
-  await site?.close();
+  await browser?.close();
+  await client?.close();
   await service?.stop();
-  for (const dir of [e2eDir, releaseDir, profileDir]) if (dir) rmSync(dir, { recursive: true, force: true });
+  if (releaseDir) rmSync(releaseDir, { recursive: true, force: true });
 });
 
 const probe = () => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): ProbeView } }).__voiceProbe.voice());
@@ -77,11 +67,10 @@ async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeV
 }
 
 async function screenshot(name: string): Promise<void> {
-  mkdirSync(shots, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
   // Toasts slide in; the picture shows them settled.
   await page.waitForTimeout(400);
-  const path = join(shots, `voice-${name}.png`);
+  const path = screenshotPath(`voice-${name}`);
   await page.screenshot({ path });
   console.log(`screenshot: ${path}`);
 }
@@ -92,13 +81,13 @@ describe('voice in a real browser', () => {
     expect(scripts.length).toBeGreaterThan(0);
     for (const file of scripts) expect(readFileSync(join(releaseDir, 'assets', file), 'utf8')).not.toContain('__voiceProbe');
     expect(readdirSync(join(releaseDir, 'sounds', 'voice')).sort()).toEqual(['join.wav', 'out.wav']);
-    const e2eScripts = readdirSync(join(e2eDir, 'assets')).filter((file) => file.endsWith('.js'));
-    expect(e2eScripts.some((file) => readFileSync(join(e2eDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
+    const e2eScripts = readdirSync(join(client.outDir, 'assets')).filter((file) => file.endsWith('.js'));
+    expect(e2eScripts.some((file) => readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
   });
 
   it('joins from the sidebar, resumes after a reload and leaves once', async () => {
     service.control.reset();
-    await page.goto(site.origin);
+    await page.goto(client.origin);
     await page.getByPlaceholder('skyblue or you@quorvel.app').fill(fixtureCredentials.alice.identifier);
     await page.getByPlaceholder('Enter your password').fill(fixtureCredentials.alice.password);
     await page.locator('button[type=submit]').click();
