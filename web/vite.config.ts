@@ -1,15 +1,32 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
+const mediaClient = fileURLToPath(new URL('./voice/media/client.ts', import.meta.url));
+const e2eMediaClient = fileURLToPath(new URL('./voice/testing/e2eMediaClient.ts', import.meta.url));
+
 // The shell embeds the output into the executable; the engine there is
 // Chromium 102. The C++ build points QUORVEL_WEB_OUT_DIR into its own build
-// folder, so builds in several folders never share one output.
-export default defineConfig({
-  plugins: [react()],
+// folder, so builds in several folders never share one output. The "e2e" mode
+// swaps the media client for an in-page fake, for browser tests without a
+// media server; no other build contains that fake.
+export default defineConfig(({ mode }) => ({
+  plugins: [
+    react(),
+    {
+      name: 'quorvel-e2e-media-client',
+      enforce: 'pre' as const,
+      async resolveId(source, importer, options) {
+        if (mode !== 'e2e' || !importer) return null;
+        const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
+        return resolved?.id === mediaClient ? e2eMediaClient : null;
+      },
+    },
+  ],
   publicDir: 'assets/public',
   build: {
     target: 'chrome102',
     outDir: process.env.QUORVEL_WEB_OUT_DIR || 'dist',
     emptyOutDir: true,
   },
-});
+}));

@@ -67,6 +67,28 @@ TEST(EmbeddedStore, HoldsEveryFileOfTheBuildAsCompleteStreams) {
     EXPECT_EQ(keys_matching(std::string("/assets/") + face + R"(-normal-[\w-]+\.woff2)").size(), 1u) << face;
 }
 
+// The voice engine's join and leave sounds: stereo 16-bit PCM at 48 kHz, of
+// the lengths the engine was tuned to.
+TEST(EmbeddedStore, HoldsTheVoiceSoundsAsPlainStereoPcm) {
+  const auto u16 = [](const std::string& b, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(b[at])) | static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+  };
+  const auto u32 = [&](const std::string& b, std::size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
+  for (const auto& [key, frames] : {std::pair<const char*, unsigned>{"/sounds/voice/join.wav", 26308u}, {"/sounds/voice/out.wav", 20538u}}) {
+    const auto bytes = store().get(key);
+    ASSERT_TRUE(bytes.has_value()) << key;
+    ASSERT_GE(bytes->size(), 44u) << key;
+    EXPECT_EQ(bytes->substr(0, 4), "RIFF") << key;
+    EXPECT_EQ(bytes->substr(8, 8), "WAVEfmt ") << key;
+    EXPECT_EQ(u16(*bytes, 20), 1u) << key;  // PCM
+    EXPECT_EQ(u16(*bytes, 22), 2u) << key;
+    EXPECT_EQ(u32(*bytes, 24), 48000u) << key;
+    EXPECT_EQ(u16(*bytes, 34), 16u) << key;
+    EXPECT_EQ(bytes->substr(36, 4), "data") << key;
+    EXPECT_EQ(u32(*bytes, 40), frames * 4u) << key;
+  }
+}
+
 TEST(EmbeddedStore, ThePageHasTheDesignedShapeAndNoInlineScript) {
   const std::string html = page();
   const std::regex shape(

@@ -1,5 +1,59 @@
-// What the rest of the client uses of the voice screens.
+// The voice engine: what screens and the hub call. Importing this module (the
+// boot does) binds the core's late-bound voice operations to these, flushes
+// queued leaves and preloads the sounds.
+import { routes, send } from '../core/api';
+import { translate } from '../core/i18n';
+import type { VoiceJoinResponse } from '../core/records';
+import { bindServices } from '../core/services';
+import { refreshConversationVoiceParticipants } from './conversationVoice';
+import { initPendingVoiceLeaves } from './leaveQueue';
+import { followPlaybackSettings } from './playback';
+import { readVoiceResume } from './resume';
+import { joinVoiceRoom, leaveActiveVoiceSession, syncServerVoiceMuteState } from './session';
+import { preloadVoiceSound } from './sounds';
+
+export { pingConversationVoice, refreshConversationVoiceParticipants } from './conversationVoice';
+export { readVoiceResume, type VoiceResumeEntry } from './resume';
+export { leaveActiveVoiceSession, syncServerVoiceMuteState, toggleDeafen, type LeaveOptions } from './session';
+// The voice screens.
 export { ProfileCard, type ProfileCardProps } from './ProfileCard';
 export { ScreenShareModal, type ScreenShareModalProps } from './ScreenShareModal';
 export { ScreenShareView, type ScreenShareViewProps } from './ScreenShareView';
 export { VoiceStage, type VoiceStageProps } from './VoiceStage';
+
+export function joinVoiceChannel(channelId: string): Promise<void> {
+  return joinVoiceRoom(
+    { scope: 'channel', roomId: channelId },
+    () => send<VoiceJoinResponse>(routes.voice.joinChannel, { channelId }),
+    translate('voice.service.channelJoinFailed'),
+  );
+}
+
+export function joinConversationVoice(conversationId: string): Promise<void> {
+  return joinVoiceRoom(
+    { scope: 'conversation', roomId: conversationId },
+    () => send<VoiceJoinResponse>(routes.voice.joinConversation, { conversationId }),
+    translate('voice.service.conversationJoinFailed'),
+  );
+}
+
+export function leaveVoiceChannel(): Promise<void> {
+  return leaveActiveVoiceSession();
+}
+
+export function leaveConversationVoice(): Promise<void> {
+  return leaveActiveVoiceSession();
+}
+
+bindServices({
+  joinVoiceChannel,
+  joinConversationVoice,
+  leaveVoiceChannel,
+  syncServerVoiceMuteState,
+  refreshConversationVoiceParticipants,
+  readVoiceResume,
+});
+initPendingVoiceLeaves();
+followPlaybackSettings();
+preloadVoiceSound('join');
+preloadVoiceSound('leave');

@@ -12,6 +12,7 @@ import { serverHandlers } from './servers.js';
 import { serverLifecycleHandlers } from './serverLifecycle.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
+import { voiceHandlers } from './voice.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -28,4 +29,5 @@ export const handlers: Record<string, Handler> = {
   ...blockHandlers,
   ...groupHandlers,
   ...profileHandlers,
+  ...voiceHandlers,
 };

@@ -20,6 +20,7 @@ const contentTypes: Record<string, string> = {
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.woff2': 'font/woff2',
+  '.wav': 'audio/wav',
 };
 
 /** Serves a built client, with index.html for every path that is no file. */
@@ -36,11 +37,18 @@ function serveStatic(root: string): Promise<Server> {
 
 export interface ServedClient {
   origin: string;
+  /** The folder of the build being served. */
+  outDir: string;
   close(): Promise<void>;
 }
 
-/** Builds the client for the given API origin into a temporary folder and serves it. */
-export async function buildAndServeClient(apiOrigin: string): Promise<ServedClient> {
+export interface BuildOptions {
+  /** The Vite mode; "e2e" swaps in the page's fake media client. */
+  mode?: string;
+}
+
+/** Builds the client for the given API origin into a fresh temporary folder and gives the folder. */
+export async function buildClient(apiOrigin: string, options: BuildOptions = {}): Promise<string> {
   const outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
   const previous = { api: process.env.VITE_API_ORIGIN, mode: process.env.NODE_ENV };
   process.env.VITE_API_ORIGIN = apiOrigin;
@@ -52,6 +60,7 @@ export async function buildAndServeClient(apiOrigin: string): Promise<ServedClie
       root: webDir,
       configFile: join(webDir, 'vite.config.ts'),
       logLevel: 'warn',
+      ...(options.mode ? { mode: options.mode } : {}),
       build: { outDir, emptyOutDir: true },
     });
   } finally {
@@ -60,9 +69,16 @@ export async function buildAndServeClient(apiOrigin: string): Promise<ServedClie
       else process.env[name] = value;
     }
   }
+  return outDir;
+}
+
+/** Builds the client for the given API origin into a temporary folder and serves it. */
+export async function buildAndServeClient(apiOrigin: string, options: BuildOptions = {}): Promise<ServedClient> {
+  const outDir = await buildClient(apiOrigin, options);
   const site = await serveStatic(outDir);
   return {
     origin: `http://127.0.0.1:${(site.address() as AddressInfo).port}`,
+    outDir,
     close: async () => {
       await new Promise((done) => site.close(done));
       rmSync(outDir, { recursive: true, force: true });
@@ -81,10 +97,13 @@ export function launchChromium(): Promise<Browser> {
 }
 
 /** A browser with a fresh profile folder of its own; `close` removes the folder too. */
-export async function launchWithProfile(options: { locale?: string } = {}): Promise<{ context: BrowserContext; page: Page; close(): Promise<void> }> {
+export async function launchWithProfile(
+  options: { locale?: string; extraArgs?: string[] } = {},
+): Promise<{ context: BrowserContext; page: Page; close(): Promise<void> }> {
   const profileDir = mkdtempSync(join(tmpdir(), 'quorvel-chromium-'));
   const context = await chromium.launchPersistentContext(profileDir, {
     ...chromiumOptions,
+    args: [...(chromiumOptions.args ?? []), ...(options.extraArgs ?? [])],
     viewport: { width: 1280, height: 800 },
     locale: options.locale ?? 'en-US',
   });

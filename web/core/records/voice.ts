@@ -43,12 +43,14 @@ export interface VoiceJoinResponse {
 
 /**
  * The participant a listed entry stands for: nothing known yet about its
- * microphone, speech or screen. The service may leave the avatar out.
+ * microphone, speech or screen. The service may leave the avatar out, and a
+ * blank name shows the user id, so no row is ever nameless.
  */
 export function toVoiceParticipant(entry: VoiceParticipantEntry): VoiceParticipant {
+  const name = typeof entry.displayName === 'string' ? entry.displayName : '';
   return {
     userId: entry.userId,
-    displayName: entry.displayName,
+    displayName: name.trim() ? name : entry.userId,
     avatarUrl: entry.avatarUrl ?? null,
     isMuted: false,
     isSpeaking: false,

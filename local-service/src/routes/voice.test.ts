@@ -1,0 +1,133 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { EventAudience } from '../core.js';
+import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { startLocalService } from '../server.js';
+import type { RunningService } from '../server.js';
+import { socialFixtureIds } from '../socialFixtures.js';
+import { jsonClient } from '../testing.js';
+
+let service: RunningService;
+let call: ReturnType<typeof jsonClient>;
+const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+let published: Array<{ target: string; payload: any; audience: EventAudience }> = [];
+
+const { alice, bob, carol } = fixtureIds.users;
+const { lounge, studyHall } = fixtureIds.servers;
+const { lobby, general } = socialFixtureIds.channels;
+const quietRoom = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e12';
+const { aliceBob } = socialFixtureIds.conversations;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  call = jsonClient(service);
+  const publish = service.core.publish;
+  service.core.publish = (target, payload, audience) => {
+    published.push({ target, payload, audience });
+    publish(target, payload, audience);
+  };
+});
+afterAll(() => service.stop());
+beforeEach(async () => {
+  await call('POST', '/__test__/reset');
+  for (const who of ['alice', 'bob', 'carol'] as const) {
+    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
+  }
+  published = [];
+});
+
+const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
+const voiceState = async (serverId: string) => (await call('GET', `/api/servers/${serverId}/voice-state`, as('alice'))).body;
+
+describe('voice channels', () => {
+  it('joins with a media token and who is there, and tells the server group', async () => {
+    const answer = await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
+    expect(answer.status).toBe(200);
+    expect(answer.body).toMatchObject({
+      token: expect.stringMatching(/^media\./),
+      url: expect.stringMatching(/^ws:\/\/127\.0\.0\.1:\d+\/rtc$/),
+      participants: [
+        { userId: bob, displayName: 'Bob', avatarUrl: null },
+        { userId: alice, displayName: 'Alice', avatarUrl: null },
+      ],
+      canPublishMicrophone: true,
+      canShareScreen: true,
+    });
+    expect(published).toEqual([
+      { target: 'VoiceStateChanged', payload: { action: 'joined', channelId: lobby, userId: alice, displayName: 'Alice', avatarUrl: null }, audience: { serverId: lounge } },
+    ]);
+    // A second join of the same room changes nothing.
+    await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
+    expect(published).toHaveLength(1);
+  });
+
+  it('keeps a user in one room: joining another leaves the first, each announced to its own server', async () => {
+    await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
+    await call('POST', `/api/channels/${quietRoom}/voice/join`, as('alice'));
+    expect(published.map(({ target, payload, audience }) => [target, payload.action, payload.channelId, audience])).toEqual([
+      ['VoiceStateChanged', 'joined', lobby, { serverId: lounge }],
+      ['VoiceStateChanged', 'left', lobby, { serverId: lounge }],
+      ['VoiceStateChanged', 'joined', quietRoom, { serverId: studyHall }],
+    ]);
+    expect((await voiceState(lounge))[0].participants.map((entry: { userId: string }) => entry.userId)).toEqual([bob]);
+  });
+
+  it('leaves once: a leave of a room the user is not in answers 204 and announces nothing', async () => {
+    await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
+    published = [];
+    expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('alice'))).status).toBe(204);
+    expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('alice'))).status).toBe(204);
+    expect(published.map(({ payload }) => payload.action)).toEqual(['left']);
+  });
+
+  it.each<[string, () => Promise<unknown>, number, string]>([
+    ['a text channel', () => call('POST', `/api/channels/${general}/voice/join`, as('alice')), 400, 'voice.channel_type_invalid'],
+    ['a channel of a server the user is not in', () => call('POST', `/api/channels/${quietRoom}/voice/join`, as('carol')), 404, 'voice.channel_not_found'],
+    ['an unknown channel', () => call('POST', `/api/channels/00000000-0000-4000-8000-000000000000/voice/leave`, as('alice')), 404, 'voice.channel_not_found'],
+  ])('refuses %s', async (_name, request, status, code) => {
+    expect(await request()).toMatchObject({ status, body: { code } });
+    expect(published).toEqual([]);
+  });
+
+  it('refuses a member without Connect, and lets one without Speak listen only', async () => {
+    const everyone = '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d01';
+    const role = service.core.state.roles.get(everyone)!;
+    role.permissions = role.permissions.filter((permission) => permission !== 'Speak');
+    expect((await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'))).body).toMatchObject({ canPublishMicrophone: false });
+    role.permissions = role.permissions.filter((permission) => permission !== 'Connect');
+    expect(await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'))).toMatchObject({ status: 403, body: { code: 'voice.user_unavailable' } });
+  });
+
+  it('answers a leave with a scripted 503 once, then takes it', async () => {
+    await call('POST', '/__test__/fail-next', { body: { method: 'POST', path: '/api/channels/{channelId}/voice/leave', status: 503 } });
+    expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('bob'))).status).toBe(503);
+    expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('bob'))).status).toBe(204);
+    expect(await voiceState(lounge)).toEqual([]);
+  });
+});
+
+describe('conversation calls', () => {
+  it('joins without capability flags, lists the call and tells the members; leave ends it', async () => {
+    const answer = await call('POST', `/api/conversations/${aliceBob}/voice/join`, as('alice'));
+    expect(answer.status).toBe(200);
+    expect(answer.body).not.toHaveProperty('canShareScreen');
+    expect(answer.body.participants).toEqual([{ userId: alice, displayName: 'Alice', avatarUrl: null }]);
+    expect((await call('GET', `/api/conversations/${aliceBob}/voice/participants`, as('bob'))).body).toEqual(answer.body.participants);
+    await call('POST', `/api/conversations/${aliceBob}/voice/leave`, as('alice'));
+    expect(published.map(({ target, payload, audience }) => [target, payload.action, audience])).toEqual([
+      ['ConversationVoiceStateChanged', 'joined', { userIds: [alice, bob] }],
+      ['ConversationVoiceStateChanged', 'left', { userIds: [alice, bob] }],
+    ]);
+  });
+
+  it('rings the other members only, and refuses strangers', async () => {
+    expect((await call('POST', `/api/conversations/${aliceBob}/voice/ping`, as('alice'))).status).toBe(204);
+    expect(published).toEqual([
+      {
+        target: 'ConversationVoicePingReceived',
+        payload: { conversationId: aliceBob, conversationName: null, actorUserId: alice, actorDisplayName: 'Alice' },
+        audience: { userIds: [bob] },
+      },
+    ]);
+    expect(await call('POST', `/api/conversations/${aliceBob}/voice/join`, as('carol'))).toMatchObject({ status: 404, body: { code: 'voice.conversation_not_found' } });
+  });
+});

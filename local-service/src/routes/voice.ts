@@ -1,0 +1,149 @@
+// Voice rooms of channels and conversation calls: joining hands out a media
+// token and says who is there, leaving takes the user out, and a ping rings the
+// conversation's other members. A user sits in one voice room at a time, and
+// everyone concerned hears of each change over the hub.
+import type { Handler, RequestContext } from '../core.js';
+import { me, nowIso } from '../core.js';
+import { ApiError, ok } from '../http.js';
+import type { Permission } from '../permissions.js';
+import { participantEntry } from '../socialAnswers.js';
+import type { ConversationRecord } from '../socialState.js';
+import { socialOf } from '../socialState.js';
+import type { ChannelRecord, ServerRecord, State } from '../state.js';
+import { memberOf, serverPermissions } from '../state.js';
+
+/** The media server of the answers; the client's test builds never reach it. */
+function mediaUrl(ctx: RequestContext): string {
+  return `ws://${ctx.headers.host ?? '127.0.0.1'}/rtc`;
+}
+
+function mediaToken(roomId: string, userId: string, name: string, issuedAt: string): string {
+  return `media.${Buffer.from(JSON.stringify({ room: roomId, identity: userId, name, iat: issuedAt })).toString('base64url')}`;
+}
+
+function voiceChannel(ctx: RequestContext, needed: Permission[]): { channel: ChannelRecord; server: ServerRecord; granted: Permission[] } {
+  const state = ctx.core.state;
+  const userId = me(ctx).id;
+  const channel = state.channels.get(ctx.params.channelId ?? '');
+  const server = channel && state.servers.get(channel.serverId);
+  if (!channel || !server || !memberOf(state, server.id, userId)) {
+    throw new ApiError(404, 'voice.channel_not_found', 'The voice channel could not be found.');
+  }
+  const granted = serverPermissions(state, server, userId);
+  if (!granted.includes('ViewChannel')) throw new ApiError(404, 'voice.channel_not_found', 'The voice channel could not be found.');
+  if (channel.type !== 'voice') throw new ApiError(400, 'voice.channel_type_invalid', 'This channel is not a voice channel.');
+  if (!needed.every((permission) => granted.includes(permission))) {
+    throw new ApiError(403, 'voice.user_unavailable', 'You cannot join this voice channel.');
+  }
+  return { channel, server, granted };
+}
+
+function callConversation(ctx: RequestContext): ConversationRecord {
+  const conversation = socialOf(ctx.core.state).conversations.get(ctx.params.conversationId ?? '');
+  if (!conversation || !conversation.memberIds.includes(me(ctx).id)) {
+    throw new ApiError(404, 'voice.conversation_not_found', 'The conversation could not be found.');
+  }
+  return conversation;
+}
+
+function isBlockedBetween(state: State, userIds: string[]): boolean {
+  return socialOf(state).blocks.some((block) => userIds.includes(block.blockerId) && userIds.includes(block.blockedId));
+}
+
+/** Takes the user out of a room and tells whoever follows it. */
+function removeFromRoom(ctx: RequestContext, roomId: string, userId: string): void {
+  const state = ctx.core.state;
+  const rooms = socialOf(state).voiceRooms;
+  const list = rooms.get(roomId) ?? [];
+  if (!list.includes(userId)) return;
+  rooms.set(roomId, list.filter((id) => id !== userId));
+  announce(ctx, roomId, userId, 'left');
+}
+
+function announce(ctx: RequestContext, roomId: string, userId: string, action: 'joined' | 'left'): void {
+  const state = ctx.core.state;
+  const entry = participantEntry(state, userId);
+  const channel = state.channels.get(roomId);
+  if (channel) {
+    ctx.core.publish('VoiceStateChanged', { action, channelId: roomId, ...entry }, { serverId: channel.serverId });
+    return;
+  }
+  const conversation = socialOf(state).conversations.get(roomId);
+  if (conversation) {
+    ctx.core.publish('ConversationVoiceStateChanged', { action, conversationId: roomId, ...entry }, { userIds: conversation.memberIds });
+  }
+}
+
+/** One room per user: joining one leaves any other. Gives who was there before, the user last. */
+function enterRoom(ctx: RequestContext, roomId: string) {
+  const state = ctx.core.state;
+  const userId = me(ctx).id;
+  const rooms = socialOf(state).voiceRooms;
+  for (const [otherId, list] of rooms) if (otherId !== roomId && list.includes(userId)) removeFromRoom(ctx, otherId, userId);
+  const list = rooms.get(roomId) ?? [];
+  if (!list.includes(userId)) {
+    rooms.set(roomId, [...list, userId]);
+    announce(ctx, roomId, userId, 'joined');
+  }
+  const user = me(ctx);
+  return {
+    token: mediaToken(roomId, userId, user.displayName, nowIso(ctx.core)),
+    url: mediaUrl(ctx),
+    participants: (rooms.get(roomId) ?? []).map((id) => participantEntry(state, id)),
+  };
+}
+
+const joinChannel: Handler = (ctx) => {
+  const { channel, server, granted } = voiceChannel(ctx, ['Connect']);
+  const member = memberOf(ctx.core.state, server.id, me(ctx).id);
+  const timedOutUntil = member?.timedOutUntil ? Date.parse(member.timedOutUntil) : NaN;
+  if (server.ownerId !== me(ctx).id && Number.isFinite(timedOutUntil) && timedOutUntil > ctx.core.clock.nowMs()) {
+    throw new ApiError(403, 'voice.join_blocked_by_timeout', 'You cannot join voice because of a timeout restriction.');
+  }
+  return ok({
+    ...enterRoom(ctx, channel.id),
+    canPublishMicrophone: granted.includes('Speak'),
+    canShareScreen: granted.includes('Stream'),
+  });
+};
+
+const leaveChannel: Handler = (ctx) => {
+  const { channel } = voiceChannel(ctx, []);
+  removeFromRoom(ctx, channel.id, me(ctx).id);
+  return ok();
+};
+
+// Conversation answers leave both capabilities out, as the service does for calls.
+const joinConversation: Handler = (ctx) => {
+  const conversation = callConversation(ctx);
+  if (conversation.type === 'direct' && isBlockedBetween(ctx.core.state, conversation.memberIds)) {
+    throw new ApiError(403, 'voice.conversation_call_blocked', 'A call cannot be started for this conversation.');
+  }
+  return ok(enterRoom(ctx, conversation.id));
+};
+
+const leaveConversation: Handler = (ctx) => {
+  const conversation = callConversation(ctx);
+  removeFromRoom(ctx, conversation.id, me(ctx).id);
+  return ok();
+};
+
+const pingConversation: Handler = (ctx) => {
+  const conversation = callConversation(ctx);
+  const actor = me(ctx);
+  const others = conversation.memberIds.filter((id) => id !== actor.id);
+  ctx.core.publish(
+    'ConversationVoicePingReceived',
+    { conversationId: conversation.id, conversationName: conversation.name, actorUserId: actor.id, actorDisplayName: actor.displayName },
+    { userIds: others },
+  );
+  return ok();
+};
+
+export const voiceHandlers: Record<string, Handler> = {
+  'POST /api/channels/{channelId}/voice/join': joinChannel,
+  'POST /api/channels/{channelId}/voice/leave': leaveChannel,
+  'POST /api/conversations/{conversationId}/voice/join': joinConversation,
+  'POST /api/conversations/{conversationId}/voice/leave': leaveConversation,
+  'POST /api/conversations/{conversationId}/voice/ping': pingConversation,
+};

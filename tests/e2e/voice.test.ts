@@ -1,0 +1,148 @@
+// Voice sessions in a real browser against the local service, with the e2e
+// build's in-page fake media client instead of a media server: a voice channel
+// joined from the sidebar fills the voice store and plays the join sound, a
+// reload rejoins it, and leaving reaches the service exactly once. The release
+// build must not contain that fake.
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildAndServeClient, buildClient, launchWithProfile, screenshotPath, type ServedClient } from './support/webClient';
+
+const { lobby } = socialFixtureIds.channels;
+
+let service: RunningService;
+let client: ServedClient;
+let releaseDir = '';
+let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+let page: Page;
+
+interface ProbeView {
+  activeScope: string | null;
+  activeChannelId: string | null;
+  roomIsLast: boolean;
+  participants: string[];
+  connecting: boolean;
+  microphone: { published: number; live: boolean };
+}
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, releaseDir] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), buildClient(service.origin)]);
+  // The resume after a reload has no user gesture; the sounds should still be heard.
+  browser = await launchWithProfile({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
+  // Every sound the page starts, by address; set up again on each load.
+  await browser.context.addInitScript(() => {
+    const played: string[] = [];
+    (window as unknown as { __soundsPlayed: string[] }).__soundsPlayed = played;
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function playAndRecord(this: HTMLMediaElement) {
+      played.push(new URL(this.currentSrc || this.src, location.href).pathname);
+      return play.call(this);
+    };
+  });
+  page = browser.page;
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+  if (releaseDir) rmSync(releaseDir, { recursive: true, force: true });
+});
+
+const probe = () => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): ProbeView } }).__voiceProbe.voice());
+const soundsPlayed = () => page.evaluate(() => (window as unknown as { __soundsPlayed: string[] }).__soundsPlayed);
+const voiceRequests = (action: 'join' | 'leave') => service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/${action}` });
+
+async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeView> {
+  let view = await probe();
+  for (let tries = 0; tries < 100 && !check(view); tries += 1) {
+    await page.waitForTimeout(50);
+    view = await probe();
+  }
+  return view;
+}
+
+async function screenshot(name: string): Promise<void> {
+  await page.evaluate(() => document.fonts.ready);
+  // Toasts slide in; the picture shows them settled.
+  await page.waitForTimeout(400);
+  const path = screenshotPath(`voice-${name}`);
+  await page.screenshot({ path });
+  console.log(`screenshot: ${path}`);
+}
+
+describe('voice in a real browser', () => {
+  it('keeps the in-page fake out of the release build, which still ships both sounds', () => {
+    const scripts = readdirSync(join(releaseDir, 'assets')).filter((file) => file.endsWith('.js'));
+    expect(scripts.length).toBeGreaterThan(0);
+    for (const file of scripts) expect(readFileSync(join(releaseDir, 'assets', file), 'utf8')).not.toContain('__voiceProbe');
+    expect(readdirSync(join(releaseDir, 'sounds', 'voice')).sort()).toEqual(['join.wav', 'out.wav']);
+    const e2eScripts = readdirSync(join(client.outDir, 'assets')).filter((file) => file.endsWith('.js'));
+    expect(e2eScripts.some((file) => readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
+  });
+
+  it('joins from the sidebar, resumes after a reload and leaves once', async () => {
+    service.control.reset();
+    await page.goto(client.origin);
+    await page.getByPlaceholder('skyblue or you@quorvel.app').fill(fixtureCredentials.alice.identifier);
+    await page.getByPlaceholder('Enter your password').fill(fixtureCredentials.alice.password);
+    await page.locator('button[type=submit]').click();
+
+    const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
+    await sidebar.getByRole('button', { name: 'Lobby' }).click();
+    const joined = await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
+    expect(joined).toEqual({
+      activeScope: 'channel',
+      activeChannelId: lobby,
+      roomIsLast: true,
+      participants: ['Bob', 'Alice'],
+      connecting: false,
+      microphone: { published: 1, live: true },
+    });
+    await expect(page.locator('.toast-card').count()).resolves.toBe(0);
+    await expect.poll(soundsPlayed).toContain('/sounds/voice/join.wav');
+    await expect.poll(() => page.evaluate(() => sessionStorage.getItem('quorvel.voice.resume'))).toContain(lobby);
+    await screenshot('joined-1280x800');
+
+    await page.reload();
+    const resumed = await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
+    expect(resumed).toMatchObject({ activeScope: 'channel', activeChannelId: lobby, roomIsLast: true, microphone: { published: 1, live: true } });
+    expect(voiceRequests('join')).toHaveLength(2);
+    // A reload sends no leave: the page's media connection simply ends with it.
+    expect(voiceRequests('leave')).toHaveLength(0);
+
+    await page.getByRole('button', { name: 'Leave voice' }).click();
+    const left = await waitForVoice((view) => view.activeScope === null);
+    expect(left).toMatchObject({ activeScope: null, activeChannelId: null, participants: [], microphone: { published: 1, live: false } });
+    await expect.poll(() => voiceRequests('leave').length).toBe(1);
+    expect(voiceRequests('leave')[0]!.status).toBe(204);
+    await expect.poll(soundsPlayed).toContain('/sounds/voice/out.wav');
+    await expect(page.evaluate(() => sessionStorage.getItem('quorvel.voice.resume'))).resolves.toBeNull();
+  });
+
+  it('tells the user when a call drops, in both languages and at the smallest window', async () => {
+    for (const [locale, viewport, text] of [
+      ['en', { width: 1280, height: 800 }, 'The voice connection was lost. Join again to keep talking.'],
+      ['tr', { width: 900, height: 600 }, 'Ses bağlantısı koptu. Konuşmaya devam etmek için yeniden katıl.'],
+    ] as const) {
+      await page.setViewportSize(viewport);
+      await page.evaluate((preference) => {
+        const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
+        stored.state.localePreference = preference;
+        localStorage.setItem('quorvel-settings', JSON.stringify(stored));
+      }, locale);
+      await page.reload();
+      const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
+      await sidebar.getByRole('button', { name: 'Lobby' }).click();
+      await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
+      await page.evaluate(() => (window as unknown as { __voiceProbe: { lastRoom(): { drop(): void } } }).__voiceProbe.lastRoom().drop());
+      await page.getByText(text).waitFor();
+      await screenshot(`dropped-${locale}-${viewport.width}x${viewport.height}`);
+      expect((await probe()).activeScope).toBeNull();
+    }
+  });
+});

@@ -1,0 +1,12 @@
+import type { SameKeysAs } from '../../types';
+import type { voice as en } from '../en/voice';
+
+export const voice = {
+  'voice.service.channelJoinFailed': 'Ses kanalına bağlanılamadı.',
+  'voice.service.conversationJoinFailed': 'Sesli sohbete bağlanılamadı.',
+  'voice.service.joinMicFailed':
+    'Ses kanalına bağlandın, ancak mikrofon açılamadı. Windows kullanıyorsan sistem gizlilik ayarlarında masaüstü uygulama mikrofon erişimini kontrol et.',
+  'voice.service.joinNoSpeak': 'Ses kanalına bağlandın. Bu kanalda konuşma iznin yok.',
+  'voice.service.serverMutedStillListening': 'Bu sunucuda seste susturuldun. Dinlemeye devam edebilirsin.',
+  'voice.service.connectionLost': 'Ses bağlantısı koptu. Konuşmaya devam etmek için yeniden katıl.',
+} satisfies SameKeysAs<typeof en>;

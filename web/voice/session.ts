@@ -1,0 +1,309 @@
+// Voice sessions: joining a room of a voice channel or a conversation call,
+// leaving it, switching between rooms, deafen and server mute.
+//
+// Every join and every leave takes a new generation. A join checks after each
+// await that its generation is still the newest; when it is not (a double
+// click, another room chosen, a leave meanwhile) it tears down what it created
+// itself, so no older room stays connected and no microphone stays live.
+import { useAuthStore } from '../core/session';
+import { useVoiceStore } from '../core/stores';
+import type { VoiceScope } from '../core/stores/voiceStore';
+import { toast } from '../core/stores/toastStore';
+import { translate } from '../core/i18n';
+import type { VoiceJoinResponse } from '../core/records';
+import { cancelAudioUnlock, ensureRoomAudioPlays } from './audioUnlock';
+import { flushPendingVoiceLeaves, queuePendingVoiceLeave, sendVoiceLeave, withdrawPendingVoiceLeave } from './leaveQueue';
+import { asClientRoom, type MediaRoom } from './media/livekit';
+import {
+  createMicrophoneTrack,
+  isServerMutedInActiveChannel,
+  publishMicrophone,
+  releaseMicrophone,
+  resetMicrophoneState,
+  syncMicrophoneEnabled,
+} from './microphone';
+import { findServerIdOfChannel, mapConnectionQuality, syncParticipantFlags, toInitialVoiceParticipant, toRoomVoiceParticipant } from './participants';
+import { attachRemoteAudio, detachAllRemoteAudio, detachRemoteAudio } from './playback';
+import { clearVoiceResume, writeVoiceResume } from './resume';
+import { admitRemoteParticipant, registerParticipantHandlers, registerRoomHandlers } from './roomEvents';
+import { voiceRuntime } from './runtime';
+import { playVoiceSound } from './sounds';
+import { startLocalSpeakingMonitor, stopLocalSpeakingMonitor } from './speakingMonitor';
+
+export interface VoiceTarget {
+  scope: VoiceScope;
+  roomId: string;
+}
+
+/** Thrown inside a join that a newer join or a leave overtook. */
+class OvertakenJoin extends Error {
+  constructor() {
+    super('voice join overtaken');
+  }
+}
+
+/** The newest join still under way, so a repeated request for the same room joins it instead of racing it. */
+let pendingJoin: { generation: number; target: VoiceTarget; done: Promise<void> } | null = null;
+
+const sameTarget = (a: VoiceTarget | null | undefined, b: VoiceTarget) => !!a && a.scope === b.scope && a.roomId === b.roomId;
+
+function isActive(target: VoiceTarget): boolean {
+  const voice = useVoiceStore.getState();
+  if (voice.activeScope !== target.scope) return false;
+  return (target.scope === 'channel' ? voice.activeChannelId : voice.activeConversationId) === target.roomId;
+}
+
+async function postLeave(target: VoiceTarget): Promise<void> {
+  if (!(await sendVoiceLeave(target))) queuePendingVoiceLeave(target);
+}
+
+function setActiveVoiceTarget(target: VoiceTarget, canPublishMicrophone: boolean): void {
+  const voice = useVoiceStore.getState();
+  if (target.scope === 'channel') {
+    voice.setActiveChannel(target.roomId);
+    voice.setMuted(isServerMutedInActiveChannel());
+  } else {
+    voice.setActiveConversation(target.roomId);
+    voice.setMuted(false);
+  }
+  if (!canPublishMicrophone) voice.setMuted(true);
+}
+
+function markOwnMicrophoneOff(): void {
+  const voice = useVoiceStore.getState();
+  voice.setMuted(true);
+  const userId = useAuthStore.getState().user?.id;
+  if (userId) voice.updateParticipant(userId, { isMuted: true, isSpeaking: false });
+}
+
+async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Promise<void> {
+  const track = await createMicrophoneTrack();
+  if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
+    track.stop();
+    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+    throw new OvertakenJoin();
+  }
+  voiceRuntime.currentLocalAudioTrack = track;
+  await publishMicrophone(room);
+  if (!stillCurrent()) throw new OvertakenJoin();
+  await syncMicrophoneEnabled();
+  syncParticipantFlags(room.localParticipant);
+  if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([track.mediaStreamTrack]), room.localParticipant.identity);
+}
+
+/** The microphone steps of a join; a failure leaves the session listening only. */
+async function joinMicrophone(room: MediaRoom, canPublish: boolean, stillCurrent: () => boolean): Promise<void> {
+  if (!canPublish) {
+    markOwnMicrophoneOff();
+    toast.info(translate('voice.service.joinNoSpeak'));
+    return;
+  }
+  try {
+    await startMicrophone(room, stillCurrent);
+  } catch (error) {
+    if (error instanceof OvertakenJoin || !stillCurrent()) throw new OvertakenJoin();
+    console.warn('[voice] microphone publish skipped', error);
+    await releaseMicrophone(room);
+    markOwnMicrophoneOff();
+    toast.info(translate('voice.service.joinMicFailed'));
+  }
+}
+
+/** The room dropped the session by itself: back to idle, without a leave call, keeping the resume entry. */
+function onRoomDropped(room: MediaRoom): void {
+  voiceRuntime.joinGeneration += 1;
+  pendingJoin = null;
+  stopLocalSpeakingMonitor();
+  detachAllRemoteAudio(room);
+  void releaseMicrophone(room);
+  resetMicrophoneState();
+  cancelAudioUnlock();
+  useVoiceStore.getState().resetConnection();
+  voiceRuntime.currentRoom = null;
+  toast.info(translate('voice.service.connectionLost'));
+}
+
+async function disconnectQuietly(room: MediaRoom): Promise<void> {
+  try {
+    await room.disconnect();
+  } catch {
+    // a room that cannot say goodbye is gone all the same
+  }
+}
+
+async function runJoin(
+  target: VoiceTarget,
+  request: () => Promise<VoiceJoinResponse>,
+  failureText: string,
+  generation: number,
+): Promise<void> {
+  const stillCurrent = () => voiceRuntime.joinGeneration === generation;
+  // Switching rooms: the old one is left silently, and the service hears that leave first.
+  if (voiceRuntime.currentRoom) await leaveRoom({ playSound: false });
+  if (!stillCurrent()) return;
+  withdrawPendingVoiceLeave(target);
+
+  const voice = useVoiceStore.getState();
+  voice.setConnecting(true);
+  voice.setConnectionQuality('unknown');
+  let room: MediaRoom | null = null;
+  let answered = false;
+  try {
+    const answer = await request();
+    answered = true;
+    if (!stillCurrent()) throw new OvertakenJoin();
+    const canPublishMicrophone = answer.canPublishMicrophone ?? true;
+    const canShareScreen = answer.canShareScreen ?? target.scope === 'channel';
+
+    room = voiceRuntime.client.createRoom();
+    voiceRuntime.currentRoom = room;
+    voice.setRoom(asClientRoom(room));
+    voice.setSessionPublishCapabilities({ canPublishMicrophone, canShareScreen });
+    setActiveVoiceTarget(target, canPublishMicrophone);
+    voice.setParticipants((Array.isArray(answer.participants) ? answer.participants : []).map(toInitialVoiceParticipant));
+
+    registerRoomHandlers(room, { onDropped: onRoomDropped });
+    await room.connect(answer.url, answer.token);
+    if (!stillCurrent()) throw new OvertakenJoin();
+    writeVoiceResume({
+      scope: target.scope,
+      roomId: target.roomId,
+      serverId: target.scope === 'channel' ? findServerIdOfChannel(target.roomId) : null,
+    });
+
+    const local = room.localParticipant;
+    voice.addParticipant(toRoomVoiceParticipant(local));
+    registerParticipantHandlers(local);
+    syncParticipantFlags(local);
+    voice.setConnectionQuality(mapConnectionQuality(local.connectionQuality));
+
+    await joinMicrophone(room, canPublishMicrophone, stillCurrent);
+    if (!stillCurrent()) throw new OvertakenJoin();
+
+    for (const participant of room.remoteParticipants.values()) admitRemoteParticipant(participant);
+    ensureRoomAudioPlays(room);
+    playVoiceSound('join');
+  } catch (error) {
+    if (error instanceof OvertakenJoin || !stillCurrent()) {
+      await abandonJoin(target, room, answered);
+      return;
+    }
+    await rollBackJoin(target, room, failureText, error);
+  } finally {
+    if (stillCurrent()) useVoiceStore.getState().setConnecting(false);
+  }
+}
+
+/**
+ * A join that something newer overtook. Whatever took over has already left a
+ * room this join put into the store; what is left here is its own room object
+ * and a service join nobody will leave.
+ */
+async function abandonJoin(target: VoiceTarget, room: MediaRoom | null, answered: boolean): Promise<void> {
+  if (room) {
+    if (voiceRuntime.currentRoom === room) voiceRuntime.currentRoom = null;
+    await disconnectQuietly(room);
+    return;
+  }
+  // A newer join of this same room (after a leave) wants the user there: no leave then.
+  if (answered && !sameTarget(pendingJoin?.target, target) && !isActive(target)) await postLeave(target);
+}
+
+async function rollBackJoin(target: VoiceTarget, room: MediaRoom | null, failureText: string, error: unknown): Promise<void> {
+  console.error('[voice] join failed', error);
+  stopLocalSpeakingMonitor();
+  detachAllRemoteAudio(room);
+  await releaseMicrophone(room);
+  // Not current any more before it disconnects: its own Disconnected event is no dropped call.
+  voiceRuntime.currentRoom = null;
+  if (room) await disconnectQuietly(room);
+  resetMicrophoneState();
+  await postLeave(target);
+  clearVoiceResume();
+  cancelAudioUnlock();
+  toast.error(failureText);
+  useVoiceStore.getState().resetConnection();
+}
+
+export function joinVoiceRoom(target: VoiceTarget, request: () => Promise<VoiceJoinResponse>, failureText: string): Promise<void> {
+  if (isActive(target)) return Promise.resolve();
+  if (pendingJoin && sameTarget(pendingJoin.target, target)) return pendingJoin.done;
+  voiceRuntime.joinGeneration += 1;
+  const generation = voiceRuntime.joinGeneration;
+  const done = runJoin(target, request, failureText, generation).finally(() => {
+    if (pendingJoin?.generation === generation) pendingJoin = null;
+  });
+  pendingJoin = { generation, target, done };
+  return done;
+}
+
+export interface LeaveOptions {
+  /** Play the leave sound; true when absent. */
+  playSound?: boolean;
+}
+
+async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
+  const { activeScope, activeChannelId, activeConversationId } = useVoiceStore.getState();
+  stopLocalSpeakingMonitor();
+  const room = voiceRuntime.currentRoom;
+  if (room) {
+    if (options.playSound ?? true) playVoiceSound('leave');
+    detachAllRemoteAudio(room);
+    await releaseMicrophone(room);
+    voiceRuntime.currentRoom = null;
+    await disconnectQuietly(room);
+  } else {
+    detachAllRemoteAudio(null);
+    await releaseMicrophone(null);
+  }
+  resetMicrophoneState();
+  clearVoiceResume();
+  cancelAudioUnlock();
+  if (activeScope === 'channel' && activeChannelId) await postLeave({ scope: 'channel', roomId: activeChannelId });
+  else if (activeScope === 'conversation' && activeConversationId) await postLeave({ scope: 'conversation', roomId: activeConversationId });
+  void flushPendingVoiceLeaves();
+  useVoiceStore.getState().resetConnection();
+}
+
+/** Leaves whatever voice session is active; never fails towards its caller. */
+export async function leaveActiveVoiceSession(options: LeaveOptions = {}): Promise<void> {
+  // A join still under way is overtaken: it tears its own room down.
+  voiceRuntime.joinGeneration += 1;
+  pendingJoin = null;
+  try {
+    await leaveRoom(options);
+  } catch (error) {
+    console.warn('[voice] leave failed', error);
+    useVoiceStore.getState().resetConnection();
+  }
+}
+
+export async function toggleDeafen(): Promise<void> {
+  const room = voiceRuntime.currentRoom;
+  if (!room) return;
+  const voice = useVoiceStore.getState();
+  const deafened = !voice.isDeafened;
+  voice.setDeafened(deafened);
+  const userId = useAuthStore.getState().user?.id;
+  if (deafened && userId) voice.updateParticipant(userId, { isSpeaking: false });
+  await syncMicrophoneEnabled();
+  for (const participant of room.remoteParticipants.values()) {
+    if (deafened) detachRemoteAudio(participant);
+    else attachRemoteAudio(participant);
+  }
+}
+
+export async function syncServerVoiceMuteState(serverId: string, isMuted: boolean): Promise<void> {
+  if (!voiceRuntime.currentRoom) return;
+  if (serverId !== findServerIdOfChannel(useVoiceStore.getState().activeChannelId)) return;
+  if (isMuted) {
+    useVoiceStore.getState().setMuted(true);
+    toast.info(translate('voice.service.serverMutedStillListening'));
+  }
+  await syncMicrophoneEnabled();
+}
+
+/** Forgets a join under way (tests). */
+export function resetSessionState(): void {
+  pendingJoin = null;
+}

@@ -1,0 +1,412 @@
+// A media client without a media server, for tests of the voice engine. Every
+// class implements the adapter's shapes, which the real client's classes must
+// fit too, so a renamed or re-typed client API breaks the type check here.
+import {
+  ConnectionQuality,
+  ParticipantEvent,
+  RoomEvent,
+  Track,
+  type AudioCaptureOptions,
+  type MediaClient,
+  type MediaLocalAudioTrack,
+  type MediaLocalParticipant,
+  type MediaLocalPublication,
+  type MediaParticipantEvents,
+  type MediaRemoteParticipant,
+  type MediaRemotePublication,
+  type MediaRemoteTrack,
+  type MediaRoom,
+  type RoomEventCallbacks,
+  type TrackPublishOptions,
+} from '../media/livekit';
+
+type Listener = (...args: never[]) => unknown;
+
+/** Listeners by event name; `emit` calls them in order, synchronously. */
+class Listeners {
+  private readonly byEvent = new Map<string, Listener[]>();
+
+  add(event: string, listener: Listener): void {
+    this.byEvent.set(event, [...(this.byEvent.get(event) ?? []), listener]);
+  }
+
+  remove(event: string, listener: Listener): void {
+    this.byEvent.set(event, (this.byEvent.get(event) ?? []).filter((other) => other !== listener));
+  }
+
+  emit(event: string, ...args: unknown[]): void {
+    for (const listener of this.byEvent.get(event) ?? []) (listener as (...values: unknown[]) => unknown)(...args);
+  }
+
+  count(event: string): number {
+    return this.byEvent.get(event)?.length ?? 0;
+  }
+}
+
+let nextTrackId = 1;
+
+/** An element for a track to play into; a bare stand-in where there is no DOM. */
+function newAudioElement(): HTMLMediaElement {
+  if (typeof document !== 'undefined') return document.createElement('audio');
+  return { autoplay: false } as HTMLMediaElement;
+}
+
+/** Enough of a capture track: its id, and whether it was stopped. */
+export class FakeMediaStreamTrack {
+  readonly id = `track-${nextTrackId++}`;
+  readonly kind = 'audio';
+  readyState: 'live' | 'ended' = 'live';
+  enabled = true;
+
+  stop(): void {
+    this.readyState = 'ended';
+  }
+
+  asMediaStreamTrack(): MediaStreamTrack {
+    return this as unknown as MediaStreamTrack;
+  }
+}
+
+export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
+  stopped = false;
+  readonly mediaStreamTrack: MediaStreamTrack;
+
+  /** Wraps a fake capture track, or a real one where the page has them (the e2e build). */
+  constructor(readonly media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack()) {
+    this.mediaStreamTrack = media instanceof FakeMediaStreamTrack ? media.asMediaStreamTrack() : media;
+  }
+
+  stop(): void {
+    this.stopped = true;
+    this.media.stop();
+  }
+}
+
+export class FakeRemoteTrack implements MediaRemoteTrack {
+  readonly kind = Track.Kind.Audio;
+  readonly mediaStreamTrack = new FakeMediaStreamTrack().asMediaStreamTrack();
+  /** Elements the track plays into now. */
+  readonly attached = new Set<HTMLMediaElement>();
+
+  constructor(readonly source: Track.Source) {}
+
+  attach(): HTMLMediaElement;
+  attach(element: HTMLMediaElement): HTMLMediaElement;
+  attach(element?: HTMLMediaElement): HTMLMediaElement {
+    const target = element ?? newAudioElement();
+    this.attached.add(target);
+    return target;
+  }
+
+  detach(): HTMLMediaElement[];
+  detach(element: HTMLMediaElement): HTMLMediaElement;
+  detach(element?: HTMLMediaElement): HTMLMediaElement | HTMLMediaElement[] {
+    if (element) {
+      this.attached.delete(element);
+      return element;
+    }
+    const all = [...this.attached];
+    this.attached.clear();
+    return all;
+  }
+}
+
+export class FakePublication implements MediaRemotePublication {
+  readonly kind = Track.Kind.Audio;
+  readonly trackSid: string;
+  muted = false;
+
+  constructor(
+    readonly source: Track.Source,
+    public track: FakeRemoteTrack | undefined = new FakeRemoteTrack(source),
+  ) {
+    this.trackSid = `sid-${nextTrackId++}`;
+  }
+}
+
+abstract class FakeParticipant implements MediaParticipantEvents {
+  readonly events = new Listeners();
+  name: string | undefined;
+  isSpeaking = false;
+  connectionQuality: ConnectionQuality = ConnectionQuality.Good;
+
+  constructor(
+    readonly identity: string,
+    name?: string,
+  ) {
+    this.name = name;
+  }
+
+  on: MediaParticipantEvents['on'] = (event, listener) => {
+    this.events.add(event, listener as Listener);
+    return this;
+  };
+
+  off: MediaParticipantEvents['off'] = (event, listener) => {
+    this.events.remove(event, listener as Listener);
+    return this;
+  };
+
+  /** Raises a participant event; the payloads of the events the engine uses. */
+  emitSpeaking(speaking: boolean): void {
+    this.isSpeaking = speaking;
+    this.events.emit(ParticipantEvent.IsSpeakingChanged, speaking);
+  }
+}
+
+export interface RemoteOptions {
+  name?: string;
+  /** Has a subscribed microphone track; true by default. */
+  microphone?: boolean;
+  microphoneMuted?: boolean;
+  screenShareAudio?: boolean;
+}
+
+export class FakeRemoteParticipant extends FakeParticipant implements MediaRemoteParticipant {
+  readonly audioTrackPublications = new Map<string, FakePublication>();
+  /** The last volume set per source. */
+  readonly volumes = new Map<Track.Source | undefined, number>();
+
+  constructor(identity: string, options: RemoteOptions = {}) {
+    super(identity, options.name ?? `Name ${identity}`);
+    if (options.microphone ?? true) {
+      const publication = new FakePublication(Track.Source.Microphone);
+      publication.muted = options.microphoneMuted ?? false;
+      this.audioTrackPublications.set(publication.trackSid, publication);
+    }
+    if (options.screenShareAudio) {
+      const publication = new FakePublication(Track.Source.ScreenShareAudio);
+      this.audioTrackPublications.set(publication.trackSid, publication);
+    }
+  }
+
+  get isMicrophoneEnabled(): boolean {
+    return [...this.audioTrackPublications.values()].some((publication) => publication.source === Track.Source.Microphone && !publication.muted);
+  }
+
+  setVolume: MediaRemoteParticipant['setVolume'] = (volume, source) => {
+    this.volumes.set(source, volume);
+  };
+
+  publication(source: Track.Source): FakePublication | undefined {
+    return [...this.audioTrackPublications.values()].find((publication) => publication.source === source);
+  }
+
+  /** Elements its microphone plays into. */
+  microphoneElements(): HTMLMediaElement[] {
+    return [...(this.publication(Track.Source.Microphone)?.track?.attached ?? [])];
+  }
+}
+
+/** Something a test holds open and settles when it wants. */
+export interface Gate<T = void> {
+  promise: Promise<T>;
+  resolve: (value: T) => void;
+  reject: (error: unknown) => void;
+}
+
+export function gate<T = void>(): Gate<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((done, fail) => {
+    resolve = done;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+export interface PublishCall {
+  track: MediaStreamTrack;
+  options: TrackPublishOptions | undefined;
+  published: FakeLocalAudioTrack;
+}
+
+export class FakeLocalParticipant extends FakeParticipant implements MediaLocalParticipant {
+  readonly audioTrackPublications = new Map<string, FakePublication>();
+  readonly published: PublishCall[] = [];
+  readonly unpublished: MediaStreamTrack[] = [];
+  /** Every `setMicrophoneEnabled` argument, in order. */
+  readonly microphoneEnabledCalls: boolean[] = [];
+  microphoneEnabled = false;
+  /** Holds the next publish open until the test settles it. */
+  publishGate: Gate | null = null;
+  publishError: Error | null = null;
+
+  get isMicrophoneEnabled(): boolean {
+    return this.microphoneEnabled;
+  }
+
+  async publishTrack(track: MediaStreamTrack, options?: TrackPublishOptions): Promise<MediaLocalPublication> {
+    const held = this.publishGate;
+    this.publishGate = null;
+    if (held) await held.promise;
+    if (this.publishError) throw this.publishError;
+    const published = new FakeLocalAudioTrack(track);
+    this.published.push({ track, options, published });
+    this.microphoneEnabled = true;
+    return { audioTrack: published, track: published };
+  }
+
+  unpublishTrack: MediaLocalParticipant['unpublishTrack'] = async (track, stopOnUnpublish) => {
+    this.unpublished.push(track as MediaStreamTrack);
+    if (stopOnUnpublish && 'stop' in track) track.stop();
+    this.microphoneEnabled = false;
+    return undefined;
+  };
+
+  setMicrophoneEnabled: MediaLocalParticipant['setMicrophoneEnabled'] = async (enabled) => {
+    this.microphoneEnabledCalls.push(enabled);
+    this.microphoneEnabled = enabled;
+    return undefined;
+  };
+}
+
+export type ConnectScript = 'resolve' | Error | Gate;
+
+export class FakeRoom implements MediaRoom {
+  readonly events = new Listeners();
+  readonly localParticipant: FakeLocalParticipant;
+  readonly remoteParticipants = new Map<string, FakeRemoteParticipant>();
+  readonly connectCalls: Array<{ url: string; token: string }> = [];
+  connected = false;
+  disconnectCalls = 0;
+  canPlaybackAudio = true;
+  startAudioCalls = 0;
+  connectScript: ConnectScript = 'resolve';
+
+  constructor(localIdentity: string, localName: string) {
+    this.localParticipant = new FakeLocalParticipant(localIdentity, localName);
+  }
+
+  connect: MediaRoom['connect'] = async (url, token) => {
+    this.connectCalls.push({ url, token });
+    const script = this.connectScript;
+    if (script instanceof Error) throw script;
+    if (script !== 'resolve') await script.promise;
+    if (this.disconnectCalls > 0) throw new Error('room closed while connecting');
+    this.connected = true;
+  };
+
+  /** Like the client: the Disconnected event fires before the returned promise settles. */
+  disconnect: MediaRoom['disconnect'] = async () => {
+    this.disconnectCalls += 1;
+    const wasConnected = this.connected;
+    this.connected = false;
+    if (wasConnected) this.events.emit(RoomEvent.Disconnected);
+  };
+
+  startAudio: MediaRoom['startAudio'] = async () => {
+    this.startAudioCalls += 1;
+    this.canPlaybackAudio = true;
+  };
+
+  on = <E extends keyof RoomEventCallbacks>(event: E, listener: RoomEventCallbacks[E]): this => {
+    this.events.add(event, listener as Listener);
+    return this;
+  };
+
+  off = <E extends keyof RoomEventCallbacks>(event: E, listener: RoomEventCallbacks[E]): this => {
+    this.events.remove(event, listener as Listener);
+    return this;
+  };
+
+  /** Someone already in the room before the user connects. */
+  seedRemote(identity: string, options?: RemoteOptions): FakeRemoteParticipant {
+    const participant = new FakeRemoteParticipant(identity, options);
+    this.remoteParticipants.set(identity, participant);
+    return participant;
+  }
+
+  /** Someone connecting while the user is in the room. */
+  connectRemote(identity: string, options?: RemoteOptions): FakeRemoteParticipant {
+    const participant = this.seedRemote(identity, options);
+    this.events.emit(RoomEvent.ParticipantConnected, participant);
+    return participant;
+  }
+
+  disconnectRemote(identity: string): void {
+    const participant = this.remoteParticipants.get(identity);
+    if (!participant) return;
+    this.remoteParticipants.delete(identity);
+    this.events.emit(RoomEvent.ParticipantDisconnected, participant);
+  }
+
+  /** The media server ends the session by itself (network loss, the same user joining elsewhere). */
+  drop(): void {
+    this.connected = false;
+    this.events.emit(RoomEvent.Disconnected);
+  }
+
+  emitActiveSpeakers(identities: string[]): void {
+    const all = [this.localParticipant, ...this.remoteParticipants.values()];
+    this.events.emit(RoomEvent.ActiveSpeakersChanged, all.filter((participant) => identities.includes(participant.identity)));
+  }
+
+  emitConnectionQuality(quality: ConnectionQuality, identity: string): void {
+    const participant = identity === this.localParticipant.identity ? this.localParticipant : this.remoteParticipants.get(identity);
+    this.events.emit(RoomEvent.ConnectionQualityChanged, quality, participant);
+  }
+
+  emitMicrophoneMuted(identity: string, muted: boolean): void {
+    const participant = this.remoteParticipants.get(identity);
+    const publication = participant?.publication(Track.Source.Microphone);
+    if (!participant || !publication) return;
+    publication.muted = muted;
+    this.events.emit(muted ? RoomEvent.TrackMuted : RoomEvent.TrackUnmuted, publication, participant);
+  }
+
+  emitAudioPlayback(playing: boolean): void {
+    this.canPlaybackAudio = playing;
+    this.events.emit(RoomEvent.AudioPlaybackStatusChanged, playing);
+  }
+
+  listenerCount(event: RoomEvent): number {
+    return this.events.count(event);
+  }
+}
+
+export type CaptureScript = 'resolve' | Error | Gate;
+
+/** The client's constructors, recording what the engine made. */
+export class FakeMediaClient implements MediaClient {
+  readonly rooms: FakeRoom[] = [];
+  readonly captures: FakeLocalAudioTrack[] = [];
+  readonly captureOptions: AudioCaptureOptions[] = [];
+  /** One entry per coming capture; an empty script captures at once. */
+  captureScripts: CaptureScript[] = [];
+  /** Applied to every room as it is made (seed remotes, script connect). */
+  onRoomCreated: ((room: FakeRoom, index: number) => void) | null = null;
+
+  constructor(
+    private readonly localIdentity: string,
+    private readonly localName: string,
+  ) {}
+
+  createRoom(): FakeRoom {
+    const room = new FakeRoom(this.localIdentity, this.localName);
+    this.onRoomCreated?.(room, this.rooms.length);
+    this.rooms.push(room);
+    return room;
+  }
+
+  async createLocalAudioTrack(options: AudioCaptureOptions): Promise<FakeLocalAudioTrack> {
+    this.captureOptions.push(options);
+    const script = this.captureScripts.shift() ?? 'resolve';
+    if (script instanceof Error) throw script;
+    if (script !== 'resolve') await script.promise;
+    const track = new FakeLocalAudioTrack();
+    this.captures.push(track);
+    return track;
+  }
+
+  connectedRooms(): FakeRoom[] {
+    return this.rooms.filter((room) => room.connected);
+  }
+
+  /** The room the engine made last. */
+  get room(): FakeRoom {
+    const room = this.rooms.at(-1);
+    if (!room) throw new Error('no room was made');
+    return room;
+  }
+}
