@@ -50,6 +50,7 @@ export type Audience = (
   | { serverId: string }
   | { channelId: string }
   | { conversationId: string }
+  | { channelViewers: string }
 ) & { except?: string };
 
 export interface DropSelector {
@@ -554,7 +555,8 @@ export class ChatHub {
     let delivered = 0;
     for (const connection of this.audienceOf(audience)) {
       if (connection.id === audience.except || !connection.handshaken) continue;
-      if (this.sendRecord(connection, event(target, payload))) delivered += 1;
+      const body = typeof payload === 'function' ? (payload as (userId: string) => unknown)(connection.user.id) : payload;
+      if (this.sendRecord(connection, event(target, body))) delivered += 1;
     }
     return delivered;
   }
@@ -572,6 +574,17 @@ export class ChatHub {
     if ('all' in audience) return open;
     if ('userId' in audience) return open.filter((connection) => connection.user.id === audience.userId);
     if ('connectionId' in audience) return open.filter((connection) => connection.id === audience.connectionId);
+    if ('channelViewers' in audience) {
+      const channelId = audience.channelViewers;
+      const serverId = this.core.state.channels.get(channelId)?.serverId;
+      return open.filter(
+        (connection) =>
+          connection.groups.has(groupName.channel(channelId)) ||
+          (serverId !== undefined &&
+            connection.groups.has(groupName.server(serverId)) &&
+            this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)),
+      );
+    }
     const group =
       'group' in audience
         ? audience.group
