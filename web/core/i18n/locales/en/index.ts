@@ -16,3 +16,4 @@ export { serverManage } from './serverManage';
 export { createServer } from './createServer';
 export { empty } from './empty';
 export { serverSettings } from './serverSettings';
+export { signalr } from './signalr';
