@@ -37,14 +37,14 @@ describe('NotificationLauncher', () => {
     [7, '7', 'lucide-bell-dot'],
     [150, '99+', 'lucide-bell-dot'],
   ])('with %i unread shows the badge %s', (count, badge, icon) => {
-    seed(Array.from({ length: count }, (_, index) => unread(`n${index}`)), count);
+    seed(Array.from({ length: Math.min(count, 3) }, (_, index) => unread(`n${index}`)), count);
     const { container } = render(<NotificationLauncher onOpenNotification={onOpenNotification} />);
     expect(container.querySelector('.notification-launcher-toggle-count')?.textContent ?? null).toBe(badge);
     expect(toggle().querySelector('svg')?.getAttribute('class')).toContain(icon);
   });
 
   it('shows the full count in the dialog and the unread subtitle', () => {
-    seed(Array.from({ length: 150 }, (_, index) => unread(`n${index}`)), 1500);
+    seed([unread('n1'), unread('n2'), unread('n3')], 1500);
     render(<NotificationLauncher onOpenNotification={onOpenNotification} />);
     fireEvent.click(toggle());
     expect(toggle()).toHaveAttribute('aria-expanded', 'true');
