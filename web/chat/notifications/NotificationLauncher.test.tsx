@@ -10,7 +10,8 @@ const api = vi.hoisted(() => ({ markAsRead: vi.fn(async () => {}), markAllAsRead
 vi.mock('../../core/api', async (original) => ({ ...(await original<object>()), notificationApi: api }));
 
 const unread = (id: string, overrides: Partial<AppNotification> = {}) =>
-  makeNotification({ id, isRead: false, title: null, actorDisplayName: 'Bob', createdAt: new Date().toISOString(), ...overrides });
+  // One time for all: equal times keep the order given.
+  makeNotification({ id, isRead: false, title: null, actorDisplayName: 'Bob', createdAt: '2026-01-01T00:00:00.000Z', ...overrides });
 
 function seed(notifications: AppNotification[], unreadCount = notifications.filter((entry) => !entry.isRead).length) {
   useNotificationStore.getState().applyCenterSnapshot({ notifications, channelTagCounts: { 'channel-1': unreadCount }, unreadCount });
@@ -100,10 +101,10 @@ describe('NotificationLauncher', () => {
   });
 
   it('shows a notification that arrives while it is open, at the top', () => {
-    seed([unread('n1', { createdAt: '2026-01-01T00:00:00.000Z' })]);
+    seed([unread('n1')]);
     render(<NotificationLauncher onOpenNotification={onOpenNotification} />);
     fireEvent.click(toggle());
-    act(() => useNotificationStore.getState().upsertNotification(unread('n2', { title: 'Fresh' })));
+    act(() => useNotificationStore.getState().upsertNotification(unread('n2', { title: 'Fresh', createdAt: '2026-01-01T00:05:00.000Z' })));
     expect(dialog()!.querySelector('.notification-entry-title')?.textContent).toBe('Fresh');
     expect(toggle().querySelector('.notification-launcher-toggle-count')?.textContent).toBe('2');
   });
