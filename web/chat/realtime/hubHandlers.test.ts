@@ -142,7 +142,10 @@ describe('the table', () => {
       expect(unread()).toBe(0);
     }],
     ['a message in the same channel scrolled up: counted', 'NewMessage', message({}), () => useReadStateStore.getState().setViewportState('channel-1', false), () => expect(unread()).toBe(1)],
-    ['a message already listed: nothing changes', 'NewMessage', makeMessage({ id: 'm1', authorId: other }), () => {}, () => expect(channelList()).toHaveLength(1)],
+    ['a message already listed: nothing changes, nor is it counted', 'NewMessage', makeMessage({ id: 'm1', authorId: other }), () => {}, () => {
+      expect(channelList()).toHaveLength(1);
+      expect(unread()).toBe(0);
+    }],
     ['an edit', 'MessageUpdated', makeMessage({ id: 'm1', authorId: other, content: 'edited' }), () => {}, () => expect(channelList()[0]!.content).toBe('edited')],
     ['an edit in a channel never loaded: no list appears', 'MessageUpdated', makeMessage({ id: 'x', channelId: 'channel-9' }), () => {}, () => expect(useChannelMessageStore.getState().messages['channel-9']).toBeUndefined()],
     ['new reactions', 'MessageReactionUpdated', { channelId: 'channel-1', messageId: 'm1', reactions: [{ key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 2, reactedByCurrentUser: true }] }, () => {}, () => expect(channelList()[0]!.reactions).toHaveLength(1)],

@@ -271,6 +271,9 @@ const table: ReadonlyArray<readonly [string, (payload: unknown) => unknown]> = [
     'NewMessage',
     (payload) => {
       const message = messageOf(payload, 'channelId');
+      const listed = (channelMessages().messages[message.channelId!] ?? []).some((held) => held.id === message.id);
+      // A message already listed (fetched after a reconnect, say) is neither added nor counted again.
+      if (listed) return;
       channelMessages().appendMessage(message);
       countAsUnread(message);
     },
