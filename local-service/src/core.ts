@@ -18,10 +18,15 @@ export type EventAudience = (
   | { serverId: string }
   | { channelId: string }
   | { conversationId: string }
+  /** The channel's group, and the server group's members who may see the channel (unread counts need it). */
+  | { channelViewers: string }
 ) & { except?: string };
 
+/** An event's payload, or one made for each receiving user (a reaction list says whether they reacted). */
+export type EventPayload = unknown | ((userId: string) => unknown);
+
 /** Raises a realtime event, as the real service does after the action that causes it. */
-export type EventPublisher = (target: string, payload: unknown, audience: EventAudience) => void;
+export type EventPublisher = (target: string, payload: EventPayload, audience: EventAudience) => void;
 
 /** Everything a handler may touch. `state` is replaced wholesale on reset. */
 export interface ServiceCore {

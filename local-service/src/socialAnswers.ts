@@ -113,17 +113,22 @@ export function messageAnswer(state: State, message: MessageRecord, viewerId: st
         : null,
     linkPreview: message.linkPreview,
     ...(message.channelId ? { attachments: message.attachments.map((attachment) => ({ ...attachment })) } : {}),
-    reactions: message.reactions
-      .filter((reaction) => reaction.userIds.length > 0)
-      .map((reaction) => ({
-        key: reaction.key,
-        kind: reaction.kind,
-        unicodeEmoji: reaction.unicodeEmoji,
-        customEmoji: reaction.customEmoji,
-        count: reaction.userIds.length,
-        reactedByCurrentUser: reaction.userIds.includes(viewerId),
-      })),
+    reactions: reactionList(message, viewerId),
   };
+}
+
+/** A message's reactions as one viewer sees them: counts, and whether the viewer is among them. */
+export function reactionList(message: MessageRecord, viewerId: string) {
+  return message.reactions
+    .filter((reaction) => reaction.userIds.length > 0)
+    .map((reaction) => ({
+      key: reaction.key,
+      kind: reaction.kind,
+      unicodeEmoji: reaction.unicodeEmoji,
+      customEmoji: reaction.customEmoji,
+      count: reaction.userIds.length,
+      reactedByCurrentUser: reaction.userIds.includes(viewerId),
+    }));
 }
 
 export function conversationSummary(state: State, conversation: ConversationRecord) {

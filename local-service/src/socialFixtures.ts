@@ -96,7 +96,7 @@ export function demoSocialFixtures(): SocialFixtures {
         messageId: mention.id,
         actorId: bob,
         title: 'Bob mentioned you',
-        body: mention.content,
+        body: '@Alice are you joining the call later?',
         isRead: false,
         minutesAgo: mention.minutesAgo,
       },

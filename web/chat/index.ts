@@ -13,5 +13,5 @@ export {
   stopSignalR,
 } from './realtime';
 export { createTypingThrottle, typingSignalIntervalMs, type TypingThrottle } from './realtime';
-export { NotificationLauncher, type NotificationLauncherProps } from './notifications/NotificationLauncher';
+export { NotificationLauncher, type NotificationLauncherProps } from './notifications';
 export { ChatPanel, type ChatPanelProps } from './panel/ChatPanel';

@@ -15,7 +15,7 @@ function audienceOf(body: Record<string, unknown>): Audience {
   const except = text(body, 'except');
   const withExcept = <T extends object>(audience: T) => (except ? { ...audience, except } : audience);
   if (body.all === true) return withExcept({ all: true as const });
-  for (const key of ['userId', 'connectionId', 'group', 'serverId', 'channelId', 'conversationId'] as const) {
+  for (const key of ['userId', 'connectionId', 'group', 'serverId', 'channelId', 'conversationId', 'channelViewers'] as const) {
     const value = text(body, key);
     if (value !== undefined) return withExcept({ [key]: value } as Audience);
   }

@@ -141,6 +141,64 @@ describe('socket', () => {
   });
 });
 
+describe('strict protocol', () => {
+  const closeWith = (text: string) => ({ type: 7, error: expect.stringContaining(text) });
+
+  it.each([
+    ['an invocation with a numeric id', '{"type":1,"invocationId":7,"target":"Ping","arguments":[]}', "'invocationId'"],
+    ['an invocation without arguments', '{"type":1,"invocationId":"7","target":"Ping"}', "'arguments'"],
+    ['an invocation without a target', '{"type":1,"invocationId":"7","arguments":[]}', "'target'"],
+    ['an unknown message type', '{"type":99}', 'Unknown message type: 99'],
+    ['a record without a type', '{"target":"Ping"}', "'type'"],
+    ['an array record', '[{"type":6}]', "'Array'"],
+    ['a record that is no JSON', '{"type":', 'Error reading JSON'],
+  ])('closes the connection with an error on %s', async (_name, record) => {
+    const client = await connect('alice');
+    client.sendRaw(`${record}\u001e`);
+    expect(await client.waitFor((entry) => (entry as { type?: number }).type === 7)).toEqual(closeWith('Connection closed with an error.'));
+    await client.waitClosed();
+    expect(hub.connectionList()).toEqual([]);
+  });
+
+  it('runs nothing after the bad record of a frame', async () => {
+    const client = await connect('alice');
+    client.sendRaw(formatRecord({ type: 1, invocationId: '1', target: 'JoinServer', arguments: [lounge] }) + '[]\u001e' + formatRecord({ type: 1, invocationId: '2', target: 'Ping', arguments: [] }));
+    await client.waitClosed();
+    expect(hub.invocations().map((entry) => entry.method)).toEqual(['JoinServer']);
+    expect(client.records.filter((record) => (record as { invocationId?: string }).invocationId === '2')).toEqual([]);
+  });
+
+  it('takes a record of exactly 32 KiB and closes on one byte more', async () => {
+    const client = await connect('alice');
+    const sized = (bytes: number) => {
+      const shell = JSON.stringify({ type: 1, invocationId: '1', target: 'JoinServer', arguments: [''] });
+      return shell.replace('[""]', `["${'x'.repeat(bytes - shell.length)}"]`);
+    };
+    client.sendRaw(`${sized(32 * 1024)}\u001e`);
+    // Within the limit the invocation runs (and is refused as a group the user may not join).
+    expect(await client.waitFor((record) => (record as { type?: number }).type === 3)).toMatchObject({ error: expect.stringContaining('cannot join') });
+    client.sendRaw(`${sized(32 * 1024 + 1)}\u001e`);
+    expect(await client.waitFor((record) => (record as { type?: number }).type === 7)).toEqual(closeWith('maximum message size of 32768B'));
+    await client.waitClosed();
+  });
+
+  it('closes on a 2 MB argument without running it', async () => {
+    const client = await connect('alice');
+    client.send({ type: 1, invocationId: '1', target: 'JoinServer', arguments: ['x'.repeat(2_000_000)] });
+    await client.waitClosed();
+    expect(hub.invocations()).toEqual([]);
+  });
+
+  it('still takes pings, cancels and fire-and-forget sends', async () => {
+    const client = await connect('alice');
+    client.send({ type: 6 });
+    client.send({ type: 5, invocationId: '9' });
+    client.send({ type: 1, target: 'JoinServer', arguments: [lounge] });
+    expect(await client.invoke('Ping')).toEqual({ type: 3, invocationId: expect.any(String) });
+    expect(hub.connectionList()[0]!.groups).toEqual([`server:${lounge}`]);
+  });
+});
+
 describe('methods', () => {
   it('joins and leaves the groups a member may join', async () => {
     const client = await connect('alice');

@@ -16,13 +16,15 @@ import {
   completion,
   event,
   formatRecord,
-  isInvocation,
+  invalidRecordClose,
+  maxMessageBytes,
   MessageType,
-  parseRecords,
   pingMessage,
+  readClientRecord,
   recordSeparator,
+  splitRecords,
 } from './protocol.js';
-import type { InvocationMessage } from './protocol.js';
+import type { ClientMessage, InvocationMessage } from './protocol.js';
 
 export const hubPath = '/hubs/chat';
 export const negotiatePath = `${hubPath}/negotiate`;
@@ -48,6 +50,7 @@ export type Audience = (
   | { serverId: string }
   | { channelId: string }
   | { conversationId: string }
+  | { channelViewers: string }
 ) & { except?: string };
 
 export interface DropSelector {
@@ -145,7 +148,9 @@ type MethodHandler = (connection: LiveConnection, args: unknown[]) => unknown;
  * controls (emit, drop, faults, logs).
  */
 export class ChatHub {
-  private readonly server = new WebSocketServerClass({ noServer: true });
+  // Frames up to a few records beyond the record limit reach the hub, which closes with a protocol error;
+  // anything far larger is cut by the socket itself.
+  private readonly server = new WebSocketServerClass({ noServer: true, maxPayload: 16 * maxMessageBytes });
   private readonly negotiations = new Map<string, Negotiation>();
   private readonly connections = new Map<string, LiveConnection>();
   private readonly log: InvocationEntry[] = [];
@@ -391,7 +396,13 @@ export class ChatHub {
     if (!connection.handshaken) {
       connection.pendingText += frame;
       const end = connection.pendingText.indexOf(recordSeparator);
-      if (end < 0) return;
+      if (end < 0) {
+        if (Buffer.byteLength(connection.pendingText, 'utf8') > maxMessageBytes) {
+          this.sendRecord(connection, { error: `The maximum message size of ${maxMessageBytes}B was exceeded.` });
+          connection.socket.close(1000);
+        }
+        return;
+      }
       const handshakeText = connection.pendingText.slice(0, end);
       frame = connection.pendingText.slice(end + 1);
       connection.pendingText = '';
@@ -410,33 +421,46 @@ export class ChatHub {
       connection.handshaken = true;
       this.sendRecord(connection, {});
     }
-    let records: unknown[];
+    let texts: string[];
     try {
-      records = parseRecords(frame);
+      texts = splitRecords(frame);
     } catch {
-      this.sendRecord(connection, closeMessage({ error: 'Connection closed with an error. The message was not valid.' }));
-      connection.socket.close(1000);
+      this.closeForInvalidRecord(connection, 'The message was not complete.');
       return;
     }
-    for (const record of records) this.handleRecord(connection, record);
+    for (const text of texts) {
+      const read = readClientRecord(text);
+      if (!read.ok) {
+        // A real hub ends the connection on the first bad record; nothing after it runs.
+        this.closeForInvalidRecord(connection, read.error);
+        return;
+      }
+      this.handleRecord(connection, read.message);
+    }
   }
 
-  private handleRecord(connection: LiveConnection, record: unknown): void {
-    if (isInvocation(record)) {
-      const invocation = record;
-      connection.queue = connection.queue.then(() => this.invoke(connection, invocation));
-      return;
-    }
-    const type = typeof record === 'object' && record !== null ? (record as { type?: unknown }).type : undefined;
-    if (type === MessageType.Close) {
-      connection.socket.close(1000);
-    } else if (type === MessageType.StreamInvocation) {
-      const invocationId = (record as { invocationId?: unknown }).invocationId;
-      if (typeof invocationId === 'string') {
-        this.sendRecord(connection, completion(invocationId, { error: 'Streaming is not supported by this hub.' }));
+  private closeForInvalidRecord(connection: LiveConnection, error: string): void {
+    this.sendRecord(connection, invalidRecordClose(error));
+    connection.socket.close(1000);
+    this.closed(connection);
+  }
+
+  private handleRecord(connection: LiveConnection, message: ClientMessage): void {
+    switch (message.type) {
+      case MessageType.Invocation: {
+        const invocation = message;
+        connection.queue = connection.queue.then(() => this.invoke(connection, invocation));
+        return;
       }
+      case MessageType.Close:
+        connection.socket.close(1000);
+        return;
+      case MessageType.StreamInvocation:
+        this.sendRecord(connection, completion(message.invocationId, { error: 'Streaming is not supported by this hub.' }));
+        return;
+      default:
+      // Pings, cancels and stray completions carry nothing the hub acts on.
     }
-    // Pings and anything else carry nothing the hub acts on.
   }
 
   private async invoke(connection: LiveConnection, invocation: InvocationMessage): Promise<void> {
@@ -531,7 +555,8 @@ export class ChatHub {
     let delivered = 0;
     for (const connection of this.audienceOf(audience)) {
       if (connection.id === audience.except || !connection.handshaken) continue;
-      if (this.sendRecord(connection, event(target, payload))) delivered += 1;
+      const body = typeof payload === 'function' ? (payload as (userId: string) => unknown)(connection.user.id) : payload;
+      if (this.sendRecord(connection, event(target, body))) delivered += 1;
     }
     return delivered;
   }
@@ -549,6 +574,17 @@ export class ChatHub {
     if ('all' in audience) return open;
     if ('userId' in audience) return open.filter((connection) => connection.user.id === audience.userId);
     if ('connectionId' in audience) return open.filter((connection) => connection.id === audience.connectionId);
+    if ('channelViewers' in audience) {
+      const channelId = audience.channelViewers;
+      const serverId = this.core.state.channels.get(channelId)?.serverId;
+      return open.filter(
+        (connection) =>
+          connection.groups.has(groupName.channel(channelId)) ||
+          (serverId !== undefined &&
+            connection.groups.has(groupName.server(serverId)) &&
+            this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)),
+      );
+    }
     const group =
       'group' in audience
         ? audience.group

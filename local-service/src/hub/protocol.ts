@@ -40,6 +40,13 @@ export function parseRecords(frame: string): unknown[] {
     .map((record) => JSON.parse(record) as unknown);
 }
 
+/** The record texts of one frame, without parsing them; a cut last record is refused. */
+export function splitRecords(frame: string): string[] {
+  if (frame.length === 0) return [];
+  if (!frame.endsWith(recordSeparator)) throw new Error('Message is incomplete.');
+  return frame.split(recordSeparator).slice(0, -1);
+}
+
 export interface HandshakeRequest {
   protocol: string;
   version: number;
@@ -54,15 +61,63 @@ export function checkHandshake(record: unknown): { ok: true } | { ok: false; err
   return { ok: true };
 }
 
-export function isInvocation(message: unknown): message is InvocationMessage {
-  if (typeof message !== 'object' || message === null) return false;
-  const m = message as Record<string, unknown>;
-  return (
-    m.type === MessageType.Invocation &&
-    typeof m.target === 'string' &&
-    Array.isArray(m.arguments) &&
-    (m.invocationId === undefined || typeof m.invocationId === 'string')
-  );
+/** The largest record the hub takes, in UTF-8 bytes: the real hub's default receive limit. */
+export const maxMessageBytes = 32 * 1024;
+
+/** A client record the hub acts on; anything else closes the connection. */
+export type ClientMessage =
+  | InvocationMessage
+  | { type: typeof MessageType.StreamInvocation; invocationId: string; target: string }
+  | { type: typeof MessageType.CancelInvocation | typeof MessageType.Completion | typeof MessageType.StreamItem; invocationId: string }
+  | { type: typeof MessageType.Ping }
+  | { type: typeof MessageType.Close };
+
+/**
+ * Reads one client record as the real hub does: a JSON object of a known type
+ * with its required fields in the right kinds. The error text says what is
+ * wrong; the hub then closes the connection with it.
+ */
+export function readClientRecord(text: string): { ok: true; message: ClientMessage } | { ok: false; error: string } {
+  if (Buffer.byteLength(text, 'utf8') > maxMessageBytes) {
+    return { ok: false, error: `The maximum message size of ${maxMessageBytes}B was exceeded.` };
+  }
+  let record: unknown;
+  try {
+    record = JSON.parse(text);
+  } catch {
+    return { ok: false, error: 'Error reading JSON.' };
+  }
+  if (typeof record !== 'object' || record === null || Array.isArray(record)) {
+    return { ok: false, error: `Unexpected JSON Token Type '${Array.isArray(record) ? 'Array' : typeof record}'. Expected a JSON Object.` };
+  }
+  const m = record as Record<string, unknown>;
+  if (m.type === undefined) return { ok: false, error: "Missing required property 'type'." };
+  if (typeof m.type !== 'number') return { ok: false, error: "Expected 'type' to be of type Integer." };
+  const idOk = (required: boolean) => (m.invocationId === undefined ? !required : typeof m.invocationId === 'string');
+  const badId = { ok: false as const, error: "Expected 'invocationId' to be of type String." };
+  switch (m.type) {
+    case MessageType.Invocation:
+    case MessageType.StreamInvocation:
+      if (!idOk(m.type === MessageType.StreamInvocation)) return badId;
+      if (typeof m.target !== 'string') return { ok: false, error: "Missing required property 'target'." };
+      if (!Array.isArray(m.arguments)) return { ok: false, error: "Missing required property 'arguments'." };
+      return { ok: true, message: m as unknown as ClientMessage };
+    case MessageType.StreamItem:
+    case MessageType.Completion:
+    case MessageType.CancelInvocation:
+      if (!idOk(true)) return badId;
+      return { ok: true, message: m as unknown as ClientMessage };
+    case MessageType.Ping:
+    case MessageType.Close:
+      return { ok: true, message: m as unknown as ClientMessage };
+    default:
+      return { ok: false, error: `Unknown message type: ${m.type}` };
+  }
+}
+
+/** The close record the hub sends before it ends a connection for a bad record. */
+export function invalidRecordClose(error: string): object {
+  return closeMessage({ error: `Connection closed with an error. InvalidDataException: ${error}` });
 }
 
 export function completion(invocationId: string, outcome: { result?: unknown; error?: string }): object {

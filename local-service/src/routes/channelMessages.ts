@@ -8,7 +8,8 @@ import { socialOf } from '../socialState.js';
 const messages: Handler = (ctx) => {
   const channel = readableChannel(ctx);
   const state = ctx.core.state;
-  const history = messagesOf(socialOf(state), { channelId: channel.id });
+  // Deleted messages stay only as what replies quote.
+  const history = messagesOf(socialOf(state), { channelId: channel.id }).filter((message) => !message.isDeleted);
   const limit = limitQuery(ctx.query, defaultMessagePageLimit, maxMessagePageLimit);
   return ok(historyPage(state, history, ctx.query.get('before') || null, limit, me(ctx).id));
 };

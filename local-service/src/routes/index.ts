@@ -1,7 +1,9 @@
 import type { Handler } from '../core.js';
 import { authHandlers } from './auth.js';
 import { blockHandlers } from './blocks.js';
+import { channelMessageActionHandlers } from './channelMessageActions.js';
 import { channelMessageHandlers } from './channelMessages.js';
+import { conversationMessageHandlers } from './conversationMessages.js';
 import { conversationHandlers } from './conversations.js';
 import { friendHandlers } from './friends.js';
 import { groupHandlers } from './groups.js';
@@ -30,4 +32,6 @@ export const handlers: Record<string, Handler> = {
   ...groupHandlers,
   ...profileHandlers,
   ...voiceHandlers,
+  ...channelMessageActionHandlers,
+  ...conversationMessageHandlers,
 };

@@ -1,5 +1,5 @@
 // The notification centre: the list, the unread count, mentions per channel, and read-marking.
-import type { Handler } from '../core.js';
+import type { Handler, ServiceCore } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { notificationAnswer } from '../socialAnswers.js';
@@ -24,14 +24,25 @@ const list: Handler = (ctx) => {
 
 const unreadCount: Handler = (ctx) => ok({ unreadCount: unreadCountOf(ctx.core.state, me(ctx).id) });
 
-const channelTagCounts: Handler = (ctx) => {
+function channelTagCountsOf(state: State, userId: string): Array<{ channelId: string; count: number }> {
   const counts = new Map<string, number>();
-  for (const notification of ownNotifications(ctx.core.state, me(ctx).id)) {
+  for (const notification of ownNotifications(state, userId)) {
     if (notification.isRead || !notification.channelId || !mentionTypes.has(notification.type)) continue;
     counts.set(notification.channelId, (counts.get(notification.channelId) ?? 0) + 1);
   }
-  return ok([...counts].map(([channelId, count]) => ({ channelId, count })));
-};
+  return [...counts].map(([channelId, count]) => ({ channelId, count }));
+}
+
+const channelTagCounts: Handler = (ctx) => ok(channelTagCountsOf(ctx.core.state, me(ctx).id));
+
+/** Tells all of a user's connections their new counts, as the service does after every change. */
+export function publishNotificationCounts(core: ServiceCore, userId: string): void {
+  core.publish(
+    'NotificationCountsUpdated',
+    { unreadCount: unreadCountOf(core.state, userId), channelTagCounts: channelTagCountsOf(core.state, userId) },
+    { userId },
+  );
+}
 
 function textOf(body: Record<string, unknown>, key: string): string | null {
   const value = body[key];
@@ -61,11 +72,14 @@ const markRead: Handler = (ctx) => {
     (channelId !== null && notification.channelId === channelId) ||
     (conversationId !== null && notification.conversationId === conversationId);
   const now = nowIso(ctx.core);
+  let changed = 0;
   for (const notification of ownNotifications(state, userId)) {
     if (notification.isRead || !matches(notification)) continue;
     notification.isRead = true;
     notification.readAt = now;
+    changed += 1;
   }
+  if (changed > 0) publishNotificationCounts(ctx.core, userId);
   return ok({ unreadCount: unreadCountOf(state, userId) });
 };
 

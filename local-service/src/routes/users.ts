@@ -2,7 +2,8 @@ import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { publicUser } from '../sessions.js';
-import type { Presence } from '../state.js';
+import type { Presence, State } from '../state.js';
+import { socialOf } from '../socialState.js';
 import { maxDisplayNameLength } from './auth.js';
 
 const presences: readonly Presence[] = ['online', 'idle', 'dnd', 'offline'];
@@ -29,9 +30,41 @@ const updateMe: Handler = (ctx) => {
     if (typeof body.allowDirectMessagesFromNonFriends !== 'boolean') throw invalid('Expected a boolean.');
     changes.allowDirectMessagesFromNonFriends = body.allowDirectMessagesFromNonFriends;
   }
+  const statusChanged = changes.status !== undefined && changes.status !== user.status;
+  const nameChanged = changes.displayName !== undefined && changes.displayName !== user.displayName;
   Object.assign(user, changes);
+  const state = ctx.core.state;
+  if (statusChanged) {
+    const presence = { userId: user.id, status: user.status };
+    ctx.core.publish('PresenceChanged', presence, { userIds: [...serverPeersOf(state, user.id)] });
+    ctx.core.publish('FriendPresenceChanged', presence, { userIds: friendIdsOf(state, user.id) });
+  }
+  if (nameChanged) {
+    const audience = new Set([user.id, ...serverPeersOf(state, user.id), ...friendIdsOf(state, user.id)]);
+    ctx.core.publish(
+      'UserProfileUpdated',
+      { userId: user.id, displayName: user.displayName, avatarUrl: user.avatarUrl, username: user.username },
+      { userIds: [...audience] },
+    );
+  }
   return ok(publicUser(user));
 };
+
+/** Everyone who shares a server with the user, the user left out. */
+function serverPeersOf(state: State, userId: string): Set<string> {
+  const peers = new Set<string>();
+  for (const members of state.members.values()) {
+    if (!members.has(userId)) continue;
+    for (const peerId of members.keys()) if (peerId !== userId) peers.add(peerId);
+  }
+  return peers;
+}
+
+function friendIdsOf(state: State, userId: string): string[] {
+  return [...socialOf(state).friendships.values()]
+    .filter((friendship) => friendship.status === 'accepted' && (friendship.requesterId === userId || friendship.addresseeId === userId))
+    .map((friendship) => (friendship.requesterId === userId ? friendship.addresseeId : friendship.requesterId));
+}
 
 export const userHandlers: Record<string, Handler> = {
   'PATCH /api/users/me': updateMe,

@@ -1,43 +1,68 @@
-// Stands in for the notification centre's launcher until that screen is built:
-// the unread count, and a short list that opens a notification's place.
-import { useState } from 'react';
-import { useI18n } from '../../core/i18n';
+import { Bell, BellDot } from 'lucide-react';
+import { useCallback, useState } from 'react';
+import { notificationApi } from '../../core/api';
 import type { AppNotification } from '../../core/notifications/records';
-import { useNotificationStore } from '../../core/stores';
+import { useNotificationStore, useServerStore } from '../../core/stores';
+import { NotificationCenter } from './NotificationCenter';
+import { notificationChannelName, notificationServerName, openNotificationsLabel, unreadBadgeText } from './notificationText';
+import './notifications.css';
 
 export interface NotificationLauncherProps {
+  /** Navigates to what the notification is about (the workspace's). */
   onOpenNotification: (notification: AppNotification) => Promise<void>;
 }
 
+/** The bell of the workspace's bottom rail, with its unread badge and the notification centre. */
 export function NotificationLauncher({ onOpenNotification }: NotificationLauncherProps) {
-  const { t } = useI18n();
+  const [open, setOpen] = useState(false);
   const notifications = useNotificationStore((state) => state.notifications);
   const unreadCount = useNotificationStore((state) => state.unreadCount);
-  const [open, setOpen] = useState(false);
+  const servers = useServerStore((state) => state.servers);
+  const channels = useServerStore((state) => state.channels);
 
-  const choose = (notification: AppNotification) => {
+  const close = useCallback(() => setOpen(false), []);
+
+  const openNotification = async (notification: AppNotification) => {
     setOpen(false);
-    onOpenNotification(notification).catch((error: unknown) => console.warn('[app] opening a notification failed', error));
+    if (!notification.isRead) {
+      useNotificationStore.getState().markNotificationAsRead(notification.id);
+      // The centre does not wait for the marker; the service's next counts put any failure right.
+      void notificationApi.markAsRead(notification.id).catch(() => undefined);
+    }
+    await onOpenNotification(notification);
   };
 
+  const markAllAsRead = () => {
+    useNotificationStore.getState().markAllNotificationsAsRead();
+    void notificationApi.markAllAsRead().catch(() => undefined);
+  };
+
+  const BellIcon = unreadCount > 0 ? BellDot : Bell;
   return (
-    <section className="stand-in stand-in-launcher" aria-label={t('standIn.notifications.label')}>
-      <button type="button" className="stand-in-rail-button" aria-expanded={open} onClick={() => setOpen((value) => !value)}>
-        <span>{t('standIn.notifications.label')}</span>
-        {unreadCount > 0 ? <span className="stand-in-badge">{unreadCount}</span> : null}
+    <div className="workspace-bottom-slot notification-launcher-shell dock-shell">
+      <button
+        type="button"
+        className={`notification-launcher-toggle notification-launcher-toggle-button${open ? ' is-open' : ''}`}
+        aria-label={openNotificationsLabel}
+        title={openNotificationsLabel}
+        aria-expanded={open}
+        aria-haspopup="dialog"
+        onClick={() => setOpen((value) => !value)}
+      >
+        <BellIcon size={20} aria-hidden="true" />
+        {unreadCount > 0 ? <span className="notification-launcher-toggle-count">{unreadBadgeText(unreadCount)}</span> : null}
       </button>
       {open ? (
-        <ul className="stand-in-popover">
-          {notifications.length === 0 ? <li className="stand-in-muted">{t('standIn.notifications.empty')}</li> : null}
-          {notifications.map((notification) => (
-            <li key={notification.id}>
-              <button type="button" className="stand-in-row" onClick={() => choose(notification)}>
-                {notification.title ?? notification.preview ?? notification.body ?? notification.rawType}
-              </button>
-            </li>
-          ))}
-        </ul>
+        <NotificationCenter
+          notifications={notifications}
+          unreadCount={unreadCount}
+          onClose={close}
+          onOpenNotification={(notification) => void openNotification(notification).catch(() => undefined)}
+          onMarkAllAsRead={markAllAsRead}
+          resolveServerName={(notification) => notificationServerName(notification, servers)}
+          resolveChannelName={(notification) => notificationChannelName(notification, channels)}
+        />
       ) : null}
-    </section>
+    </div>
   );
 }

@@ -11,6 +11,7 @@ const hubModule = await import('./hubConnection');
 const { authApi } = await import('../../core/api');
 const { apiBaseUrl } = await import('../../core/config');
 const { fetchWithAuth, useAuthStore } = await import('../../core/session');
+const { openNotificationTarget } = await import('../../core/notifications/desktop');
 const { useRealtimeStore, useServerStore } = await import('../../core/stores');
 const {
   buildHubConnection,
@@ -27,12 +28,14 @@ const {
 
 const { service } = harness;
 const hub = service.hub;
-const { alice } = fixtureIds.users;
+const { alice, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
 const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
 const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
 const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
 const conversation = '5a5a5a5a-1b1b-4c4c-8d8d-000000000001';
+const weekend = '5a5a5a5a-1b1b-4c4c-8d8d-000000000002';
+const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
 
 /** What the client sent, in its own order: hub invocations and the presence PATCH. */
 let clientLog: string[] = [];
@@ -49,8 +52,8 @@ beforeEach(() => {
     if (url.endsWith('/api/users/me') && init?.method === 'PATCH') clientLog.push(`PATCH ${init.body as string}`);
     return realFetch(input, init);
   });
-  setHubConnectionFactory((url, accessTokenFactory) => {
-    const connection = buildHubConnection(url, accessTokenFactory);
+  setHubConnectionFactory((url, accessTokenFactory, onReconnectRefused) => {
+    const connection = buildHubConnection(url, accessTokenFactory, onReconnectRefused);
     const invoke = connection.invoke.bind(connection);
     connection.invoke = (method: string, ...args: unknown[]) => {
       clientLog.push([method, ...args].join(' '));
@@ -69,27 +72,27 @@ afterEach(async () => {
 
 afterAll(() => harness.stop());
 
-async function signIn(): Promise<void> {
-  const answer = await authApi.login(fixtureCredentials.alice);
+async function signIn(who: 'alice' | 'carol' = 'alice'): Promise<void> {
+  const answer = await authApi.login(fixtureCredentials[who]);
   useAuthStore.getState().setAuth(answer.user, answer.accessToken, answer.refreshToken);
   service.control.clearRequests();
 }
 
 const status = () => useRealtimeStore.getState().status;
-const openConnections = () => hub.connectionList({ userId: alice });
+const openConnections = (userId: string = alice) => hub.connectionList({ userId });
 const negotiations = () => harness.requests('POST', '/hubs/chat/negotiate');
 const refreshes = () => harness.requests('POST', '/api/auth/refresh');
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function connectedWith(groups: string[], timeout = 4000): Promise<string> {
+async function connectedWith(groups: string[], timeout = 4000, userId: string = alice, expected: string = 'connected'): Promise<string> {
   await vi.waitFor(
     () => {
-      expect(status()).toBe('connected');
-      expect(openConnections()).toEqual([expect.objectContaining({ groups })]);
+      expect(status()).toBe(expected);
+      expect(openConnections(userId)).toEqual([expect.objectContaining({ groups })]);
     },
     { timeout },
   );
-  return openConnections()[0]!.connectionId;
+  return openConnections(userId)[0]!.connectionId;
 }
 
 describe('connecting', () => {
@@ -343,5 +346,81 @@ describe('refused tokens', () => {
     expect(refreshes()).toHaveLength(1);
     expect(negotiations()).toHaveLength(1);
     expect(openConnections()).toHaveLength(1);
+  });
+});
+
+describe('sign-out races and refused groups', () => {
+  it('a server asked for by work begun before the sign-out is not joined in the next session', async () => {
+    await signIn();
+    await joinServer(lounge);
+    await connectedWith([`server:${lounge}`]);
+    useServerStore.setState({ servers: [] });
+    // Opening a notification of Alice's waits for the server list; she signs out meanwhile.
+    service.control.failNext({ method: 'GET', path: '/api/servers', delayMs: 300 });
+    const opening = openNotificationTarget({
+      notificationId: 'n1',
+      friendshipId: null,
+      serverId: studyHall,
+      channelId: homework,
+      messageId: null,
+      conversationId: null,
+      conversationMessageId: null,
+    });
+    await vi.waitFor(() => expect(harness.requests('GET', '/api/servers')).toHaveLength(1));
+    await useAuthStore.getState().logout();
+    await opening;
+
+    await signIn('carol');
+    await Promise.all([joinServer(lounge), joinChannel(general), joinConversation(weekend)]);
+    await connectedWith([`server:${lounge}`, `channel:${general}`, `conversation:${weekend}`], 4000, carol);
+    expect(hub.invocations({ userId: carol, method: 'JoinServer' }).map((entry) => entry.arguments)).toEqual([[lounge]]);
+    expect(useServerStore.getState().servers).toEqual([]);
+  });
+
+  it('one refused group does not keep the others from being joined, on the first pass and on later ones', async () => {
+    await signIn('carol');
+    // Carol is not in Study Hall: the hub refuses that group every time.
+    await Promise.all([joinServer(studyHall), joinServer(lounge), joinChannel(general), joinConversation(weekend)]);
+    await connectedWith([`server:${lounge}`, `channel:${general}`, `conversation:${weekend}`], 4000, carol, 'error');
+    await expect(joinChannel(random)).rejects.toThrow('cannot join');
+    await connectedWith([`server:${lounge}`, `conversation:${weekend}`, `channel:${random}`], 4000, carol, 'error');
+    expect(hub.invocations({ userId: carol, method: 'JoinServer' }).filter((entry) => entry.arguments[0] === studyHall)).toHaveLength(2);
+  });
+});
+
+describe('a reconnect refused as unauthorized', () => {
+  const forge = () => {
+    const token = localStorage.getItem('accessToken')!;
+    localStorage.setItem('accessToken', `${token.slice(0, -4)}AAAA`);
+  };
+
+  it('renews the session once and connects again with the groups, instead of staying disconnected', async () => {
+    await signIn();
+    await Promise.all([joinServer(lounge), joinChannel(general)]);
+    const first = await connectedWith([`server:${lounge}`, `channel:${general}`]);
+    // The page still holds a token it thinks valid; the service no longer takes it.
+    forge();
+    service.control.clearRequests();
+    hub.drop({ userId: alice });
+    const second = await connectedWith([`server:${lounge}`, `channel:${general}`], 8000);
+    expect(second).not.toBe(first);
+    expect(refreshes()).toHaveLength(1);
+    expect(negotiations().map((request) => request.status)).toEqual([401, 200]);
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  });
+
+  it('ends disconnected when the renewal is refused too', async () => {
+    await signIn();
+    await joinServer(lounge);
+    await connectedWith([`server:${lounge}`]);
+    forge();
+    service.control.failNext({ path: '/api/auth/refresh', status: 401 });
+    service.control.clearRequests();
+    hub.drop({ userId: alice });
+    await vi.waitFor(() => expect(refreshes()).toHaveLength(1));
+    await vi.waitFor(() => expect(status()).toBe('disconnected'));
+    await sleep(300);
+    expect(negotiations()).toHaveLength(1);
+    expect(openConnections()).toEqual([]);
   });
 });

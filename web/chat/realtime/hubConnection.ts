@@ -1,9 +1,10 @@
 import { HubConnectionBuilder, HubConnectionState, LogLevel } from '@microsoft/signalr';
-import type { HubConnection } from '@microsoft/signalr';
+import type { HubConnection, IRetryPolicy } from '@microsoft/signalr';
 import { apiBaseUrl, hubUrl } from '../../core/config';
 import type { Presence } from '../../core/records';
 import { bindServices } from '../../core/services';
 import {
+  currentSessionGeneration,
   defaultMinValiditySeconds,
   fetchWithAuth,
   getAccessToken,
@@ -15,6 +16,7 @@ import { readStoredUserText } from '../../core/session/storage';
 import { readPresencePreference, useRealtimeStore, useServerStore } from '../../core/stores';
 import type { RealtimeStatus, TypingEntry } from '../../core/stores';
 import { registerHubHandlers } from './hubHandlers';
+import { fetchMissedMessages } from './missedMessages';
 
 /** Latency pings are this far apart, counted from the end of the previous one. */
 export const pingIntervalMs = 20_000;
@@ -29,13 +31,39 @@ export type HubConnectionLike = Pick<
   'state' | 'start' | 'stop' | 'invoke' | 'on' | 'onclose' | 'onreconnecting' | 'onreconnected'
 >;
 
-export type HubConnectionFactory = (url: string, accessTokenFactory: () => Promise<string>) => HubConnectionLike;
+export type HubConnectionFactory = (
+  url: string,
+  accessTokenFactory: () => Promise<string>,
+  onReconnectRefused?: () => void,
+) => HubConnectionLike;
+
+/**
+ * The reconnect delays, except that a reconnect the service refuses as
+ * unauthorized (a token this page still thinks valid: clock skew, revocation)
+ * stops retrying with the same token at once and says so.
+ */
+export function reconnectPolicy(onRefused: () => void = () => {}): IRetryPolicy {
+  return {
+    nextRetryDelayInMilliseconds: ({ previousRetryCount, retryReason }) => {
+      // The first reason is the lost transport; later ones are failed attempts.
+      if (previousRetryCount > 0 && isUnauthorizedError(retryReason)) {
+        onRefused();
+        return null;
+      }
+      return reconnectDelaysMs[previousRetryCount] ?? null;
+    },
+  };
+}
 
 /** The hub connection as the SignalR client builds it: JSON protocol, default transports and keep-alive. */
-export function buildHubConnection(url: string, accessTokenFactory: () => Promise<string>): HubConnection {
+export function buildHubConnection(
+  url: string,
+  accessTokenFactory: () => Promise<string>,
+  onReconnectRefused?: () => void,
+): HubConnection {
   return new HubConnectionBuilder()
     .withUrl(url, { accessTokenFactory })
-    .withAutomaticReconnect([...reconnectDelaysMs])
+    .withAutomaticReconnect(reconnectPolicy(onReconnectRefused))
     .configureLogging(LogLevel.Warning)
     .build();
 }
@@ -164,11 +192,16 @@ function groupsInSync(): boolean {
 // Enough for any sequence of changes made while a pass runs; more rounds are left to the next pass.
 const maxRoundsPerPass = 8;
 
+class PassAbandoned extends Error {}
+
 /**
  * One pass: leave what is no longer wanted, then join what is, one awaited
  * invocation at a time. A joined field records the id that was actually
  * invoked. Wishes that change while the pass runs are picked up by another
- * round, so a channel left during its own join does not stay joined.
+ * round, so a channel left during its own join does not stay joined. A group
+ * the hub refuses does not keep the others from being joined: the pass goes on
+ * and rejects with the first refusal at its end, and the next pass tries the
+ * refused group again.
  */
 async function runPass(): Promise<void> {
   const s = realtimeState;
@@ -176,46 +209,58 @@ async function runPass(): Promise<void> {
   if (!isConnected(connection)) return;
   // A pass on a connection that was torn down or lost meanwhile writes nothing.
   const current = () => s.connection === connection && connection.state === HubConnectionState.Connected;
+  let failure: { error: unknown } | null = null;
 
-  for (let round = 0; round < maxRoundsPerPass && !groupsInSync(); round += 1) {
-    const joinedChannel = s.joinedChannelId;
-    if (joinedChannel !== null && joinedChannel !== s.desiredChannelId) {
-      await connection.invoke('LeaveChannel', joinedChannel);
-      if (!current()) return;
-      s.joinedChannelId = null;
+  /** True when the hub did it; a refusal is kept for the end of the pass. */
+  const step = async (method: string, id: string): Promise<boolean> => {
+    try {
+      await connection.invoke(method, id);
+    } catch (error) {
+      if (!current()) throw new PassAbandoned();
+      failure ??= { error };
+      return false;
     }
-    const joinedConversation = s.joinedConversationId;
-    if (joinedConversation !== null && joinedConversation !== s.desiredConversationId) {
-      await connection.invoke('LeaveConversation', joinedConversation);
-      if (!current()) return;
-      s.joinedConversationId = null;
+    if (!current()) throw new PassAbandoned();
+    return true;
+  };
+
+  try {
+    for (let round = 0; round < maxRoundsPerPass && !groupsInSync(); round += 1) {
+      const joinedChannel = s.joinedChannelId;
+      if (joinedChannel !== null && joinedChannel !== s.desiredChannelId && (await step('LeaveChannel', joinedChannel))) {
+        s.joinedChannelId = null;
+      }
+      const joinedConversation = s.joinedConversationId;
+      if (
+        joinedConversation !== null &&
+        joinedConversation !== s.desiredConversationId &&
+        (await step('LeaveConversation', joinedConversation))
+      ) {
+        s.joinedConversationId = null;
+      }
+      for (const serverId of [...s.joinedServerIds]) {
+        if (s.desiredServerIds.has(serverId)) continue;
+        if (await step('LeaveServer', serverId)) s.joinedServerIds.delete(serverId);
+      }
+      for (const serverId of [...s.desiredServerIds]) {
+        if (s.joinedServerIds.has(serverId) || !s.desiredServerIds.has(serverId)) continue;
+        if (await step('JoinServer', serverId)) s.joinedServerIds.add(serverId);
+      }
+      // A channel is joined only once no other is: at most one channel group at a time.
+      const channel = s.desiredChannelId;
+      if (channel !== null && s.joinedChannelId === null && (await step('JoinChannel', channel))) s.joinedChannelId = channel;
+      const conversation = s.desiredConversationId;
+      if (conversation !== null && s.joinedConversationId === null && (await step('JoinConversation', conversation))) {
+        s.joinedConversationId = conversation;
+      }
+      // What was refused is tried again by the next pass, not by more rounds of this one.
+      if (failure) break;
     }
-    for (const serverId of [...s.joinedServerIds]) {
-      if (s.desiredServerIds.has(serverId)) continue;
-      await connection.invoke('LeaveServer', serverId);
-      if (!current()) return;
-      s.joinedServerIds.delete(serverId);
-    }
-    for (const serverId of [...s.desiredServerIds]) {
-      if (s.joinedServerIds.has(serverId) || !s.desiredServerIds.has(serverId)) continue;
-      await connection.invoke('JoinServer', serverId);
-      if (!current()) return;
-      s.joinedServerIds.add(serverId);
-    }
-    // A channel is joined only once no other is: at most one channel group at a time.
-    const channel = s.desiredChannelId;
-    if (channel !== null && s.joinedChannelId === null) {
-      await connection.invoke('JoinChannel', channel);
-      if (!current()) return;
-      s.joinedChannelId = channel;
-    }
-    const conversation = s.desiredConversationId;
-    if (conversation !== null && s.joinedConversationId === null) {
-      await connection.invoke('JoinConversation', conversation);
-      if (!current()) return;
-      s.joinedConversationId = conversation;
-    }
+  } catch (error) {
+    if (error instanceof PassAbandoned) return;
+    throw error;
   }
+  if (failure) throw (failure as { error: unknown }).error;
 }
 
 let passInFlight: Promise<void> | null = null;
@@ -323,6 +368,15 @@ function teardownConnection(options: { keepDesired?: boolean } = {}): Promise<vo
 
 class Superseded extends Error {}
 
+/** The open channel and conversation fetch what arrived while the connection was not in their groups. */
+function catchUpJoinedPlaces(): void {
+  const { joinedChannelId, joinedConversationId } = realtimeState;
+  void fetchMissedMessages({ channelId: joinedChannelId, conversationId: joinedConversationId }).catch(() => undefined);
+}
+
+// Connections whose reconnect the service refused as unauthorized.
+const refusedConnections = new WeakSet<HubConnectionLike>();
+
 function watchConnection(connection: HubConnectionLike): void {
   // Callbacks of a connection that is no longer the current one change nothing.
   const current = () => realtimeState.connection === connection;
@@ -342,7 +396,12 @@ function watchConnection(connection: HubConnectionLike): void {
       try {
         await publishPresencePreference(current);
         if (!current()) return;
-        await reconcileGroups();
+        try {
+          await reconcileGroups();
+        } finally {
+          // Whatever was joined again catches up, even when another group was refused.
+          if (current()) catchUpJoinedPlaces();
+        }
         if (!current()) return;
         void startPingLoop();
       } catch {
@@ -356,10 +415,27 @@ function watchConnection(connection: HubConnectionLike): void {
     if (!current()) return;
     clearJoinedGroups();
     stopPingLoop();
-    setStatus('disconnected');
     setLatency(null);
     setOwnMemberStatus('offline');
+    if (refusedConnections.has(connection)) {
+      // As a first start does: renew the session once and connect again, groups kept.
+      void renewAndRestart();
+      return;
+    }
+    setStatus('disconnected');
   });
+}
+
+async function renewAndRestart(): Promise<void> {
+  const ownGeneration = generation;
+  const session = currentSessionGeneration();
+  const renewed = await refreshSession().catch(() => null);
+  if (ownGeneration !== generation || session !== currentSessionGeneration()) return;
+  if (!renewed) {
+    setStatus('disconnected');
+    return;
+  }
+  await startConnection({ renewed: true });
 }
 
 async function connectOnce(connection: HubConnectionLike, current: () => boolean): Promise<void> {
@@ -373,16 +449,30 @@ async function connectOnce(connection: HubConnectionLike, current: () => boolean
   void startPingLoop();
   await publishPresencePreference(current);
   if (!current()) throw new Superseded();
-  await reconcileGroups();
+  try {
+    await reconcileGroups();
+  } finally {
+    // Places opened before the connection (or during a restart) fetch what they missed.
+    if (current()) catchUpJoinedPlaces();
+  }
 }
 
-async function runStart(): Promise<void> {
+interface StartOptions {
+  /** The session was just renewed for this start: an unauthorized answer ends it without another renewal. */
+  renewed?: boolean;
+}
+
+async function runStart(options: StartOptions): Promise<void> {
   const stopped = teardownConnection({ keepDesired: true });
   const ownGeneration = generation;
   await stopped;
   if (ownGeneration !== generation) return;
 
-  const connection = connectionFactory(hubUrl, async () => (await getValidAccessToken({ minValiditySeconds: defaultMinValiditySeconds })) ?? '');
+  const connection = connectionFactory(
+    hubUrl,
+    async () => (await getValidAccessToken({ minValiditySeconds: defaultMinValiditySeconds })) ?? '',
+    () => refusedConnections.add(connection),
+  );
   realtimeState.connection = connection;
   const current = () => ownGeneration === generation && realtimeState.connection === connection;
   watchConnection(connection);
@@ -394,7 +484,7 @@ async function runStart(): Promise<void> {
   } catch (error) {
     if (!current()) return;
     if (isUnauthorizedError(error)) {
-      const renewed = await refreshSession();
+      const renewed = options.renewed ? null : await refreshSession();
       if (!current()) return;
       if (renewed) {
         try {
@@ -418,7 +508,11 @@ async function runStart(): Promise<void> {
 }
 
 /** Starts the connection, or reuses it; concurrent calls share one start. */
-export async function startSignalR(): Promise<void> {
+export function startSignalR(): Promise<void> {
+  return startConnection({});
+}
+
+async function startConnection(options: StartOptions): Promise<void> {
   const entryGeneration = generation;
   const token = await getValidAccessToken({ minValiditySeconds: defaultMinValiditySeconds });
   // A stop or restart that came while the token was fetched supersedes this call;
@@ -434,7 +528,7 @@ export async function startSignalR(): Promise<void> {
     return;
   }
   if (realtimeState.startPromise) return realtimeState.startPromise;
-  const start = runStart();
+  const start = runStart(options);
   realtimeState.startPromise = start;
   try {
     await start;
@@ -474,7 +568,17 @@ export async function restartSignalR(): Promise<void> {
 // ---------------------------------------------------------------------------
 // Groups
 
-export async function joinServer(serverId: string): Promise<void> {
+export interface GroupWishOptions {
+  /**
+   * The session (`currentSessionGeneration`) in which the work asking for the
+   * group began. A wish from a session that has ended since is dropped: it
+   * must not become the next user's group.
+   */
+  session?: number;
+}
+
+export async function joinServer(serverId: string, options: GroupWishOptions = {}): Promise<void> {
+  if (options.session !== undefined && options.session !== currentSessionGeneration()) return;
   realtimeState.desiredServerIds.add(serverId);
   await applyWishes();
 }

@@ -60,6 +60,8 @@ describe('dictionary', () => {
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
+    ['notifications', 28],
+    ['signalr', 3],
   ] as const)('completes the core namespace %s (%i keys)', (namespace, count) => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);
   });

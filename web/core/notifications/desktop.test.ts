@@ -486,7 +486,7 @@ describe('openNotificationTarget', () => {
 
     await openNotificationTarget(target({ serverId: 's-1', channelId: 'c-1', messageId: 'm-1' }));
     expect(getAll).toHaveBeenCalledTimes(1);
-    expect(joinServer).toHaveBeenCalledWith('s-1');
+    expect(joinServer).toHaveBeenCalledWith('s-1', { session: expect.any(Number) });
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(useServerStore.getState()).toMatchObject({
       servers: [lounge],

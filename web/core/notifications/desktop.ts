@@ -3,6 +3,7 @@
 import { joinServer } from '../../chat';
 import { conversationApi, serverApi } from '../api';
 import { isDesktopRuntime } from '../bridge/transport';
+import { currentSessionGeneration } from '../session/storage';
 import { getCurrentWindow } from '../bridge/window';
 import {
   isNotificationPermissionGranted,
@@ -293,6 +294,9 @@ function dropPendingJump(): void {
 
 /** Opens the conversation, or the server, channel and message, a notification is about. */
 export async function openNotificationTarget(target: NotificationTarget): Promise<void> {
+  // An answer that arrives after a sign-out belongs to nobody now.
+  const session = currentSessionGeneration();
+  const ended = () => session !== currentSessionGeneration();
   const workspace = useWorkspaceStore.getState();
   if (target.conversationId) {
     workspace.setActiveWorkspace('friends');
@@ -302,6 +306,7 @@ export async function openNotificationTarget(target: NotificationTarget): Promis
     } catch {
       return;
     }
+    if (ended()) return;
     useConversationStore.getState().upsertConversationSummary(conversation);
     useWorkspaceStore.getState().setSelectedConversationId(target.conversationId);
     return;
@@ -319,12 +324,15 @@ export async function openNotificationTarget(target: NotificationTarget): Promis
 
   try {
     if (!useServerStore.getState().servers.some((server) => server.id === serverId)) {
-      useServerStore.getState().setServers(await serverApi.getAll());
+      const servers = await serverApi.getAll();
+      if (ended()) return;
+      useServerStore.getState().setServers(servers);
     }
     useServerStore.getState().setActiveServer(serverId);
-    joinServer(serverId).catch(() => {});
+    joinServer(serverId, { session }).catch(() => {});
 
     const channels = await loadServerBundle(serverId);
+    if (ended()) return;
     const channel =
       channels.find((listed) => listed.id === target.channelId) ?? channels.find((listed) => listed.type === 'text');
     if (!channel) {

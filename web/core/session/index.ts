@@ -1,6 +1,7 @@
 export {
   accessTokenKey,
   clearStoredSession,
+  currentSessionGeneration,
   getAccessToken,
   getRefreshToken,
   readStoredToken,

@@ -45,8 +45,19 @@ export function writeStoredSession(user: User, accessToken: string, refreshToken
   writeStoredUser(user);
 }
 
+// Counts the sessions that ended on this page. Work that began in one session
+// compares it after its awaits, so an answer that arrives after a sign-out
+// changes nothing in the next session.
+let endedSessions = 0;
+
+/** Which session the page is in; it changes whenever a session ends. */
+export function currentSessionGeneration(): number {
+  return endedSessions;
+}
+
 /** Removes the tokens, the user and the voice resume entry; the pending voice leaves stay. */
 export function clearStoredSession(): void {
+  endedSessions += 1;
   for (const key of storedSessionKeys) {
     try {
       localStorage.removeItem(key);

@@ -91,7 +91,7 @@ describe('openInvitedServer', () => {
     expect(servers.activeTextChannelId).toBe('text');
     expect(servers.activeChannelId).toBe('text');
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
-    expect(mocks.joinServer).toHaveBeenCalledWith('server-2');
+    expect(mocks.joinServer).toHaveBeenCalledWith('server-2', { session: expect.any(Number) });
   });
 
   it('fetches a server that is not listed when no record came with it', async () => {

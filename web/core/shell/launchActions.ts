@@ -4,7 +4,7 @@ import { joinServer } from '../../chat';
 import { authApi, inviteApi, serverApi } from '../api';
 import { getApiErrorCode, getApiErrorMessage, translate } from '../i18n';
 import type { Server } from '../records';
-import { useAuthStore } from '../session';
+import { currentSessionGeneration, useAuthStore } from '../session';
 import {
   applyPresencePreference,
   firstTextChannelId,
@@ -26,21 +26,30 @@ export interface TrayAction {
 }
 
 /** Adds or refreshes the server, opens it and selects its first text channel. */
-export async function openInvitedServer(serverId: string, record: Server | null): Promise<void> {
+export async function openInvitedServer(
+  serverId: string,
+  record: Server | null,
+  session: number = currentSessionGeneration(),
+): Promise<void> {
+  // An answer that arrives after a sign-out belongs to nobody now.
+  const ended = () => session !== currentSessionGeneration();
   const servers = useServerStore.getState();
   const listed = servers.servers.some((server) => server.id === serverId);
   if (record) {
     if (listed) servers.updateServer(record);
     else servers.addServer(record);
   } else if (!listed) {
-    servers.addServer(await serverApi.getServer(serverId));
+    const fetched = await serverApi.getServer(serverId);
+    if (ended()) return;
+    useServerStore.getState().addServer(fetched);
   }
 
   useWorkspaceStore.getState().setActiveWorkspace('server');
   useServerStore.getState().setActiveServer(serverId);
-  void joinServer(serverId).catch(() => undefined);
+  void joinServer(serverId, { session }).catch(() => undefined);
 
   const channels = await loadServerBundle(serverId);
+  if (ended()) return;
   const textChannelId = firstTextChannelId(channels);
   const store = useServerStore.getState();
   store.setActiveTextChannel(textChannelId);
@@ -69,6 +78,7 @@ export function createLaunchActions(): LaunchActions {
   const acceptInvite = async (inviteCode: string): Promise<void> => {
     if (takenInvites.has(inviteCode)) return;
     takenInvites.add(inviteCode);
+    const session = currentSessionGeneration();
     let joined: Server;
     try {
       joined = await inviteApi.join(inviteCode);
@@ -76,7 +86,7 @@ export function createLaunchActions(): LaunchActions {
       if (getApiErrorCode(joinError) === 'invites.already_member') {
         try {
           const invite = await inviteApi.get(inviteCode);
-          await openInvitedServer(invite.serverId, null);
+          await openInvitedServer(invite.serverId, null, session);
           toast.info(translate('app.invite.alreadyOpened'));
           return;
         } catch (lookupError) {
@@ -88,7 +98,7 @@ export function createLaunchActions(): LaunchActions {
       return;
     }
     try {
-      await openInvitedServer(joined.id, joined);
+      await openInvitedServer(joined.id, joined, session);
     } catch (openError) {
       // The join went through and the server is listed; only loading its
       // channels failed. That is no failed invite, and the code stays taken

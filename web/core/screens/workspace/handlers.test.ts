@@ -9,6 +9,7 @@ import {
   useVoiceStore,
   useWorkspaceStore,
 } from '../../stores';
+import { clearStoredSession } from '../../session';
 import { goHome, openDirectMessage } from './friendsNavigation';
 import { joinInvite } from './inviteJoin';
 import { preloadInvitableMembers } from './memberPreload';
@@ -65,7 +66,7 @@ describe('opening servers and channels', () => {
   it('opens a server on its first text channel and joins its hub group', async () => {
     await openServer('lounge');
     expect(active()).toEqual({ server: 'lounge', channel: 'general', text: 'general', workspace: 'server' });
-    expect(fakeHub.joinServer).toHaveBeenCalledWith('lounge');
+    expect(fakeHub.joinServer).toHaveBeenCalledWith('lounge', { session: expect.any(Number) });
   });
 
   it('keeps the choice of a server opened while an earlier one still loaded', async () => {
@@ -294,6 +295,18 @@ describe('joining by invite', () => {
     expect(active()).toMatchObject({ server: 'hall', channel: 'homework' });
     expect(fakeApi.serverApi.getServer).toHaveBeenCalledWith('hall');
     expect(toastsShown()).toEqual([{ type: 'info', message: 'You were already in this server, so it opened directly' }]);
+  });
+
+  it('does nothing more when the user signed out while the join was out', async () => {
+    let answer!: (server: ReturnType<typeof makeServer>) => void;
+    fakeApi.inviteApi.join.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    const joining = joinInvite('code');
+    clearStoredSession();
+    answer(makeServer({ id: 'new-server', name: 'New' }));
+    await joining;
+    expect(useServerStore.getState().servers.map((server) => server.id)).toEqual(['lounge', 'hall']);
+    expect(fakeHub.joinServer).not.toHaveBeenCalled();
+    expect(toastsShown()).toEqual([]);
   });
 
   it.each([

@@ -2,6 +2,7 @@
 import { inviteApi, serverApi } from '../../api';
 import { getApiErrorCode, getApiErrorMessage, translate } from '../../i18n';
 import type { Server } from '../../records';
+import { currentSessionGeneration } from '../../session';
 import { toast, useServerStore } from '../../stores';
 import { openServer } from './serverNavigation';
 
@@ -14,24 +15,28 @@ export function putServer(server: Server): void {
 
 // The join went through and the server is listed: a failed load of its
 // structure is no failed invite (joining again would only say "already a member").
-async function openJoined(serverId: string): Promise<void> {
+async function openJoined(serverId: string, session: number): Promise<void> {
   try {
-    await openServer(serverId);
+    await openServer(serverId, session);
   } catch (error) {
     console.warn('[app] opening the joined server failed', error);
     toast.error(translate('app.page.serverOpenFailed'));
   }
 }
 
-async function openAlreadyJoined(code: string): Promise<void> {
+async function openAlreadyJoined(code: string, session: number): Promise<void> {
   const invite = await inviteApi.get(code);
   const listed = useServerStore.getState().servers.find((server) => server.id === invite.serverId);
-  putServer(listed ?? (await serverApi.getServer(invite.serverId)));
-  await openServer(invite.serverId);
+  const server = listed ?? (await serverApi.getServer(invite.serverId));
+  if (session !== currentSessionGeneration()) return;
+  putServer(server);
+  await openServer(invite.serverId, session);
 }
 
 /** Resolves when the server is open; rejects, after its own toast, when it could not be joined. */
 export async function joinInvite(code: string): Promise<void> {
+  // A sign-out while the join is out ends this work: the next user gets none of it.
+  const session = currentSessionGeneration();
   let joined: Server;
   try {
     joined = await inviteApi.join(code);
@@ -41,7 +46,7 @@ export async function joinInvite(code: string): Promise<void> {
       throw joinError;
     }
     try {
-      await openAlreadyJoined(code);
+      await openAlreadyJoined(code, session);
     } catch (openError) {
       console.warn('[app] opening the server of the invite failed', openError);
       toast.error(translate('app.invite.openFailed'));
@@ -50,7 +55,8 @@ export async function joinInvite(code: string): Promise<void> {
     toast.info(translate('app.invite.alreadyOpened'));
     return;
   }
+  if (session !== currentSessionGeneration()) return;
   putServer(joined);
-  await openJoined(joined.id);
+  await openJoined(joined.id, session);
   toast.success(translate('app.invite.accepted'));
 }

@@ -3,6 +3,7 @@
 import { joinServer } from '../../../chat';
 import { notificationApi } from '../../api';
 import type { Channel } from '../../records';
+import { currentSessionGeneration } from '../../session';
 import { joinConversationVoice, joinVoiceChannel, leaveVoiceChannel, readVoiceResume } from '../../services';
 import {
   firstTextChannelId,
@@ -19,13 +20,18 @@ export function clearViewedScreenShare(): void {
   useVoiceStore.getState().setActiveScreenShare(null);
 }
 
-/** Opens a server in the server workspace and settles its active channels once its structure is loaded. */
-export async function openServer(serverId: string): Promise<Channel[]> {
+/**
+ * Opens a server in the server workspace and settles its active channels once
+ * its structure is loaded. `session` is the session the work began in (an
+ * invite's join, say): once it has ended, nothing more is done for it.
+ */
+export async function openServer(serverId: string, session: number = currentSessionGeneration()): Promise<Channel[]> {
   clearViewedScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
   useServerStore.getState().setActiveServer(serverId);
-  joinServer(serverId).catch((error: unknown) => console.warn('[app] joining the server group failed', error));
+  joinServer(serverId, { session }).catch((error: unknown) => console.warn('[app] joining the server group failed', error));
   const channels = await loadServerBundle(serverId);
+  if (session !== currentSessionGeneration()) return channels;
 
   const store = useServerStore.getState();
   // Another server opened while this one loaded: its choice stands.

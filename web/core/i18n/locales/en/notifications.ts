@@ -1,6 +1,33 @@
 import type { NamespaceMessages } from '../../types';
 
-// The relative-time formatter needs this one; the notification centre brings the rest of the namespace.
+// The notification centre, and the relative times it shows.
 export const notifications = {
+  'notifications.kind.tag': 'Mention',
+  'notifications.kind.reply': 'Reply',
+  'notifications.kind.reaction': 'Reaction',
+  'notifications.kind.friend': 'Friend',
+  'notifications.kind.conversation': 'Conversation',
+  'notifications.kind.call': 'Call',
+  'notifications.kind.default': 'Notification',
+  'notifications.actor.someone': 'Someone',
+  'notifications.headline.tag': '{actor} mentioned you',
+  'notifications.headline.reply': '{actor} replied to your message',
+  'notifications.headline.reaction': '{actor} reacted to your message',
+  'notifications.headline.friendRequest': '{actor} sent you a friend request',
+  'notifications.headline.friendAccepted': '{actor} accepted your request',
+  'notifications.headline.conversationDefault': 'New conversation activity',
+  'notifications.headline.callDefault': 'Voice conversation invite',
+  'notifications.headline.default': 'New notification',
+  'notifications.preview.tag': 'Open the notification to see the latest chat details.',
+  'notifications.preview.default': 'Open the notification to see the details.',
   'notifications.time.justNow': 'Just now',
+  'notifications.center.aria': 'Notifications',
+  'notifications.center.title': 'Notifications',
+  'notifications.center.unreadCount': '{count} unread',
+  'notifications.center.subtitleUnread': 'New mentions and activity gather here.',
+  'notifications.center.subtitleEmpty': 'There are no new notifications right now.',
+  'notifications.center.markAllRead': 'Mark as read',
+  'notifications.center.closeAria': 'Close notifications',
+  'notifications.center.emptyTitle': 'No notifications',
+  'notifications.center.emptyBody': 'New mentions will appear here when they arrive.',
 } satisfies NamespaceMessages<`notifications.${string}`>;

@@ -14,8 +14,6 @@ export const standIn = {
   'standIn.friends.createGroup': 'New group',
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
-  'standIn.notifications.label': 'Notifications',
-  'standIn.notifications.empty': 'No notifications',
   'standIn.voice.leave': 'Leave voice',
   'standIn.screenShare.back': 'Back to the stage',
   'standIn.screenShare.settings': 'Share settings',

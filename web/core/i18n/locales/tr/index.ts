@@ -17,3 +17,4 @@ export { createServer } from './createServer';
 export { empty } from './empty';
 export { serverSettings } from './serverSettings';
 export { voice } from './voice';
+export { signalr } from './signalr';

@@ -13,8 +13,6 @@ export const standIn = {
   'standIn.friends.createGroup': 'Yeni grup',
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
-  'standIn.notifications.label': 'Bildirimler',
-  'standIn.notifications.empty': 'Bildirim yok',
   'standIn.voice.leave': 'Sesten ayrıl',
   'standIn.screenShare.back': 'Sahneye dön',
   'standIn.screenShare.settings': 'Paylaşım ayarları',

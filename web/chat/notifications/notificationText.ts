@@ -1,0 +1,77 @@
+// The texts a notification shows: its kind, headline, preview, avatar letter and place.
+import { translate, type DictionaryKey } from '../../core/i18n';
+import type { AppNotification } from '../../core/notifications/records';
+import type { Channel, Server } from '../../core/records';
+
+/** Shown, in both languages, for a notification whose server cannot be named. */
+export const unknownServerName = 'Bilinmeyen sunucu';
+/** The toggle's accessible label and title, in both languages. */
+export const openNotificationsLabel = 'Bildirimleri aç';
+const productName = 'Quorvel';
+
+const kindKeys: Partial<Record<AppNotification['type'], DictionaryKey>> = {
+  channelTag: 'notifications.kind.tag',
+  reply: 'notifications.kind.reply',
+  reaction: 'notifications.kind.reaction',
+  friendRequest: 'notifications.kind.friend',
+  friendAccepted: 'notifications.kind.friend',
+  conversation: 'notifications.kind.conversation',
+  conversationVoicePing: 'notifications.kind.call',
+};
+
+export function notificationKindLabel(notification: AppNotification): string {
+  return translate(kindKeys[notification.type] ?? 'notifications.kind.default');
+}
+
+const actorHeadlineKeys: Partial<Record<AppNotification['type'], DictionaryKey>> = {
+  channelTag: 'notifications.headline.tag',
+  reply: 'notifications.headline.reply',
+  reaction: 'notifications.headline.reaction',
+  friendRequest: 'notifications.headline.friendRequest',
+  friendAccepted: 'notifications.headline.friendAccepted',
+};
+
+export function notificationHeadline(notification: AppNotification): string {
+  const title = notification.title?.trim();
+  if (title) return title;
+  const actorKey = actorHeadlineKeys[notification.type];
+  if (actorKey) return translate(actorKey, { actor: notification.actorDisplayName ?? translate('notifications.actor.someone') });
+  if (notification.type === 'conversation') return notification.conversationName ?? translate('notifications.headline.conversationDefault');
+  if (notification.type === 'conversationVoicePing') return notification.conversationName ?? translate('notifications.headline.callDefault');
+  return notification.actorDisplayName ?? translate('notifications.headline.default');
+}
+
+export function notificationPreview(notification: AppNotification): string {
+  const text = notification.preview?.trim() || notification.body?.trim();
+  if (text) return text;
+  return translate(notification.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default');
+}
+
+export function notificationAvatarLetter(notification: AppNotification): string {
+  const source = [notification.actorDisplayName, notification.serverName, notification.channelName, productName]
+    .map((text) => text?.trim() ?? '')
+    .find((text) => text !== '')!;
+  return [...source][0]!.toUpperCase();
+}
+
+/** Where a notification happened: its conversation or server. */
+export function notificationServerName(notification: AppNotification, servers: readonly Server[]): string {
+  return (
+    notification.conversationName ??
+    notification.serverName ??
+    servers.find((server) => server.id === notification.serverId)?.name ??
+    unknownServerName
+  );
+}
+
+/** Its channel, or an empty text when it has none that can be named. */
+export function notificationChannelName(notification: AppNotification, channels: Readonly<Record<string, Channel[]>>): string {
+  if (notification.channelName) return notification.channelName;
+  if (!notification.serverId || !notification.channelId) return '';
+  return channels[notification.serverId]?.find((channel) => channel.id === notification.channelId)?.name ?? '';
+}
+
+/** The badge's text: the count up to 99, then "99+". */
+export function unreadBadgeText(count: number): string {
+  return count > 99 ? '99+' : String(count);
+}
