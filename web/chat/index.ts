@@ -14,4 +14,10 @@ export {
 } from './realtime';
 export { createTypingThrottle, typingSignalIntervalMs, type TypingThrottle } from './realtime';
 export { NotificationLauncher, type NotificationLauncherProps } from './notifications';
-export { ChatPanel, type ChatPanelProps } from './panel/ChatPanel';
+export { ChatPanel, ConnectionBanner, TypingIndicator, chatPermissionsOf, type ChatPanelProps, type TypingIndicatorProps } from './panel';
+export { MessageList, type MessageListProps } from './list/MessageList';
+export { MessageRow, type MessageRowProps } from './message/MessageRow';
+export { MessageContent, type MessageContentProps } from './message/MessageContent';
+export { LinkPreviewCard, type LinkPreviewCardProps } from './message/LinkPreviewCard';
+export { findPreviewableUrl, getLinkHost, isHttpUrl, splitLinks, trimLinkUrl, type LinkSegment } from './message/links';
+export * from './mentions';

@@ -1,2 +1,3 @@
 // What the rest of the client uses of the members screens.
 export { MembersPanel, type MembersPanelProps } from './panel/MembersPanel';
+export { MemberContextMenu, type MemberContextMenuProps } from './menu/MemberContextMenu';

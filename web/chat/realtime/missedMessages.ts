@@ -70,7 +70,8 @@ async function catchUp(place: Place): Promise<void> {
 function channelPlace(channelId: string): Place {
   const store = useChannelMessageStore;
   return {
-    held: () => store.getState().messages[channelId],
+    // A list viewing older history has a gap before the newest anyway: nothing is attached behind it.
+    held: () => (store.getState().viewingOlder[channelId] ? undefined : store.getState().messages[channelId]),
     page: (before) => messageApi.getMessages(channelId, before, missedPageLimit),
     write: (messages) => {
       const state = store.getState();

@@ -16,6 +16,7 @@ import { translate } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { WorkspacePage } from '../screens/WorkspacePage';
+import { ConnectionBanner } from '../../chat/panel/ConnectionBanner';
 import { registerPushToTalk } from '../services';
 import { useAuthStore } from '../session';
 import { toast, usePresenceStore } from '../stores';
@@ -154,7 +155,7 @@ export function AppShell() {
   return (
     <div className="app-shell">
       <DesktopTitlebar />
-      {/* The connection banner joins here, while signed in, with the chat screens. */}
+      {isAuthenticated ? <ConnectionBanner /> : null}
       <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
         {gateOpen ? (
           isAuthenticated ? (

@@ -38,13 +38,19 @@ export interface ChannelMessageStoreFields {
   highlightedMessageId: string | null;
   /** A jump is being prepared. */
   jumpLoading: boolean;
+  /**
+   * The channel's list holds a window of older history that does not reach the
+   * newest message: live messages are not attached behind the gap, and the list
+   * never counts as read to the bottom.
+   */
+  viewingOlder: IdMap<boolean>;
 }
 
 export interface ChannelMessageStoreActions {
   setMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
   /** An older page, oldest first; messages already listed are dropped from it. */
   prependMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
-  /** A live message; one whose id is listed already changes nothing. */
+  /** A live message; one whose id is listed already, or one for a list viewing older history, changes nothing. */
   appendMessage: (message: Message) => void;
   updateMessage: (message: Message) => void;
   setMessageReactions: (channelId: string, messageId: string, reactions: MessageReaction[]) => void;
@@ -57,6 +63,7 @@ export interface ChannelMessageStoreActions {
   clearPendingJumpTarget: () => void;
   setHighlightedMessageId: (messageId: string | null) => void;
   setJumpLoading: (loading: boolean) => void;
+  setViewingOlder: (channelId: string, viewingOlder: boolean) => void;
   reset: () => void;
 }
 
@@ -72,6 +79,7 @@ export function initialChannelMessageFields(): ChannelMessageStoreFields {
     pendingJumpTarget: null,
     highlightedMessageId: null,
     jumpLoading: false,
+    viewingOlder: {},
   };
 }
 
@@ -105,7 +113,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
   appendMessage: (message) =>
     set((state) => {
       const channelId = message.channelId;
-      if (!channelId) return state;
+      if (!channelId || state.viewingOlder[channelId]) return state;
       const stored = listOf(state.messages, channelId);
       if (stored.some((listed) => listed.id === message.id)) return state;
       return { messages: setKey(state.messages, channelId, [...stored, message]) };
@@ -160,6 +168,11 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
     set((state) => (state.highlightedMessageId === messageId ? state : { highlightedMessageId: messageId })),
 
   setJumpLoading: (loading) => set((state) => (state.jumpLoading === loading ? state : { jumpLoading: loading })),
+
+  setViewingOlder: (channelId, viewingOlder) =>
+    set((state) =>
+      (state.viewingOlder[channelId] ?? false) === viewingOlder ? state : { viewingOlder: setKey(state.viewingOlder, channelId, viewingOlder) },
+    ),
 
   reset: () => set(initialChannelMessageFields()),
 }));

@@ -18,3 +18,7 @@ export { empty } from './empty';
 export { serverSettings } from './serverSettings';
 export { voice } from './voice';
 export { signalr } from './signalr';
+export { chat } from './chat';
+export { typing } from './typing';
+export { connection } from './connection';
+export { mentions } from './mentions';

@@ -1,0 +1,342 @@
+// The scrolling history of one text channel: pages, jumps with a highlight,
+// author groups, and the read state at the bottom.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { defaultContextCount, messageApi } from '../../core/api';
+import { useI18n } from '../../core/i18n';
+import type { Message } from '../../core/records';
+import { useAuthStore } from '../../core/session';
+import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
+import { MessageRow } from '../message/MessageRow';
+import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
+import { useReadMarker } from './useReadMarker';
+
+export interface MessageListProps {
+  channelId: string;
+  canManageMessages?: boolean;
+  canReact?: boolean;
+  canManageReactions?: boolean;
+  channelServerId?: string | null;
+  onPinMutation?: () => void;
+}
+
+export const bottomDistancePx = 120;
+export const olderPageTriggerPx = 100;
+export const highlightDurationMs = 2_600;
+
+const noMessages: Message[] = [];
+const store = useChannelMessageStore;
+
+/** The view is at its bottom when less than 120 px of content lie below it. */
+export function isNearBottom(element: Pick<HTMLElement, 'scrollHeight' | 'scrollTop' | 'clientHeight'>): boolean {
+  return element.scrollHeight - element.scrollTop - element.clientHeight < bottomDistancePx;
+}
+
+/** A context window reaches the newest message only when fewer than a full window follow the target. */
+export function windowReachesNewest(messages: readonly Message[], messageId: string): boolean {
+  const index = messages.findIndex((message) => message.id === messageId);
+  return index >= 0 && messages.length - index - 1 < defaultContextCount;
+}
+
+export function MessageList({
+  channelId,
+  canManageMessages = false,
+  canReact = false,
+  canManageReactions = false,
+  channelServerId,
+  onPinMutation,
+}: MessageListProps) {
+  const { t } = useI18n();
+  const messages = useChannelMessageStore((state) => state.messages[channelId] ?? noMessages);
+  const hasMore = useChannelMessageStore((state) => state.hasMore[channelId] ?? false);
+  const loading = useChannelMessageStore((state) => state.loading[channelId] ?? false);
+  const viewingOlder = useChannelMessageStore((state) => state.viewingOlder[channelId] ?? false);
+  const highlightedMessageId = useChannelMessageStore((state) => state.highlightedMessageId);
+  const pendingJump = useChannelMessageStore((state) => (state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null));
+  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
+  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
+  const lastReadMessageId = useReadStateStore((state) => state.lastReadMessageId[channelId] ?? null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // Only the own join time: a presence change among the members re-renders nothing here.
+  const joinedAt = useServerStore((state) => {
+    const serverId = state.activeServerId;
+    if (!serverId || !userId) return null;
+    return state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null;
+  });
+
+  const container = useRef<HTMLDivElement | null>(null);
+  const savedHeight = useRef(0);
+  const loadMode = useRef<'normal' | 'jump'>('normal');
+  const forceBottom = useRef(false);
+  const highlightTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const newestId = useRef<string | null>(null);
+  const atBottom = useRef(false);
+  const nearBottom = useRef(true);
+  const viewingOlderRef = useRef(viewingOlder);
+  const newest = messages[messages.length - 1]?.id ?? null;
+  useLayoutEffect(() => {
+    viewingOlderRef.current = viewingOlder;
+    newestId.current = newest;
+  }, [viewingOlder, newest]);
+
+  const { markRead } = useReadMarker(channelId, newestId, atBottom, lastReadMessageId);
+
+  const measure = useCallback(() => {
+    const element = container.current;
+    if (!element) return;
+    nearBottom.current = isNearBottom(element);
+    // A window of older history is never "at the bottom": what is newest is not in it.
+    atBottom.current = nearBottom.current && !viewingOlderRef.current;
+    useReadStateStore.getState().setViewportState(channelId, atBottom.current);
+  }, [channelId]);
+
+  const load = useCallback(async () => {
+    const state = store.getState();
+    const target = state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null;
+    loadMode.current = target ? 'jump' : 'normal';
+    state.setLoading(channelId, true);
+    if (state.jumpLoading !== !!target) state.setJumpLoading(!!target);
+    let mode: 'normal' | 'jump' = loadMode.current;
+    try {
+      if (target) {
+        try {
+          const context = await messageApi.getMessageContext(channelId, target.messageId);
+          const s = store.getState();
+          s.setViewingOlder(channelId, !windowReachesNewest(context.messages, context.messageId));
+          s.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null);
+          s.clearPendingJumpTarget();
+          s.setHighlightedMessageId(context.messageId);
+          return;
+        } catch {
+          store.getState().clearPendingJumpTarget();
+          store.getState().setHighlightedMessageId(null);
+          mode = 'normal';
+        }
+      }
+      try {
+        const page = await messageApi.getMessages(channelId);
+        const s = store.getState();
+        s.setViewingOlder(channelId, false);
+        s.setMessages(channelId, page.messages, page.hasMore, page.oldestId);
+      } catch {
+        // The list keeps what it had.
+      }
+    } finally {
+      store.getState().setLoading(channelId, false);
+      if (mode === 'normal') store.getState().setJumpLoading(false);
+      loadMode.current = 'normal';
+    }
+  }, [channelId]);
+
+  // Opening a channel, and a jump queued for it while shown; clearing the target starts nothing.
+  const loadedChannel = useRef<string | null>(null);
+  useEffect(() => {
+    if (loadedChannel.current === channelId && !pendingJump) return;
+    if (loadedChannel.current !== channelId) useReadStateStore.getState().clearCount(channelId);
+    loadedChannel.current = channelId;
+    void load();
+  }, [channelId, pendingJump, load]);
+
+  const loadOlder = useCallback(async () => {
+    const state = store.getState();
+    const oldestId = state.oldestId[channelId];
+    if (state.loading[channelId] || !state.hasMore[channelId] || !oldestId) return;
+    savedHeight.current = container.current?.scrollHeight ?? 0;
+    state.setLoading(channelId, true);
+    try {
+      const page = await messageApi.getMessages(channelId, oldestId);
+      store.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId);
+    } catch {
+      savedHeight.current = 0;
+    } finally {
+      store.getState().setLoading(channelId, false);
+    }
+  }, [channelId]);
+
+  const jumpToNewest = useCallback(() => {
+    forceBottom.current = true;
+    void load();
+  }, [load]);
+
+  // Scrolling after renders: at most once per frame each.
+  const frame = useRef<Map<string, number>>(new Map());
+  const onNextFrame = useCallback((name: string, run: () => void) => {
+    const pending = frame.current.get(name);
+    if (pending !== undefined) cancelAnimationFrame(pending);
+    frame.current.set(
+      name,
+      requestAnimationFrame(() => {
+        frame.current.delete(name);
+        run();
+      }),
+    );
+  }, []);
+  useEffect(() => {
+    const frames = frame.current;
+    return () => {
+      for (const id of frames.values()) cancelAnimationFrame(id);
+      frames.clear();
+    };
+  }, []);
+
+  const firstId = messages[0]?.id ?? null;
+  const count = messages.length;
+  const previous = useRef<{ channelId: string | null; firstId: string | null; count: number }>({ channelId: null, firstId: null, count: 0 });
+
+  useLayoutEffect(() => {
+    const element = container.current;
+    const before = previous.current;
+    previous.current = { channelId, firstId, count };
+    if (!element) return;
+    // An older page went in front: keep what was on screen where it was.
+    if (firstId !== before.firstId && savedHeight.current > 0 && before.channelId === channelId) {
+      element.scrollTop = element.scrollHeight - savedHeight.current;
+      savedHeight.current = 0;
+      return;
+    }
+    const opened = before.channelId !== channelId || (before.count === 0 && count > 0);
+    const jumping = loadMode.current === 'jump' || !!store.getState().pendingJumpTarget || !!highlightedMessageId;
+    if (count > 0 && (forceBottom.current || (opened && !jumping))) {
+      forceBottom.current = false;
+      onNextFrame('bottom', () => {
+        if (container.current) container.current.scrollTop = container.current.scrollHeight;
+      });
+      return;
+    }
+    if (count !== before.count && before.channelId === channelId && !highlightedMessageId && nearBottom.current) {
+      onNextFrame('bottom', () => container.current?.scrollTo({ top: container.current.scrollHeight, behavior: 'smooth' }));
+    }
+  }, [channelId, firstId, count, highlightedMessageId, onNextFrame]);
+
+  // The highlighted message: centred, and unhighlighted 2,600 ms later; any change of the list repeats both.
+  useEffect(() => {
+    const state = store.getState();
+    if (!highlightedMessageId || !messages.some((message) => message.id === highlightedMessageId)) {
+      if (!highlightedMessageId && state.jumpLoading) state.setJumpLoading(false);
+      return;
+    }
+    onNextFrame('highlight', () => {
+      const row = container.current?.querySelector(`[data-message-id="${CSS.escape(highlightedMessageId)}"]`);
+      row?.scrollIntoView({ behavior: 'smooth', block: 'center' });
+    });
+    if (state.jumpLoading) state.setJumpLoading(false);
+    if (highlightTimer.current) clearTimeout(highlightTimer.current);
+    highlightTimer.current = setTimeout(() => {
+      highlightTimer.current = null;
+      store.getState().setHighlightedMessageId(null);
+    }, highlightDurationMs);
+  }, [highlightedMessageId, messages, onNextFrame]);
+
+  useEffect(
+    () => () => {
+      if (highlightTimer.current) clearTimeout(highlightTimer.current);
+    },
+    [],
+  );
+
+  // Measured one frame after the renders that can move the bottom, then the read marker.
+  useEffect(() => {
+    if (count === 0) return;
+    onNextFrame('measure', () => {
+      measure();
+      markRead();
+    });
+  }, [channelId, highlightedMessageId, count, viewingOlder, measure, markRead, onNextFrame]);
+
+  // An empty channel counts as seen to the bottom, so what arrives there is not unread.
+  useEffect(() => {
+    if (count === 0 && !loading) {
+      atBottom.current = true;
+      nearBottom.current = true;
+      useReadStateStore.getState().setViewportState(channelId, true);
+    }
+  }, [channelId, count, loading]);
+
+  useEffect(
+    () => () => {
+      atBottom.current = false;
+      newestId.current = null;
+      useReadStateStore.getState().setViewportState(null, false);
+    },
+    [],
+  );
+
+  const onScroll = () => {
+    const element = container.current;
+    if (!element) return;
+    measure();
+    if (atBottom.current) markRead();
+    if (element.scrollTop < olderPageTriggerPx) void loadOlder();
+  };
+
+  const firstUnreadAtMs = parseTimeMs(firstUnreadAt);
+  const joinedAtMs = parseTimeMs(joinedAt);
+  const rows = useMemo(
+    () =>
+      messages.map((message, index) => (
+        <MessageRow
+          key={message.id}
+          message={message}
+          showHeader={startsMessageGroup(messages, index)}
+          isHighlighted={message.id === highlightedMessageId}
+          isUnreadRecent={isUnreadRecent(message, userId, firstUnreadMessageId, firstUnreadAtMs, joinedAtMs)}
+          canManageMessages={canManageMessages}
+          canReact={canReact}
+          canManageReactions={canManageReactions}
+          channelServerId={channelServerId}
+          onPinMutation={onPinMutation}
+        />
+      )),
+    [
+      messages,
+      highlightedMessageId,
+      userId,
+      firstUnreadMessageId,
+      firstUnreadAtMs,
+      joinedAtMs,
+      canManageMessages,
+      canReact,
+      canManageReactions,
+      channelServerId,
+      onPinMutation,
+    ],
+  );
+
+  if (count === 0 && !loading) {
+    return (
+      <div className="message-empty">
+        <div className="message-empty-card">
+          <span className="section-kicker">{t('chat.empty.kicker')}</span>
+          <strong>{t('chat.empty.title')}</strong>
+          <p>{t('chat.empty.body')}</p>
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <div className="message-stream-frame">
+      <div className="message-stream" ref={container} onScroll={onScroll}>
+        {hasMore ? (
+          <div className="message-load-more">
+            {loading ? (
+              <span className="panel-chip">{t('common.loading')}</span>
+            ) : (
+              <button type="button" className="ghost-button-inline" onClick={() => void loadOlder()}>
+                {t('common.loadMore')}
+              </button>
+            )}
+          </div>
+        ) : null}
+        {rows}
+      </div>
+      {viewingOlder ? (
+        <div className="message-history-bar" role="status">
+          <span>{t('chat.history.olderWindow')}</span>
+          <button type="button" className="ghost-button-inline" onClick={jumpToNewest} disabled={loading}>
+            {t('chat.history.jumpToNewest')}
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,79 @@
+// The card of a link preview. The sender chose its texts, so the card also
+// shows the real address, and opening goes through the confirmation.
+import { ExternalLink, Globe, X } from 'lucide-react';
+import { useState } from 'react';
+import type { LinkPreview } from '../../core/records';
+import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
+import { linkCardDismissLabel, linkCardFallbackSite, linkCardLoadingDescription, linkCardLoadingTitle } from '../fixedTexts';
+import { getLinkHost, isHttpUrl } from './links';
+
+export interface LinkPreviewCardProps {
+  preview: LinkPreview | null;
+  url?: string | null;
+  loading?: boolean;
+  dismissible?: boolean;
+  onDismiss?: () => void;
+  className?: string;
+}
+
+function PreviewMedia({ imageUrl, alt }: { imageUrl: string | null; alt: string }) {
+  const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  // Only web images; one that fails to load (the policy may refuse its host) falls back.
+  const usable = imageUrl && isHttpUrl(imageUrl) && failedUrl !== imageUrl ? imageUrl : null;
+  return (
+    <span className={`link-preview-card-media${usable ? '' : ' is-placeholder'}`}>
+      {usable ? (
+        <img src={usable} alt={alt} loading="lazy" referrerPolicy="no-referrer" onError={() => setFailedUrl(usable)} />
+      ) : (
+        <Globe className="link-preview-card-placeholder-icon" size={22} aria-hidden="true" />
+      )}
+    </span>
+  );
+}
+
+export function LinkPreviewCard({ preview, url = null, loading = false, dismissible = false, onDismiss, className }: LinkPreviewCardProps) {
+  const cardUrl = preview?.url || url || null;
+  if (!cardUrl && !loading) return null;
+  const site = preview?.siteName?.trim() || getLinkHost(cardUrl) || linkCardFallbackSite;
+  const title = loading ? linkCardLoadingTitle : preview?.title?.trim() || site;
+  const description = loading ? linkCardLoadingDescription : preview?.description?.trim() || null;
+  const classes = ['link-preview-card', loading ? 'is-loading' : '', dismissible ? 'is-dismissible' : '', className ?? ''].filter(Boolean).join(' ');
+
+  return (
+    <div className={classes}>
+      <button
+        type="button"
+        className="link-preview-card-surface"
+        disabled={!cardUrl}
+        onClick={() => {
+          if (cardUrl) requestExternalLinkOpen(cardUrl, { title });
+        }}
+      >
+        <PreviewMedia key={preview?.imageUrl ?? ''} imageUrl={preview?.imageUrl ?? null} alt={title} />
+        <span className="link-preview-card-copy">
+          <span className="link-preview-card-site">{site}</span>
+          <span className="link-preview-card-title">{title}</span>
+          {description ? <span className="link-preview-card-description">{description}</span> : null}
+          {cardUrl ? <span className="link-preview-card-url">{cardUrl}</span> : null}
+        </span>
+        <span className="link-preview-card-action">
+          <ExternalLink size={14} aria-hidden="true" />
+        </span>
+      </button>
+      {dismissible && onDismiss ? (
+        <button
+          type="button"
+          className="link-preview-card-dismiss"
+          aria-label={linkCardDismissLabel}
+          onClick={(event) => {
+            event.preventDefault();
+            event.stopPropagation();
+            onDismiss();
+          }}
+        >
+          <X size={14} aria-hidden="true" />
+        </button>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,25 @@
+// What the signed-in user may do with the messages of a channel.
+import { hasMemberPermission } from '../../core/permissions';
+import type { Channel, Server } from '../../core/records';
+
+export interface ChatPermissions {
+  canManageMessages: boolean;
+  canReact: boolean;
+  canManageReactions: boolean;
+}
+
+type ChannelLike = Pick<Channel, 'currentUserPermissions' | 'effectivePermissions'>;
+
+/**
+ * Managing messages: the channel's list when the channel carries one, else the
+ * server's, holds Administrator or ManageMessages. Reactions follow the
+ * channel's effective permissions; the owner may always.
+ */
+export function chatPermissionsOf(server: Server | null | undefined, channel: ChannelLike | null | undefined, userId: string | null | undefined): ChatPermissions {
+  const granted = Array.isArray(channel?.currentUserPermissions) ? channel.currentUserPermissions : (server?.currentUserPermissions ?? []);
+  return {
+    canManageMessages: granted.includes('Administrator') || granted.includes('ManageMessages'),
+    canReact: hasMemberPermission(server, channel, 'AddReactions', userId ?? undefined),
+    canManageReactions: hasMemberPermission(server, channel, 'ManageReactions', userId ?? undefined),
+  };
+}
