@@ -10,7 +10,8 @@ import { handlers } from './routes/index.js';
 import { compilePath, matchPath, splitPath } from './router.js';
 import type { TokenLifetimes } from './sessions.js';
 import type { BanWording } from './state.js';
-import { addFixtureServer, addFixtureUser, emptyState, newId, stateFromFixtures } from './state.js';
+import { addFixtureServer, addFixtureUser, emptyState, memberOf, newId, stateFromFixtures } from './state.js';
+import { socialOf } from './socialState.js';
 
 export interface SeedUser extends Omit<FixtureUser, 'id' | 'email' | 'displayName'> {
   id?: string;
@@ -137,6 +138,51 @@ export class Control {
     return this.core.sessions.createHandoffCode(userId);
   }
 
+  /**
+   * Puts `count` older messages in front of a text channel's history, written
+   * in turns by the given members (runs of three), with a mention, a link or a
+   * reaction now and then: a long history for benchmarks and paging tests.
+   */
+  seedHistory(channelId: string, count: number, authorIds: string[]): { firstId: string | null; lastId: string | null } {
+    const state = this.core.state;
+    const channel = state.channels.get(channelId);
+    if (!channel || channel.type !== 'text') throw new ApiError(404, 'control.not_found', 'No such text channel.');
+    const authors = authorIds.filter((id) => memberOf(state, channel.serverId, id));
+    if (authors.length === 0) throw new ApiError(400, 'control.invalid_body', 'Name at least one member of the channel\u2019s server.');
+    if (!Number.isInteger(count) || count < 1 || count > 50_000) throw new ApiError(400, 'control.invalid_body', 'count must be 1 to 50000.');
+    const social = socialOf(state);
+    const existing = [...social.messages.values()].filter((message) => message.channelId === channelId).map((message) => Date.parse(message.createdAt));
+    const end = Math.min(this.core.clock.nowMs(), ...existing) - 60_000;
+    let firstId: string | null = null;
+    let lastId: string | null = null;
+    for (let index = 0; index < count; index += 1) {
+      const authorId = authors[Math.floor(index / 3) % authors.length]!;
+      const other = authors[(Math.floor(index / 3) + 1) % authors.length]!;
+      let content = `History message ${index + 1} of ${count}: a line of ordinary chat to fill the channel.`;
+      if (index % 7 === 3) content = `<@${other}> message ${index + 1} mentions you.`;
+      if (index % 11 === 5) content = `Message ${index + 1} links https://example.com/page/${index + 1} for reference.`;
+      const id = newId();
+      social.messages.set(id, {
+        id,
+        channelId,
+        conversationId: null,
+        authorId,
+        content,
+        createdAt: new Date(end - (count - index) * 30_000).toISOString(),
+        editedAt: null,
+        isDeleted: false,
+        pinnedAt: null,
+        replyToMessageId: null,
+        linkPreview: null,
+        attachments: [],
+        reactions: index % 9 === 4 ? [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, userIds: [other] }] : [],
+      });
+      firstId ??= id;
+      lastId = id;
+    }
+    return { firstId, lastId };
+  }
+
   routes() {
     return routeTable.map((route) => ({ ...route, implemented: `${route.method} ${route.path}` in handlers }));
   }
@@ -210,6 +256,13 @@ const controlRoutes: Array<[string, string, ControlHandler]> = [
     return ok({ code: control.createHandoffCode(body.userId) });
   }],
   ['GET', '/__test__/routes', (control) => ok({ routes: control.routes() })],
+  ['POST', '/__test__/channel-history', (control, body) => {
+    const count = numberField(body, 'count') ?? 0;
+    if (typeof body.channelId !== 'string' || !Array.isArray(body.authorIds)) {
+      throw new ApiError(400, 'control.invalid_body', 'Expected {channelId, count, authorIds}.');
+    }
+    return ok(control.seedHistory(body.channelId, count, body.authorIds.filter((id): id is string => typeof id === 'string')));
+  }],
 ];
 
 const compiledControlRoutes = controlRoutes.map(([method, path, handler]) => ({ method, compiled: compilePath(path), handler }));

@@ -141,6 +141,7 @@ export function demoFixtures(): FixtureSet {
             channels: [
               { id: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02', name: 'general', type: 'text', topic: 'Anything goes.', position: 0 },
               { id: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03', name: 'random', type: 'text', position: 1 },
+              { id: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e05', name: 'archive', type: 'text', topic: 'Several pages of older conversation.', position: 2 },
             ],
           },
           {

@@ -18,17 +18,41 @@ export const socialFixtureIds = {
     general: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02',
     random: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03',
     lobby: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04',
+    archive: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e05',
     homework: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11',
   },
   /** The demo's #general history: this many messages, oldest first. */
   generalMessageCount: 75,
   /** Alice has read #general up to this message (1-based), so the rest are unread. */
   aliceReadGeneralUpTo: 70,
+  /** The demo's #archive: several pages of history, oldest first. */
+  archiveMessageCount: 240,
+  /** Alice has read #archive up to this message (1-based). */
+  aliceReadArchiveUpTo: 230,
+  /** An old message of #archive (far beyond the newest page) in which Bob mentions Alice. */
+  archiveMentionAt: 30,
 } as const;
 
 /** Id of the n-th (1-based) message of #general. */
 export function generalMessageId(n: number): string {
   return `d1d1d1d1-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+}
+
+/** Id of the n-th (1-based) message of #archive. */
+export function archiveMessageId(n: number): string {
+  return `d3d3d3d3-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+}
+
+/** Runs of three messages by one author, two minutes apart; now and then a link, once a mention of Alice. */
+function archiveHistory(channelId: string, authors: string[], alice: string): SocialFixtures['messages'] {
+  const count = socialFixtureIds.archiveMessageCount;
+  return Array.from({ length: count }, (_, index) => {
+    const n = index + 1;
+    let content = `Archive note ${n}: what we said back then.`;
+    if (n % 17 === 0) content = `Notes for ${n} are at https://example.com/notes/${n} (read them).`;
+    if (n === socialFixtureIds.archiveMentionAt) content = `<@${alice}> the plan from page one is still here.`;
+    return { id: archiveMessageId(n), channelId, authorId: authors[Math.floor(index / 3) % authors.length]!, content, minutesAgo: 600 + (count - index) * 2 };
+  });
 }
 
 function messageId(group: number, n: number): string {
@@ -57,6 +81,8 @@ export function demoSocialFixtures(): SocialFixtures {
   reply.content = 'Same question here!';
   reply.replyToMessageId = mention.id;
   general[2]!.reactions = [{ unicodeEmoji: '👍', userIds: [alice, bob] }];
+  const archive = archiveHistory(c.archive, authors, alice);
+  const archiveMention = archive[socialFixtureIds.archiveMentionAt - 1]!;
 
   return {
     friendships: [
@@ -73,6 +99,7 @@ export function demoSocialFixtures(): SocialFixtures {
       { id: messageId(1, 1), channelId: c.welcome, authorId: alice, content: 'Welcome to the Quorvel Lounge! Read the topic first.', minutesAgo: 60 * 24 * 7 },
       { id: messageId(1, 2), channelId: c.welcome, authorId: bob, content: 'Glad to be here.', minutesAgo: 60 * 24 * 6 },
       ...general,
+      ...archive,
       { id: messageId(2, 1), channelId: c.homework, authorId: bob, content: 'Who has the notes from Monday?', minutesAgo: 300 },
       { id: messageId(2, 2), channelId: c.homework, authorId: alice, content: 'I will post them tonight.', minutesAgo: 290 },
       { id: messageId(3, 1), conversationId: k.aliceBob, authorId: bob, content: 'Hey Alice!', minutesAgo: 90 },
@@ -85,8 +112,23 @@ export function demoSocialFixtures(): SocialFixtures {
       { userId: alice, channelId: c.general, lastReadMessageId: generalMessageId(socialFixtureIds.aliceReadGeneralUpTo) },
       { userId: alice, channelId: c.welcome, lastReadMessageId: messageId(1, 2) },
       { userId: bob, channelId: c.general, lastReadMessageId: generalMessageId(count) },
+      { userId: alice, channelId: c.archive, lastReadMessageId: archiveMessageId(socialFixtureIds.aliceReadArchiveUpTo) },
     ],
     notifications: [
+      {
+        // Read already, so the unread counts stay those of #general; it still opens the old message.
+        id: 'e3e3e3e3-0000-4000-8000-000000000005',
+        userId: alice,
+        type: 'user_tagged',
+        serverId: lounge,
+        channelId: c.archive,
+        messageId: archiveMention.id,
+        actorId: bob,
+        title: 'Bob mentioned you',
+        body: '@Alice the plan from page one is still here.',
+        isRead: true,
+        minutesAgo: archiveMention.minutesAgo,
+      },
       {
         id: 'e3e3e3e3-0000-4000-8000-000000000001',
         userId: alice,
