@@ -1,13 +1,13 @@
 // The scrolling history of one text channel: pages, jumps with a highlight,
 // author groups, and the read state at the bottom.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
-import { defaultContextCount, messageApi } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { MessageRow } from '../message/MessageRow';
 import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
+import { loadChannelHistory, loadOlderHistory } from './historyLoader';
 import { useReadMarker } from './useReadMarker';
 
 export interface MessageListProps {
@@ -29,12 +29,6 @@ const store = useChannelMessageStore;
 /** The view is at its bottom when less than 120 px of content lie below it. */
 export function isNearBottom(element: Pick<HTMLElement, 'scrollHeight' | 'scrollTop' | 'clientHeight'>): boolean {
   return element.scrollHeight - element.scrollTop - element.clientHeight < bottomDistancePx;
-}
-
-/** A context window reaches the newest message only when fewer than a full window follow the target. */
-export function windowReachesNewest(messages: readonly Message[], messageId: string): boolean {
-  const index = messages.findIndex((message) => message.id === messageId);
-  return index >= 0 && messages.length - index - 1 < defaultContextCount;
 }
 
 export function MessageList({
@@ -90,39 +84,10 @@ export function MessageList({
   }, [channelId]);
 
   const load = useCallback(async () => {
-    const state = store.getState();
-    const target = state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null;
-    loadMode.current = target ? 'jump' : 'normal';
-    state.setLoading(channelId, true);
-    if (state.jumpLoading !== !!target) state.setJumpLoading(!!target);
-    let mode: 'normal' | 'jump' = loadMode.current;
+    loadMode.current = store.getState().pendingJumpTarget?.channelId === channelId ? 'jump' : 'normal';
     try {
-      if (target) {
-        try {
-          const context = await messageApi.getMessageContext(channelId, target.messageId);
-          const s = store.getState();
-          s.setViewingOlder(channelId, !windowReachesNewest(context.messages, context.messageId));
-          s.setMessages(channelId, context.messages, context.hasOlder, context.messages[0]?.id ?? null);
-          s.clearPendingJumpTarget();
-          s.setHighlightedMessageId(context.messageId);
-          return;
-        } catch {
-          store.getState().clearPendingJumpTarget();
-          store.getState().setHighlightedMessageId(null);
-          mode = 'normal';
-        }
-      }
-      try {
-        const page = await messageApi.getMessages(channelId);
-        const s = store.getState();
-        s.setViewingOlder(channelId, false);
-        s.setMessages(channelId, page.messages, page.hasMore, page.oldestId);
-      } catch {
-        // The list keeps what it had.
-      }
+      await loadChannelHistory(channelId);
     } finally {
-      store.getState().setLoading(channelId, false);
-      if (mode === 'normal') store.getState().setJumpLoading(false);
       loadMode.current = 'normal';
     }
   }, [channelId]);
@@ -137,19 +102,12 @@ export function MessageList({
   }, [channelId, pendingJump, load]);
 
   const loadOlder = useCallback(async () => {
-    const state = store.getState();
-    const oldestId = state.oldestId[channelId];
-    if (state.loading[channelId] || !state.hasMore[channelId] || !oldestId) return;
-    savedHeight.current = container.current?.scrollHeight ?? 0;
-    state.setLoading(channelId, true);
-    try {
-      const page = await messageApi.getMessages(channelId, oldestId);
-      store.getState().prependMessages(channelId, page.messages, page.hasMore, page.oldestId);
-    } catch {
-      savedHeight.current = 0;
-    } finally {
-      store.getState().setLoading(channelId, false);
-    }
+    const firstBefore = store.getState().messages[channelId]?.[0]?.id;
+    const sent = await loadOlderHistory(channelId, () => {
+      savedHeight.current = container.current?.scrollHeight ?? 0;
+    });
+    // A failed or empty page leaves nothing to anchor.
+    if (sent && store.getState().messages[channelId]?.[0]?.id === firstBefore) savedHeight.current = 0;
   }, [channelId]);
 
   const jumpToNewest = useCallback(() => {

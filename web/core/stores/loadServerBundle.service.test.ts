@@ -32,7 +32,7 @@ describe('loadServerBundle', () => {
     const channels = await loadServerBundle(lounge);
 
     const servers = useServerStore.getState();
-    expect(channels.map((channel) => channel.name).sort()).toEqual(['Lobby', 'general', 'random', 'welcome']);
+    expect(channels.map((channel) => channel.name).sort()).toEqual(['Lobby', 'archive', 'general', 'random', 'welcome']);
     expect(servers.channels[lounge]).toEqual(channels);
     expect(servers.categories[lounge]?.map((category) => category.name)).toEqual(['Chat', 'Voice']);
     expect(servers.members[lounge]).toHaveLength(3);
