@@ -173,7 +173,7 @@ export function MessageList({
       return;
     }
     onNextFrame('highlight', () => {
-      const row = container.current?.querySelector(`[data-message-id="${CSS.escape(highlightedMessageId)}"]`);
+      const row = [...(container.current?.querySelectorAll<HTMLElement>("[data-message-id]") ?? [])].find((element) => element.dataset.messageId === highlightedMessageId);
       row?.scrollIntoView({ behavior: 'smooth', block: 'center' });
     });
     if (state.jumpLoading) state.setJumpLoading(false);

@@ -1,0 +1,100 @@
+// Message text, previews and replies are what other people typed: every line
+// of this fixture must come out as the same text, with nothing made of it.
+import { fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Message } from '../../core/records';
+import { useExternalLinkStore, useServerStore } from '../../core/stores';
+import { makeMessage } from '../../core/test/storeFactories';
+import { LinkPreviewCard } from './LinkPreviewCard';
+import { MessageContent } from './MessageContent';
+import { MessageRow } from './MessageRow';
+
+const longWord = 'W'.repeat(10_000);
+const hostileLines = [
+  '<img src=x onerror="window.__pwned=1">',
+  '<script>window.__pwned=1</script>',
+  '<a href="javascript:alert(1)">click me</a>',
+  'javascript:alert(document.cookie)',
+  '[x](javascript:alert(1)) and **bold** and `code`',
+  '\u202Egnp.exe\u202C and \u2066isolate\u2069 and \u200Fmark',
+  '<svg onload=alert(1)><iframe src="https://evil.test"></iframe>',
+  '&lt;b&gt;entities&lt;/b&gt; &amp; <b>tags</b>',
+  `${longWord}`,
+  'https://ok.test/<img src=x onerror=alert(1)>',
+];
+
+// The row's own icons are lucide's drawings.
+const injected = 'img, script, iframe, svg:not(.lucide), object, embed, b, i, a[href]';
+
+beforeEach(() => {
+  useServerStore.getState().reset();
+  useExternalLinkStore.getState().clearPendingLink();
+});
+afterEach(() => {
+  delete (window as { __pwned?: number }).__pwned;
+});
+
+describe('hostile message content', () => {
+  it.each(hostileLines.map((line, index) => [index, line]))('line %i renders as its own text and nothing else', (_index, line) => {
+    const { container } = render(
+      <div data-testid="content">
+        <MessageContent content={line} />
+      </div>,
+    );
+    const root = screen.getByTestId('content');
+    expect(root.textContent).toBe(line);
+    expect(container.querySelectorAll(injected)).toHaveLength(0);
+    expect((window as { __pwned?: number }).__pwned).toBeUndefined();
+  });
+
+  it('renders the whole fixture inside a row, its preview and its reply as text', () => {
+    const content = hostileLines.join('\n');
+    const message: Message = makeMessage({
+      content,
+      linkPreview: {
+        url: 'https://ok.test/',
+        siteName: '<b>Site</b>',
+        title: '<img src=x onerror=alert(1)>',
+        description: '<script>alert(1)</script>',
+        imageUrl: 'javascript:alert(1)',
+      },
+      replyTo: { authorId: 'u2', authorDisplayName: '<i>Eve</i>', authorAvatarUrl: null, content: '<img src=y onerror=alert(2)>', isDeleted: false },
+      authorDisplayName: '<script>x</script>',
+      authorAvatarUrl: null,
+    });
+    const { container } = render(<MessageRow message={message} showHeader />);
+    expect(container.querySelector('.message-content')!.textContent).toBe(content);
+    expect(container.querySelector('.link-preview-card-title')!.textContent).toBe('<img src=x onerror=alert(1)>');
+    expect(container.querySelector('.link-preview-card-site')!.textContent).toBe('<b>Site</b>');
+    expect(container.querySelector('.message-reply-text')!.textContent).toBe('<img src=y onerror=alert(2)>');
+    expect(container.querySelector('.message-author')!.textContent).toBe('<script>x</script>');
+    // A preview image that is not a web address is never requested.
+    expect(container.querySelectorAll(injected)).toHaveLength(0);
+  });
+});
+
+describe('links in messages', () => {
+  it('opens a link only through the confirmation, by click, middle click and Enter, and gives it no address to follow', () => {
+    render(<MessageContent content="read https://docs.test/guide." />);
+    const link = screen.getByRole('link', { name: 'https://docs.test/guide' });
+    expect(link.getAttribute('href')).toBeNull();
+    for (const open of [() => fireEvent.click(link), () => fireEvent(link, new MouseEvent('auxclick', { bubbles: true, button: 1 })), () => fireEvent.keyDown(link, { key: 'Enter' })]) {
+      useExternalLinkStore.getState().clearPendingLink();
+      open();
+      expect(useExternalLinkStore.getState().pendingLink).toEqual({ url: 'https://docs.test/guide', title: 'https://docs.test/guide', host: 'docs.test' });
+    }
+  });
+
+  it('falls back to the placeholder when the preview image fails to load', () => {
+    const { container } = render(
+      <LinkPreviewCard preview={{ url: 'https://a.test/x', siteName: null, title: null, description: null, imageUrl: 'https://img.test/p.png' }} />,
+    );
+    const image = container.querySelector('img')!;
+    fireEvent.error(image);
+    expect(container.querySelector('img')).toBeNull();
+    expect(container.querySelector('.link-preview-card-media.is-placeholder')).not.toBeNull();
+    expect(container.querySelector('.link-preview-card-site')!.textContent).toBe('a.test');
+    fireEvent.click(container.querySelector('.link-preview-card-surface')!);
+    expect(useExternalLinkStore.getState().pendingLink?.url).toBe('https://a.test/x');
+  });
+});
