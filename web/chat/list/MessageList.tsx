@@ -173,7 +173,8 @@ export function MessageList({
       return;
     }
     onNextFrame('highlight', () => {
-      const row = [...(container.current?.querySelectorAll<HTMLElement>("[data-message-id]") ?? [])].find((element) => element.dataset.messageId === highlightedMessageId);
+      const rows = container.current?.querySelectorAll<HTMLElement>('[data-message-id]') ?? [];
+      const row = Array.from(rows).find((element) => element.dataset.messageId === highlightedMessageId);
       row?.scrollIntoView({ behavior: 'smooth', block: 'center' });
     });
     if (state.jumpLoading) state.setJumpLoading(false);

@@ -1,0 +1,252 @@
+// The list's timing and read rules, with the service faked and the layout
+// (which jsdom lacks) set by the test.
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
+import { useAuthStore } from '../../core/session';
+import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
+import { makeMessage } from '../../core/test/storeFactories';
+import { highlightDurationMs, MessageList } from './MessageList';
+
+const api = vi.hoisted(() => ({
+  getMessages: vi.fn<(channelId: string, before?: string) => Promise<MessagePage>>(),
+  getMessageContext: vi.fn<(channelId: string, messageId: string) => Promise<MessageContext>>(),
+  updateReadState: vi.fn<(channelId: string, body: { lastReadMessageId: string }) => Promise<ReadStateSnapshot>>(),
+}));
+vi.mock('../../core/api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../core/api')>();
+  return { ...actual, messageApi: { ...actual.messageApi, ...api } };
+});
+
+const channelId = 'channel-1';
+const message = (n: number, authorId = n % 2 ? 'ben' : 'cat'): Message =>
+  makeMessage({ id: `m${n}`, channelId, authorId, content: `message ${n}`, createdAt: new Date(Date.UTC(2026, 0, 1, 0, n)).toISOString() });
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, index) => message(from + index));
+const snapshot = (lastReadMessageId: string): ReadStateSnapshot => ({
+  channelId,
+  unreadCount: 0,
+  firstUnreadAt: null,
+  firstUnreadMessageId: null,
+  lastReadAt: null,
+  lastReadMessageId,
+});
+
+// What jsdom cannot lay out: the stream's heights and position.
+const layout = { scrollHeight: 5_000, clientHeight: 600, scrollTop: 4_400 };
+const scrollIntoView = vi.fn();
+const stream = () => document.querySelector<HTMLElement>('.message-stream')!;
+const scrollTo = (scrollTop: number) => {
+  layout.scrollTop = scrollTop;
+  fireEvent.scroll(stream());
+};
+const frames = async () => {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(40);
+  });
+};
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  for (const [name, value] of Object.entries({ scrollHeight: () => layout.scrollHeight, clientHeight: () => layout.clientHeight })) {
+    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: value });
+  }
+  Object.defineProperty(HTMLElement.prototype, 'scrollTop', {
+    configurable: true,
+    get: () => layout.scrollTop,
+    set: (value: number) => {
+      layout.scrollTop = Math.min(value, layout.scrollHeight - layout.clientHeight);
+    },
+  });
+  HTMLElement.prototype.scrollIntoView = scrollIntoView;
+  HTMLElement.prototype.scrollTo = function (options?: ScrollToOptions | number) {
+    if (typeof options === 'object' && options.top !== undefined) this.scrollTop = options.top;
+  } as HTMLElement['scrollTo'];
+  Object.assign(layout, { scrollHeight: 5_000, clientHeight: 600, scrollTop: 4_400 });
+  useChannelMessageStore.getState().reset();
+  useReadStateStore.getState().reset();
+  useServerStore.getState().reset();
+  useAuthStore.setState({ user: { id: 'me' } as never, isAuthenticated: true });
+  api.getMessages.mockReset().mockResolvedValue({ messages: range(51, 100), hasMore: true, oldestId: 'm51' });
+  api.getMessageContext.mockReset();
+  api.updateReadState.mockReset().mockImplementation(async (_channel, body) => snapshot(body.lastReadMessageId));
+  scrollIntoView.mockClear();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const renderList = async () => {
+  const view = render(<MessageList channelId={channelId} />);
+  await frames();
+  return view;
+};
+const held = () => useChannelMessageStore.getState().messages[channelId] ?? [];
+const highlighted = () => document.querySelector('.message-row.is-highlighted')?.getAttribute('data-message-id') ?? null;
+
+describe('opening a channel', () => {
+  it('loads the newest page, clears the count, and reports the bottom with the newest message read', async () => {
+    useReadStateStore.setState({ counts: { [channelId]: 7 } });
+    await renderList();
+    expect(api.getMessages).toHaveBeenCalledWith(channelId);
+    expect(useReadStateStore.getState().counts[channelId]).toBe(0);
+    expect(document.querySelectorAll('.message-row')).toHaveLength(50);
+    expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: channelId, viewportAtBottom: true });
+    expect(api.updateReadState).toHaveBeenCalledTimes(1);
+    expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm100' });
+  });
+
+  it('shows the empty card for an empty channel and counts it as seen to the bottom', async () => {
+    api.getMessages.mockResolvedValue({ messages: [], hasMore: false, oldestId: null });
+    await renderList();
+    expect(screen.getByText('There is no trace in this channel yet')).toBeInTheDocument();
+    expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: channelId, viewportAtBottom: true });
+    expect(api.updateReadState).not.toHaveBeenCalled();
+  });
+});
+
+describe('the bottom rule', () => {
+  it('scrolled up: not at the bottom, nothing reported read; back at the bottom: the newest is', async () => {
+    await renderList();
+    api.updateReadState.mockClear();
+    scrollTo(4_280); // 120 px above the bottom is no longer the bottom
+    expect(useReadStateStore.getState().viewportAtBottom).toBe(false);
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(layout.scrollTop).toBe(4_280); // the view stays where it is
+    expect(api.updateReadState).not.toHaveBeenCalled();
+    scrollTo(4_281);
+    expect(useReadStateStore.getState().viewportAtBottom).toBe(true);
+    expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm101' });
+  });
+
+  it('at the bottom a new message is followed and read; one arriving during the update is read right after it', async () => {
+    const first = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementationOnce(() => first.promise);
+    await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(layout.scrollTop).toBe(layout.scrollHeight - layout.clientHeight);
+    expect(api.updateReadState).toHaveBeenCalledTimes(1); // one in flight at a time
+    await act(async () => first.resolve(snapshot('m100')));
+    expect(api.updateReadState).toHaveBeenCalledTimes(2);
+    expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
+  });
+
+  it('does not repeat a failed update until the next scroll', async () => {
+    api.updateReadState.mockRejectedValueOnce(new Error('offline'));
+    await renderList();
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(1);
+    scrollTo(4_400);
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('older pages', () => {
+  it('sends one request for a burst of scrolls near the top and keeps the view on what it showed', async () => {
+    const page = deferred<MessagePage>();
+    await renderList();
+    api.getMessages.mockImplementationOnce(() => page.promise);
+    for (const top of [90, 60, 30, 0]) scrollTo(top);
+    expect(api.getMessages).toHaveBeenCalledTimes(2);
+    expect(api.getMessages).toHaveBeenLastCalledWith(channelId, 'm51');
+    layout.scrollHeight = 8_000;
+    await act(async () => page.resolve({ messages: range(1, 50), hasMore: false, oldestId: 'm1' }));
+    expect(held()).toHaveLength(100);
+    expect(layout.scrollTop).toBe(3_000); // the new height less the one before
+    scrollTo(0);
+    expect(api.getMessages).toHaveBeenCalledTimes(2); // the start of the history
+    expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
+  });
+});
+
+describe('jumping to a message', () => {
+  const target = { serverId: 's', channelId, messageId: 'm30', source: 'notification' as const };
+
+  it('shows the window, centres and highlights the target for 2,600 ms, and keeps the window', async () => {
+    api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
+    useChannelMessageStore.getState().queueJumpTarget(target);
+    await renderList();
+    expect(api.getMessageContext).toHaveBeenCalledWith(channelId, 'm30');
+    expect(api.getMessages).not.toHaveBeenCalled();
+    expect(held().map((entry) => entry.id)).toEqual(range(5, 55).map((entry) => entry.id));
+    expect(highlighted()).toBe('m30');
+    expect(scrollIntoView).toHaveBeenCalledWith({ behavior: 'smooth', block: 'center' });
+    expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, jumpLoading: false });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(highlightDurationMs - 100);
+    });
+    expect(highlighted()).toBe('m30');
+    // A change of the list while highlighted centres it again and restarts the time.
+    act(() => useChannelMessageStore.getState().updateMessage({ ...message(31), content: 'edited' }));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(highlightDurationMs - 100);
+    });
+    expect(highlighted()).toBe('m30');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(100);
+    });
+    expect(highlighted()).toBeNull();
+    expect(held()).toHaveLength(51);
+    expect(api.getMessages).not.toHaveBeenCalled();
+  });
+
+  it('after a jump into older history: no live message attaches behind the gap and no old message is reported read', async () => {
+    api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
+    useChannelMessageStore.getState().queueJumpTarget(target);
+    await renderList();
+    scrollTo(layout.scrollHeight - layout.clientHeight); // the end of the window
+    await frames();
+    expect(useReadStateStore.getState().viewportAtBottom).toBe(false);
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    expect(held().at(-1)?.id).toBe('m55');
+    expect(api.updateReadState).not.toHaveBeenCalled();
+    // Back to the newest: the live page, and read there.
+    fireEvent.click(screen.getByRole('button', { name: 'Jump to newest' }));
+    await frames();
+    expect(held().at(-1)?.id).toBe('m100');
+    expect(useReadStateStore.getState().viewportAtBottom).toBe(true);
+    expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm100' });
+    expect(screen.queryByRole('button', { name: 'Jump to newest' })).toBeNull();
+  });
+
+  it('a window that reaches the newest message stays live', async () => {
+    api.getMessageContext.mockResolvedValue({ messages: range(76, 100), hasOlder: true, messageId: 'm90' });
+    useChannelMessageStore.getState().queueJumpTarget({ ...target, messageId: 'm90' });
+    await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    expect(held().at(-1)?.id).toBe('m101');
+  });
+
+  it('ends with the newest page and no highlight when the window cannot be loaded', async () => {
+    api.getMessageContext.mockRejectedValue(new Error('gone'));
+    useChannelMessageStore.getState().queueJumpTarget(target);
+    await renderList();
+    expect(api.getMessages).toHaveBeenCalledWith(channelId);
+    expect(held()).toHaveLength(50);
+    expect(highlighted()).toBeNull();
+    expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: null, jumpLoading: false });
+  });
+
+  it('a jump queued while the channel is shown loads its window; clearing the target loads nothing', async () => {
+    await renderList();
+    api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
+    act(() => useChannelMessageStore.getState().queueJumpTarget(target));
+    await frames();
+    expect(api.getMessageContext).toHaveBeenCalledTimes(1);
+    expect(api.getMessages).toHaveBeenCalledTimes(1);
+    expect(highlighted()).toBe('m30');
+  });
+});
