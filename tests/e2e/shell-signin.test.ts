@@ -93,7 +93,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
 
     // The first server is open on its first text channel, and the hub follows it.
-    await shell.page.waitFor(heading('# general'), { description: 'the workspace on #general', timeoutMs: 15_000 });
+    await shell.page.waitFor(heading('general'), { description: 'the workspace on #general', timeoutMs: 15_000 });
     const dock = await shell.page.evaluate<Array<[string, string | null]>>(
       `[...document.querySelectorAll('.workspace-bottom-rail nav button')].map((b) => [b.title, b.getAttribute('aria-pressed')])`,
     );
@@ -116,9 +116,9 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     expect(await shell.page.evaluate(click('Quorvel home space'))).toBe(true);
     await shell.page.waitFor(`document.body.innerText.includes('Weekend plans')`, { description: 'the friends workspace' });
     expect(await shell.page.evaluate(click('Study Hall'))).toBe(true);
-    await shell.page.waitFor(heading('# homework'), { description: 'the second server' });
+    await shell.page.waitFor(heading('homework'), { description: 'the second server' });
     expect(await shell.page.evaluate(click('Quorvel Lounge'))).toBe(true);
-    await shell.page.waitFor(heading('# general'), { description: 'the first server again' });
+    await shell.page.waitFor(heading('general'), { description: 'the first server again' });
 
     // In Turkish after a reload: the session and the workspace come back.
     await shell.page.evaluate(`(() => {
@@ -128,7 +128,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       location.reload();
       return true;
     })()`);
-    await shell.page.waitFor(`document.body.innerText.includes('Çıkış yap') && ${heading('# general')}`, {
+    await shell.page.waitFor(`document.body.innerText.includes('Çıkış yap') && ${heading('general')}`, {
       description: 'the workspace in Turkish',
       timeoutMs: 15_000,
     });

@@ -93,7 +93,7 @@ describe('the workspace in a real browser', () => {
     await expect(loungeButton.getAttribute('aria-pressed')).resolves.toBe('true');
     await expect(dock().getByRole('button', { name: 'Study Hall' }).getAttribute('aria-pressed')).resolves.toBe('false');
     // The Lounge's first text channel in the service's order is #general.
-    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
     await expect(page.getByRole('button', { name: 'general' }).getAttribute('aria-current')).resolves.toBe('true');
 
     // The hub connection is up and follows the open server.
@@ -106,11 +106,11 @@ describe('the workspace in a real browser', () => {
     await shoot('workspace-home-en');
 
     await dock().getByRole('button', { name: 'Study Hall' }).click();
-    await centre().getByRole('heading', { name: '# homework' }).waitFor();
+    await centre().getByRole('heading', { name: 'homework', exact: true }).waitFor();
     await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(studyHall))), 'the second server group');
     await dock().getByRole('button', { name: 'Quorvel Lounge' }).click();
     await page.getByRole('button', { name: 'random' }).click();
-    await centre().getByRole('heading', { name: '# random' }).waitFor();
+    await centre().getByRole('heading', { name: 'random', exact: true }).waitFor();
 
     await dock().getByRole('button', { name: 'Log out' }).click();
     await page.locator('.auth-card').waitFor();
@@ -129,14 +129,14 @@ describe('the workspace in a real browser', () => {
     await eventually(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
     await shoot('workspace-retry-en');
     await page.getByRole('button', { name: 'Retry' }).click();
-    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
     await expect(dock().getByRole('button', { name: 'Study Hall' }).count()).resolves.toBe(0);
   });
 
   it('reads in Turkish', async () => {
     await openBrowser('tr-TR');
     await signIn('alice');
-    await centre().getByRole('heading', { name: '# general' }).waitFor();
+    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
     await dock().getByRole('button', { name: 'Çıkış yap' }).waitFor();
     await shoot('workspace-server-tr');
     await dock().getByRole('button', { name: 'Quorvel ana alanı' }).click();

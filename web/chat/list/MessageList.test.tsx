@@ -68,7 +68,7 @@ beforeEach(() => {
     },
   });
   HTMLElement.prototype.scrollIntoView = scrollIntoView;
-  HTMLElement.prototype.scrollTo = function (options?: ScrollToOptions | number) {
+  HTMLElement.prototype.scrollTo = function (this: HTMLElement, options?: ScrollToOptions | number) {
     if (typeof options === 'object' && options.top !== undefined) this.scrollTop = options.top;
   } as HTMLElement['scrollTo'];
   Object.assign(layout, { scrollHeight: 5_000, clientHeight: 600, scrollTop: 4_400 });
@@ -76,7 +76,7 @@ beforeEach(() => {
   useReadStateStore.getState().reset();
   useServerStore.getState().reset();
   useAuthStore.setState({ user: { id: 'me' } as never, isAuthenticated: true });
-  api.getMessages.mockReset().mockResolvedValue({ messages: range(51, 100), hasMore: true, oldestId: 'm51' });
+  api.getMessages.mockReset().mockResolvedValue({ messages: range(81, 100), hasMore: true, oldestId: 'm81' });
   api.getMessageContext.mockReset();
   api.updateReadState.mockReset().mockImplementation(async (_channel, body) => snapshot(body.lastReadMessageId));
   scrollIntoView.mockClear();
@@ -100,7 +100,7 @@ describe('opening a channel', () => {
     await renderList();
     expect(api.getMessages).toHaveBeenCalledWith(channelId);
     expect(useReadStateStore.getState().counts[channelId]).toBe(0);
-    expect(document.querySelectorAll('.message-row')).toHaveLength(50);
+    expect(document.querySelectorAll('.message-row')).toHaveLength(20);
     expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: channelId, viewportAtBottom: true });
     expect(api.updateReadState).toHaveBeenCalledTimes(1);
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm100' });
@@ -161,10 +161,10 @@ describe('older pages', () => {
     api.getMessages.mockImplementationOnce(() => page.promise);
     for (const top of [90, 60, 30, 0]) scrollTo(top);
     expect(api.getMessages).toHaveBeenCalledTimes(2);
-    expect(api.getMessages).toHaveBeenLastCalledWith(channelId, 'm51');
+    expect(api.getMessages).toHaveBeenLastCalledWith(channelId, 'm81');
     layout.scrollHeight = 8_000;
-    await act(async () => page.resolve({ messages: range(1, 50), hasMore: false, oldestId: 'm1' }));
-    expect(held()).toHaveLength(100);
+    await act(async () => page.resolve({ messages: range(61, 80), hasMore: false, oldestId: 'm61' }));
+    expect(held()).toHaveLength(40);
     expect(layout.scrollTop).toBe(3_000); // the new height less the one before
     scrollTo(0);
     expect(api.getMessages).toHaveBeenCalledTimes(2); // the start of the history
@@ -235,7 +235,7 @@ describe('jumping to a message', () => {
     useChannelMessageStore.getState().queueJumpTarget(target);
     await renderList();
     expect(api.getMessages).toHaveBeenCalledWith(channelId);
-    expect(held()).toHaveLength(50);
+    expect(held()).toHaveLength(20);
     expect(highlighted()).toBeNull();
     expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: null, jumpLoading: false });
   });

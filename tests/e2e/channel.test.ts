@@ -1,0 +1,205 @@
+// Reading a channel in Debian's Chromium against the local service: #archive
+// holds several pages of history. Alice scrolls up through the older pages,
+// jumps from a notification to an old message (centred and highlighted), goes
+// back to the newest, and gets Bob's live messages: scrolled up, the view
+// stays and the message counts as unread; at the bottom, the view follows and
+// the message is marked read. Screenshots in English and Turkish at the
+// default window size and at the 900 x 600 minimum.
+import { archiveMessageId, fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+
+const archive = socialFixtureIds.channels.archive;
+const total = socialFixtureIds.archiveMessageCount;
+const mentioned = archiveMessageId(socialFixtureIds.archiveMentionAt);
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+let context: BrowserContext | null = null;
+let page: Page;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  await context?.close();
+  context = null;
+});
+
+async function openAsAlice(locale: string) {
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  page = await context.newPage();
+  await page.goto(client.origin);
+  await page.locator('.auth-layout form input[type=password]').waitFor();
+  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
+  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
+  await page.locator('.auth-layout form button[type=submit]').click();
+  await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
+  // The hub carries the channel's events once alice is in its group.
+  await expect
+    .poll(() => service.hub.connectionList({ userId: fixtureIds.users.alice }).flatMap((connection) => connection.groups), { timeout: 15_000 })
+    .toContain(`server:${fixtureIds.servers.lounge}`);
+}
+
+const stream = () => page.locator('.message-stream');
+const rows = () => page.locator('.message-stream .message-row');
+const rowOf = (id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
+const readMarks = () =>
+  service.control.requests({ method: 'PUT', path: `/api/channels/${archive}/read-state` }).map((request) => (request.body as { lastReadMessageId: string }).lastReadMessageId);
+const distanceFromBottom = () => stream().evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+
+async function openArchive() {
+  await page.getByRole('button', { name: 'archive', exact: true }).click();
+  await page.locator(`[data-channel-id="${archive}"] .message-row`).first().waitFor();
+  await expect.poll(() => rows().count()).toBe(50);
+}
+
+async function bobPosts(content: string): Promise<string> {
+  const login = await fetch(`${service.origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(fixtureCredentials.bob),
+  });
+  const { accessToken } = (await login.json()) as { accessToken: string };
+  const sent = await fetch(`${service.origin}/api/channels/${archive}/messages`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${accessToken}` },
+    body: JSON.stringify({ content }),
+  });
+  expect(sent.status).toBe(200);
+  return ((await sent.json()) as { id: string }).id;
+}
+
+async function shoot(name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  for (const [width, height] of [
+    [1280, 800],
+    [900, 600],
+  ] as const) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(150);
+    const path = screenshotPath(`${name}-${width}x${height}`);
+    await page.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+    const overflow = await page.evaluate(() => {
+      const stage = document.querySelector('.app-stage');
+      const header = document.querySelector('.is-chat-header');
+      return [
+        stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0,
+        header ? header.scrollWidth - header.clientWidth : 0,
+      ];
+    });
+    expect(overflow, `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+describe('reading a channel', () => {
+  it('pages back through the history, jumps from a notification, and follows live messages by the bottom rule', async () => {
+    await openAsAlice('en-US');
+    await openArchive();
+    await expect(rows().last().textContent()).resolves.toContain(`Archive note ${total}`);
+    // Opened at the bottom, so the newest message is reported read.
+    await expect.poll(distanceFromBottom).toBeLessThan(120);
+    await expect.poll(readMarks).toContain(archiveMessageId(total));
+    await shoot('channel-archive-en');
+
+    // Older pages: each scroll to the top puts a page in front and keeps what was shown in place.
+    const firstShown = archiveMessageId(total - 49);
+    await stream().evaluate((element) => element.scrollTo({ top: 0 }));
+    await expect.poll(() => rows().count()).toBe(100);
+    const top = await rowOf(firstShown).evaluate((row) => row.getBoundingClientRect().top);
+    const streamTop = await stream().evaluate((element) => element.getBoundingClientRect().top);
+    expect(top).toBeGreaterThan(streamTop - 5); // still in view, not thrown to the far top
+    for (let expected = 150; expected <= total; expected = Math.min(total, expected + 50)) {
+      await stream().evaluate((element) => element.scrollTo({ top: 0 }));
+      await expect.poll(() => rows().count()).toBe(expected);
+      if (expected === total) break;
+    }
+    await expect(rows().first().textContent()).resolves.toContain('Archive note 1:');
+    await expect(page.getByRole('button', { name: 'Load more' }).count()).resolves.toBe(0);
+    const pages = service.control.requests({ method: 'GET', path: `/api/channels/${archive}/messages` });
+    expect(pages.length).toBe(5);
+
+    // A jump from the notification centre to an old message: its window, centred and highlighted.
+    await page.getByRole('button', { name: 'Open notifications' }).click();
+    await page.locator('.notification-entry', { hasText: '#archive' }).click();
+    await expect.poll(() => page.locator('.message-row.is-highlighted').getAttribute('data-message-id')).toBe(mentioned);
+    await expect.poll(() => rows().count()).toBe(socialFixtureIds.archiveMentionAt + 25);
+    await page.waitForTimeout(700); // the smooth scroll settles
+    const centred = await page.evaluate((id) => {
+      const row = document.querySelector(`.message-row[data-message-id="${id}"]`)!.getBoundingClientRect();
+      const view = document.querySelector('.message-stream')!.getBoundingClientRect();
+      return Math.abs(row.top + row.height / 2 - (view.top + view.height / 2));
+    }, mentioned);
+    expect(centred).toBeLessThan(40);
+    await expect(rowOf(mentioned).locator('.message-mention-pill').textContent()).resolves.toBe('@Alice');
+    await page.getByRole('button', { name: 'Jump to newest' }).waitFor();
+    await shoot('channel-jump-en');
+    await expect.poll(() => page.locator('.message-row.is-highlighted').count(), { timeout: 5_000 }).toBe(0);
+
+    // A live message while the window of old history is shown: not attached behind the gap, nothing old reported read.
+    const marksBefore = readMarks().length;
+    const behind = await bobPosts('Posted while alice reads old history.');
+    await page.waitForTimeout(500);
+    await expect(rowOf(behind).count()).resolves.toBe(0);
+    await stream().evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+    await page.waitForTimeout(300);
+    expect(readMarks().slice(marksBefore)).toEqual([]);
+
+    // Back to the newest; then scrolled up a little, Bob's next message leaves the view where it is and counts as unread.
+    await page.getByRole('button', { name: 'Jump to newest' }).click();
+    await rowOf(behind).waitFor();
+    await expect.poll(readMarks).toContain(behind);
+    await stream().evaluate((element) => element.scrollTo({ top: element.scrollHeight - element.clientHeight - 400 }));
+    await page.waitForTimeout(200);
+    const scrolledTo = await stream().evaluate((element) => element.scrollTop);
+    const unseen = await bobPosts('Bob writes while alice is scrolled up.');
+    await rowOf(unseen).waitFor({ state: 'attached' });
+    await page.waitForTimeout(400);
+    await expect(stream().evaluate((element) => element.scrollTop)).resolves.toBe(scrolledTo);
+    await expect(rowOf(unseen).getAttribute('class')).resolves.toContain('is-unread-recent');
+    expect(readMarks()).not.toContain(unseen);
+    const state = await fetch(`${service.origin}/api/servers/${fixtureIds.servers.lounge}/read-states`, {
+      headers: { Authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('accessToken'))}` },
+    });
+    const archiveState = ((await state.json()) as Array<{ channelId: string; unreadCount: number }>).find((entry) => entry.channelId === archive);
+    expect(archiveState?.unreadCount).toBe(1);
+    await shoot('channel-unread-en');
+
+    // At the bottom: it is read, and the next one is followed into view and read too.
+    await stream().evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+    await expect.poll(readMarks).toContain(unseen);
+    const followed = await bobPosts('And one more at the bottom.');
+    await rowOf(followed).waitFor();
+    await expect.poll(distanceFromBottom).toBeLessThan(120);
+    await expect.poll(readMarks).toContain(followed);
+  });
+
+  it('reads in Turkish', async () => {
+    await openAsAlice('tr-TR');
+    await page.getByRole('button', { name: 'archive', exact: true }).click();
+    await expect.poll(() => rows().count()).toBe(50);
+    await page.getByPlaceholder('Mesajlarda ara').waitFor();
+    await shoot('channel-archive-tr');
+    await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
+    await page.locator('.notification-entry', { hasText: '#archive' }).click();
+    await expect.poll(() => page.locator('.message-row.is-highlighted').getAttribute('data-message-id')).toBe(mentioned);
+    await page.getByRole('button', { name: 'En yeniye git' }).waitFor();
+    await page.waitForTimeout(700);
+    await shoot('channel-jump-tr');
+  });
+});
