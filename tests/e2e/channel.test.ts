@@ -135,10 +135,10 @@ describe('reading a channel', () => {
     expect(pages.length).toBe(5);
 
     // A jump from the notification centre to an old message: its window, centred and highlighted.
-    await page.getByRole('button', { name: 'Open notifications' }).click();
+    await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
     await page.locator('.notification-entry', { hasText: '#archive' }).click();
     await expect.poll(() => page.locator('.message-row.is-highlighted').getAttribute('data-message-id')).toBe(mentioned);
-    await expect.poll(() => rows().count()).toBe(socialFixtureIds.archiveMentionAt + 25);
+    await expect.poll(() => rows().count()).toBe(51); // 25 before, the message, 25 after
     await page.waitForTimeout(700); // the smooth scroll settles
     const centred = await page.evaluate((id) => {
       const row = document.querySelector(`.message-row[data-message-id="${id}"]`)!.getBoundingClientRect();
