@@ -12,3 +12,5 @@ echo "== command channel (bridge_bench)"
 "$BUILD_DIR/bench/bridge/bridge_bench" 2>/dev/null
 echo "== embedded web client (assets_bench)"
 "$BUILD_DIR/bench/assets/assets_bench"
+echo "== message list in Chromium against the local service (messageList.bench.ts)"
+(cd web && npx tsx ../bench/message-list/messageList.bench.ts 2>/dev/null | grep -v '^{')
