@@ -168,7 +168,7 @@ describe('older pages', () => {
     expect(layout.scrollTop).toBe(3_000); // the new height less the one before
     scrollTo(0);
     expect(api.getMessages).toHaveBeenCalledTimes(2); // the start of the history
-    expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
+    expect(document.querySelector('.message-load-more')).toBeNull();
   });
 });
 
@@ -214,12 +214,12 @@ describe('jumping to a message', () => {
     expect(held().at(-1)?.id).toBe('m55');
     expect(api.updateReadState).not.toHaveBeenCalled();
     // Back to the newest: the live page, and read there.
-    fireEvent.click(screen.getByRole('button', { name: 'Jump to newest' }));
+    fireEvent.click(screen.getByText('Jump to newest'));
     await frames();
     expect(held().at(-1)?.id).toBe('m100');
     expect(useReadStateStore.getState().viewportAtBottom).toBe(true);
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm100' });
-    expect(screen.queryByRole('button', { name: 'Jump to newest' })).toBeNull();
+    expect(screen.queryByText('Jump to newest')).toBeNull();
   });
 
   it('a window that reaches the newest message stays live', async () => {
