@@ -8,7 +8,6 @@ export { routeTable } from './routes/table.js';
 export type { ServiceRoute } from './routes/table.js';
 export { pathShape } from './router.js';
 export { demoFixtures, fixtureCredentials, fixtureIds, fixtureInviteCodes } from './fixtures.js';
-export { socialFixtureIds } from './socialFixtures.js';
 export type { FixtureSet, LegalDocument } from './fixtures.js';
 export { defaultHost, defaultPort, settingsFromEnv } from './settings.js';
 export type { ServiceSettings } from './settings.js';
