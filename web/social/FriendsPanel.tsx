@@ -37,7 +37,7 @@ export function FriendsPanel({ selectedContact, onRefreshOverview, onOpenDirectM
       <div className="channel-scroll friends-request-scroll">
         <section className="friend-request-section">
           <SectionHeading kicker={t('social.conversationPanel.quickActionKicker')} title={t('social.conversationPanel.newGroupTitle')} />
-          <button type="button" className="primary-button-inline" onClick={onCreateGroup}>
+          <button type="button" className="primary-button-inline" onClick={() => onCreateGroup()}>
             {t('social.actions.createGroup')}
           </button>
           <p className="friend-request-body">{t('social.conversationPanel.newGroupBody')}</p>
