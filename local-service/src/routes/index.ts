@@ -4,6 +4,7 @@ import { blockHandlers } from './blocks.js';
 import { channelMessageHandlers } from './channelMessages.js';
 import { conversationHandlers } from './conversations.js';
 import { friendHandlers } from './friends.js';
+import { friendRequestHandlers } from './friendRequests.js';
 import { groupHandlers } from './groups.js';
 import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
@@ -22,6 +23,7 @@ export const handlers: Record<string, Handler> = {
   ...userHandlers,
   ...structureHandlers,
   ...friendHandlers,
+  ...friendRequestHandlers,
   ...notificationHandlers,
   ...conversationHandlers,
   ...channelMessageHandlers,
