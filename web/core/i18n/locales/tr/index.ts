@@ -17,5 +17,3 @@ export { createServer } from './createServer';
 export { empty } from './empty';
 export { serverSettings } from './serverSettings';
 export { voice } from './voice';
-export { socialInbox } from './socialInbox';
-export { socialFriends } from './socialFriends';
