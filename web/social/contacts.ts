@@ -10,7 +10,7 @@ export type { DirectContact };
 export type MemberListsByServer = Readonly<Record<string, readonly ServerMember[] | undefined>>;
 
 /** Someone who may be shown as a contact; the direct conversation may be unknown. */
-export interface ContactPerson {
+export interface DirectPerson {
   userId: string;
   username: string;
   displayName: string;
@@ -59,7 +59,7 @@ export function avatarInitial(text: string): string {
   return first ? first.toUpperCase() : '';
 }
 
-function contactOf(person: ContactPerson, shared: Map<string, Server[]>): Omit<DirectContact, 'friendsSince' | 'isFriend'> {
+function contactOf(person: DirectPerson, shared: Map<string, Server[]>): Omit<DirectContact, 'friendsSince' | 'isFriend'> {
   const sharedServers = shared.get(person.userId) ?? [];
   return {
     userId: person.userId,
@@ -89,6 +89,6 @@ export function buildFriendContacts(
 }
 
 /** The contact of someone who is not a friend. */
-export function toDirectContact(person: ContactPerson, servers: readonly Server[], memberLists: MemberListsByServer): DirectContact {
+export function toDirectContact(person: DirectPerson, servers: readonly Server[], memberLists: MemberListsByServer): DirectContact {
   return { ...contactOf(person, collectSharedServers(servers, memberLists)), friendsSince: null, isFriend: false };
 }

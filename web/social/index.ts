@@ -6,7 +6,7 @@ export {
   presenceSortOrder,
   sharedServerLabel,
   toDirectContact,
-  type ContactPerson,
+  type DirectPerson,
   type DirectContact,
   type MemberListsByServer,
 } from './contacts';
