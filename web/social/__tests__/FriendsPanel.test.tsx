@@ -191,6 +191,19 @@ describe('result actions by relationship', () => {
       directConversationId: 'c1',
     });
   });
+
+  it('follows the overview the hub reloads: an accepted request turns the card into a friend\u2019s', async () => {
+    api.search.mockResolvedValue([result('u', 'outgoing', 'f1')]);
+    useFriendsStore.setState({ overviewLoaded: true, outgoingRequests: [request('f1', 'u')], searchQuery: 'uu' });
+    renderPanel();
+    tick(240);
+    await settle();
+    expect(screen.getAllByRole('button', { name: 'Withdraw' })).toHaveLength(2);
+    act(() => useFriendsStore.setState({ outgoingRequests: [], friends: [friend('u', 'c1')] }));
+    expect(screen.queryByRole('button', { name: 'Withdraw' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Open' })).toBeInTheDocument();
+    expect(api.search).toHaveBeenCalledTimes(1);
+  });
 });
 
 describe('request actions', () => {

@@ -1,26 +1,30 @@
+import { useShallow } from 'zustand/react/shallow';
 import { useI18n } from '../../core/i18n';
-import type { UserSearchResult } from '../../core/records';
+import type { FriendsOverview, UserSearchResult } from '../../core/records';
 import { useFriendsStore } from '../../core/stores';
 import { minSearchLength, useSearchQuery, useTimedFriendSearch } from './friendSearch';
 import { ActionButton, PersonCard, SectionHeading } from './PersonCard';
+import { currentRelationship } from './relationship';
 import { actionKey, type DirectMessageTarget, type useFriendActions } from './useFriendActions';
 
 type FriendActions = ReturnType<typeof useFriendActions>;
 
 function ResultActions({
   result,
+  overview,
   actions,
   onOpenDirectMessage,
 }: {
   result: UserSearchResult;
+  overview: FriendsOverview | null;
   actions: FriendActions;
   onOpenDirectMessage: (target: DirectMessageTarget) => void;
 }) {
   const { t } = useI18n();
   const friend = useFriendsStore((state) => state.friends.find((entry) => entry.userId === result.userId));
-  const { friendshipId } = result;
+  const { relationshipState, friendshipId } = currentRelationship(result, overview);
 
-  switch (result.relationshipState) {
+  switch (relationshipState) {
     case 'friends': {
       const directConversationId = friend?.directConversationId ?? null;
       return (
@@ -91,6 +95,19 @@ function SearchArea({ actions, onOpenDirectMessage }: { actions: FriendActions; 
   const query = useSearchQuery();
   const loading = useFriendsStore((state) => state.searchLoading);
   const results = useFriendsStore((state) => state.searchResults);
+  const overview = useFriendsStore(
+    useShallow((state) =>
+      state.overviewLoaded
+        ? {
+            friends: state.friends,
+            incomingRequests: state.incomingRequests,
+            outgoingRequests: state.outgoingRequests,
+            blockedUsers: state.blockedUsers,
+            blockedByUsers: state.blockedByUsers,
+          }
+        : null,
+    ),
+  );
 
   if (query.length < minSearchLength) return <p className="friend-request-empty">{t('social.search.minChars')}</p>;
   if (loading) return <p className="friend-request-empty">{t('social.search.loading')}</p>;
@@ -99,7 +116,7 @@ function SearchArea({ actions, onOpenDirectMessage }: { actions: FriendActions; 
     <div className="friend-request-list">
       {results.map((result) => (
         <PersonCard key={result.userId} person={result}>
-          <ResultActions result={result} actions={actions} onOpenDirectMessage={onOpenDirectMessage} />
+          <ResultActions result={result} overview={overview} actions={actions} onOpenDirectMessage={onOpenDirectMessage} />
         </PersonCard>
       ))}
     </div>
