@@ -1,0 +1,235 @@
+// The friends workspace in a real browser against the local service, with two
+// people signed in at once: alice finds bob and sends a request, bob sees it
+// arrive live and accepts, and alice's page learns of it without a reload.
+// Then the conversation inbox's search and filters. Screenshots of the
+// friends workspace in English and Turkish, at 1280x800 and at 900x600, go to
+// .test-results/friends/ (or QUORVEL_FRIENDS_SCREENSHOTS).
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const webDir = resolve(here, '../../web');
+const shotDir = process.env.QUORVEL_FRIENDS_SCREENSHOTS ?? resolve(here, '../../.test-results/friends');
+
+const contentTypes: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.wav': 'audio/wav',
+};
+
+/** Serves a built client, with index.html for every path that is no file. */
+function serveStatic(root: string): Promise<Server> {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    let file = normalize(join(root, path));
+    if (!file.startsWith(root + sep) || !existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html');
+    res.setHeader('Content-Type', contentTypes[extname(file)] ?? 'application/octet-stream');
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+let service: RunningService;
+let site: Server;
+let siteOrigin: string;
+let outDir: string;
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  service = await startLocalService();
+  outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
+  const previous = process.env.VITE_API_ORIGIN;
+  process.env.VITE_API_ORIGIN = service.origin;
+  try {
+    await build({ root: webDir, configFile: join(webDir, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+  } finally {
+    if (previous === undefined) delete process.env.VITE_API_ORIGIN;
+    else process.env.VITE_API_ORIGIN = previous;
+  }
+  site = await serveStatic(outDir);
+  siteOrigin = `http://127.0.0.1:${(site.address() as AddressInfo).port}`;
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
+  });
+  mkdirSync(shotDir, { recursive: true });
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((done) => (site ? site.close(done) : done(undefined)));
+  await service?.stop();
+  if (outDir) rmSync(outDir, { recursive: true, force: true });
+});
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+type Who = 'alice' | 'bob';
+
+/** A page of its own (fresh storage) with the person signed in and the friends workspace open. */
+async function openFriendsWorkspace(who: Who, locale: 'en-US' | 'tr-TR' = 'en-US'): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.goto(siteOrigin);
+  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
+  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
+  await page.locator('button[type=submit]').click();
+  await page.locator('.workspace-bottom-rail button.is-home').click();
+  await page.locator('.friends-requests-panel').waitFor();
+  await page.locator('.conversation-inbox-sidebar').waitFor();
+  return page;
+}
+
+/** Until the person's hub connection has answered a call, so events reach the page. */
+async function hubReady(userId: string): Promise<void> {
+  const deadline = Date.now() + 15_000;
+  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
+    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+async function screenshot(page: Page, name: string): Promise<void> {
+  await page.evaluate(() => document.fonts.ready);
+  const path = join(shotDir, `${name}.png`);
+  await page.screenshot({ path });
+  console.log(`[friends] screenshot ${path}`);
+}
+
+/** Screenshots at the full and at the minimum window size. */
+async function screenshotBothSizes(page: Page, name: string): Promise<void> {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshot(page, `${name}-1280x800`);
+  await page.setViewportSize({ width: 900, height: 600 });
+  await screenshot(page, `${name}-900x600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/** No text of the social columns runs past its box. */
+async function overflowingTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>('.friends-requests-panel *, .conversation-inbox-sidebar *')]
+      .filter((element) => {
+        const style = getComputedStyle(element);
+        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
+        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0;
+      })
+      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
+  );
+}
+
+async function signInToken(who: Who): Promise<string> {
+  const answer = await fetch(`${service.origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(fixtureCredentials[who]),
+  });
+  return ((await answer.json()) as { accessToken: string }).accessToken;
+}
+
+const card = (page: Page, name: string) => page.locator('.friend-request-user-card').filter({ hasText: name });
+
+describe('the friends workspace with two people signed in', () => {
+  it('carries a friend request to bob live and his acceptance back to alice', async () => {
+    // The demo makes them friends already: start them apart.
+    const removed = await fetch(`${service.origin}/api/friends/${fixtureIds.users.bob}`, {
+      method: 'DELETE',
+      headers: { Authorization: `Bearer ${await signInToken('alice')}` },
+    });
+    expect(removed.status).toBe(204);
+
+    const alice = await openFriendsWorkspace('alice');
+    const bob = await openFriendsWorkspace('bob');
+    await Promise.all([hubReady(fixtureIds.users.alice), hubReady(fixtureIds.users.bob)]);
+    // A reload would drop this mark.
+    for (const page of [alice, bob]) await page.evaluate(() => Object.assign(window, { stillThisPage: true }));
+    await expect(bob.locator('.friend-request-section').filter({ hasText: 'pending requests' }).count()).resolves.toBe(0);
+    // Their direct conversation is open on alice's side; bob is no friend yet.
+    await alice.getByText('You do not currently share a server with this user.').or(alice.locator('.friend-shared-server-card')).first().waitFor();
+    await expect(alice.getByRole('button', { name: 'Remove friend' }).count()).resolves.toBe(0);
+
+    await alice.getByRole('searchbox', { name: 'Search users' }).fill('bo');
+    const bobCard = card(alice, '@bob');
+    await bobCard.getByRole('button', { name: 'Add friend' }).click();
+    await bobCard.getByRole('button', { name: 'Withdraw' }).waitFor();
+    await alice.getByText('Friend request sent').waitFor();
+
+    // Bob's panel shows it without a reload.
+    const request = card(bob, '@alice');
+    await request.getByRole('button', { name: 'Accept' }).waitFor();
+    await bob.getByText('1 pending requests').waitFor();
+    await screenshot(bob, 'friends-bob-request-en-1280x800');
+    await request.getByRole('button', { name: 'Accept' }).click();
+    await bob.getByText('Friend request accepted').waitFor();
+    await expect(bob.getByText('1 pending requests').count()).resolves.toBe(0);
+
+    // Alice's page follows without a reload: the card turns into a friend's,
+    // the request leaves her sent ones, and bob can be removed as a friend.
+    await bobCard.getByRole('button', { name: 'Open' }).waitFor();
+    await alice.getByRole('button', { name: 'Remove friend' }).waitFor();
+    await expect(alice.locator('.friend-request-section').filter({ hasText: 'sent requests' }).locator('.friend-request-user-card').count()).resolves.toBe(1);
+    await expect(alice.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
+    await expect(bob.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
+
+    await screenshotBothSizes(alice, 'friends-en');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+  });
+
+  it('filters and searches the conversation inbox', async () => {
+    const alice = await openFriendsWorkspace('alice');
+    const inbox = alice.locator('.conversation-inbox-sidebar');
+    const titles = () => inbox.locator('.conversation-inbox-item .member-name').allTextContents();
+    await inbox.locator('.conversation-inbox-item').first().waitFor();
+    await expect(titles()).resolves.toEqual(['Bob', 'Weekend plans']);
+    await inbox.getByText('2 conversations • 0 with active voice').waitFor();
+    // Bob's unread message is a badge on his row.
+    await expect(inbox.locator('.conversation-inbox-item').first().locator('.conversation-unread-badge').textContent()).resolves.toBe('1');
+
+    await inbox.getByRole('button', { name: 'Groups' }).click();
+    await expect(titles()).resolves.toEqual(['Weekend plans']);
+    await inbox.getByRole('button', { name: 'Direct' }).click();
+    await expect(titles()).resolves.toEqual(['Bob']);
+    // The search also reads the last message.
+    await inbox.getByRole('searchbox').fill('GAME NIGHT');
+    await expect(titles()).resolves.toEqual(['Bob']);
+    await inbox.getByRole('button', { name: 'Groups' }).click();
+    await inbox.getByText('No results found').waitFor();
+    await inbox.getByText('2 conversations • 0 with active voice').waitFor();
+    await inbox.getByRole('button', { name: 'All' }).click();
+    await inbox.getByRole('searchbox').fill('weekend');
+    await expect(titles()).resolves.toEqual(['Weekend plans']);
+
+    // A click opens the conversation and marks its row.
+    await inbox.locator('.conversation-inbox-item').filter({ hasText: 'Weekend plans' }).click();
+    await inbox.locator('.conversation-inbox-item.is-selected').filter({ hasText: 'Weekend plans' }).waitFor();
+  });
+
+  it('reads well in Turkish', async () => {
+    const alice = await openFriendsWorkspace('alice', 'tr-TR');
+    await alice.getByText('Kullanıcı bul').waitFor();
+    await alice.getByRole('searchbox', { name: 'Kullanıcı ara' }).fill('ca');
+    await card(alice, '@carol').getByRole('button', { name: 'Kabul et' }).waitFor();
+    await alice.locator('.conversation-inbox-sidebar').getByText('2 sohbet • 0 tanesinde aktif ses var').waitFor();
+    await screenshotBothSizes(alice, 'friends-tr');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+  });
+});
