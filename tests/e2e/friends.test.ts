@@ -121,6 +121,11 @@ async function screenshotBothSizes(page: Page, name: string): Promise<void> {
   await screenshot(page, `${name}-1280x800`);
   await page.setViewportSize({ width: 900, height: 600 });
   await screenshot(page, `${name}-900x600`);
+  // The friends panel has a row of its own there, below the inbox and the conversation.
+  const scrollGrid = (top: number) => page.evaluate((to) => document.querySelector('.workspace-grid')?.scrollTo(0, to), top);
+  await scrollGrid(100_000);
+  await screenshot(page, `${name}-900x600-panel`);
+  await scrollGrid(0);
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
@@ -146,7 +151,17 @@ async function signInToken(who: Who): Promise<string> {
   return ((await answer.json()) as { accessToken: string }).accessToken;
 }
 
-const card = (page: Page, name: string) => page.locator('.friend-request-user-card').filter({ hasText: name });
+/** A card of the search results, by the person's handle. */
+const searchCard = (page: Page, handle: string) =>
+  page
+    .locator('.friend-request-section')
+    .filter({ has: page.locator('.friends-search-input') })
+    .locator('.friend-request-user-card')
+    .filter({ hasText: handle });
+
+/** A card of the request section whose title holds the text. */
+const requestCard = (page: Page, section: string, handle: string) =>
+  page.locator('.friend-request-section').filter({ hasText: section }).locator('.friend-request-user-card').filter({ hasText: handle });
 
 describe('the friends workspace with two people signed in', () => {
   it('carries a friend request to bob live and his acceptance back to alice', async () => {
@@ -168,15 +183,16 @@ describe('the friends workspace with two people signed in', () => {
     await expect(alice.getByRole('button', { name: 'Remove friend' }).count()).resolves.toBe(0);
 
     await alice.getByRole('searchbox', { name: 'Search users' }).fill('bo');
-    const bobCard = card(alice, '@bob');
+    const bobCard = searchCard(alice, '@bob');
     await bobCard.getByRole('button', { name: 'Add friend' }).click();
     await bobCard.getByRole('button', { name: 'Withdraw' }).waitFor();
     await alice.getByText('Friend request sent').waitFor();
 
     // Bob's panel shows it without a reload.
-    const request = card(bob, '@alice');
+    const request = requestCard(bob, 'pending requests', '@alice');
     await request.getByRole('button', { name: 'Accept' }).waitFor();
     await bob.getByText('1 pending requests').waitFor();
+    await request.scrollIntoViewIfNeeded();
     await screenshot(bob, 'friends-bob-request-en-1280x800');
     await request.getByRole('button', { name: 'Accept' }).click();
     await bob.getByText('Friend request accepted').waitFor();
@@ -227,7 +243,7 @@ describe('the friends workspace with two people signed in', () => {
     const alice = await openFriendsWorkspace('alice', 'tr-TR');
     await alice.getByText('Kullanıcı bul').waitFor();
     await alice.getByRole('searchbox', { name: 'Kullanıcı ara' }).fill('ca');
-    await card(alice, '@carol').getByRole('button', { name: 'Kabul et' }).waitFor();
+    await searchCard(alice, '@carol').getByRole('button', { name: 'Kabul et' }).waitFor();
     await alice.locator('.conversation-inbox-sidebar').getByText('2 sohbet • 0 tanesinde aktif ses var').waitFor();
     await screenshotBothSizes(alice, 'friends-tr');
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
