@@ -20,6 +20,12 @@ function member(userId: string, displayName: string, username = userId): Convers
 }
 
 const draft = { displayName: 'Draft Person', username: 'draft' };
+const letters = (count: number) => 'abcdefghij'.repeat(10).slice(0, count);
+const emoji = '\u{1F600}'; // two UTF-16 units
+
+function lastMessage(content: string): Pick<ConversationSummary, 'lastMessage'> {
+  return { lastMessage: { authorId: 'x', authorDisplayName: 'X', content } };
+}
 
 interface TitleCase {
   name: string;
@@ -28,13 +34,16 @@ interface TitleCase {
   inbox?: string;
   headerTitle: string;
   headerSubtitle: string;
+  /** The inbox's preview of the last message. */
+  preview?: string;
 }
 
 const cases: TitleCase[] = [
   {
     name: 'a direct conversation whose only member is the user',
-    summary: makeConversation({ type: 'direct', members: [member(me, 'Me Myself', 'myself')] }),
+    summary: makeConversation({ type: 'direct', members: [member(me, 'Me Myself', 'myself')], ...lastMessage('  note\n\n to   self ') }),
     inbox: 'Me Myself',
+    preview: 'note to self',
     headerTitle: 'Me Myself',
     headerSubtitle: 'Direct message line with @myself',
   },
@@ -47,15 +56,18 @@ const cases: TitleCase[] = [
   },
   {
     name: 'an unnamed group of four',
-    summary: makeConversation({ type: 'group', members: ['A', 'B', 'C', 'D'].map((name) => member(name, name)) }),
+    // 57 units whose cut at 55 would split an emoji.
+    summary: makeConversation({ type: 'group', members: ['A', 'B', 'C', 'D'].map((name) => member(name, name)), ...lastMessage(`${letters(54)}${emoji}z`) }),
     inbox: 'A, B, C',
+    preview: `${letters(54)}\u2026`,
     headerTitle: 'A, B, C',
     headerSubtitle: '4 members / group chat',
   },
   {
     name: 'a group whose members all lack display names',
-    summary: makeConversation({ type: 'group', members: [member('x', ''), member('y', '')] }),
+    summary: makeConversation({ type: 'group', members: [member('x', ''), member('y', '')], ...lastMessage(emoji.repeat(28)) }),
     inbox: 'Group conversation',
+    preview: emoji.repeat(28),
     headerTitle: 'Group chat',
     headerSubtitle: '2 members / group chat',
   },
@@ -102,8 +114,9 @@ const cases: TitleCase[] = [
 beforeEach(() => useSettingsStore.setState({ localePreference: 'en' }));
 
 describe('conversation names', () => {
-  it.each(cases)('$name', ({ summary, draft: contact = null, inbox, headerTitle, headerSubtitle }) => {
+  it.each(cases)('$name', ({ summary, draft: contact = null, inbox, headerTitle, headerSubtitle, preview }) => {
     if (summary && inbox !== undefined) expect(conversationTitle(summary, me)).toBe(inbox);
+    if (preview !== undefined) expect(clipInboxPreview(summary?.lastMessage?.content ?? '')).toBe(preview);
     expect(conversationHeaderTitle(t, summary, me, contact)).toBe(headerTitle);
     const other = summary?.type === 'direct' ? otherMember(summary, me) : null;
     expect(conversationHeaderSubtitle(t, summary, contact, other)).toBe(headerSubtitle);
@@ -117,9 +130,6 @@ describe('conversation names', () => {
 });
 
 describe('clipInboxPreview', () => {
-  const letters = (count: number) => 'abcdefghij'.repeat(10).slice(0, count);
-  const emoji = '😀'; // two UTF-16 units
-
   it.each([
     ['folds white-space runs and trims', '  hello \n\n  there\t you ', 'hello there you'],
     ['keeps 56 units whole', letters(56), letters(56)],
