@@ -243,7 +243,9 @@ describe('the friends workspace with two people signed in', () => {
     const alice = await openFriendsWorkspace('alice', 'tr-TR');
     await alice.getByText('Kullanıcı bul').waitFor();
     await alice.getByRole('searchbox', { name: 'Kullanıcı ara' }).fill('ca');
-    await searchCard(alice, '@carol').getByRole('button', { name: 'Kabul et' }).waitFor();
+    const carol = searchCard(alice, '@carol');
+    await carol.getByRole('button', { name: 'Kabul et' }).waitFor();
+    await carol.scrollIntoViewIfNeeded();
     await alice.locator('.conversation-inbox-sidebar').getByText('2 sohbet • 0 tanesinde aktif ses var').waitFor();
     await screenshotBothSizes(alice, 'friends-tr');
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
