@@ -150,6 +150,23 @@ describe('a friendship from request to removal, live on both sides', () => {
   });
 });
 
+describe('blocks', () => {
+  it('tells both people of a block and of its end, and the search follows', async () => {
+    const aliceHub = await hubOf('alice');
+    const bobHub = await hubOf('bob');
+    expect((await call('POST', '/api/friends/blocks', { ...as('alice'), body: { targetUserId: bob } })).status).toBe(200);
+    expect(await nextEvent(aliceHub, 'UserBlockUpdated')).toEqual({ userId: bob });
+    expect(await nextEvent(bobHub, 'UserBlockUpdated')).toEqual({ userId: alice });
+    expect(stateOf(await search('bob', 'alice'), alice)).toMatchObject({ relationshipState: 'blocked' });
+    expect((await call('GET', '/api/friends', as('bob'))).body.friends).toEqual([]);
+    expect((await call('POST', '/api/friends/requests', { ...as('bob'), body: { targetUserId: alice } })).body.code).toBe('friends.user_blocked');
+
+    expect((await call('DELETE', `/api/friends/blocks/${bob}`, as('alice'))).status).toBe(204);
+    expect(await nextEvent(bobHub, 'UserBlockUpdated')).toEqual({ userId: alice });
+    expect(stateOf(await search('bob', 'alice'), alice)).toMatchObject({ relationshipState: 'none' });
+  });
+});
+
 describe('refusals', () => {
   it.each<[string, () => Promise<{ status: number; body: any }>, number, string]>([
     ['a request to oneself', () => call('POST', '/api/friends/requests', { ...as('alice'), body: { targetUserId: alice } }), 400, 'friends.cannot_add_self'],

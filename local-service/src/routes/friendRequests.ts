@@ -7,6 +7,7 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { notificationAnswer } from '../socialAnswers.js';
+import { blockedBetween } from '../socialRules.js';
 import type { FriendshipRecord, NotificationRecord, SocialData } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { State, UserRecord } from '../state.js';
@@ -24,13 +25,9 @@ function friendshipBetween(social: SocialData, a: string, b: string): Friendship
   return [...social.friendships.values()].find((friendship) => between(friendship, a, b));
 }
 
-function isBlockedEitherWay(social: SocialData, a: string, b: string): boolean {
-  return social.blocks.some((block) => (block.blockerId === a && block.blockedId === b) || (block.blockerId === b && block.blockedId === a));
-}
-
-function relationship(social: SocialData, viewerId: string, otherId: string): { relationshipState: Relationship; friendshipId: string | null } {
-  if (isBlockedEitherWay(social, viewerId, otherId)) return { relationshipState: 'blocked', friendshipId: null };
-  const friendship = friendshipBetween(social, viewerId, otherId);
+function relationship(state: State, viewerId: string, otherId: string): { relationshipState: Relationship; friendshipId: string | null } {
+  if (blockedBetween(state, viewerId, otherId)) return { relationshipState: 'blocked', friendshipId: null };
+  const friendship = friendshipBetween(socialOf(state), viewerId, otherId);
   if (!friendship) return { relationshipState: 'none', friendshipId: null };
   if (friendship.status === 'accepted') return { relationshipState: 'friends', friendshipId: null };
   if (friendship.status === 'rejected') return { relationshipState: 'rejected', friendshipId: null };
@@ -91,13 +88,12 @@ const search: Handler = (ctx) => {
     throw new ApiError(400, 'request.invalid_query', `q must hold at least ${minSearchLength} characters.`);
   }
   const needle = query.toLowerCase();
-  const social = socialOf(state);
   const found = [...state.users.values()]
     .filter((user) => user.id !== viewer.id && !user.isBot && searchable(user, needle))
     // Exact user names first, then by name.
     .sort((a, b) => Number(b.username === needle) - Number(a.username === needle) || a.displayName.localeCompare(b.displayName) || a.id.localeCompare(b.id))
     .slice(0, maxSearchResults);
-  return ok(found.map((user) => ({ ...person(user), ...relationship(social, viewer.id, user.id) })));
+  return ok(found.map((user) => ({ ...person(user), ...relationship(state, viewer.id, user.id) })));
 };
 
 function targetUser(state: State, body: Record<string, unknown>): UserRecord {
@@ -116,7 +112,7 @@ const sendRequest: Handler = (ctx) => {
   const sender = me(ctx);
   const target = targetUser(state, bodyObject(ctx.body));
   if (target.id === sender.id) throw new ApiError(400, 'friends.cannot_add_self', 'You cannot send yourself a friend request.');
-  if (isBlockedEitherWay(social, sender.id, target.id)) {
+  if (blockedBetween(state, sender.id, target.id)) {
     throw new ApiError(403, 'friends.user_blocked', 'A friend request cannot be sent between these users.');
   }
   const existing = friendshipBetween(social, sender.id, target.id);
