@@ -3,77 +3,27 @@
 // arrive live and accepts, and alice's page learns of it without a reload.
 // Then the conversation inbox's search and filters. Screenshots of the
 // friends workspace in English and Turkish, at 1280x800 and at 900x600, go to
-// .test-results/friends/ (or QUORVEL_FRIENDS_SCREENSHOTS).
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
+// .test-results/screenshots/friends-*.png.
 import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const webDir = resolve(here, '../../web');
-const shotDir = process.env.QUORVEL_FRIENDS_SCREENSHOTS ?? resolve(here, '../../.test-results/friends');
-
-const contentTypes: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.woff2': 'font/woff2',
-  '.wav': 'audio/wav',
-};
-
-/** Serves a built client, with index.html for every path that is no file. */
-function serveStatic(root: string): Promise<Server> {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
-    let file = normalize(join(root, path));
-    if (!file.startsWith(root + sep) || !existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html');
-    res.setHeader('Content-Type', contentTypes[extname(file)] ?? 'application/octet-stream');
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
 
 let service: RunningService;
-let site: Server;
-let siteOrigin: string;
-let outDir: string;
+let client: ServedClient;
 let browser: Browser;
 const contexts: BrowserContext[] = [];
 
 beforeAll(async () => {
   service = await startLocalService();
-  outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
-  const previous = process.env.VITE_API_ORIGIN;
-  process.env.VITE_API_ORIGIN = service.origin;
-  try {
-    await build({ root: webDir, configFile: join(webDir, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-  } finally {
-    if (previous === undefined) delete process.env.VITE_API_ORIGIN;
-    else process.env.VITE_API_ORIGIN = previous;
-  }
-  site = await serveStatic(outDir);
-  siteOrigin = `http://127.0.0.1:${(site.address() as AddressInfo).port}`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
-  });
-  mkdirSync(shotDir, { recursive: true });
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
 }, 180_000);
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((done) => (site ? site.close(done) : done(undefined)));
+  await client?.close();
   await service?.stop();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
 beforeEach(() => service.control.reset());
@@ -89,7 +39,7 @@ async function openFriendsWorkspace(who: Who, locale: 'en-US' | 'tr-TR' = 'en-US
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
   contexts.push(context);
   const page = await context.newPage();
-  await page.goto(siteOrigin);
+  await page.goto(client.origin);
   await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
   await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
   await page.locator('button[type=submit]').click();
@@ -110,7 +60,7 @@ async function hubReady(userId: string): Promise<void> {
 
 async function screenshot(page: Page, name: string): Promise<void> {
   await page.evaluate(() => document.fonts.ready);
-  const path = join(shotDir, `${name}.png`);
+  const path = screenshotPath(name);
   await page.screenshot({ path });
   console.log(`[friends] screenshot ${path}`);
 }
