@@ -4,6 +4,8 @@ import { compareText } from '../core/format';
 import type { Friend, Presence, Server, ServerMember } from '../core/records';
 import { normalizePresence, type DirectContact } from '../core/stores';
 
+export { avatarInitial } from './avatarInitial';
+
 export type { DirectContact };
 
 /** Loaded member lists, by server id (the server store's `members`). */
@@ -51,12 +53,6 @@ export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[]): str
   if (!second) return first.name;
   if (servers.length === 2) return `${first.name} ve ${second.name}`;
   return `${first.name}, ${second.name} +${servers.length - 2}`;
-}
-
-/** The first character of the trimmed text, upper-cased the same in every language. */
-export function avatarInitial(text: string): string {
-  const [first] = text.trim();
-  return first ? first.toUpperCase() : '';
 }
 
 function contactOf(person: DirectPerson, shared: Map<string, Server[]>): Omit<DirectContact, 'friendsSince' | 'isFriend'> {
