@@ -8,7 +8,8 @@ export interface FriendshipRecord {
   id: string;
   requesterId: string;
   addresseeId: string;
-  status: 'pending' | 'accepted';
+  /** A rejected request stays on record until one of the two sends a new one. */
+  status: 'pending' | 'accepted' | 'rejected';
   createdAt: string;
   acceptedAt: string | null;
 }

@@ -140,7 +140,7 @@ describe('the workspace in a real browser', () => {
     await dock().getByRole('button', { name: 'Çıkış yap' }).waitFor();
     await shoot('workspace-server-tr');
     await dock().getByRole('button', { name: 'Quorvel ana alanı' }).click();
-    await page.getByText('Arkadaşlar', { exact: true }).waitFor();
+    await page.getByRole('heading', { name: 'Arkadaşlar ve istekler' }).waitFor();
     await shoot('workspace-home-tr');
   });
 });

@@ -4,7 +4,7 @@ import { useI18n } from '../core/i18n';
 import type { FriendsOverview, User } from '../core/records';
 import { useConversationStore } from '../core/stores';
 import type { DirectContact } from './contacts';
-import { conversationTitle } from './conversationTitle';
+import { conversationTitle } from './conversationTitles';
 
 export interface ConversationPanelProps {
   currentUser: User;

@@ -1,95 +1,90 @@
-// The people of the friends workspace as one shape: friends and the others the
-// user talks to, each with the servers both belong to.
+// People as the friends workspace shows them: friends and anyone else the user
+// is about to write to, with the servers both belong to.
 import { compareText } from '../core/format';
 import type { Friend, Presence, Server, ServerMember } from '../core/records';
-import { normalizePresence, type DirectContact, type IdMap } from '../core/stores';
+import { normalizePresence, type DirectContact } from '../core/stores';
 
-export type { DirectContact } from '../core/stores';
+export { avatarInitial } from './avatarInitial';
 
-/** Someone to talk to, as the panels hand them over. */
+export type { DirectContact };
+
+/** Loaded member lists, by server id (the server store's `members`). */
+export type MemberListsByServer = Readonly<Record<string, readonly ServerMember[] | undefined>>;
+
+/** Someone who may be shown as a contact; the direct conversation may be unknown. */
 export interface DirectPerson {
   userId: string;
   username: string;
   displayName: string;
   avatarUrl: string | null;
-  status: Presence | string;
+  status: unknown;
   directConversationId?: string | null;
 }
 
-// The label is the same Turkish text in both interface languages.
-const noSharedServerLabel = 'Ortak sunucu yok';
+export const presenceSortOrder: Readonly<Record<Presence, number>> = { online: 0, idle: 1, dnd: 2, offline: 3 };
 
-const presenceOrder: Record<Presence, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
+// Not a dictionary text: the label reads the same in both languages.
+const noSharedServer = 'Ortak sunucu yok';
 
-/** The loaded servers whose member list holds the user, by name. */
-function sharedServersOf(userId: string, servers: readonly Server[], members: IdMap<ServerMember[]>): Server[] {
-  return servers
-    .filter((server) => members[server.id]?.some((member) => member.userId === userId) ?? false)
-    .sort((a, b) => compareText(a.name, b.name));
+/**
+ * The servers each user shares with the signed-in user, by user id, sorted by
+ * name. Only servers of the list whose member list is loaded count.
+ */
+export function collectSharedServers(servers: readonly Server[], memberLists: MemberListsByServer): Map<string, Server[]> {
+  const serversById = new Map(servers.map((server) => [server.id, server]));
+  const shared = new Map<string, Server[]>();
+  for (const [serverId, members] of Object.entries(memberLists)) {
+    const server = serversById.get(serverId);
+    if (!server || !members) continue;
+    for (const member of members) {
+      const list = shared.get(member.userId) ?? [];
+      if (!list.includes(server)) list.push(server);
+      shared.set(member.userId, list);
+    }
+  }
+  for (const list of shared.values()) list.sort((a, b) => compareText(a.name, b.name));
+  return shared;
 }
 
-export function sharedServerLabel(shared: readonly Server[]): string {
-  const [first, second] = shared;
-  if (!first) return noSharedServerLabel;
+/** "A", "A ve B", or "A, B +N" for more; names in the given order. */
+export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[]): string {
+  const [first, second] = servers;
+  if (!first) return noSharedServer;
   if (!second) return first.name;
-  if (shared.length === 2) return `${first.name} ve ${second.name}`;
-  return `${first.name}, ${second.name} +${shared.length - 2}`;
+  if (servers.length === 2) return `${first.name} ve ${second.name}`;
+  return `${first.name}, ${second.name} +${servers.length - 2}`;
 }
 
-function withSharedServers(
-  contact: Omit<DirectContact, 'sharedServers' | 'sharedServerLabel'>,
-  servers: readonly Server[],
-  members: IdMap<ServerMember[]>,
-): DirectContact {
-  const shared = sharedServersOf(contact.userId, servers, members);
-  return { ...contact, sharedServers: shared, sharedServerLabel: sharedServerLabel(shared) };
+function contactOf(person: DirectPerson, shared: Map<string, Server[]>): Omit<DirectContact, 'friendsSince' | 'isFriend'> {
+  const sharedServers = shared.get(person.userId) ?? [];
+  return {
+    userId: person.userId,
+    username: person.username,
+    displayName: person.displayName,
+    avatarUrl: person.avatarUrl,
+    status: normalizePresence(person.status),
+    directConversationId: person.directConversationId ?? null,
+    sharedServers,
+    sharedServerLabel: sharedServerLabel(sharedServers),
+  };
 }
 
-/** One contact per friend, online ones first, then by name. */
+/** One contact per friend: online first, then idle, busy and offline, each by display name. */
 export function buildFriendContacts(
   friends: readonly Friend[],
   servers: readonly Server[],
-  members: IdMap<ServerMember[]>,
+  memberLists: MemberListsByServer,
 ): DirectContact[] {
-  const contacts = friends.map((friend) =>
-    withSharedServers(
-      {
-        userId: friend.userId,
-        username: friend.username,
-        displayName: friend.displayName,
-        avatarUrl: friend.avatarUrl,
-        status: normalizePresence(friend.status),
-        directConversationId: friend.directConversationId,
-        friendsSince: friend.friendsSince,
-        isFriend: true,
-      },
-      servers,
-      members,
-    ),
+  const shared = collectSharedServers(servers, memberLists);
+  const contacts = friends.map(
+    (friend): DirectContact => ({ ...contactOf(friend, shared), friendsSince: friend.friendsSince, isFriend: true }),
   );
   return contacts.sort(
-    (a, b) => presenceOrder[a.status] - presenceOrder[b.status] || compareText(a.displayName, b.displayName),
+    (a, b) => presenceSortOrder[a.status] - presenceSortOrder[b.status] || compareText(a.displayName, b.displayName),
   );
 }
 
-/** A contact for someone who is not a friend. */
-export function toDirectContact(
-  person: DirectPerson,
-  servers: readonly Server[],
-  members: IdMap<ServerMember[]>,
-): DirectContact {
-  return withSharedServers(
-    {
-      userId: person.userId,
-      username: person.username,
-      displayName: person.displayName,
-      avatarUrl: person.avatarUrl,
-      status: normalizePresence(person.status),
-      directConversationId: person.directConversationId ?? null,
-      friendsSince: null,
-      isFriend: false,
-    },
-    servers,
-    members,
-  );
+/** The contact of someone who is not a friend. */
+export function toDirectContact(person: DirectPerson, servers: readonly Server[], memberLists: MemberListsByServer): DirectContact {
+  return { ...contactOf(person, collectSharedServers(servers, memberLists)), friendsSince: null, isFriend: false };
 }

@@ -1,10 +1,29 @@
-// What the rest of the client uses of the social screens.
-export { buildFriendContacts, sharedServerLabel, toDirectContact, type DirectContact, type DirectPerson } from './contacts';
+// The social subsystem's public pieces, for the workspace page and the member menus.
+export {
+  avatarInitial,
+  buildFriendContacts,
+  collectSharedServers,
+  presenceSortOrder,
+  sharedServerLabel,
+  toDirectContact,
+  type DirectPerson,
+  type DirectContact,
+  type MemberListsByServer,
+} from './contacts';
+export {
+  clipInboxPreview,
+  conversationHeaderSubtitle,
+  conversationHeaderTitle,
+  conversationTitle,
+  formatInboxTime,
+  otherMember,
+} from './conversationTitles';
 export { sendServerInviteToUser, type SentServerInvite, type ServerInviteRequest } from './serverInvite';
 export { ConversationInbox, type ConversationInboxProps } from './ConversationInbox';
 export { ConversationMemberPicker, type ConversationMemberPickerProps } from './ConversationMemberPicker';
 export { ConversationPanel, type ConversationPanelProps } from './ConversationPanel';
 export { FriendsPanel, type FriendsPanelProps } from './FriendsPanel';
+export type { DirectMessageTarget } from './friends/useFriendActions';
 export { MemberPopout } from './MemberPopout';
 export { UserProfileModal } from './UserProfileModal';
 export { clampBetween, placeMemberPopout } from './popoutPlacement';

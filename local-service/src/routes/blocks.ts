@@ -1,6 +1,6 @@
 // Blocking someone (which also ends a friendship or request between the two)
 // and lifting a block.
-import type { Handler } from '../core.js';
+import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { textField } from '../socialRules.js';
@@ -11,6 +11,12 @@ function knownUser(state: State, userId: string | undefined) {
   const user = userId ? state.users.get(userId) : undefined;
   if (!user) throw new ApiError(404, 'friends.user_not_found', 'The user could not be found.');
   return user;
+}
+
+/** Both people reload their overview: the block lists, and any friendship it ended. */
+function announceBlock(ctx: RequestContext, blockerId: string, blockedId: string): void {
+  ctx.core.publish('UserBlockUpdated', { userId: blockedId }, { userId: blockerId });
+  ctx.core.publish('UserBlockUpdated', { userId: blockerId }, { userId: blockedId });
 }
 
 const block: Handler = (ctx) => {
@@ -33,6 +39,7 @@ const block: Handler = (ctx) => {
       (friendship.requesterId === target.id && friendship.addresseeId === blocker.id);
     if (between) social.friendships.delete(id);
   }
+  announceBlock(ctx, blocker.id, target.id);
   return ok({
     userId: target.id,
     username: target.username,
@@ -47,7 +54,9 @@ const unblock: Handler = (ctx) => {
   const social = socialOf(ctx.core.state);
   const blocker = me(ctx);
   const target = knownUser(ctx.core.state, ctx.params.userId);
+  const before = social.blocks.length;
   social.blocks = social.blocks.filter((entry) => !(entry.blockerId === blocker.id && entry.blockedId === target.id));
+  if (social.blocks.length !== before) announceBlock(ctx, blocker.id, target.id);
   return ok();
 };
 

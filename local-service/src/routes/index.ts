@@ -6,6 +6,7 @@ import { channelMessageHandlers } from './channelMessages.js';
 import { conversationMessageHandlers } from './conversationMessages.js';
 import { conversationHandlers } from './conversations.js';
 import { friendHandlers } from './friends.js';
+import { friendRequestHandlers } from './friendRequests.js';
 import { groupHandlers } from './groups.js';
 import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
@@ -24,6 +25,7 @@ export const handlers: Record<string, Handler> = {
   ...userHandlers,
   ...structureHandlers,
   ...friendHandlers,
+  ...friendRequestHandlers,
   ...notificationHandlers,
   ...conversationHandlers,
   ...channelMessageHandlers,

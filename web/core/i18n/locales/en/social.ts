@@ -1,7 +1,11 @@
 import type { NamespaceMessages } from '../../types';
+import { socialFriends } from './socialFriends';
+import { socialInbox } from './socialInbox';
 
-// The workspace's failure toasts; the social screens bring the rest of the namespace.
+// The workspace's failure toasts, and the texts of each social screen in a file of its own.
 export const social = {
+  ...socialInbox,
+  ...socialFriends,
   'social.directMessageOpenFailed': 'The direct message could not be opened.',
   'social.serverInviteSendFailed': 'The server invite could not be sent.',
   'social.userBlockFailed': 'The user could not be blocked.',

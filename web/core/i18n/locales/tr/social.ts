@@ -1,7 +1,11 @@
 import type { SameKeysAs } from '../../types';
 import type { social as en } from '../en/social';
+import { socialFriends } from './socialFriends';
+import { socialInbox } from './socialInbox';
 
 export const social = {
+  ...socialInbox,
+  ...socialFriends,
   'social.directMessageOpenFailed': 'Direkt mesaj açılamadı.',
   'social.serverInviteSendFailed': 'Sunucu daveti gönderilemedi.',
   'social.userBlockFailed': 'Kullanıcı engellenemedi.',

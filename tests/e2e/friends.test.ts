@@ -1,0 +1,203 @@
+// The friends workspace in a real browser against the local service, with two
+// people signed in at once: alice finds bob and sends a request, bob sees it
+// arrive live and accepts, and alice's page learns of it without a reload.
+// Then the conversation inbox's search and filters. Screenshots of the
+// friends workspace in English and Turkish, at 1280x800 and at 900x600, go to
+// .test-results/screenshots/friends-*.png.
+import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+type Who = 'alice' | 'bob';
+
+/** A page of its own (fresh storage) with the person signed in and the friends workspace open. */
+async function openFriendsWorkspace(who: Who, locale: 'en-US' | 'tr-TR' = 'en-US'): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.goto(client.origin);
+  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
+  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
+  await page.locator('button[type=submit]').click();
+  await page.locator('.workspace-bottom-rail button.is-home').click();
+  await page.locator('.friends-requests-panel').waitFor();
+  await page.locator('.conversation-inbox-sidebar').waitFor();
+  return page;
+}
+
+/** Until the person's hub connection has answered a call, so events reach the page. */
+async function hubReady(userId: string): Promise<void> {
+  const deadline = Date.now() + 15_000;
+  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
+    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+async function screenshot(page: Page, name: string): Promise<void> {
+  await page.evaluate(() => document.fonts.ready);
+  const path = screenshotPath(name);
+  await page.screenshot({ path });
+  console.log(`[friends] screenshot ${path}`);
+}
+
+/** Screenshots at the full and at the minimum window size. */
+async function screenshotBothSizes(page: Page, name: string): Promise<void> {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshot(page, `${name}-1280x800`);
+  await page.setViewportSize({ width: 900, height: 600 });
+  await screenshot(page, `${name}-900x600`);
+  // The friends panel has a row of its own there, below the inbox and the conversation.
+  const scrollGrid = (top: number) => page.evaluate((to) => document.querySelector('.workspace-grid')?.scrollTo(0, to), top);
+  await scrollGrid(100_000);
+  await screenshot(page, `${name}-900x600-panel`);
+  await scrollGrid(0);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/** No text of the social columns runs past its box. */
+async function overflowingTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>('.friends-requests-panel *, .conversation-inbox-sidebar *')]
+      .filter((element) => {
+        const style = getComputedStyle(element);
+        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
+        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0;
+      })
+      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
+  );
+}
+
+async function signInToken(who: Who): Promise<string> {
+  const answer = await fetch(`${service.origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(fixtureCredentials[who]),
+  });
+  return ((await answer.json()) as { accessToken: string }).accessToken;
+}
+
+/** A card of the search results, by the person's handle. */
+const searchCard = (page: Page, handle: string) =>
+  page
+    .locator('.friend-request-section')
+    .filter({ has: page.locator('.friends-search-input') })
+    .locator('.friend-request-user-card')
+    .filter({ hasText: handle });
+
+/** A card of the request section whose title holds the text. */
+const requestCard = (page: Page, section: string, handle: string) =>
+  page.locator('.friend-request-section').filter({ hasText: section }).locator('.friend-request-user-card').filter({ hasText: handle });
+
+describe('the friends workspace with two people signed in', () => {
+  it('carries a friend request to bob live and his acceptance back to alice', async () => {
+    // The demo makes them friends already: start them apart.
+    const removed = await fetch(`${service.origin}/api/friends/${fixtureIds.users.bob}`, {
+      method: 'DELETE',
+      headers: { Authorization: `Bearer ${await signInToken('alice')}` },
+    });
+    expect(removed.status).toBe(204);
+
+    const alice = await openFriendsWorkspace('alice');
+    const bob = await openFriendsWorkspace('bob');
+    await Promise.all([hubReady(fixtureIds.users.alice), hubReady(fixtureIds.users.bob)]);
+    // A reload would drop this mark.
+    for (const page of [alice, bob]) await page.evaluate(() => Object.assign(window, { stillThisPage: true }));
+    await expect(bob.locator('.friend-request-section').filter({ hasText: 'pending requests' }).count()).resolves.toBe(0);
+    // Their direct conversation is open on alice's side; bob is no friend yet.
+    await alice.getByText('You do not currently share a server with this user.').or(alice.locator('.friend-shared-server-card')).first().waitFor();
+    await expect(alice.getByRole('button', { name: 'Remove friend' }).count()).resolves.toBe(0);
+
+    await alice.getByRole('searchbox', { name: 'Search users' }).fill('bo');
+    const bobCard = searchCard(alice, '@bob');
+    await bobCard.getByRole('button', { name: 'Add friend' }).click();
+    await bobCard.getByRole('button', { name: 'Withdraw' }).waitFor();
+    await alice.getByText('Friend request sent').waitFor();
+
+    // Bob's panel shows it without a reload.
+    const request = requestCard(bob, 'pending requests', '@alice');
+    await request.getByRole('button', { name: 'Accept' }).waitFor();
+    await bob.getByText('1 pending requests').waitFor();
+    await request.scrollIntoViewIfNeeded();
+    await screenshot(bob, 'friends-bob-request-en-1280x800');
+    await request.getByRole('button', { name: 'Accept' }).click();
+    await bob.getByText('Friend request accepted').waitFor();
+    await expect(bob.getByText('1 pending requests').count()).resolves.toBe(0);
+
+    // Alice's page follows without a reload: the card turns into a friend's,
+    // the request leaves her sent ones, and bob can be removed as a friend.
+    await bobCard.getByRole('button', { name: 'Open' }).waitFor();
+    await alice.getByRole('button', { name: 'Remove friend' }).waitFor();
+    await expect(alice.locator('.friend-request-section').filter({ hasText: 'sent requests' }).locator('.friend-request-user-card').count()).resolves.toBe(1);
+    await expect(alice.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
+    await expect(bob.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
+
+    await screenshotBothSizes(alice, 'friends-en');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+  });
+
+  it('filters and searches the conversation inbox', async () => {
+    const alice = await openFriendsWorkspace('alice');
+    const inbox = alice.locator('.conversation-inbox-sidebar');
+    const titles = () => inbox.locator('.conversation-inbox-item .member-name').allTextContents();
+    await inbox.locator('.conversation-inbox-item').first().waitFor();
+    await expect(titles()).resolves.toEqual(['Bob', 'Weekend plans']);
+    await inbox.getByText('2 conversations • 0 with active voice').waitFor();
+    // Bob's unread message is a badge on his row.
+    await expect(inbox.locator('.conversation-inbox-item').first().locator('.conversation-unread-badge').textContent()).resolves.toBe('1');
+
+    await inbox.getByRole('button', { name: 'Groups' }).click();
+    await expect(titles()).resolves.toEqual(['Weekend plans']);
+    await inbox.getByRole('button', { name: 'Direct' }).click();
+    await expect(titles()).resolves.toEqual(['Bob']);
+    // The search also reads the last message.
+    await inbox.getByRole('searchbox').fill('GAME NIGHT');
+    await expect(titles()).resolves.toEqual(['Bob']);
+    await inbox.getByRole('button', { name: 'Groups' }).click();
+    await inbox.getByText('No results found').waitFor();
+    await inbox.getByText('2 conversations • 0 with active voice').waitFor();
+    await inbox.getByRole('button', { name: 'All' }).click();
+    await inbox.getByRole('searchbox').fill('weekend');
+    await expect(titles()).resolves.toEqual(['Weekend plans']);
+
+    // A click opens the conversation and marks its row.
+    await inbox.locator('.conversation-inbox-item').filter({ hasText: 'Weekend plans' }).click();
+    await inbox.locator('.conversation-inbox-item.is-selected').filter({ hasText: 'Weekend plans' }).waitFor();
+  });
+
+  it('reads well in Turkish', async () => {
+    const alice = await openFriendsWorkspace('alice', 'tr-TR');
+    await alice.getByText('Kullanıcı bul').waitFor();
+    await alice.getByRole('searchbox', { name: 'Kullanıcı ara' }).fill('ca');
+    const carol = searchCard(alice, '@carol');
+    await carol.getByRole('button', { name: 'Kabul et' }).waitFor();
+    await carol.scrollIntoViewIfNeeded();
+    await alice.locator('.conversation-inbox-sidebar').getByText('2 sohbet • 0 tanesinde aktif ses var').waitFor();
+    await screenshotBothSizes(alice, 'friends-tr');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+  });
+});
