@@ -43,7 +43,7 @@ async function signInAsAlice(locale: string) {
   await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
   await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
   await page.locator('.auth-layout form button[type=submit]').click();
-  await page.locator('.workspace-center').getByRole('heading', { name: '# general' }).waitFor();
+  await page.locator('.workspace-center').getByRole('heading', { name: 'general', exact: true }).waitFor();
 }
 
 const card = () => page.locator('.member-popout');
