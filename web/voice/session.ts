@@ -18,6 +18,7 @@ import {
   createMicrophoneTrack,
   isServerMutedInActiveChannel,
   publishMicrophone,
+  refreshMicrophonePipeline,
   releaseMicrophone,
   resetMicrophoneState,
   syncMicrophoneEnabled,
@@ -26,6 +27,7 @@ import { findServerIdOfChannel, mapConnectionQuality, syncParticipantFlags, toIn
 import { attachRemoteAudio, detachAllRemoteAudio, detachRemoteAudio } from './playback';
 import { clearVoiceResume, writeVoiceResume } from './resume';
 import { admitRemoteParticipant, registerParticipantHandlers, registerRoomHandlers } from './roomEvents';
+import { disposeNoiseSuppressor } from './noiseSuppressor';
 import { voiceRuntime } from './runtime';
 import { playVoiceSound } from './sounds';
 import { startLocalSpeakingMonitor, stopLocalSpeakingMonitor } from './speakingMonitor';
@@ -86,6 +88,7 @@ async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Pr
   voiceRuntime.currentLocalAudioTrack = track;
   await publishMicrophone(room);
   if (!stillCurrent()) throw new OvertakenJoin();
+  await refreshMicrophonePipeline();
   await syncMicrophoneEnabled();
   syncParticipantFlags(room.localParticipant);
   if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([track.mediaStreamTrack]), room.localParticipant.identity);
@@ -116,6 +119,7 @@ function onRoomDropped(room: MediaRoom): void {
   stopLocalSpeakingMonitor();
   detachAllRemoteAudio(room);
   void releaseMicrophone(room);
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   cancelAudioUnlock();
   useVoiceStore.getState().resetConnection();
@@ -217,6 +221,7 @@ async function rollBackJoin(target: VoiceTarget, room: MediaRoom | null, failure
   // Not current any more before it disconnects: its own Disconnected event is no dropped call.
   voiceRuntime.currentRoom = null;
   if (room) await disconnectQuietly(room);
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   await postLeave(target);
   clearVoiceResume();
@@ -256,6 +261,7 @@ async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
     detachAllRemoteAudio(null);
     await releaseMicrophone(null);
   }
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   clearVoiceResume();
   cancelAudioUnlock();
