@@ -85,13 +85,21 @@ async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Pr
     if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
     throw new OvertakenJoin();
   }
-  voiceRuntime.currentLocalAudioTrack = track;
-  await publishMicrophone(room);
+  let captured = track;
+  if (voiceRuntime.currentLocalAudioTrack) {
+    // A sync during the capture (a push-to-talk press, say) captured one already: keep that one.
+    track.stop();
+    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+    captured = voiceRuntime.currentLocalAudioTrack;
+  } else {
+    voiceRuntime.currentLocalAudioTrack = track;
+  }
+  if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
   if (!stillCurrent()) throw new OvertakenJoin();
   await refreshMicrophonePipeline();
   await syncMicrophoneEnabled();
   syncParticipantFlags(room.localParticipant);
-  if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([track.mediaStreamTrack]), room.localParticipant.identity);
+  if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([captured.mediaStreamTrack]), room.localParticipant.identity);
 }
 
 /** The microphone steps of a join; a failure leaves the session listening only. */
