@@ -7,13 +7,18 @@ import type { VoiceJoinResponse } from '../core/records';
 import { bindServices } from '../core/services';
 import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { initPendingVoiceLeaves } from './leaveQueue';
+import { followMicrophoneSettings } from './microphone';
 import { followPlaybackSettings } from './playback';
+import { registerPushToTalk } from './pushToTalk';
 import { readVoiceResume } from './resume';
 import { joinVoiceRoom, leaveActiveVoiceSession, syncServerVoiceMuteState } from './session';
 import { preloadVoiceSound } from './sounds';
 
 export { pingConversationVoice, refreshConversationVoiceParticipants } from './conversationVoice';
+export { handlePushToTalk, toggleMute } from './microphone';
+export { registerPushToTalk, resetPushToTalkShortcut, syncPushToTalkRegistration } from './pushToTalk';
 export { readVoiceResume, type VoiceResumeEntry } from './resume';
+export { captureShortcut, formatShortcutLabel, toAcceleratorKey, type CapturedKey, type ShortcutCapture } from './shortcutCapture';
 export { leaveActiveVoiceSession, syncServerVoiceMuteState, toggleDeafen, type LeaveOptions } from './session';
 // The voice screens.
 export { ProfileCard, type ProfileCardProps } from './ProfileCard';
@@ -52,8 +57,10 @@ bindServices({
   syncServerVoiceMuteState,
   refreshConversationVoiceParticipants,
   readVoiceResume,
+  registerPushToTalk,
 });
 initPendingVoiceLeaves();
 followPlaybackSettings();
+followMicrophoneSettings();
 preloadVoiceSound('join');
 preloadVoiceSound('leave');

@@ -4,8 +4,11 @@
 // request made while a pass runs is served by one more pass.
 import { useAuthStore } from '../core/session';
 import { useSettingsStore } from '../core/settings/settingsStore';
+import { translate } from '../core/i18n';
 import { useServerStore, useVoiceStore } from '../core/stores';
+import { toast } from '../core/stores/toastStore';
 import { Track, type AudioCaptureOptions, type MediaLocalAudioTrack, type MediaRoom, type TrackPublishOptions } from './media/livekit';
+import { createNoiseSuppressedStream, disposeNoiseSuppressor } from './noiseSuppressor';
 import { findServerIdOfChannel } from './participants';
 import { voiceRuntime } from './runtime';
 
@@ -56,23 +59,143 @@ export async function createMicrophoneTrack(): Promise<MediaLocalAudioTrack> {
   }
 }
 
+interface SelectedTrack {
+  /** The media track to send. */
+  track: MediaStreamTrack;
+  /** The suppressor's output when that is what is sent. */
+  processed: MediaStreamTrack | null;
+}
+
+/** The raw track, or the noise suppressor's output when the setting is on and the suppressor runs. */
+async function selectPublishTrack(local: MediaLocalAudioTrack, noiseSuppression: boolean): Promise<SelectedTrack> {
+  const raw = local.mediaStreamTrack;
+  if (!noiseSuppression || typeof MediaStream === 'undefined') return { track: raw, processed: null };
+  const [output] = (await createNoiseSuppressedStream(new MediaStream([raw]))).getAudioTracks();
+  if (!output || output === raw) return { track: raw, processed: null };
+  return { track: output, processed: output };
+}
+
+/**
+ * Publishes the microphone, or swaps the sent track inside the existing publication.
+ * A failure puts the previous track back where it can and is thrown on.
+ */
 export async function publishMicrophone(room: MediaRoom): Promise<void> {
   const local = voiceRuntime.currentLocalAudioTrack;
-  if (!local || room !== voiceRuntime.currentRoom || voiceRuntime.currentPublishedAudioTrack) return;
-  const mutedBefore = useVoiceStore.getState().isMuted;
-  const publication = await room.localParticipant.publishTrack(local.mediaStreamTrack, microphonePublishOptions);
-  const published = publication.audioTrack ?? publication.track ?? local;
-  if (room !== voiceRuntime.currentRoom) {
-    // The room was left while the publication was under way: nothing may stay live.
-    stopLocalTrack(published);
-    stopLocalTrack(local);
+  if (!local || room !== voiceRuntime.currentRoom) {
+    voiceRuntime.pendingMicrophonePipelineRefresh = true;
     return;
   }
-  voiceRuntime.currentPublishedAudioTrack = published;
-  if (mutedBefore || !isMicrophoneWanted()) {
-    await room.localParticipant.setMicrophoneEnabled(false);
-    voiceRuntime.currentAppliedMicrophoneEnabled = false;
+  // What decides this publish is read before any await.
+  const noiseSuppression = useSettingsStore.getState().noiseSuppressionEnabled;
+  const previousPublished = voiceRuntime.currentPublishedAudioTrack;
+  const previousProcessed = voiceRuntime.currentProcessedAudioTrack;
+  const previousPreference = voiceRuntime.currentPublishedNoiseSuppressionPreference;
+  const previousSent = previousPublished?.mediaStreamTrack ?? null;
+  const mutedBefore = useVoiceStore.getState().isMuted;
+  const selected = await selectPublishTrack(local, noiseSuppression);
+  const isKept = (track: MediaStreamTrack) => track === local.mediaStreamTrack || track === previousSent || track === previousProcessed;
+  if (room !== voiceRuntime.currentRoom) {
+    if (selected.processed && !isKept(selected.processed)) stopMediaTrack(selected.processed);
+    return;
   }
+  try {
+    if (previousPublished) {
+      await previousPublished.replaceTrack(selected.track, true);
+    } else {
+      const publication = await room.localParticipant.publishTrack(selected.track, microphonePublishOptions);
+      const published = publication.audioTrack ?? publication.track ?? local;
+      if (room !== voiceRuntime.currentRoom) {
+        // The room was left while the publication was under way: nothing may stay live.
+        stopLocalTrack(published);
+        stopLocalTrack(local);
+        stopMediaTrack(selected.processed);
+        return;
+      }
+      voiceRuntime.currentPublishedAudioTrack = published;
+    }
+    voiceRuntime.currentProcessedAudioTrack = selected.processed;
+    voiceRuntime.currentPublishedNoiseSuppressionPreference = noiseSuppression;
+    if (mutedBefore || !isMicrophoneWanted()) {
+      await room.localParticipant.setMicrophoneEnabled(false);
+      voiceRuntime.currentAppliedMicrophoneEnabled = false;
+    }
+    if (previousProcessed && previousProcessed !== selected.processed && previousProcessed !== local.mediaStreamTrack && previousProcessed !== selected.track) {
+      stopMediaTrack(previousProcessed);
+    }
+    if (!selected.processed) disposeNoiseSuppressor();
+  } catch (error) {
+    voiceRuntime.currentPublishedAudioTrack = previousPublished;
+    voiceRuntime.currentProcessedAudioTrack = previousProcessed;
+    voiceRuntime.currentPublishedNoiseSuppressionPreference = previousPreference;
+    if (selected.processed && !isKept(selected.processed)) stopMediaTrack(selected.processed);
+    if (previousPublished && previousSent && previousPublished.mediaStreamTrack !== previousSent) {
+      try {
+        await previousPublished.replaceTrack(previousSent, true);
+        if (mutedBefore) await room.localParticipant.setMicrophoneEnabled(false);
+      } catch {
+        // the error that matters is the first one
+      }
+    }
+    throw error;
+  }
+}
+
+/**
+ * Rebuilds the sent track until it matches the noise-suppression setting, one
+ * rebuild at a time; a request during a rebuild is served by one more pass.
+ */
+export function refreshMicrophonePipeline(): Promise<void> {
+  if (!voiceRuntime.currentRoom) return Promise.resolve();
+  if (!useVoiceStore.getState().canPublishMicrophone) {
+    voiceRuntime.pendingMicrophonePipelineRefresh = false;
+    return Promise.resolve();
+  }
+  const hasMicrophone = () => voiceRuntime.currentLocalAudioTrack !== null && voiceRuntime.currentPublishedAudioTrack !== null;
+  if (!hasMicrophone()) {
+    voiceRuntime.pendingMicrophonePipelineRefresh = true;
+    return Promise.resolve();
+  }
+  const differs = () => voiceRuntime.currentPublishedNoiseSuppressionPreference !== useSettingsStore.getState().noiseSuppressionEnabled;
+  if (!voiceRuntime.pendingMicrophonePipelineRefresh && !differs()) return Promise.resolve();
+  if (voiceRuntime.microphonePipelineRefreshPromise) {
+    voiceRuntime.pendingMicrophonePipelineRefresh = true;
+    return voiceRuntime.microphonePipelineRefreshPromise;
+  }
+  const loop = (async () => {
+    try {
+      do {
+        const room = voiceRuntime.currentRoom;
+        // A microphone released meanwhile keeps the request pending for the next capture, without spinning.
+        if (!room || !hasMicrophone()) break;
+        voiceRuntime.pendingMicrophonePipelineRefresh = false;
+        await publishMicrophone(room);
+      } while (voiceRuntime.pendingMicrophonePipelineRefresh || differs());
+    } finally {
+      voiceRuntime.microphonePipelineRefreshPromise = null;
+    }
+  })();
+  voiceRuntime.microphonePipelineRefreshPromise = loop;
+  return loop;
+}
+
+/** Captures and publishes again what is missing; false when no microphone is published. */
+async function ensureMicrophonePublished(room: MediaRoom): Promise<boolean> {
+  if (!useVoiceStore.getState().canPublishMicrophone || room !== voiceRuntime.currentRoom) return false;
+  try {
+    if (!voiceRuntime.currentLocalAudioTrack) {
+      const track = await createMicrophoneTrack();
+      if (room !== voiceRuntime.currentRoom || voiceRuntime.currentLocalAudioTrack) {
+        stopLocalTrack(track);
+        return voiceRuntime.currentPublishedAudioTrack !== null;
+      }
+      voiceRuntime.currentLocalAudioTrack = track;
+    }
+    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
+  } catch (error) {
+    console.warn('[voice] microphone recovery failed', error);
+    await releaseMicrophone(room);
+  }
+  return voiceRuntime.currentPublishedAudioTrack !== null;
 }
 
 function setOwnFlags(muted: boolean, speaking?: boolean): void {
@@ -106,6 +229,7 @@ export function syncMicrophoneEnabled(): Promise<void> {
         voiceRuntime.pendingMicrophoneEnabledSync = false;
         const room = voiceRuntime.currentRoom;
         if (!room) break;
+        await ensureMicrophonePublished(room);
         await applyMicrophoneEnabled(room, isMicrophoneWanted());
       }
     } finally {
@@ -134,8 +258,13 @@ function stopLocalTrack(track: MediaLocalAudioTrack | null): void {
 export async function releaseMicrophone(room: MediaRoom | null): Promise<void> {
   const published = voiceRuntime.currentPublishedAudioTrack;
   const local = voiceRuntime.currentLocalAudioTrack;
+  const processed = voiceRuntime.currentProcessedAudioTrack;
+  const sent = published?.mediaStreamTrack ?? null;
   voiceRuntime.currentPublishedAudioTrack = null;
   voiceRuntime.currentLocalAudioTrack = null;
+  voiceRuntime.currentProcessedAudioTrack = null;
+  voiceRuntime.currentPublishedNoiseSuppressionPreference = null;
+  voiceRuntime.pendingMicrophonePipelineRefresh = false;
   voiceRuntime.pendingMicrophoneEnabledSync = false;
   voiceRuntime.currentAppliedMicrophoneEnabled = null;
   if (room && published) {
@@ -146,6 +275,7 @@ export async function releaseMicrophone(room: MediaRoom | null): Promise<void> {
     }
   }
   stopLocalTrack(published);
+  if (processed && processed !== sent && processed !== local?.mediaStreamTrack) stopMediaTrack(processed);
   if (local !== published) stopLocalTrack(local);
 }
 
@@ -158,4 +288,44 @@ export function resetMicrophoneState(): void {
   const voice = useVoiceStore.getState();
   voice.setManualMutePreference(false);
   voice.setPushToTalkPressed(false);
+}
+
+/** The mute button: flips the manual mute, unless a server mute or a missing permission forbids speaking. */
+export async function toggleMute(): Promise<void> {
+  if (!voiceRuntime.currentRoom) return;
+  if (isServerMutedInActiveChannel()) {
+    toast.info(translate('voice.service.serverMutedBlocked'));
+    return;
+  }
+  if (!useVoiceStore.getState().canPublishMicrophone) {
+    toast.info(translate('voice.service.noSpeakPermission'));
+    return;
+  }
+  voiceRuntime.manualMutePreference = !voiceRuntime.manualMutePreference;
+  useVoiceStore.getState().setManualMutePreference(voiceRuntime.manualMutePreference);
+  await syncMicrophoneEnabled();
+}
+
+/** The push-to-talk shortcut went down (true) or up (false); open mic ignores it in the wanted-state rule. */
+export async function handlePushToTalk(pressed: boolean): Promise<void> {
+  voiceRuntime.pushToTalkPressed = pressed;
+  useVoiceStore.getState().setPushToTalkPressed(pressed);
+  if (voiceRuntime.currentRoom) await syncMicrophoneEnabled();
+}
+
+/** Follows the noise-suppression setting and the activation mode; gives the function that stops following. */
+export function followMicrophoneSettings(): () => void {
+  return useSettingsStore.subscribe((state, previous) => {
+    if (state.noiseSuppressionEnabled !== previous.noiseSuppressionEnabled && voiceRuntime.currentRoom) {
+      voiceRuntime.pendingMicrophonePipelineRefresh = true;
+      refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone rebuild failed', error));
+    }
+    if (state.voiceActivationMode !== previous.voiceActivationMode) {
+      if (state.voiceActivationMode !== 'push-to-talk' && voiceRuntime.pushToTalkPressed) {
+        voiceRuntime.pushToTalkPressed = false;
+        useVoiceStore.getState().setPushToTalkPressed(false);
+      }
+      if (voiceRuntime.currentRoom) syncMicrophoneEnabled().catch((error: unknown) => console.warn('[voice] microphone sync failed', error));
+    }
+  });
 }

@@ -24,6 +24,13 @@ export interface VoiceRuntime {
   currentLocalAudioTrack: MediaLocalAudioTrack | null;
   /** The track of the room's microphone publication. */
   currentPublishedAudioTrack: MediaLocalAudioTrack | null;
+  /** The noise-suppressed track being sent; null while the raw one is. */
+  currentProcessedAudioTrack: MediaStreamTrack | null;
+  /** The noise-suppression setting the sent track was built with; null when nothing is published. */
+  currentPublishedNoiseSuppressionPreference: boolean | null;
+  /** A rebuild of the sent track is still wanted. */
+  pendingMicrophonePipelineRefresh: boolean;
+  microphonePipelineRefreshPromise: Promise<void> | null;
   /** Enabled state last applied to the publication; null when none was. */
   currentAppliedMicrophoneEnabled: boolean | null;
   pendingMicrophoneEnabledSync: boolean;
@@ -43,6 +50,10 @@ export function createVoiceRuntime(client: MediaClient = defaultMediaClient): Vo
     disposeSpeakingMonitor: null,
     currentLocalAudioTrack: null,
     currentPublishedAudioTrack: null,
+    currentProcessedAudioTrack: null,
+    currentPublishedNoiseSuppressionPreference: null,
+    pendingMicrophonePipelineRefresh: false,
+    microphonePipelineRefreshPromise: null,
     currentAppliedMicrophoneEnabled: null,
     pendingMicrophoneEnabledSync: false,
     microphoneEnabledSyncPromise: null,

@@ -267,6 +267,21 @@ describe('overlapping joins', () => {
     expect(client.rooms[0]!.localParticipant.published).toEqual([]);
   });
 
+  it('a sync during the join capture (a push-to-talk press) leaves one microphone published, the other stopped', async () => {
+    const capturing = gate();
+    client.captureScripts = [capturing];
+    const joined = voice.joinVoiceChannel(lobby);
+    await vi.waitFor(() => expect(client.captureOptions).toHaveLength(1));
+    await voice.handlePushToTalk(true);
+    capturing.resolve();
+    await joined;
+
+    const [fromSync, fromJoin] = client.captures;
+    expect(client.room.localParticipant.published.map(({ track }) => track)).toEqual([fromSync!.mediaStreamTrack]);
+    expect([fromSync!.media.readyState, fromJoin!.stopped]).toEqual(['live', true]);
+    expect(client.room.localParticipant.isMicrophoneEnabled).toBe(true);
+  });
+
   it('a newer join while the older publishes its microphone stops the published track', async () => {
     const publishing = gate();
     client.onRoomCreated = (room, index) => {

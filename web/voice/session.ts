@@ -18,6 +18,7 @@ import {
   createMicrophoneTrack,
   isServerMutedInActiveChannel,
   publishMicrophone,
+  refreshMicrophonePipeline,
   releaseMicrophone,
   resetMicrophoneState,
   syncMicrophoneEnabled,
@@ -26,6 +27,7 @@ import { findServerIdOfChannel, mapConnectionQuality, syncParticipantFlags, toIn
 import { attachRemoteAudio, detachAllRemoteAudio, detachRemoteAudio } from './playback';
 import { clearVoiceResume, writeVoiceResume } from './resume';
 import { admitRemoteParticipant, registerParticipantHandlers, registerRoomHandlers } from './roomEvents';
+import { disposeNoiseSuppressor } from './noiseSuppressor';
 import { voiceRuntime } from './runtime';
 import { playVoiceSound } from './sounds';
 import { startLocalSpeakingMonitor, stopLocalSpeakingMonitor } from './speakingMonitor';
@@ -83,12 +85,21 @@ async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Pr
     if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
     throw new OvertakenJoin();
   }
-  voiceRuntime.currentLocalAudioTrack = track;
-  await publishMicrophone(room);
+  let captured = track;
+  if (voiceRuntime.currentLocalAudioTrack) {
+    // A sync during the capture (a push-to-talk press, say) captured one already: keep that one.
+    track.stop();
+    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+    captured = voiceRuntime.currentLocalAudioTrack;
+  } else {
+    voiceRuntime.currentLocalAudioTrack = track;
+  }
+  if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
   if (!stillCurrent()) throw new OvertakenJoin();
+  await refreshMicrophonePipeline();
   await syncMicrophoneEnabled();
   syncParticipantFlags(room.localParticipant);
-  if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([track.mediaStreamTrack]), room.localParticipant.identity);
+  if (typeof MediaStream !== 'undefined') startLocalSpeakingMonitor(new MediaStream([captured.mediaStreamTrack]), room.localParticipant.identity);
 }
 
 /** The microphone steps of a join; a failure leaves the session listening only. */
@@ -116,6 +127,7 @@ function onRoomDropped(room: MediaRoom): void {
   stopLocalSpeakingMonitor();
   detachAllRemoteAudio(room);
   void releaseMicrophone(room);
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   cancelAudioUnlock();
   useVoiceStore.getState().resetConnection();
@@ -217,6 +229,7 @@ async function rollBackJoin(target: VoiceTarget, room: MediaRoom | null, failure
   // Not current any more before it disconnects: its own Disconnected event is no dropped call.
   voiceRuntime.currentRoom = null;
   if (room) await disconnectQuietly(room);
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   await postLeave(target);
   clearVoiceResume();
@@ -256,6 +269,7 @@ async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
     detachAllRemoteAudio(null);
     await releaseMicrophone(null);
   }
+  disposeNoiseSuppressor();
   resetMicrophoneState();
   clearVoiceResume();
   cancelAudioUnlock();

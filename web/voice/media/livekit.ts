@@ -50,7 +50,10 @@ export interface MediaRemoteParticipant extends MediaParticipant, Pick<RemotePar
 }
 
 /** The captured microphone as the engine holds it. */
-export type MediaLocalAudioTrack = Pick<LocalAudioTrack, 'mediaStreamTrack' | 'stop'>;
+export interface MediaLocalAudioTrack extends Pick<LocalAudioTrack, 'mediaStreamTrack' | 'stop'> {
+  /** Sends another media track in the same publication; true: the caller owns and stops it. */
+  replaceTrack(track: MediaStreamTrack, userProvidedTrack?: boolean): Promise<unknown>;
+}
 
 /** What publishing gives back: the published track. */
 export interface MediaLocalPublication {

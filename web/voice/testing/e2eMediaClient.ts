@@ -50,6 +50,8 @@ class PageMediaClient implements MediaClient {
         mediaStreamTrack.stop();
         void context.close();
       },
+      // The engine replaces tracks on the publication, never on the capture.
+      replaceTrack: async () => undefined,
     };
   }
 

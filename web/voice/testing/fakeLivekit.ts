@@ -69,16 +69,32 @@ export class FakeMediaStreamTrack {
 
 export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
   stopped = false;
-  readonly mediaStreamTrack: MediaStreamTrack;
+  mediaStreamTrack: MediaStreamTrack;
+  /** Every media track `replaceTrack` was given, in order. */
+  readonly replacedWith: MediaStreamTrack[] = [];
+  /** The participant whose publication this is: its calls are counted there. */
+  owner: FakeLocalParticipant | null = null;
+  replaceError: Error | null = null;
 
   /** Wraps a fake capture track, or a real one where the page has them (the e2e build). */
-  constructor(readonly media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack()) {
+  constructor(public media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack()) {
     this.mediaStreamTrack = media instanceof FakeMediaStreamTrack ? media.asMediaStreamTrack() : media;
   }
 
   stop(): void {
     this.stopped = true;
     this.media.stop();
+  }
+
+  async replaceTrack(track: MediaStreamTrack): Promise<this> {
+    const call = async () => {
+      if (this.replaceError) throw this.replaceError;
+      this.replacedWith.push(track);
+      this.media = track;
+      this.mediaStreamTrack = track;
+    };
+    await (this.owner ? this.owner.counted(call) : call());
+    return this;
   }
 }
 
@@ -231,34 +247,58 @@ export class FakeLocalParticipant extends FakeParticipant implements MediaLocalP
   /** Holds the next publish open until the test settles it. */
   publishGate: Gate | null = null;
   publishError: Error | null = null;
+  /** Holds the next `setMicrophoneEnabled` open until the test settles it. */
+  microphoneEnabledGate: Gate | null = null;
+  /** Calls on the publication under way now, and the most there ever were at once. */
+  callsInFlight = 0;
+  mostCallsInFlight = 0;
+
+  /** Runs one call on the publication, counting how many overlap. */
+  async counted<T>(call: () => Promise<T>): Promise<T> {
+    this.callsInFlight += 1;
+    this.mostCallsInFlight = Math.max(this.mostCallsInFlight, this.callsInFlight);
+    try {
+      return await call();
+    } finally {
+      this.callsInFlight -= 1;
+    }
+  }
 
   get isMicrophoneEnabled(): boolean {
     return this.microphoneEnabled;
   }
 
-  async publishTrack(track: MediaStreamTrack, options?: TrackPublishOptions): Promise<MediaLocalPublication> {
-    const held = this.publishGate;
-    this.publishGate = null;
-    if (held) await held.promise;
-    if (this.publishError) throw this.publishError;
-    const published = new FakeLocalAudioTrack(track);
-    this.published.push({ track, options, published });
-    this.microphoneEnabled = true;
-    return { audioTrack: published, track: published };
+  publishTrack(track: MediaStreamTrack, options?: TrackPublishOptions): Promise<MediaLocalPublication> {
+    return this.counted(async () => {
+      const held = this.publishGate;
+      this.publishGate = null;
+      if (held) await held.promise;
+      if (this.publishError) throw this.publishError;
+      const published = new FakeLocalAudioTrack(track);
+      published.owner = this;
+      this.published.push({ track, options, published });
+      this.microphoneEnabled = true;
+      return { audioTrack: published, track: published };
+    });
   }
 
-  unpublishTrack: MediaLocalParticipant['unpublishTrack'] = async (track, stopOnUnpublish) => {
-    this.unpublished.push(track as MediaStreamTrack);
-    if (stopOnUnpublish && 'stop' in track) track.stop();
-    this.microphoneEnabled = false;
-    return undefined;
-  };
+  unpublishTrack: MediaLocalParticipant['unpublishTrack'] = (track, stopOnUnpublish) =>
+    this.counted(async () => {
+      this.unpublished.push(track as MediaStreamTrack);
+      if (stopOnUnpublish && 'stop' in track) track.stop();
+      this.microphoneEnabled = false;
+      return undefined;
+    });
 
-  setMicrophoneEnabled: MediaLocalParticipant['setMicrophoneEnabled'] = async (enabled) => {
-    this.microphoneEnabledCalls.push(enabled);
-    this.microphoneEnabled = enabled;
-    return undefined;
-  };
+  setMicrophoneEnabled: MediaLocalParticipant['setMicrophoneEnabled'] = (enabled) =>
+    this.counted(async () => {
+      const held = this.microphoneEnabledGate;
+      this.microphoneEnabledGate = null;
+      if (held) await held.promise;
+      this.microphoneEnabledCalls.push(enabled);
+      this.microphoneEnabled = enabled;
+      return undefined;
+    });
 }
 
 export type ConnectScript = 'resolve' | Error | Gate;

@@ -22,3 +22,4 @@ export { chat } from './chat';
 export { typing } from './typing';
 export { connection } from './connection';
 export { mentions } from './mentions';
+export { pushToTalk } from './pushToTalk';

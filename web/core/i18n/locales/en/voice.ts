@@ -8,4 +8,6 @@ export const voice = {
   'voice.service.joinNoSpeak': 'You joined the voice channel. You do not have permission to speak in this channel.',
   'voice.service.serverMutedStillListening': 'You are server-muted in this server. You can keep listening.',
   'voice.service.connectionLost': 'The voice connection was lost. Join again to keep talking.',
+  'voice.service.serverMutedBlocked': 'You are server-muted in this server. You can listen, but you cannot turn on the microphone.',
+  'voice.service.noSpeakPermission': 'You do not have permission to speak in this channel. You can remain in listen-only mode.',
 } satisfies NamespaceMessages<`voice.${string}`>;

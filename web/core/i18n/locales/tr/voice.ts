@@ -9,4 +9,6 @@ export const voice = {
   'voice.service.joinNoSpeak': 'Ses kanalına bağlandın. Bu kanalda konuşma iznin yok.',
   'voice.service.serverMutedStillListening': 'Bu sunucuda seste susturuldun. Dinlemeye devam edebilirsin.',
   'voice.service.connectionLost': 'Ses bağlantısı koptu. Konuşmaya devam etmek için yeniden katıl.',
+  'voice.service.serverMutedBlocked': 'Bu sunucuda seste susturuldun. Dinleyebilirsin ama mikrofonu açamazsın.',
+  'voice.service.noSpeakPermission': 'Bu kanalda konuşma iznin yok. Yalnızca dinleme modunda kalabilirsin.',
 } satisfies SameKeysAs<typeof en>;
