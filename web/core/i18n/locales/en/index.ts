@@ -18,3 +18,4 @@ export { empty } from './empty';
 export { serverSettings } from './serverSettings';
 export { voice } from './voice';
 export { signalr } from './signalr';
+export { channelSidebar } from './channelSidebar';
