@@ -72,8 +72,10 @@ export function createLayoutSaveQueue(onPendingChange?: (pending: number) => voi
   };
   return {
     save: (job) => {
+      // With none before it, a save shows its layout right now, not a tick later.
+      const start = pending === 0 ? runLayoutSave(job) : tail.then(() => runLayoutSave(job));
       change(1);
-      const run = tail.then(() => runLayoutSave(job)).finally(() => change(-1));
+      const run = start.finally(() => change(-1));
       tail = run.catch(() => undefined);
       return run.catch(() => 'failed' as const);
     },
