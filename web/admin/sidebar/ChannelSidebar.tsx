@@ -244,12 +244,12 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         </div>
       </aside>
       {contextMenu?.kind === 'entity' && entityEntries ? (
-        <SidebarContextMenu menuRef={menuRef} x={contextMenu.x} y={contextMenu.y} label={contextMenu.entity.name}>
+        <SidebarContextMenu menuRef={menuRef} className="is-entity-menu" x={contextMenu.x} y={contextMenu.y} label={contextMenu.entity.name}>
           <MenuItems entries={entityEntries} look={entityLook} onChoose={(action) => chooseEntityAction(contextMenu.entity, action)} />
         </SidebarContextMenu>
       ) : null}
       {contextMenu?.kind === 'insert' ? (
-        <SidebarContextMenu menuRef={menuRef} x={contextMenu.x} y={contextMenu.y} label={t('channelSidebar.serverMenu.createChannel')}>
+        <SidebarContextMenu menuRef={menuRef} className="is-insert-menu" x={contextMenu.x} y={contextMenu.y} label={t('channelSidebar.serverMenu.createChannel')}>
           <MenuItems
             entries={[{ kind: 'item', action: 'createChannel' }]}
             look={entityLook}
@@ -293,17 +293,18 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
 
 interface SidebarContextMenuProps {
   menuRef: RefObject<HTMLDivElement | null>;
+  className?: string;
   x: number;
   y: number;
   label: string;
   children: ReactNode;
 }
 
-function SidebarContextMenu({ menuRef, x, y, label, children }: SidebarContextMenuProps) {
+function SidebarContextMenu({ menuRef, className, x, y, label, children }: SidebarContextMenuProps) {
   return createPortal(
     <div
       ref={menuRef}
-      className="channel-context-menu dock-shell"
+      className={className ? `channel-context-menu dock-shell ${className}` : 'channel-context-menu dock-shell'}
       role="menu"
       aria-label={label}
       style={{ left: x, top: y }}
