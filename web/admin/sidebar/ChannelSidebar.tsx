@@ -3,8 +3,7 @@
 // It stays mounted across server switches, so folded categories and open
 // menus survive a switch; a new mount starts with everything unfolded.
 import { useMemo, useRef, useState } from 'react';
-import type { MouseEvent as ReactMouseEvent, ReactNode, RefObject } from 'react';
-import { createPortal } from 'react-dom';
+import type { MouseEvent as ReactMouseEvent } from 'react';
 import { CirclePlus, Settings, Trash2 } from 'lucide-react';
 import { useI18n } from '../../core/i18n';
 import type { Channel, ChannelCategory, Server, ServerMember, VoiceParticipant } from '../../core/records';
@@ -21,6 +20,7 @@ import { useFloatingDismiss } from '../shared/useFloatingDismiss';
 import { ChannelTree, type SidebarEntity } from './ChannelTree';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { PendingDialog } from './PendingDialog';
+import { SidebarContextMenu } from './SidebarContextMenu';
 import { ServerHeader } from './ServerHeader';
 import { entityMenuEntries, sidebarAccess, type EntityMenuAction, type ServerMenuAction } from './sidebarAccess';
 import '../admin.css';
@@ -288,30 +288,5 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
       ) : null}
       {drag.dragging && drag.pointer ? <LayoutDragPreview item={drag.dragging} pointer={drag.pointer} categories={categories} channels={channels} /> : null}
     </>
-  );
-}
-
-interface SidebarContextMenuProps {
-  menuRef: RefObject<HTMLDivElement | null>;
-  className?: string;
-  x: number;
-  y: number;
-  label: string;
-  children: ReactNode;
-}
-
-function SidebarContextMenu({ menuRef, className, x, y, label, children }: SidebarContextMenuProps) {
-  return createPortal(
-    <div
-      ref={menuRef}
-      className={className ? `channel-context-menu dock-shell ${className}` : 'channel-context-menu dock-shell'}
-      role="menu"
-      aria-label={label}
-      style={{ left: x, top: y }}
-      onContextMenu={(event) => event.preventDefault()}
-    >
-      {children}
-    </div>,
-    document.body,
   );
 }
