@@ -4,13 +4,11 @@
 // the server's order back; a small jiggle on a channel opens it. Screenshots
 // of the tree, a drag and the menus in English and Turkish, at the default
 // window size and at the 900 x 600 minimum.
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, webDir, type ServedClient } from './support/webClient';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
 
 const { lounge } = fixtureIds.servers;
 const { bob: bobId } = fixtureIds.users;
@@ -21,10 +19,6 @@ let client: ServedClient;
 let browser: Browser;
 const contexts: BrowserContext[] = [];
 let published: Array<{ target: string; payload: unknown; audience: unknown }> = [];
-
-// Other clients reload a server on its layout event once the client's hub
-// handlers take that event; until then only its delivery can be checked.
-const clientFollowsLayoutEvents = readFileSync(join(webDir, 'chat/realtime/hubHandlers.ts'), 'utf8').includes("'ChannelLayoutChanged'");
 
 beforeAll(async () => {
   service = await startLocalService();
@@ -164,7 +158,7 @@ describe('the channel sidebar in a real browser', () => {
     expect(published.filter((event) => event.target === 'ChannelLayoutChanged')).toEqual([
       { target: 'ChannelLayoutChanged', payload: { serverId: lounge }, audience: { userIds: expect.arrayContaining([bobId]) } },
     ]);
-    if (clientFollowsLayoutEvents) await expectTree(bob, movedOrder);
+    await expectTree(bob, movedOrder);
     // Alice's own click after the drag opened nothing.
     await expect(alice.locator('.workspace-center').getByRole('heading', { name: '# welcome' }).count()).resolves.toBe(0);
 
@@ -176,6 +170,7 @@ describe('the channel sidebar in a real browser', () => {
     await expectTree(alice, movedOrder);
     expect(layoutPuts()).toHaveLength(2);
     expect(published.filter((event) => event.target === 'ChannelLayoutChanged')).toHaveLength(1);
+    await expectTree(bob, movedOrder);
 
     // Five pixels of jiggle are a click: random opens and nothing is sent.
     const start = await centreOf(row(alice, 'random'));
