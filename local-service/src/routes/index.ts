@@ -1,6 +1,7 @@
 import type { Handler } from '../core.js';
 import { authHandlers } from './auth.js';
 import { blockHandlers } from './blocks.js';
+import { channelLayoutHandlers } from './channelLayout.js';
 import { channelMessageActionHandlers } from './channelMessageActions.js';
 import { channelMessageHandlers } from './channelMessages.js';
 import { conversationMessageHandlers } from './conversationMessages.js';
@@ -24,6 +25,7 @@ export const handlers: Record<string, Handler> = {
   ...serverLifecycleHandlers,
   ...userHandlers,
   ...structureHandlers,
+  ...channelLayoutHandlers,
   ...friendHandlers,
   ...friendRequestHandlers,
   ...notificationHandlers,

@@ -275,7 +275,8 @@ export function WorkspacePage() {
             onOpenDirectMessage={openDirectMessage}
             onInviteToServer={inviteToServer}
             onUpdateBlockedUser={updateBlockedUser}
-            onRefreshStructure={() => refreshServer(activeServer.id)}
+            // The sidebar tells a failed reload apart (a refused layout is rolled back then).
+            onRefreshStructure={() => reloadServer(activeServer.id)}
           />
         ) : (
           <aside className="channel-panel abyss-panel">

@@ -23,3 +23,4 @@ export { typing } from './typing';
 export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
+export { channelSidebar } from './channelSidebar';

@@ -1,0 +1,119 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { EventAudience } from '../core.js';
+import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { startLocalService } from '../server.js';
+import type { RunningService } from '../server.js';
+import { jsonClient } from '../testing.js';
+
+let service: RunningService;
+let call: ReturnType<typeof jsonClient>;
+const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+let published: Array<{ target: string; payload: unknown; audience: EventAudience }> = [];
+
+const { alice, bob, carol } = fixtureIds.users;
+const { lounge, studyHall } = fixtureIds.servers;
+const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
+const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
+const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
+const lobby = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04';
+const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
+const chat = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01';
+const voice = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
+
+beforeAll(async () => {
+  service = await startLocalService();
+  call = jsonClient(service);
+  const publish = service.core.publish;
+  service.core.publish = (target, payload, audience) => {
+    published.push({ target, payload, audience });
+    publish(target, payload, audience);
+  };
+});
+afterAll(() => service.stop());
+beforeEach(async () => {
+  await call('POST', '/__test__/reset');
+  for (const who of ['alice', 'bob', 'carol'] as const) {
+    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
+  }
+  published = [];
+});
+
+const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
+const layoutPath = `/api/servers/${lounge}/channels/layout`;
+
+/** welcome moves into Chat after random; Voice becomes the first top-level entry. */
+const moved = {
+  categories: [
+    { id: chat, position: 1 },
+    { id: voice, position: 0 },
+  ],
+  channels: [
+    { id: welcome, categoryId: chat, position: 2 },
+    { id: general, categoryId: chat, position: 0 },
+    { id: random, categoryId: chat, position: 1 },
+    { id: lobby, categoryId: voice, position: 0 },
+  ],
+};
+
+async function loungeLayout(who: keyof typeof fixtureCredentials = 'alice') {
+  const channels = (await call('GET', `/api/servers/${lounge}/channels`, as(who))).body as Array<{ id: string; categoryId: string | null; position: number }>;
+  const categories = (await call('GET', `/api/servers/${lounge}/channels/categories`, as(who))).body as Array<{ id: string; position: number }>;
+  return {
+    categories: categories.map(({ id, position }) => ({ id, position })),
+    channels: channels.map(({ id, categoryId, position }) => ({ id, categoryId, position })),
+  };
+}
+
+describe('replacing the channel layout', () => {
+  it('stores every position, answers without a body, and tells every member, the one who saved included', async () => {
+    const before = await loungeLayout();
+    const answer = await call('PUT', layoutPath, { ...as('alice'), body: moved });
+    expect(answer.status).toBe(204);
+    expect(answer.body).toBeUndefined();
+
+    const after = await loungeLayout('bob');
+    expect(after.categories).toEqual(expect.arrayContaining(moved.categories));
+    expect(after.channels).toEqual(expect.arrayContaining(moved.channels));
+    expect(after).not.toEqual(before);
+    // The service hands channels out in their stored order.
+    expect(after.channels.map((channel) => channel.id)).toEqual([general, lobby, random, welcome]);
+
+    expect(published).toEqual([{ target: 'ChannelLayoutChanged', payload: { serverId: lounge }, audience: { userIds: [alice, bob, carol] } }]);
+  });
+
+  it('refuses members without the permission to arrange channels, and strangers', async () => {
+    expect(await call('PUT', layoutPath, { ...as('bob'), body: moved })).toMatchObject({ status: 403, body: { code: 'channels.layout_forbidden' } });
+    // Bob owns the Study Hall, where alice is a plain member.
+    const study = { categories: [], channels: [{ id: homework, categoryId: null, position: 0 }] };
+    expect((await call('PUT', `/api/servers/${studyHall}/channels/layout`, { ...as('alice'), body: study })).status).toBe(403);
+    const dave = (await call('POST', '/api/auth/login', { body: fixtureCredentials.dave })).body.accessToken as string;
+    expect((await call('PUT', layoutPath, { token: dave, body: moved })).status).toBe(404);
+    expect(published).toEqual([]);
+  });
+
+  const { categories, channels } = moved;
+  it.each([
+    ['a channel left out', { categories, channels: channels.slice(1) }],
+    ['a category left out', { categories: categories.slice(1), channels }],
+    ['a channel listed twice', { categories, channels: [...channels, channels[0]] }],
+    ['a channel of another server', { categories, channels: [...channels, { id: homework, categoryId: null, position: 9 }] }],
+    ['a category that is not the server’s', { categories, channels: [{ ...channels[0], categoryId: 'bd5e6f7a-0000-4000-8000-000000000000' }, ...channels.slice(1)] }],
+    ['a negative position', { categories, channels: [{ ...channels[0], position: -1 }, ...channels.slice(1)] }],
+    ['a fractional position', { categories: [{ id: chat, position: 0.5 }, categories[1]], channels }],
+    ['a missing category id', { categories, channels: [{ id: welcome, position: 0 }, ...channels.slice(1)] }],
+    ['no channel list', { categories }],
+  ])('refuses %s and keeps the old layout whole', async (_case, body) => {
+    const before = await loungeLayout();
+    expect(await call('PUT', layoutPath, { ...as('alice'), body })).toMatchObject({ status: 400, body: { code: 'channels.layout_invalid' } });
+    expect(await loungeLayout()).toEqual(before);
+    expect(published).toEqual([]);
+  });
+
+  it('fails on request through the failure control, changing nothing', async () => {
+    const before = await loungeLayout();
+    await call('POST', '/__test__/fail-next', { body: { method: 'PUT', path: '/api/servers/{serverId}/channels/layout', status: 500 } });
+    expect((await call('PUT', layoutPath, { ...as('alice'), body: moved })).status).toBe(500);
+    expect(await loungeLayout()).toEqual(before);
+    expect((await call('PUT', layoutPath, { ...as('alice'), body: moved })).status).toBe(204);
+  });
+});

@@ -1,0 +1,88 @@
+// The order of a server's categories and channels, replaced as a whole by
+// whoever may arrange it. Every member then hears that the layout changed and
+// reloads it, the one who saved included.
+import type { Handler } from '../core.js';
+import { me } from '../core.js';
+import { ApiError, bodyObject, isObject, ok } from '../http.js';
+import { memberServer } from '../socialAnswers.js';
+import { serverPermissions } from '../state.js';
+
+interface CategoryPlace {
+  id: string;
+  position: number;
+}
+
+interface ChannelPlace extends CategoryPlace {
+  categoryId: string | null;
+}
+
+function invalidLayout(message: string): ApiError {
+  return new ApiError(400, 'channels.layout_invalid', message);
+}
+
+function placeOf(entry: unknown, what: string): CategoryPlace {
+  if (!isObject(entry) || typeof entry.id !== 'string') throw invalidLayout(`Every ${what} needs an id.`);
+  const { position } = entry;
+  if (typeof position !== 'number' || !Number.isSafeInteger(position) || position < 0) {
+    throw invalidLayout(`Every ${what} needs a position that is a whole number of at least 0.`);
+  }
+  return { id: entry.id, position };
+}
+
+function listOf(body: Record<string, unknown>, key: 'categories' | 'channels'): unknown[] {
+  const list = body[key];
+  if (!Array.isArray(list)) throw invalidLayout(`The layout needs a list of ${key}.`);
+  return list;
+}
+
+/** The ids listed must be exactly the server's own, each once. */
+function checkComplete(listed: readonly string[], own: ReadonlySet<string>, what: string): void {
+  const seen = new Set<string>();
+  for (const id of listed) {
+    if (!own.has(id)) throw invalidLayout(`The ${what} ${id} is not one of this server's.`);
+    if (seen.has(id)) throw invalidLayout(`The ${what} ${id} is listed twice.`);
+    seen.add(id);
+  }
+  if (seen.size !== own.size) throw invalidLayout(`The layout must list every ${what} of the server.`);
+}
+
+const replaceLayout: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  const state = ctx.core.state;
+  if (!serverPermissions(state, server, me(ctx).id).includes('ManageChannelOrder')) {
+    throw new ApiError(403, 'channels.layout_forbidden', 'You may not arrange the channels of this server.');
+  }
+  const body = bodyObject(ctx.body);
+  const categories = listOf(body, 'categories').map((entry) => placeOf(entry, 'category'));
+  const channels: ChannelPlace[] = listOf(body, 'channels').map((entry) => {
+    const place = placeOf(entry, 'channel');
+    const categoryId = isObject(entry) ? entry.categoryId : undefined;
+    if (categoryId !== null && typeof categoryId !== 'string') throw invalidLayout('Every channel needs a category id or null.');
+    return { ...place, categoryId };
+  });
+
+  const ownCategories = new Set([...state.categories.values()].filter((category) => category.serverId === server.id).map((category) => category.id));
+  const ownChannels = new Set([...state.channels.values()].filter((channel) => channel.serverId === server.id).map((channel) => channel.id));
+  checkComplete(categories.map((category) => category.id), ownCategories, 'category');
+  checkComplete(channels.map((channel) => channel.id), ownChannels, 'channel');
+  for (const channel of channels) {
+    if (channel.categoryId !== null && !ownCategories.has(channel.categoryId)) {
+      throw invalidLayout(`The category ${channel.categoryId} of channel ${channel.id} is not one of this server's.`);
+    }
+  }
+
+  // Checked in full before anything changes: a refused layout leaves the old one whole.
+  for (const { id, position } of categories) state.categories.get(id)!.position = position;
+  for (const { id, position, categoryId } of channels) {
+    const channel = state.channels.get(id)!;
+    channel.position = position;
+    channel.categoryId = categoryId;
+  }
+  const userIds = [...(state.members.get(server.id)?.keys() ?? [])];
+  ctx.core.publish('ChannelLayoutChanged', { serverId: server.id }, { userIds });
+  return ok();
+};
+
+export const channelLayoutHandlers: Record<string, Handler> = {
+  'PUT /api/servers/{serverId}/channels/layout': replaceLayout,
+};

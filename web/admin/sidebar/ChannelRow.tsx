@@ -1,0 +1,59 @@
+// One channel of the tree: its button with the unread, mention, voice and
+// connected marks, and under a voice channel the people in it.
+import { Hash, Volume2 } from 'lucide-react';
+import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from 'react';
+import { useI18n } from '../../core/i18n';
+import type { Channel } from '../../core/records';
+import type { DropPlaceHandlers } from '../layout/useChannelLayoutDrag';
+import type { RowMarks } from './rowMarks';
+import { VoiceUserList } from './voice/VoiceUserList';
+
+export interface ChannelRowProps {
+  channel: Channel;
+  marks: RowMarks;
+  draggable: boolean;
+  dropActive: boolean;
+  drop: DropPlaceHandlers;
+  onPress: (event: ReactPointerEvent) => void;
+  onClick: (event: ReactMouseEvent) => void;
+  onContextMenu: (event: ReactMouseEvent) => void;
+}
+
+export function ChannelRow({ channel, marks, draggable, dropActive, drop, onPress, onClick, onContextMenu }: ChannelRowProps) {
+  const { t } = useI18n();
+  const isVoice = channel.type === 'voice';
+  const shellClass = `channel-row-shell${draggable ? ' is-draggable' : ''}${dropActive ? ' is-drop-active' : ''}`;
+  const itemClass =
+    'channel-item is-compact' +
+    (draggable ? ' is-draggable' : '') +
+    (marks.active ? ' is-active' : '') +
+    (marks.connected ? ' is-connected' : '') +
+    (marks.unread ? ' is-unread' : '');
+  return (
+    <div className={shellClass} onPointerDown={onPress} onContextMenu={onContextMenu} {...drop}>
+      <button type="button" className={itemClass} aria-current={marks.active ? 'true' : undefined} onClick={onClick}>
+        <span className={`channel-item-icon${isVoice ? ' is-voice' : ''}`} aria-hidden="true">
+          {isVoice ? '◉' : '#'}
+        </span>
+        {isVoice ? (
+          <Volume2 className="channel-item-lucide-icon" size={14} aria-hidden="true" />
+        ) : (
+          <Hash className="channel-item-lucide-icon" size={13} aria-hidden="true" />
+        )}
+        <span className="channel-item-name">{channel.name}</span>
+        {marks.badges.map((badge) =>
+          badge.kind === 'connected' ? (
+            <span key="connected" className="channel-item-badge is-live">
+              {t('channelSidebar.voice.connected')}
+            </span>
+          ) : (
+            <span key={badge.kind} className={`channel-item-badge is-${badge.kind === 'mentions' ? 'mention' : 'count'}`}>
+              {badge.kind === 'mentions' ? badge.text : badge.count}
+            </span>
+          ),
+        )}
+      </button>
+      {isVoice ? <VoiceUserList channel={channel} /> : null}
+    </div>
+  );
+}
