@@ -128,8 +128,8 @@ async function shoot(page: Page, name: string, open?: () => Promise<void>) {
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
-const serverOrder = ['welcome', '[Chat]', 'general', 'random', '[Voice]', 'Lobby'];
-const movedOrder = ['[Chat]', 'general', 'random', 'welcome', '[Voice]', 'Lobby'];
+const serverOrder = ['welcome', '[Chat]', 'general', 'random', 'archive', '[Voice]', 'Lobby'];
+const movedOrder = ['[Chat]', 'general', 'random', 'archive', 'welcome', '[Voice]', 'Lobby'];
 
 describe('the channel sidebar in a real browser', () => {
   it('saves a drag as one layout, follows on another client, undoes a refused save and keeps a jiggle a click', async () => {
@@ -153,14 +153,14 @@ describe('the channel sidebar in a real browser', () => {
     expect(put!.params).toEqual({ serverId: lounge });
     const body = put!.body as { categories: Array<{ id: string; position: number }>; channels: Array<{ id: string; categoryId: string | null; position: number }> };
     expect(body.categories).toHaveLength(2);
-    expect(body.channels).toHaveLength(4);
+    expect(body.channels).toHaveLength(5);
     // Bob sees the new order without doing anything.
     expect(published.filter((event) => event.target === 'ChannelLayoutChanged')).toEqual([
       { target: 'ChannelLayoutChanged', payload: { serverId: lounge }, audience: { userIds: expect.arrayContaining([bobId]) } },
     ]);
     await expectTree(bob, movedOrder);
     // Alice's own click after the drag opened nothing.
-    await expect(alice.locator('.workspace-center').getByRole('heading', { name: '# welcome' }).count()).resolves.toBe(0);
+    await expect(alice.locator('.workspace-center').getByRole('heading', { name: 'welcome', exact: true }).count()).resolves.toBe(0);
 
     // A refused save: the toast, and the server's order back.
     service.control.failNext({ method: 'PUT', path: layoutRoute, status: 500 });
@@ -178,7 +178,7 @@ describe('the channel sidebar in a real browser', () => {
     await alice.mouse.down();
     await alice.mouse.move(start.x + 3, start.y + 4, { steps: 3 });
     await alice.mouse.up();
-    await alice.locator('.workspace-center').getByRole('heading', { name: '# random' }).waitFor();
+    await alice.locator('.workspace-center').getByRole('heading', { name: 'random', exact: true }).waitFor();
     expect(layoutPuts()).toHaveLength(2);
     await expect.poll(() => alice.evaluate(() => document.body.classList.contains('is-channel-dragging'))).toBe(false);
 

@@ -75,12 +75,12 @@ describe('sign-in in a real browser', () => {
     expect(service.control.requests({ method: 'POST', path: '/api/auth/refresh' })).toHaveLength(0);
 
     await signIn('alice', 'alice-password');
-    await page.getByRole('button', { name: 'Quorvel Lounge' }).waitFor();
+    await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
     await expect(rail().textContent()).resolves.toContain('Alice');
 
     // The session survives a reload.
     await page.reload();
-    await page.getByRole('button', { name: 'Quorvel Lounge' }).waitFor();
+    await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
 
     await page.getByRole('button', { name: 'Log out' }).click();
     await page.locator('.auth-card').waitFor();

@@ -16,6 +16,7 @@ const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
 const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
 const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
 const lobby = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04';
+const archive = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e05';
 const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
 const chat = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01';
 const voice = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
@@ -41,16 +42,17 @@ beforeEach(async () => {
 const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 const layoutPath = `/api/servers/${lounge}/channels/layout`;
 
-/** welcome moves into Chat after random; Voice becomes the first top-level entry. */
+/** welcome moves into Chat, after archive; Voice becomes the first top-level entry. */
 const moved = {
   categories: [
     { id: chat, position: 1 },
     { id: voice, position: 0 },
   ],
   channels: [
-    { id: welcome, categoryId: chat, position: 2 },
+    { id: welcome, categoryId: chat, position: 3 },
     { id: general, categoryId: chat, position: 0 },
     { id: random, categoryId: chat, position: 1 },
+    { id: archive, categoryId: chat, position: 2 },
     { id: lobby, categoryId: voice, position: 0 },
   ],
 };
@@ -76,7 +78,7 @@ describe('replacing the channel layout', () => {
     expect(after.channels).toEqual(expect.arrayContaining(moved.channels));
     expect(after).not.toEqual(before);
     // The service hands channels out in their stored order.
-    expect(after.channels.map((channel) => channel.id)).toEqual([general, lobby, random, welcome]);
+    expect(after.channels.map((channel) => channel.id)).toEqual([general, lobby, random, archive, welcome]);
 
     expect(published).toEqual([{ target: 'ChannelLayoutChanged', payload: { serverId: lounge }, audience: { userIds: [alice, bob, carol] } }]);
   });
