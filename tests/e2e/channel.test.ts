@@ -9,7 +9,7 @@ import { archiveMessageId, fixtureCredentials, fixtureIds, socialFixtureIds, sta
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
 
 const archive = socialFixtureIds.channels.archive;
 const total = socialFixtureIds.archiveMessageCount;
@@ -43,10 +43,7 @@ async function openAsAlice(locale: string) {
   context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
   page = await context.newPage();
   await page.goto(client.origin);
-  await page.locator('.auth-layout form input[type=password]').waitFor();
-  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
-  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
-  await page.locator('.auth-layout form button[type=submit]').click();
+  await submitSignIn(page, fixtureCredentials.alice);
   await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
   // The hub carries the channel's events once alice is in its group.
   await expect

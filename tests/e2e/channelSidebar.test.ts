@@ -8,7 +8,7 @@ import { fixtureCredentials, fixtureIds, startLocalService, type RunningService 
 import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
 
 const { lounge } = fixtureIds.servers;
 const { bob: bobId } = fixtureIds.users;
@@ -50,10 +50,7 @@ async function signedIn(who: 'alice' | 'bob', locale = 'en-US'): Promise<Page> {
   contexts.push(context);
   const page = await context.newPage();
   await page.goto(client.origin);
-  await page.locator('.auth-layout form input[type=password]').waitFor();
-  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials[who].identifier);
-  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials[who].password);
-  await page.locator('.auth-layout form button[type=submit]').click();
+  await submitSignIn(page, fixtureCredentials[who]);
   await page.locator('.channel-tree .channel-item').first().waitFor();
   return page;
 }

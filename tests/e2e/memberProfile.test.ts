@@ -7,7 +7,7 @@ import { fixtureCredentials, fixtureIds, startLocalService, type RunningService 
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
 
 const { bob } = fixtureIds.users;
 
@@ -39,10 +39,7 @@ async function signInAsAlice(locale: string) {
   context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
   page = await context.newPage();
   await page.goto(client.origin);
-  await page.locator('.auth-layout form input[type=password]').waitFor();
-  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
-  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
-  await page.locator('.auth-layout form button[type=submit]').click();
+  await submitSignIn(page, fixtureCredentials.alice);
   await page.locator('.workspace-center').getByRole('heading', { name: 'general', exact: true }).waitFor();
 }
 

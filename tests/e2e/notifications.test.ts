@@ -13,7 +13,7 @@ import type { Page } from 'playwright-core';
 import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchWithProfile, screenshotPath, webDir } from './support/webClient';
+import { launchWithProfile, screenshotPath, webDir, submitSignIn } from './support/webClient';
 
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
@@ -91,10 +91,7 @@ async function screenshot(name: string): Promise<void> {
 describe('live traffic and the notification centre', () => {
   it('bob posts, alice follows; a mention rings the bell, opens the channel and is marked read', async () => {
     await page.goto(siteOrigin);
-    await page.locator('.auth-layout form input[type=password]').waitFor({ timeout: 30_000 });
-    await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
-    await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
-    await page.locator('.auth-layout form button[type=submit]').click();
+    await submitSignIn(page, fixtureCredentials.alice, 30_000);
     await bell().waitFor({ timeout: 30_000 });
     // The hub is up and in the open server's group before Bob writes.
     await expect.poll(() => fromStores<string>('stores.useRealtimeStore.getState().status'), { timeout: 15_000 }).toBe('connected');

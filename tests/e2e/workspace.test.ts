@@ -7,7 +7,7 @@ import { fixtureCredentials, fixtureIds, groupName, startLocalService, type Runn
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
 
 const { alice, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
@@ -43,10 +43,7 @@ afterEach(async () => {
 
 async function signIn(who: 'alice' | 'carol') {
   await page.goto(client.origin);
-  await page.locator('.auth-layout form input[type=password]').waitFor();
-  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials[who].identifier);
-  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials[who].password);
-  await page.locator('.auth-layout form button[type=submit]').click();
+  await submitSignIn(page, fixtureCredentials[who]);
 }
 
 /** Until the condition on the service side holds (the hub answers asynchronously). */

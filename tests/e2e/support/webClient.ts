@@ -124,3 +124,11 @@ export function screenshotPath(name: string): string {
   mkdirSync(dirname(path), { recursive: true });
   return path;
 }
+
+/** Fills the sign-in form with a user's credentials and submits it. */
+export async function submitSignIn(page: Page, credentials: { identifier: string; password: string }, timeout?: number): Promise<void> {
+  await page.locator('.auth-layout form input[type=password]').waitFor(timeout === undefined ? undefined : { timeout });
+  await page.locator('.auth-layout form input:not([type=password])').fill(credentials.identifier);
+  await page.locator('.auth-layout form input[type=password]').fill(credentials.password);
+  await page.locator('.auth-layout form button[type=submit]').click();
+}
