@@ -1,4 +1,5 @@
 import type { RunningService } from './server.js';
+import type { EventAudience } from './core.js';
 
 export interface JsonAnswer<T = any> {
   status: number;
@@ -23,5 +24,21 @@ export function jsonClient(service: RunningService) {
     });
     const text = await response.text();
     return { status: response.status, body: text ? JSON.parse(text) : undefined, headers: response.headers };
+  };
+}
+
+/** One hub event a route raised. */
+export interface PublishedEvent {
+  target: string;
+  payload: any;
+  audience: EventAudience;
+}
+
+/** Hands every event the routes raise to `record`, and still delivers it. */
+export function tapPublished(service: RunningService, record: (event: PublishedEvent) => void): void {
+  const publish = service.core.publish;
+  service.core.publish = (target, payload, audience) => {
+    record({ target, payload, audience });
+    publish(target, payload, audience);
   };
 }

@@ -3,7 +3,7 @@ import type { EventAudience } from '../core.js';
 import { fixtureCredentials, fixtureIds } from '../fixtures.js';
 import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
-import { jsonClient } from '../testing.js';
+import { jsonClient, tapPublished } from '../testing.js';
 
 let service: RunningService;
 let call: ReturnType<typeof jsonClient>;
@@ -24,11 +24,7 @@ const voice = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
 beforeAll(async () => {
   service = await startLocalService();
   call = jsonClient(service);
-  const publish = service.core.publish;
-  service.core.publish = (target, payload, audience) => {
-    published.push({ target, payload, audience });
-    publish(target, payload, audience);
-  };
+  tapPublished(service, (event) => published.push(event));
 });
 afterAll(() => service.stop());
 beforeEach(async () => {

@@ -6,7 +6,7 @@ import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
 import { socialFixtureIds } from '../socialFixtures.js';
 import { socialOf } from '../socialState.js';
-import { jsonClient } from '../testing.js';
+import { jsonClient, tapPublished } from '../testing.js';
 
 let service: RunningService;
 let call: ReturnType<typeof jsonClient>;
@@ -19,11 +19,7 @@ const { lounge, studyHall } = fixtureIds.servers;
 beforeAll(async () => {
   service = await startLocalService();
   call = jsonClient(service);
-  const publish = service.core.publish;
-  service.core.publish = (target, payload, audience) => {
-    published.push({ target, payload, audience });
-    publish(target, payload, audience);
-  };
+  tapPublished(service, (event) => published.push(event));
 });
 afterAll(() => service.stop());
 beforeEach(async () => {

@@ -4,7 +4,7 @@ import { fixtureCredentials, fixtureIds } from '../fixtures.js';
 import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { jsonClient, tapPublished } from '../testing.js';
 
 let service: RunningService;
 let call: ReturnType<typeof jsonClient>;
@@ -20,11 +20,7 @@ const { aliceBob } = socialFixtureIds.conversations;
 beforeAll(async () => {
   service = await startLocalService();
   call = jsonClient(service);
-  const publish = service.core.publish;
-  service.core.publish = (target, payload, audience) => {
-    published.push({ target, payload, audience });
-    publish(target, payload, audience);
-  };
+  tapPublished(service, (event) => published.push(event));
 });
 afterAll(() => service.stop());
 beforeEach(async () => {
