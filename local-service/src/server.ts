@@ -20,6 +20,7 @@ import { platformBanError, Sessions } from './sessions.js';
 import { settingsFromEnv } from './settings.js';
 import type { ServiceSettings } from './settings.js';
 import { emptyState, stateFromFixtures } from './state.js';
+import { handleStorage } from './storage/storageEndpoint.js';
 import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
 import { UpdateChannel, updatesControlPath } from './routes/updates.js';
 import type { ChatHubOptions } from './hub/index.js';
@@ -75,6 +76,9 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
     const queryStart = rawUrl.indexOf('?');
     const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
     const query = new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1));
+
+    // The bucket reads its own (large) bodies.
+    if (await handleStorage(core, req, res)) return;
 
     let raw: Buffer;
     try {

@@ -8,6 +8,7 @@ import type { MessageRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
 import { memberOf, newId, serverPermissions } from '../state.js';
+import { attachmentsOf } from './attachments.js';
 import { notifyMentions } from './mentionNotifications.js';
 import { nextMessageTime, reactionList, reactionKeyOf, toggleReaction } from './messageWriting.js';
 
@@ -31,10 +32,12 @@ function channelMessage(ctx: RequestContext, channel: ChannelRecord): MessageRec
   return message;
 }
 
-function contentOf(body: Record<string, unknown>): string {
+/** The trimmed text; empty only where the message carries files. */
+function contentOf(body: Record<string, unknown>, allowEmpty = false): string {
+  if (allowEmpty && (body.content === undefined || body.content === null)) return '';
   if (typeof body.content !== 'string') throw new ApiError(400, 'messages.content_required', 'A message needs content.');
   const content = body.content.trim();
-  if (!content) throw new ApiError(400, 'messages.content_required', 'A message needs content.');
+  if (!content && !allowEmpty) throw new ApiError(400, 'messages.content_required', 'A message needs content.');
   if (content.length > maxMessageLength) throw new ApiError(400, 'messages.content_invalid', `A message has at most ${maxMessageLength} characters.`);
   return content;
 }
@@ -56,10 +59,8 @@ const send: Handler = (ctx) => {
     throw new ApiError(403, 'messages.send_blocked', 'You are timed out in this server.');
   }
   const body = bodyObject(ctx.body);
-  if (Array.isArray(body.attachments) && body.attachments.length > 0) {
-    throw new ApiError(501, 'local.not_implemented', 'Attachments are not implemented by the local service yet.');
-  }
-  const content = contentOf(body);
+  const attachments = attachmentsOf(ctx, channel, body.attachments);
+  const content = contentOf(body, attachments.length > 0);
   const social = socialOf(state);
   let replyToMessageId: string | null = null;
   if (body.replyToMessageId !== undefined && body.replyToMessageId !== null) {
@@ -79,7 +80,7 @@ const send: Handler = (ctx) => {
     pinnedAt: null,
     replyToMessageId,
     linkPreview: null,
-    attachments: [],
+    attachments,
     reactions: [],
   };
   social.messages.set(message.id, message);
@@ -93,7 +94,7 @@ const edit: Handler = (ctx) => {
   const message = channelMessage(ctx, channel);
   const userId = me(ctx).id;
   if (message.authorId !== userId) throw forbidden('Only the author can edit a message.');
-  message.content = contentOf(bodyObject(ctx.body));
+  message.content = contentOf(bodyObject(ctx.body), message.attachments.length > 0);
   message.editedAt = nowIso(ctx.core);
   publishMessage(ctx, 'MessageUpdated', message);
   return ok(messageAnswer(ctx.core.state, message, userId));
@@ -108,6 +109,7 @@ const remove: Handler = (ctx) => {
   // Kept as deleted, so replies still say what they answered.
   message.isDeleted = true;
   message.pinnedAt = null;
+  message.attachments = [];
   ctx.core.publish('MessageDeleted', { channelId: channel.id, messageId: message.id }, { channelViewers: channel.id });
   return ok();
 };

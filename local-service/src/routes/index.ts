@@ -1,4 +1,5 @@
 import type { Handler } from '../core.js';
+import { attachmentHandlers } from './attachments.js';
 import { authHandlers } from './auth.js';
 import { blockHandlers } from './blocks.js';
 import { channelLayoutHandlers } from './channelLayout.js';
@@ -38,4 +39,5 @@ export const handlers: Record<string, Handler> = {
   ...voiceHandlers,
   ...channelMessageActionHandlers,
   ...conversationMessageHandlers,
+  ...attachmentHandlers,
 };

@@ -1,0 +1,141 @@
+// Attachments of channel messages: upload sessions that point at the local
+// bucket, the attachment records a send makes from uploaded objects, and
+// short-lived access addresses.
+import type { Handler, RequestContext } from '../core.js';
+import { me } from '../core.js';
+import { ApiError, bodyObject, ok } from '../http.js';
+import { readableChannel } from '../socialAnswers.js';
+import type { AttachmentRecord } from '../socialState.js';
+import { socialOf } from '../socialState.js';
+import type { ChannelRecord } from '../state.js';
+import { memberOf, newId, serverPermissions } from '../state.js';
+import {
+  accessUrlLifetimeMs,
+  bucketName,
+  bucketOf,
+  keySegmentOf,
+  maxAttachmentBytes,
+  objectUrl,
+  policyOf,
+  sessionLifetimeMs,
+  sign,
+  signedObjectUrl,
+  storagePath,
+  type UploadGrant,
+} from '../storage/objectStore.js';
+
+export const maxAttachmentsPerMessage = 5;
+const mediaType = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/i;
+
+/** The address the caller reached the service at, so stored URLs work from the shell too. */
+export function originOf(ctx: RequestContext): string {
+  return `http://${ctx.headers.host ?? `${ctx.core.settings.host}:${ctx.core.settings.port}`}`;
+}
+
+function invalid(message: string): ApiError {
+  return new ApiError(400, 'attachments.request_invalid', message);
+}
+
+function writableChannel(ctx: RequestContext): ChannelRecord {
+  const channel = readableChannel(ctx);
+  const state = ctx.core.state;
+  if (!serverPermissions(state, state.servers.get(channel.serverId)!, me(ctx).id).includes('SendMessages')) {
+    throw new ApiError(403, 'messages.operation_forbidden', 'You cannot write in this channel.');
+  }
+  if (memberOf(state, channel.serverId, me(ctx).id)?.isTextMuted) {
+    throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');
+  }
+  return channel;
+}
+
+const createUploadSession: Handler = (ctx) => {
+  const channel = writableChannel(ctx);
+  const body = bodyObject(ctx.body);
+  const fileName = typeof body.fileName === 'string' ? body.fileName.trim() : '';
+  if (!fileName || fileName.length > 255) throw invalid('A file needs a name of at most 255 characters.');
+  const size = body.size;
+  if (typeof size !== 'number' || !Number.isInteger(size) || size < 1) throw invalid('The file size must be at least one byte.');
+  if (size > maxAttachmentBytes) {
+    throw new ApiError(400, 'attachments.file_too_large', 'A file may be at most 25 MB.', { maxSizeBytes: maxAttachmentBytes });
+  }
+  const contentType = typeof body.contentType === 'string' ? body.contentType.trim().toLowerCase() : '';
+  if (!mediaType.test(contentType)) throw invalid('The content type is not a media type.');
+
+  const grant: UploadGrant = {
+    objectKey: `attachments/${channel.id}/${newId()}/${keySegmentOf(fileName)}`,
+    channelId: channel.id,
+    uploaderId: me(ctx).id,
+    fileName,
+    contentType,
+    maxSize: size,
+  };
+  bucketOf(ctx.core.state).grants.set(grant.objectKey, grant);
+  const now = ctx.core.clock.nowMs();
+  const policy = policyOf(grant, now + sessionLifetimeMs);
+  const stamp = new Date(now).toISOString().replace(/[-:]/g, '').replace(/\.\d+Z$/, 'Z');
+  const origin = originOf(ctx);
+  return ok({
+    uploadUrl: `${origin}${storagePath}`,
+    // In the order a presigned POST form wants them; the file goes last.
+    fields: {
+      key: grant.objectKey,
+      'Content-Type': contentType,
+      'x-amz-algorithm': 'AWS4-HMAC-SHA256',
+      'x-amz-credential': `local/${stamp.slice(0, 8)}/local/s3/aws4_request`,
+      'x-amz-date': stamp,
+      bucket: bucketName,
+      policy,
+      'x-amz-signature': sign(ctx.core.settings.signingSecret, policy),
+    },
+    objectKey: grant.objectKey,
+    publicUrl: objectUrl(origin, grant.objectKey),
+  });
+};
+
+/**
+ * The attachments a send names, made from objects this user stored for this
+ * channel. Anything else is refused, so nobody attaches someone else's file.
+ */
+export function attachmentsOf(ctx: RequestContext, channel: ChannelRecord, value: unknown): AttachmentRecord[] {
+  if (value === undefined || value === null) return [];
+  if (!Array.isArray(value)) throw invalid('attachments must be a list.');
+  if (value.length > maxAttachmentsPerMessage) throw invalid(`A message has at most ${maxAttachmentsPerMessage} attachments.`);
+  const bucket = bucketOf(ctx.core.state);
+  const userId = me(ctx).id;
+  const seen = new Set<string>();
+  return value.map((entry) => {
+    const item = bodyObject(entry);
+    const key = typeof item.objectKey === 'string' ? item.objectKey : '';
+    const object = bucket.objects.get(key);
+    if (!object || object.channelId !== channel.id || object.uploaderId !== userId || seen.has(key)) {
+      throw new ApiError(400, 'messages.attachment_not_found', 'An attachment was not uploaded.');
+    }
+    seen.add(key);
+    const named = typeof item.fileName === 'string' ? item.fileName.trim() : '';
+    return {
+      id: newId(),
+      fileName: named.slice(0, 255) || object.fileName,
+      url: objectUrl(originOf(ctx), key),
+      contentType: object.contentType,
+      sizeBytes: object.bytes.length,
+      isImage: object.contentType.startsWith('image/'),
+    };
+  });
+}
+
+const accessUrl: Handler = (ctx) => {
+  const channel = readableChannel(ctx);
+  const message = socialOf(ctx.core.state).messages.get(ctx.params.messageId ?? '');
+  const attachment = message && !message.isDeleted && message.channelId === channel.id
+    ? message.attachments.find((entry) => entry.id === ctx.params.attachmentId)
+    : undefined;
+  if (!attachment) throw new ApiError(404, 'attachments.not_found', 'The attachment could not be found.');
+  const key = decodeURIComponent(new URL(attachment.url).pathname.slice(storagePath.length + 1));
+  const expiresAt = ctx.core.clock.nowMs() + accessUrlLifetimeMs;
+  return ok({ url: signedObjectUrl(originOf(ctx), key, ctx.core.settings.signingSecret, expiresAt) });
+};
+
+export const attachmentHandlers: Record<string, Handler> = {
+  'POST /api/channels/{channelId}/messages/attachments/upload-session': createUploadSession,
+  'GET /api/channels/{channelId}/messages/{messageId}/attachments/{attachmentId}/access-url': accessUrl,
+};
