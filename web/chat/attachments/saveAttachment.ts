@@ -1,0 +1,37 @@
+// Saves one attachment: a fresh access address, then the shell's save dialog
+// or a browser download. Every outcome ends in at most one toast.
+import { messageApi } from '../../core/api';
+import { downloadToFile } from '../../core/bridge';
+import { isAxiosError } from 'axios';
+import { getApiErrorMessage, translate } from '../../core/i18n';
+import type { MessageAttachment } from '../../core/records';
+import { toast } from '../../core/stores';
+
+export type SaveOutcome = 'saved' | 'started' | 'cancelled' | 'failed';
+
+export async function saveAttachment(channelId: string, messageId: string, attachment: MessageAttachment): Promise<SaveOutcome> {
+  try {
+    const { url } = await messageApi.getAttachmentAccessUrl(channelId, messageId, attachment.id);
+    const result = await downloadToFile(url, attachment.fileName);
+    if (result.cancelled) return 'cancelled';
+    if (result.path) {
+      toast.success(translate('chat.fileSaved'));
+      return 'saved';
+    }
+    toast.success(translate('chat.downloadStarted'));
+    return 'started';
+  } catch (error) {
+    toast.error(saveFailureText(error));
+    return 'failed';
+  }
+}
+
+/**
+ * The shell rejects with plain texts, which are never shown. A failed REST call
+ * speaks through its code: its Error message is the transport's wording.
+ */
+function saveFailureText(error: unknown): string {
+  if (isAxiosError(error)) return getApiErrorMessage(error, 'chat.fileSaveFailed');
+  if (error instanceof Error && error.message.trim() !== '') return error.message;
+  return translate('chat.fileSaveFailed');
+}

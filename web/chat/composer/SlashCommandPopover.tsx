@@ -1,0 +1,51 @@
+import { useI18n } from '../../core/i18n';
+import type { SlashCommand } from '../../core/records';
+import { formatCommandSyntax } from './slashCommands';
+
+export interface SlashCommandPopoverProps {
+  commands: SlashCommand[];
+  activeIndex: number;
+  onSelect: (command: SlashCommand) => void;
+}
+
+/** The server's commands matching the typed "/" word. */
+export function SlashCommandPopover({ commands, activeIndex, onSelect }: SlashCommandPopoverProps) {
+  const { t } = useI18n();
+  if (commands.length === 0) return null;
+  return (
+    <div className="slash-popover dock-shell" role="listbox" aria-label={t('chat.slashSuggestions.aria')}>
+      <div className="slash-popover-title">{t('chat.slashSuggestions.title')}</div>
+      <div className="slash-popover-list">
+        {commands.map((command, index) => {
+          const active = index === activeIndex;
+          return (
+            <button
+              key={command.id}
+              type="button"
+              role="option"
+              aria-selected={active}
+              className={`slash-popover-item${active ? ' is-active' : ''}`}
+              onMouseDown={(event) => {
+                // The textarea keeps its focus and caret.
+                event.preventDefault();
+                onSelect(command);
+              }}
+            >
+              <span className="slash-popover-badge">
+                {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt={command.botDisplayName} /> : command.name.charAt(0).toUpperCase()}
+              </span>
+              <span className="slash-popover-copy">
+                <span className="slash-popover-header">
+                  <strong>/{command.name}</strong>
+                  <span>{command.botDisplayName}</span>
+                </span>
+                <span className="slash-popover-syntax">{formatCommandSyntax(command)}</span>
+                <span className="slash-popover-description">{command.description}</span>
+              </span>
+            </button>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
