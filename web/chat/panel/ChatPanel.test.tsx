@@ -74,7 +74,8 @@ describe('the channel panel', () => {
     expect(screen.getByRole('complementary', { name: 'Pinned messages' })).toBeInTheDocument();
     fireEvent.change(screen.getByPlaceholderText('Search messages'), { target: { value: 'plan' } });
     drop(document.querySelector('.is-chat-panel')!, [new File(['a'], 'a.txt'), new File(['b'], 'b.txt')]);
-    expect(screen.getByText('a.txt ×')).toBeInTheDocument();
+    expect(screen.getAllByRole('button', { name: 'Remove attachment' })).toHaveLength(2);
+    expect(screen.getByTitle('a.txt')).toBeInTheDocument();
 
     rerender(<ChatPanel channel={random} focusText="" memberCount={1} />);
     expect(hub.leaveChannel).toHaveBeenCalledWith('c1');
@@ -82,7 +83,7 @@ describe('the channel panel', () => {
     expect(screen.getByTestId('list').textContent).toBe('c2');
     expect(screen.queryByRole('complementary')).toBeNull();
     expect(screen.getByPlaceholderText('Search messages')).toHaveValue('');
-    expect(screen.queryByText('a.txt ×')).toBeNull();
+    expect(screen.queryByTitle('a.txt')).toBeNull();
   });
 
   it('keeps the drop overlay steady over child elements and ignores drags without files', () => {

@@ -1,0 +1,162 @@
+// Writing in #general in Debian's Chromium against the local service: Alice
+// answers a message with a mention of Bob and an image; the file goes through
+// an upload session and the storage's presigned POST, the message names it,
+// and Bob gets it live with the image, which opens in the preview. Alice then
+// edits and deletes it and Bob follows each change. Screenshots of the reply,
+// the mention suggestions and the preview in English and Turkish at the
+// default window size and at the 900 x 600 minimum.
+import { fixtureCredentials, fixtureIds, generalMessageId, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { gradientPng } from './support/pngImage';
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+
+const general = socialFixtureIds.channels.general;
+const answered = generalMessageId(socialFixtureIds.generalMessageCount);
+const image = gradientPng(320, 200);
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+async function signIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  contexts.push(context);
+  const page = await context.newPage();
+  page.on('dialog', (dialog) => void dialog.accept());
+  await page.goto(client.origin);
+  await submitSignIn(page, fixtureCredentials[who]);
+  await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor({ timeout: 20_000 });
+  await expect
+    .poll(() => service.hub.connectionList({ userId: fixtureIds.users[who] }).flatMap((connection) => connection.groups), { timeout: 15_000 })
+    .toContain(`channel:${general}`);
+  return page;
+}
+
+async function shoot(page: Page, name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  for (const [width, height] of [
+    [1280, 800],
+    [900, 600],
+  ] as const) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(150);
+    const path = screenshotPath(`${name}-${width}x${height}`);
+    await page.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+    const overflow = await page.evaluate(() => {
+      const composer = document.querySelector('.composer-shell');
+      const stage = document.querySelector('.app-stage');
+      return [
+        composer ? composer.scrollWidth - composer.clientWidth : 0,
+        stage ? stage.scrollWidth - stage.clientWidth : 0,
+      ];
+    });
+    expect(overflow, `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/** Alice answers the newest message, mentions Bob and attaches the image, with screenshots on the way. */
+async function compose(page: Page, shots: string) {
+  const row = page.locator(`.message-row[data-message-id="${answered}"]`);
+  await row.hover();
+  await row.locator('.message-actions button').first().click();
+  await page.locator('.composer-reply-bar').waitFor();
+
+  const input = page.locator('textarea.composer-input');
+  await input.click();
+  await input.pressSequentially('Look @bo');
+  await page.locator('.mention-popover').waitFor();
+  await shoot(page, `${shots}-mentions`);
+  await input.press('Enter');
+  await expect.poll(() => input.inputValue()).toBe('Look @Bob ');
+  await input.pressSequentially('here');
+
+  await page.locator('input.composer-hidden-file-input').setInputFiles({ name: 'sunset.png', mimeType: 'image/png', buffer: image });
+  await page.locator('.composer-attachment img').waitFor();
+  await shoot(page, `${shots}-reply`);
+}
+
+describe('writing a message', () => {
+  it('sends a reply with a mention and an image that Bob gets live, then edits and deletes it', async () => {
+    const bob = await signIn('bob', 'en-US');
+    const alice = await signIn('alice', 'en-US');
+    await compose(alice, 'composer-en');
+    await alice.locator('textarea.composer-input').press('Enter');
+
+    // The composer empties once the service took it; the row comes through the hub.
+    await expect.poll(() => alice.locator('textarea.composer-input').inputValue()).toBe('');
+    await expect.poll(() => alice.locator('.composer-attachment').count()).toBe(0);
+    const sessions = service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/attachments/upload-session` });
+    expect(sessions.map((request) => request.body)).toEqual([{ fileName: 'sunset.png', contentType: 'image/png', size: image.length }]);
+    const [stored] = service.control.requests({ method: 'POST', path: '/storage/attachments' });
+    expect([stored?.status, stored?.authorization]).toEqual([204, null]);
+    const [sent] = service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages` });
+    expect(sent?.body).toEqual({
+      content: `Look <@${fixtureIds.users.bob}> here`,
+      replyToMessageId: answered,
+      attachments: [{ objectKey: expect.stringMatching(/^attachments\//), fileName: 'sunset.png' }],
+    });
+
+    const bobRow = bob.locator('.message-row', { hasText: 'Look @Bob here' });
+    await bobRow.waitFor();
+    await expect(bobRow.locator('.message-reply-preview').textContent()).resolves.toContain(`Message ${socialFixtureIds.generalMessageCount} in general.`);
+    const picture = bobRow.locator('img.message-attachment-image');
+    await expect.poll(() => picture.evaluate((element: HTMLImageElement) => element.complete && element.naturalWidth)).toBe(320);
+    // The row switched to the short-lived access address.
+    await expect(picture.getAttribute('src')).resolves.toMatch(/signature=[0-9a-f]{64}$/);
+
+    await bobRow.getByRole('button', { name: 'Preview image sunset.png' }).click();
+    const preview = bob.getByRole('dialog', { name: 'sunset.png preview' });
+    await preview.locator('img.image-preview-image').waitFor();
+    await expect(bob.evaluate(() => document.querySelector('.image-preview-backdrop')?.parentElement === document.body)).resolves.toBe(true);
+    await shoot(bob, 'composer-en-preview');
+    await bob.keyboard.press('Escape');
+    await preview.waitFor({ state: 'detached' });
+
+    // Edited in the row, with the mention kept.
+    const aliceRow = alice.locator('.message-row', { hasText: 'Look @Bob here' });
+    await aliceRow.hover();
+    await aliceRow.getByRole('button', { name: 'Edit message' }).click();
+    const edit = alice.locator('textarea.message-edit-input');
+    await edit.press('End');
+    await edit.pressSequentially(' now');
+    await edit.press('Enter');
+    await bob.locator('.message-row', { hasText: 'Look @Bob here now' }).locator('.message-edited').waitFor();
+    await expect(bob.locator('.message-row', { hasText: 'Look @Bob here now' }).locator('img.message-attachment-image').count()).resolves.toBe(1);
+
+    await alice.locator('.message-row', { hasText: 'Look @Bob here now' }).hover();
+    await alice.locator('.message-row', { hasText: 'Look @Bob here now' }).getByRole('button', { name: 'Delete message' }).click();
+    await bob.locator('.message-row', { hasText: 'Look @Bob here' }).waitFor({ state: 'detached' });
+  });
+
+  it('reads well in Turkish', async () => {
+    const alice = await signIn('alice', 'tr-TR');
+    await compose(alice, 'composer-tr');
+    await alice.locator('textarea.composer-input').press('Enter');
+    const row = alice.locator('.message-row', { hasText: 'Look @Bob here' });
+    await row.getByRole('button', { name: 'sunset.png görselini önizle' }).click();
+    await alice.getByRole('dialog', { name: 'sunset.png önizleme' }).locator('img.image-preview-image').waitFor();
+    await shoot(alice, 'composer-tr-preview');
+  });
+});
