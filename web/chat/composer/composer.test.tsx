@@ -7,7 +7,7 @@ import { makeMember, makeMessage } from '../../core/test/storeFactories';
 import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 
 const api = vi.hoisted(() => ({
-  send: vi.fn(async () => ({})),
+  send: vi.fn(async (_channelId: string, _body: { content: string; attachments: unknown[] }): Promise<unknown> => ({})),
   executeCommand: vi.fn(async () => undefined),
   createAttachmentUploadSession: vi.fn(),
   getAttachmentAccessUrl: vi.fn(),
@@ -166,7 +166,7 @@ describe('sending', () => {
 
   it('sends files alone, and runs one send at a time', async () => {
     let finish!: () => void;
-    api.send.mockImplementationOnce(() => new Promise((resolve) => (finish = () => resolve({}))));
+    api.send.mockImplementationOnce(() => new Promise<unknown>((resolve) => (finish = () => resolve({}))));
     render(<Harness channelId="c1" />);
     expect(screen.getByRole('button', { name: 'Send message' })).toBeDisabled();
     attach('only.txt');
@@ -202,7 +202,7 @@ describe('drafts', () => {
 
   it('clears the draft of a channel the user left while its send was running', async () => {
     let finish!: () => void;
-    api.send.mockImplementationOnce(() => new Promise((resolve) => (finish = () => resolve({}))));
+    api.send.mockImplementationOnce(() => new Promise<unknown>((resolve) => (finish = () => resolve({}))));
     const { rerender } = render(<Harness channelId="c1" />);
     type('sent from afar');
     enter();

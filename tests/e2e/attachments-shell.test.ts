@@ -1,0 +1,128 @@
+// Attachments in the real shell against the local service (the default local
+// build talks to http://127.0.0.1:5080): Alice attaches a file in #general and
+// sends it; the page hands the bytes to the shell's native upload command,
+// which posts the presigned form to the service's storage. The message comes
+// back through the hub, and its Save button goes through the native download
+// command: the test answers the shell's save dialog with a path in a folder it
+// made, and the saved bytes equal the uploaded ones.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { fixtureCredentials, fixtureIds, groupName, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+
+import { launchShell, portIsFree, type Shell } from './support/shell';
+
+const servicePort = 5080;
+const general = socialFixtureIds.channels.general;
+const fileSize = 3 * 1024 * 1024 + 17;
+
+// A counter-based pattern the page and the test both compute.
+function pattern(n: number): Uint8Array {
+  const bytes = new Uint8Array(n);
+  for (let i = 0; i < n; i++) bytes[i] = (i * 31 + (i >> 10)) & 255;
+  return bytes;
+}
+
+const fill = (selector: string, value: string) => `(() => {
+  const input = document.querySelector(${JSON.stringify(selector)});
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+})()`;
+
+function xdotool(...args: string[]): string {
+  const run = spawnSync('xdotool', args, { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
+  return run.stdout.trim();
+}
+
+async function eventually<T>(probe: () => T | Promise<T>, what: string, timeoutMs = 15_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+describe.runIf(await portIsFree(servicePort))('attachments inside the real shell', () => {
+  let service: RunningService;
+  let shell: Shell;
+  let folder: string;
+
+  beforeAll(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'quorvel-saved-'));
+    service = await startLocalService({ port: servicePort });
+    shell = await launchShell();
+    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
+      description: 'the sign-in form',
+      timeoutMs: 30_000,
+    });
+    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', fixtureCredentials.alice.identifier));
+    await shell.page.evaluate(fill('.auth-layout form input[type=password]', fixtureCredentials.alice.password));
+    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await shell.page.waitFor(`document.querySelector('[data-channel-id="${general}"] textarea.composer-input') !== null`, {
+      description: 'the composer of #general',
+      timeoutMs: 20_000,
+    });
+    await eventually(
+      () => service.hub.connectionList({ userId: fixtureIds.users.alice }).some((connection) => connection.groups.includes(groupName.channel(general))),
+      'the hub in the channel group',
+    );
+  }, 90_000);
+
+  afterAll(async () => {
+    await shell?.stop();
+    await service?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('uploads through the native upload command and saves through the native download command, byte for byte', async () => {
+    // The file as the picker would hand it over.
+    await shell.page.evaluate(`(() => {
+      const bytes = (${pattern.toString()})(${fileSize});
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'pattern.bin', { type: 'application/octet-stream' }));
+      const input = document.querySelector('input.composer-hidden-file-input');
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;
+    })()`);
+    await shell.page.waitFor(`document.querySelector('.composer-attachment') !== null`, { description: 'the waiting file' });
+    await shell.page.evaluate(`(() => {
+      const box = document.querySelector('textarea.composer-input');
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, 'the pattern');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;
+    })()`);
+    await shell.page.evaluate(`document.querySelector('.composer-send-button').click()`);
+
+    const row = `[...document.querySelectorAll('.message-row')].find((r) => r.textContent.includes('the pattern') && r.querySelector('.message-attachment'))`;
+    await shell.page.waitFor(`Boolean(${row})`, { description: 'the message with its file', timeoutMs: 30_000 });
+    // The native command posted the form: a page's fetch would carry its origin.
+    const [stored] = service.control.requests({ method: 'POST', path: '/storage/attachments' });
+    expect([stored?.status, stored?.origin, stored?.authorization]).toEqual([204, null, null]);
+
+    // Save: the shell asks where, and the test answers its dialog.
+    const target = join(folder, 'saved-pattern.bin');
+    await shell.page.evaluate(`(${row}).querySelector('.message-attachment-action').click()`);
+    const dialog = await eventually(() => {
+      const found = spawnSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(shell.process.pid), '--name', '^Save As$'], { encoding: 'utf8' });
+      return found.status === 0 ? found.stdout.trim().split('\n')[0] : '';
+    }, 'the save dialog');
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', '--window', dialog, 'ctrl+a');
+    xdotool('type', '--window', dialog, '--delay', '5', target);
+    xdotool('key', '--window', dialog, 'Return');
+
+    await eventually(() => existsSync(target) && readFileSync(target).length === fileSize, 'the saved file');
+    expect(Buffer.from(readFileSync(target)).equals(Buffer.from(pattern(fileSize)))).toBe(true);
+    await shell.page.waitFor(`[...document.querySelectorAll('.toast-card')].some((t) => t.textContent.includes('File saved'))`, {
+      description: 'the saved toast',
+    });
+  });
+});
