@@ -21,3 +21,5 @@ export { MessageContent, type MessageContentProps } from './message/MessageConte
 export { LinkPreviewCard, type LinkPreviewCardProps } from './message/LinkPreviewCard';
 export { findPreviewableUrl, getLinkHost, isHttpUrl, splitLinks, trimLinkUrl, type LinkSegment } from './message/links';
 export * from './mentions';
+export * from './composer';
+export * from './attachments';
