@@ -80,8 +80,13 @@ describe('attachment storage', () => {
     await call('POST', '/__test__/clock', { body: { advanceSeconds: 301 } });
     expect((await fetch(access.body.url)).status).toBe(403);
 
-    // A deleted message takes its files with it.
+    // An edit keeps the files; a delete takes them.
+    const edited = await call('PATCH', `/api/channels/${general}/messages/${sent.body.id}`, as('alice', { content: 'a cat' }));
+    expect(edited.body.attachments).toEqual(sent.body.attachments);
     await call('DELETE', `/api/channels/${general}/messages/${sent.body.id}`, as('alice'));
+    await bob.invoke('Ping');
+    expect((bob.events('MessageUpdated') as Array<{ attachments: unknown }>).map((event) => event.attachments)).toEqual([sent.body.attachments]);
+    expect(bob.events('MessageDeleted')).toEqual([{ channelId: general, messageId: sent.body.id }]);
     const gone = await call('GET', `/api/channels/${general}/messages/${sent.body.id}/attachments/${sent.body.attachments[0].id}/access-url`, as('bob'));
     expect(gone.status).toBe(404);
   });
