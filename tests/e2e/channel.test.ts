@@ -53,6 +53,8 @@ async function openAsAlice(locale: string) {
 
 const stream = () => page.locator('.message-stream');
 const rows = () => page.locator('.message-stream .message-row');
+// The list mounts only the rows near the view; it tells how many messages it holds.
+const held = () => stream().evaluate((element) => Number((element as HTMLElement).dataset.messageCount));
 const rowOf = (id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
 const readMarks = () =>
   service.control.requests({ method: 'PUT', path: `/api/channels/${archive}/read-state` }).map((request) => (request.body as { lastReadMessageId: string }).lastReadMessageId);
@@ -61,7 +63,7 @@ const distanceFromBottom = () => stream().evaluate((element) => element.scrollHe
 async function openArchive() {
   await page.getByRole('button', { name: 'archive', exact: true }).click();
   await page.locator(`[data-channel-id="${archive}"] .message-row`).first().waitFor();
-  await expect.poll(() => rows().count()).toBe(50);
+  await expect.poll(held).toBe(50);
 }
 
 async function bobPosts(content: string): Promise<string> {
@@ -117,16 +119,19 @@ describe('reading a channel', () => {
     // Older pages: each scroll to the top puts a page in front and keeps what was shown in place.
     const firstShown = archiveMessageId(total - 49);
     await stream().evaluate((element) => element.scrollTo({ top: 0 }));
-    await expect.poll(() => rows().count()).toBe(100);
+    await expect.poll(held).toBe(100);
     const top = await rowOf(firstShown).evaluate((row) => row.getBoundingClientRect().top);
     const streamTop = await stream().evaluate((element) => element.getBoundingClientRect().top);
     expect(top).toBeGreaterThan(streamTop - 5); // still in view, not thrown to the far top
     for (let expected = 150; expected <= total; expected = Math.min(total, expected + 50)) {
       await stream().evaluate((element) => element.scrollTo({ top: 0 }));
-      await expect.poll(() => rows().count()).toBe(expected);
+      await expect.poll(held).toBe(expected);
       if (expected === total) break;
     }
-    await expect(rows().first().textContent()).resolves.toContain('Archive note 1:');
+    // The last page stays anchored on what was shown; above it now lies the start of the history.
+    await stream().evaluate((element) => element.scrollTo({ top: 0 }));
+    await expect.poll(() => rows().first().textContent()).toContain('Archive note 1:');
+    expect(await rows().count()).toBeLessThan(total / 2); // the rows near the view, not the whole history
     await expect(page.getByRole('button', { name: 'Load more' }).count()).resolves.toBe(0);
     const pages = service.control.requests({ method: 'GET', path: `/api/channels/${archive}/messages` });
     expect(pages.length).toBe(5);
@@ -135,7 +140,7 @@ describe('reading a channel', () => {
     await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
     await page.locator('.notification-entry', { hasText: '#archive' }).click();
     await expect.poll(() => page.locator('.message-row.is-highlighted').getAttribute('data-message-id')).toBe(mentioned);
-    await expect.poll(() => rows().count()).toBe(51); // 25 before, the message, 25 after
+    await expect.poll(held).toBe(51); // 25 before, the message, 25 after
     await page.waitForTimeout(700); // the smooth scroll settles
     const centred = await page.evaluate((id) => {
       const row = document.querySelector(`.message-row[data-message-id="${id}"]`)!.getBoundingClientRect();
@@ -189,7 +194,7 @@ describe('reading a channel', () => {
   it('reads in Turkish', async () => {
     await openAsAlice('tr-TR');
     await page.getByRole('button', { name: 'archive', exact: true }).click();
-    await expect.poll(() => rows().count()).toBe(50);
+    await expect.poll(held).toBe(50);
     await page.getByPlaceholder('Mesajlarda ara').waitFor();
     await shoot('channel-archive-tr');
     await page.getByRole('button', { name: 'Bildirimleri aç' }).click();

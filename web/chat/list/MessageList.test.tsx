@@ -1,10 +1,11 @@
 // The list's timing and read rules, with the service faked and the layout
-// (which jsdom lacks) set by the test.
+// (which jsdom lacks) set by the test: a 600 px view over rows 40 px high.
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
+import { installListLayout, rowStart, scrollStreamTo } from '../../core/test/listLayout';
 import { makeMessage } from '../../core/test/storeFactories';
 import { highlightDurationMs, MessageList } from './MessageList';
 
@@ -31,14 +32,8 @@ const snapshot = (lastReadMessageId: string): ReadStateSnapshot => ({
   lastReadMessageId,
 });
 
-// What jsdom cannot lay out: the stream's heights and position.
-const layout = { scrollHeight: 5_000, clientHeight: 600, scrollTop: 4_400 };
-const scrollIntoView = vi.fn();
-const stream = () => document.querySelector<HTMLElement>('.message-stream')!;
-const scrollTo = (scrollTop: number) => {
-  layout.scrollTop = scrollTop;
-  fireEvent.scroll(stream());
-};
+let layout: ReturnType<typeof installListLayout>;
+const scrollTo = scrollStreamTo;
 const frames = async () => {
   await act(async () => {
     await vi.advanceTimersByTimeAsync(40);
@@ -57,21 +52,7 @@ function deferred<T>() {
 
 beforeEach(() => {
   vi.useFakeTimers();
-  for (const [name, value] of Object.entries({ scrollHeight: () => layout.scrollHeight, clientHeight: () => layout.clientHeight })) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: value });
-  }
-  Object.defineProperty(HTMLElement.prototype, 'scrollTop', {
-    configurable: true,
-    get: () => layout.scrollTop,
-    set: (value: number) => {
-      layout.scrollTop = Math.min(value, layout.scrollHeight - layout.clientHeight);
-    },
-  });
-  HTMLElement.prototype.scrollIntoView = scrollIntoView;
-  HTMLElement.prototype.scrollTo = function (this: HTMLElement, options?: ScrollToOptions | number) {
-    if (typeof options === 'object' && options.top !== undefined) this.scrollTop = options.top;
-  } as HTMLElement['scrollTo'];
-  Object.assign(layout, { scrollHeight: 5_000, clientHeight: 600, scrollTop: 4_400 });
+  layout = installListLayout({ viewportHeight: 600, rowHeight: 40 });
   useChannelMessageStore.getState().reset();
   useReadStateStore.getState().reset();
   useServerStore.getState().reset();
@@ -79,10 +60,10 @@ beforeEach(() => {
   api.getMessages.mockReset().mockResolvedValue({ messages: range(81, 100), hasMore: true, oldestId: 'm81' });
   api.getMessageContext.mockReset();
   api.updateReadState.mockReset().mockImplementation(async (_channel, body) => snapshot(body.lastReadMessageId));
-  scrollIntoView.mockClear();
 });
 
 afterEach(() => {
+  layout.restore();
   vi.useRealTimers();
 });
 
@@ -93,6 +74,9 @@ const renderList = async () => {
 };
 const held = () => useChannelMessageStore.getState().messages[channelId] ?? [];
 const highlighted = () => document.querySelector('.message-row.is-highlighted')?.getAttribute('data-message-id') ?? null;
+const mountedIds = () => Array.from(document.querySelectorAll('.message-row'), (row) => row.getAttribute('data-message-id'));
+/** How far below the top of the view a mounted row's middle is. */
+const middleInView = (id: string) => rowStart(id)! + layout.rowHeight / 2 - layout.scrollTop;
 
 describe('opening a channel', () => {
   it('loads the newest page, clears the count, and reports the bottom with the newest message read', async () => {
@@ -101,9 +85,25 @@ describe('opening a channel', () => {
     expect(api.getMessages).toHaveBeenCalledWith(channelId);
     expect(useReadStateStore.getState().counts[channelId]).toBe(0);
     expect(document.querySelectorAll('.message-row')).toHaveLength(20);
+    expect(layout.scrollTop).toBe(layout.bottom);
     expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: channelId, viewportAtBottom: true });
     expect(api.updateReadState).toHaveBeenCalledTimes(1);
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm100' });
+  });
+
+  it('mounts only the rows near the view, and the window follows the scroll', async () => {
+    const history = range(1, 1_000);
+    api.getMessages.mockResolvedValue({ messages: history, hasMore: false, oldestId: 'm1' });
+    await renderList();
+    const atBottom = mountedIds();
+    expect(atBottom.length).toBeLessThan(50);
+    expect(atBottom.at(-1)).toBe('m1000');
+    expect(document.querySelector('.message-stream')?.getAttribute('data-message-count')).toBe('1000');
+    scrollTo(0);
+    await frames();
+    const atTop = mountedIds();
+    expect(atTop[0]).toBe('m1');
+    expect(atTop.length).toBeLessThan(50);
   });
 
   it('shows the empty card for an empty channel and counts it as seen to the bottom', async () => {
@@ -119,13 +119,16 @@ describe('the bottom rule', () => {
   it('scrolled up: not at the bottom, nothing reported read; back at the bottom: the newest is', async () => {
     await renderList();
     api.updateReadState.mockClear();
-    scrollTo(4_280); // 120 px above the bottom is no longer the bottom
+    const scrolledUp = layout.bottom - 120; // 120 px above the bottom is no longer the bottom
+    scrollTo(scrolledUp);
     expect(useReadStateStore.getState().viewportAtBottom).toBe(false);
+    const rowAt = rowStart('m90');
     act(() => useChannelMessageStore.getState().appendMessage(message(101)));
     await frames();
-    expect(layout.scrollTop).toBe(4_280); // the view stays where it is
+    expect(layout.scrollTop).toBe(scrolledUp); // the view stays where it is
+    expect(rowStart('m90')).toBe(rowAt); // and so do the rows
     expect(api.updateReadState).not.toHaveBeenCalled();
-    scrollTo(4_281);
+    scrollTo(layout.bottom - 119);
     expect(useReadStateStore.getState().viewportAtBottom).toBe(true);
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm101' });
   });
@@ -136,7 +139,8 @@ describe('the bottom rule', () => {
     await renderList();
     act(() => useChannelMessageStore.getState().appendMessage(message(101)));
     await frames();
-    expect(layout.scrollTop).toBe(layout.scrollHeight - layout.clientHeight);
+    expect(layout.scrollTop).toBe(layout.bottom);
+    expect(mountedIds().at(-1)).toBe('m101');
     expect(api.updateReadState).toHaveBeenCalledTimes(1); // one in flight at a time
     await act(async () => first.resolve(snapshot('m100')));
     expect(api.updateReadState).toHaveBeenCalledTimes(2);
@@ -144,13 +148,18 @@ describe('the bottom rule', () => {
   });
 
   it('does not repeat a failed update until the next scroll', async () => {
-    api.updateReadState.mockRejectedValueOnce(new Error('offline'));
+    api.updateReadState.mockRejectedValue(new Error('offline'));
     await renderList();
     await frames();
-    expect(api.updateReadState).toHaveBeenCalledTimes(1);
-    scrollTo(4_400);
+    // Opening scrolls to the bottom: that scroll and the frame after the render each tried once.
+    const tried = api.updateReadState.mock.calls.length;
+    expect(tried).toBeGreaterThan(0);
     await frames();
-    expect(api.updateReadState).toHaveBeenCalledTimes(2);
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(tried); // nothing repeats by itself
+    scrollTo(layout.bottom);
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(tried + 1);
   });
 });
 
@@ -162,10 +171,14 @@ describe('older pages', () => {
     for (const top of [90, 60, 30, 0]) scrollTo(top);
     expect(api.getMessages).toHaveBeenCalledTimes(2);
     expect(api.getMessages).toHaveBeenLastCalledWith(channelId, 'm81');
-    layout.scrollHeight = 8_000;
+    const shownAt = rowStart('m81')! - layout.scrollTop;
     await act(async () => page.resolve({ messages: range(61, 80), hasMore: false, oldestId: 'm61' }));
+    await frames();
     expect(held()).toHaveLength(40);
-    expect(layout.scrollTop).toBe(3_000); // the new height less the one before
+    // The rows put in front are measured as they mount; the one that was on screen stays where it was.
+    expect(layout.scrollTop).toBeGreaterThan(700);
+    expect(rowStart('m81')! - layout.scrollTop).toBe(shownAt);
+    expect(mountedIds()).toContain('m80');
     scrollTo(0);
     expect(api.getMessages).toHaveBeenCalledTimes(2); // the start of the history
     expect(document.querySelector('.message-load-more')).toBeNull();
@@ -183,14 +196,17 @@ describe('jumping to a message', () => {
     expect(api.getMessages).not.toHaveBeenCalled();
     expect(held().map((entry) => entry.id)).toEqual(range(5, 55).map((entry) => entry.id));
     expect(highlighted()).toBe('m30');
-    expect(scrollIntoView).toHaveBeenCalledWith({ behavior: 'smooth', block: 'center' });
+    expect(middleInView('m30')).toBe(layout.viewportHeight / 2); // centred
     expect(useChannelMessageStore.getState()).toMatchObject({ pendingJumpTarget: null, jumpLoading: false });
     await act(async () => {
       await vi.advanceTimersByTimeAsync(highlightDurationMs - 100);
     });
     expect(highlighted()).toBe('m30');
     // A change of the list while highlighted centres it again and restarts the time.
+    scrollTo(200); // away from the highlight, not so far up that an older page loads
     act(() => useChannelMessageStore.getState().updateMessage({ ...message(31), content: 'edited' }));
+    await frames();
+    expect(middleInView('m30')).toBe(layout.viewportHeight / 2);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(highlightDurationMs - 100);
     });
@@ -207,7 +223,7 @@ describe('jumping to a message', () => {
     api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
     useChannelMessageStore.getState().queueJumpTarget(target);
     await renderList();
-    scrollTo(layout.scrollHeight - layout.clientHeight); // the end of the window
+    scrollTo(layout.bottom); // the end of the window
     await frames();
     expect(useReadStateStore.getState().viewportAtBottom).toBe(false);
     act(() => useChannelMessageStore.getState().appendMessage(message(101)));

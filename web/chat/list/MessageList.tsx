@@ -1,6 +1,7 @@
 // The scrolling history of one text channel: pages, jumps with a highlight,
-// author groups, and the read state at the bottom.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+// author groups, and the read state at the bottom. Only the rows in and near
+// the view are mounted; the window follows the scroll.
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
@@ -9,6 +10,7 @@ import { MessageRow } from '../message/MessageRow';
 import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
 import { loadChannelHistory, loadOlderHistory } from './historyLoader';
 import { useReadMarker } from './useReadMarker';
+import { listPaddingStart, useMessageWindow } from './useMessageWindow';
 
 export interface MessageListProps {
   channelId: string;
@@ -58,10 +60,11 @@ export function MessageList({
   });
 
   const container = useRef<HTMLDivElement | null>(null);
-  const savedHeight = useRef(0);
   const loadMode = useRef<'normal' | 'jump'>('normal');
   const forceBottom = useRef(false);
   const highlightTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // While the list itself scrolls to the highlighted message, passing the top loads no older page.
+  const centring = useRef(false);
   const newestId = useRef<string | null>(null);
   const atBottom = useRef(false);
   const nearBottom = useRef(true);
@@ -73,6 +76,8 @@ export function MessageList({
   }, [viewingOlder, newest]);
 
   const { markRead } = useReadMarker(channelId, newestId, atBottom, lastReadMessageId);
+  // An older page put in front keeps the row on screen where it was: the window anchors on it.
+  const virtualizer = useMessageWindow(messages, hasMore, container);
 
   const measure = useCallback(() => {
     const element = container.current;
@@ -101,14 +106,7 @@ export function MessageList({
     void load();
   }, [channelId, pendingJump, load]);
 
-  const loadOlder = useCallback(async () => {
-    const firstBefore = store.getState().messages[channelId]?.[0]?.id;
-    const sent = await loadOlderHistory(channelId, () => {
-      savedHeight.current = container.current?.scrollHeight ?? 0;
-    });
-    // A failed or empty page leaves nothing to anchor.
-    if (sent && store.getState().messages[channelId]?.[0]?.id === firstBefore) savedHeight.current = 0;
-  }, [channelId]);
+  const loadOlder = useCallback(() => loadOlderHistory(channelId), [channelId]);
 
   const jumpToNewest = useCallback(() => {
     forceBottom.current = true;
@@ -145,37 +143,37 @@ export function MessageList({
     const before = previous.current;
     previous.current = { channelId, firstId, count };
     if (!element) return;
-    // An older page went in front: keep what was on screen where it was.
-    if (firstId !== before.firstId && savedHeight.current > 0 && before.channelId === channelId) {
-      element.scrollTop = element.scrollHeight - savedHeight.current;
-      savedHeight.current = 0;
-      return;
-    }
     const opened = before.channelId !== channelId || (before.count === 0 && count > 0);
     const jumping = loadMode.current === 'jump' || !!store.getState().pendingJumpTarget || !!highlightedMessageId;
     if (count > 0 && (forceBottom.current || (opened && !jumping))) {
       forceBottom.current = false;
-      onNextFrame('bottom', () => {
-        if (container.current) container.current.scrollTop = container.current.scrollHeight;
-      });
+      onNextFrame('bottom', () => virtualizer.scrollToEnd());
       return;
     }
-    if (count !== before.count && before.channelId === channelId && !highlightedMessageId && nearBottom.current) {
-      onNextFrame('bottom', () => container.current?.scrollTo({ top: container.current.scrollHeight, behavior: 'smooth' }));
+    // A page put in front changes the count too, but moves nothing at the bottom.
+    if (count !== before.count && before.channelId === channelId && firstId === before.firstId && !highlightedMessageId && nearBottom.current) {
+      onNextFrame('bottom', () => virtualizer.scrollToEnd({ behavior: 'smooth' }));
     }
-  }, [channelId, firstId, count, highlightedMessageId, onNextFrame]);
+  }, [channelId, firstId, count, highlightedMessageId, onNextFrame, virtualizer]);
 
   // The highlighted message: centred, and unhighlighted 2,600 ms later; any change of the list repeats both.
   useEffect(() => {
     const state = store.getState();
-    if (!highlightedMessageId || !messages.some((message) => message.id === highlightedMessageId)) {
+    const index = highlightedMessageId ? messages.findIndex((message) => message.id === highlightedMessageId) : -1;
+    if (index < 0) {
       if (!highlightedMessageId && state.jumpLoading) state.setJumpLoading(false);
       return;
     }
+    // By index: the row need not be mounted; the window brings it in and centres it.
     onNextFrame('highlight', () => {
-      const rows = container.current?.querySelectorAll<HTMLElement>('[data-message-id]') ?? [];
-      const row = Array.from(rows).find((element) => element.dataset.messageId === highlightedMessageId);
-      row?.scrollIntoView({ behavior: 'smooth', block: 'center' });
+      centring.current = true;
+      virtualizer.scrollToIndex(index, {
+        align: 'center',
+        behavior: 'smooth',
+        onSettled: () => {
+          centring.current = false;
+        },
+      });
     });
     if (state.jumpLoading) state.setJumpLoading(false);
     if (highlightTimer.current) clearTimeout(highlightTimer.current);
@@ -183,7 +181,7 @@ export function MessageList({
       highlightTimer.current = null;
       store.getState().setHighlightedMessageId(null);
     }, highlightDurationMs);
-  }, [highlightedMessageId, messages, onNextFrame]);
+  }, [highlightedMessageId, messages, onNextFrame, virtualizer]);
 
   useEffect(
     () => () => {
@@ -224,41 +222,14 @@ export function MessageList({
     if (!element) return;
     measure();
     if (atBottom.current) markRead();
-    if (element.scrollTop < olderPageTriggerPx) void loadOlder();
+    if (element.scrollTop < olderPageTriggerPx && !centring.current) void loadOlder();
   };
 
   const firstUnreadAtMs = parseTimeMs(firstUnreadAt);
   const joinedAtMs = parseTimeMs(joinedAt);
-  const rows = useMemo(
-    () =>
-      messages.map((message, index) => (
-        <MessageRow
-          key={message.id}
-          message={message}
-          showHeader={startsMessageGroup(messages, index)}
-          isHighlighted={message.id === highlightedMessageId}
-          isUnreadRecent={isUnreadRecent(message, userId, firstUnreadMessageId, firstUnreadAtMs, joinedAtMs)}
-          canManageMessages={canManageMessages}
-          canReact={canReact}
-          canManageReactions={canManageReactions}
-          channelServerId={channelServerId}
-          onPinMutation={onPinMutation}
-        />
-      )),
-    [
-      messages,
-      highlightedMessageId,
-      userId,
-      firstUnreadMessageId,
-      firstUnreadAtMs,
-      joinedAtMs,
-      canManageMessages,
-      canReact,
-      canManageReactions,
-      channelServerId,
-      onPinMutation,
-    ],
-  );
+  // Grouping and the unread mark for the mounted rows only; a row whose props
+  // stay the same is not rendered again (it is memoised).
+  const items = virtualizer.getVirtualItems();
 
   if (count === 0 && !loading) {
     return (
@@ -274,19 +245,38 @@ export function MessageList({
 
   return (
     <div className="message-stream-frame">
-      <div className="message-stream" ref={container} onScroll={onScroll}>
-        {hasMore ? (
-          <div className="message-load-more">
-            {loading ? (
-              <span className="panel-chip">{t('common.loading')}</span>
-            ) : (
-              <button type="button" className="ghost-button-inline" onClick={() => void loadOlder()}>
-                {t('common.loadMore')}
-              </button>
-            )}
-          </div>
-        ) : null}
-        {rows}
+      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count}>
+        <div className="message-stream-sizer" style={{ height: virtualizer.getTotalSize() }}>
+          {hasMore ? (
+            <div className="message-load-more" style={{ top: listPaddingStart }}>
+              {loading ? (
+                <span className="panel-chip">{t('common.loading')}</span>
+              ) : (
+                <button type="button" className="ghost-button-inline" onClick={() => void loadOlder()}>
+                  {t('common.loadMore')}
+                </button>
+              )}
+            </div>
+          ) : null}
+          {items.map((item) => {
+            const message = messages[item.index]!;
+            return (
+              <div key={item.key} className="message-slot" data-index={item.index} ref={virtualizer.measureElement} style={{ transform: `translateY(${item.start}px)` }}>
+                <MessageRow
+                  message={message}
+                  showHeader={startsMessageGroup(messages, item.index)}
+                  isHighlighted={message.id === highlightedMessageId}
+                  isUnreadRecent={isUnreadRecent(message, userId, firstUnreadMessageId, firstUnreadAtMs, joinedAtMs)}
+                  canManageMessages={canManageMessages}
+                  canReact={canReact}
+                  canManageReactions={canManageReactions}
+                  channelServerId={channelServerId}
+                  onPinMutation={onPinMutation}
+                />
+              </div>
+            );
+          })}
+        </div>
       </div>
       {viewingOlder ? (
         <div className="message-history-bar" role="status">

@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { AxiosError, AxiosHeaders } from 'axios';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useServerStore, useToastStore } from '../../core/stores';
+import { installListLayout } from '../../core/test/listLayout';
 import { makeMember, makeMessage } from '../../core/test/storeFactories';
 
 const api = vi.hoisted(() => ({
@@ -129,8 +130,9 @@ describe('the row’s actions', () => {
 
 describe('rendering cost', () => {
   it('a presence change re-renders no row; a new message renders only itself', async () => {
-    HTMLElement.prototype.scrollTo = vi.fn() as HTMLElement['scrollTo'];
-    HTMLElement.prototype.scrollIntoView = vi.fn();
+    // A view tall enough for the whole history, so the list mounts every row.
+    const layout = installListLayout({ viewportHeight: 2_000, rowHeight: 40 });
+    onTestFinished(() => layout.restore());
     const server = 'server-1';
     const history = Array.from({ length: 30 }, (_, index) =>
       makeMessage({ id: `m${index}`, channelId, authorId: index % 3 ? 'ben' : 'cat', content: index % 5 ? `line ${index}` : `<@11111111-1111-4111-8111-111111111111> hi`, createdAt: new Date(Date.UTC(2026, 0, 1, 0, index)).toISOString() }),
