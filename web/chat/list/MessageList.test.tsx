@@ -1,7 +1,7 @@
 // The list's timing and read rules, with the service faked and the layout
 // (which jsdom lacks) set by the test: a 600 px view over rows 40 px high.
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
@@ -145,6 +145,33 @@ describe('the bottom rule', () => {
     await act(async () => first.resolve(snapshot('m100')));
     expect(api.updateReadState).toHaveBeenCalledTimes(2);
     expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
+  });
+
+  it('a view that changes height stays at the bottom when it was there, and stays put when scrolled up', async () => {
+    const resized: Array<(entries: unknown[]) => void> = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(private readonly callback: (entries: unknown[]) => void) {}
+        observe() {
+          resized.push(this.callback);
+        }
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    onTestFinished(() => vi.unstubAllGlobals());
+    await renderList();
+    const resize = async (height: number) => {
+      layout.viewportHeight = height;
+      act(() => resized.forEach((callback) => callback([])));
+      await frames();
+    };
+    await resize(400);
+    expect(layout.scrollTop).toBe(layout.bottom);
+    scrollTo(100 + 150);
+    await resize(300);
+    expect(layout.scrollTop).toBe(250);
   });
 
   it('does not repeat a failed update until the next scroll', async () => {

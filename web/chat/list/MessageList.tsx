@@ -199,6 +199,21 @@ export function MessageList({
     });
   }, [channelId, highlightedMessageId, count, viewingOlder, measure, markRead, onNextFrame]);
 
+  // A view that changes height (the window resized, a banner shown) stays at the bottom when it was there.
+  const empty = count === 0;
+  useEffect(() => {
+    const element = container.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    let height = element.clientHeight;
+    const observer = new ResizeObserver(() => {
+      if (element.clientHeight === height) return;
+      height = element.clientHeight;
+      if (atBottom.current && !store.getState().highlightedMessageId) virtualizer.scrollToEnd();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [empty, virtualizer]);
+
   // An empty channel counts as seen to the bottom, so what arrives there is not unread.
   useEffect(() => {
     if (count === 0 && !loading) {

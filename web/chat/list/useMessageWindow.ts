@@ -25,6 +25,8 @@ export function useMessageWindow(messages: readonly Message[], hasMore: boolean,
     [messages],
   );
   const getItemKey = useCallback((index: number) => messages[index]?.id ?? index, [messages]);
+  // The list reads the window afresh on every render and memoises nothing it answers.
+  // eslint-disable-next-line react-hooks/incompatible-library
   return useVirtualizer({
     count: messages.length,
     getScrollElement: () => container.current,

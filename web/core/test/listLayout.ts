@@ -28,6 +28,9 @@ export function installListLayout(initial: { viewportHeight?: number; rowHeight?
   );
   const savedScrollTo = HTMLElement.prototype.scrollTo;
   let stream: HTMLElement | null = null;
+  const remember = (element: HTMLElement) => {
+    stream = element;
+  };
   const layout = {
     viewportHeight: initial.viewportHeight ?? 600,
     rowHeight: initial.rowHeight ?? 40,
@@ -57,7 +60,7 @@ export function installListLayout(initial: { viewportHeight?: number; rowHeight?
     configurable: true,
     get(this: HTMLElement) {
       if (!streamOf(this)) return 0;
-      stream = this;
+      remember(this);
       return layout.scrollHeight;
     },
   });
@@ -68,7 +71,7 @@ export function installListLayout(initial: { viewportHeight?: number; rowHeight?
     },
     set(this: HTMLElement, value: number) {
       if (!streamOf(this)) return;
-      stream = this;
+      remember(this);
       layout.scrollTop = clamp(value);
     },
   });
@@ -80,7 +83,7 @@ export function installListLayout(initial: { viewportHeight?: number; rowHeight?
   });
   HTMLElement.prototype.scrollTo = function (this: HTMLElement, options?: ScrollToOptions | number) {
     if (typeof options !== 'object' || options.top === undefined || !streamOf(this)) return;
-    stream = this;
+    remember(this);
     const before = layout.scrollTop;
     layout.scrollTop = clamp(options.top);
     if (layout.scrollTop !== before) fireEvent.scroll(this);
