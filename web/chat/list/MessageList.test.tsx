@@ -160,7 +160,9 @@ describe('the bottom rule', () => {
         disconnect() {}
       },
     );
-    onTestFinished(() => vi.unstubAllGlobals());
+    onTestFinished(() => {
+      vi.unstubAllGlobals();
+    });
     await renderList();
     const resize = async (height: number) => {
       layout.viewportHeight = height;
