@@ -62,6 +62,4 @@ export const chat = {
   'chat.reportSent': 'Message reported',
   'chat.reportAlreadySent': 'You already reported this message',
   'chat.reportFailed': 'The message could not be reported',
-  'chat.standIn.pins': 'Pinned messages of this channel will be listed here.',
-  'chat.standIn.search': ({ query }) => `Results for "${paramText(query)}" will be listed here.`,
 } satisfies NamespaceMessages<`chat.${string}`>;

@@ -24,3 +24,5 @@ export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
+export { chatReactions } from './chatReactions';
+export { chatTools } from './chatTools';

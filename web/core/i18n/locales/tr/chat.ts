@@ -62,6 +62,4 @@ export const chat = {
   'chat.reportSent': 'Mesaj raporlandı',
   'chat.reportAlreadySent': 'Bu mesajı zaten raporladın',
   'chat.reportFailed': 'Mesaj raporlanamadı',
-  'chat.standIn.pins': 'Bu kanalın sabitlenen mesajları burada listelenecek.',
-  'chat.standIn.search': ({ query }) => `"${paramText(query)}" için sonuçlar burada listelenecek.`,
 } satisfies SameKeysAs<typeof en>;

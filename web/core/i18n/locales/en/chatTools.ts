@@ -1,0 +1,37 @@
+import { paramText } from '../../params';
+import type { NamespaceMessages } from '../../types';
+
+// Tools around a channel's messages: pins, search and the report dialog.
+export const chatTools = {
+  'chat.pins.kicker': 'Pinned',
+  'chat.pins.panelTitle': 'Channel pins',
+  'chat.pins.count': ({ count }) => `${paramText(count, '0')} pinned messages`,
+  'chat.pins.closeAria': 'Close pins panel',
+  'chat.pins.loading': 'Loading pinned messages...',
+  'chat.pins.errorTitle': 'Pins could not be opened',
+  'chat.pins.empty': 'There are no pinned messages in this channel yet.',
+  'chat.pinsLoadFailed': 'Pinned messages could not be loaded.',
+  'chat.search.kicker': 'Search',
+  'chat.search.panelTitle': 'Search this channel',
+  'chat.search.resultsCount': ({ count }) => `${paramText(count, '0')} results`,
+  'chat.search.minChars': 'Type at least 3 characters.',
+  'chat.search.closeAria': 'Close search panel',
+  'chat.search.authorFilter': 'Author filter',
+  'chat.search.allUsers': 'All users',
+  'chat.search.ready': 'The search panel is ready. Add a little more detail to see results.',
+  'chat.search.loading': 'Searching messages...',
+  'chat.search.errorTitle': 'Search could not be opened',
+  'chat.search.empty': 'No messages matched this query.',
+  'chat.search.loadMore': 'Load more results',
+  'chat.searchLoadFailed': 'Search results could not be loaded.',
+  'chat.searchLoadMoreFailed': 'More search results could not be loaded.',
+  'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} attachment message`,
+  'chat.contentUnavailable': 'No content available',
+  'chat.report.kicker': 'Message report',
+  'chat.report.title': 'Report message',
+  'chat.report.body': 'Send a short note to the moderation team about this message.',
+  'chat.report.reasonLabel': 'Reason (optional)',
+  'chat.report.placeholder': 'e.g. spam, harassment, abuse...',
+  'chat.report.submit': 'Send report',
+  'chat.report.submitting': 'Sending...',
+} satisfies NamespaceMessages<`chat.${string}`>;

@@ -1,0 +1,37 @@
+import { paramText } from '../../params';
+import type { SameKeysAs } from '../../types';
+import type { chatTools as en } from '../en/chatTools';
+
+export const chatTools = {
+  'chat.pins.kicker': 'Sabitlenenler',
+  'chat.pins.panelTitle': 'Kanal pinleri',
+  'chat.pins.count': ({ count }) => `${paramText(count, '0')} sabit mesaj`,
+  'chat.pins.closeAria': 'Pin panelini kapat',
+  'chat.pins.loading': 'Pinler yükleniyor...',
+  'chat.pins.errorTitle': 'Pinler açılamadı',
+  'chat.pins.empty': 'Bu kanalda henüz sabitlenen mesaj yok.',
+  'chat.pinsLoadFailed': 'Sabitlenen mesajlar yüklenemedi.',
+  'chat.search.kicker': 'Arama',
+  'chat.search.panelTitle': 'Kanal içinde ara',
+  'chat.search.resultsCount': ({ count }) => `${paramText(count, '0')} sonuç`,
+  'chat.search.minChars': 'En az 3 karakter yaz.',
+  'chat.search.closeAria': 'Arama panelini kapat',
+  'chat.search.authorFilter': 'Yazar filtresi',
+  'chat.search.allUsers': 'Tüm kullanıcılar',
+  'chat.search.ready': 'Arama paneli hazır. Sonuçlar için biraz daha ayrıntı yaz.',
+  'chat.search.loading': 'Mesajlar taranıyor...',
+  'chat.search.errorTitle': 'Arama açılamadı',
+  'chat.search.empty': 'Bu sorgu için eşleşen mesaj bulunamadı.',
+  'chat.search.loadMore': 'Daha fazla sonuç',
+  'chat.searchLoadFailed': 'Arama sonuçları alınamadı.',
+  'chat.searchLoadMoreFailed': 'Daha fazla arama sonucu alınamadı.',
+  'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} ekli mesaj`,
+  'chat.contentUnavailable': 'İçerik bulunamadı',
+  'chat.report.kicker': 'Mesaj raporu',
+  'chat.report.title': 'Mesajı raporla',
+  'chat.report.body': 'Moderasyon ekibine bu mesajla ilgili kısa bir açıklama iletebilirsin.',
+  'chat.report.reasonLabel': 'Sebep (opsiyonel)',
+  'chat.report.placeholder': 'Örn. spam, hakaret, taciz...',
+  'chat.report.submit': 'Raporu gönder',
+  'chat.report.submitting': 'Gönderiliyor...',
+} satisfies SameKeysAs<typeof en>;
