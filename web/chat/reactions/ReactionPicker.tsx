@@ -24,7 +24,9 @@ export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCu
   const { t } = useI18n();
   const popover = useRef<HTMLDivElement | null>(null);
   const close = useRef(onClose);
-  close.current = onClose;
+  useEffect(() => {
+    close.current = onClose;
+  });
 
   useEffect(() => {
     if (!open) return;

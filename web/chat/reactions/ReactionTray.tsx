@@ -26,7 +26,6 @@ import {
   clearReactions,
   fetchCustomEmojis,
   fetchReactionDetails,
-  sameSource,
   writeReactions,
   type CustomEmojiSource,
   type ReactionScope,
@@ -53,37 +52,32 @@ export interface ReactionTrayProps {
 
 const emojiRecordOf = (emoji: CustomEmoji): ReactionCustomEmoji => ({ id: emoji.id, name: emoji.name, imageUrl: emoji.imageUrl });
 
-/** The custom emojis of the picker: fetched on the first opening, again only while the list is empty. */
-function useCustomEmojis(source: CustomEmojiSource | null, pickerOpen: boolean) {
-  const [emojis, setEmojis] = useState<CustomEmoji[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [shownSource, setShownSource] = useState(source);
-  if (!sameSource(shownSource, source)) {
-    setShownSource(source);
-    setEmojis([]);
-    setLoading(false);
-  }
-  const empty = emojis.length === 0;
+/**
+ * The custom emojis of the picker: asked for on an opening of the picker while
+ * the source's list is empty, so a list that came back empty is asked again
+ * at the next opening and a filled one never.
+ */
+function useCustomEmojis(source: CustomEmojiSource | null, pickerOpen: boolean, opening: number) {
   const sourceKey = source ? (source.kind === 'server' ? `server:${source.serverId}` : 'global') : null;
+  const [answer, setAnswer] = useState<{ sourceKey: string; opening: number; emojis: CustomEmoji[] } | null>(null);
+  const emojis = answer && answer.sourceKey === sourceKey ? answer.emojis : [];
+  const wanted = pickerOpen && source !== null && emojis.length === 0;
+  const answered = answer !== null && answer.sourceKey === sourceKey && answer.opening === opening;
   useEffect(() => {
-    if (!pickerOpen || !source || !empty) return;
+    if (!wanted || answered || !source || !sourceKey) return;
     let current = true;
-    setLoading(true);
-    fetchCustomEmojis(source)
-      .then((list) => {
-        if (current) setEmojis(Array.isArray(list) ? list : []);
-      })
-      .catch(() => undefined)
-      .finally(() => {
-        if (current) setLoading(false);
-      });
+    const settle = (list: CustomEmoji[]) => {
+      if (current) setAnswer({ sourceKey, opening, emojis: list });
+    };
+    fetchCustomEmojis(source).then((list) => settle(Array.isArray(list) ? list : []), () => settle([]));
+    // A request still running when the picker closes or the source changes is dropped.
     return () => {
       current = false;
     };
     // The source is compared by its key: a new object for the same place asks nothing again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pickerOpen, sourceKey, empty]);
-  return { emojis, loading };
+  }, [wanted, answered, sourceKey, opening]);
+  return { emojis, loading: wanted && !answered };
 }
 
 export function ReactionTray({
@@ -96,7 +90,12 @@ export function ReactionTray({
   showInlineAddButtonWhenEmpty = true,
   ref,
 }: ReactionTrayProps) {
-  const [pickerOpen, setPickerOpen] = useState(false);
+  const [pickerOpen, setPickerOpenState] = useState(false);
+  const [opening, setOpening] = useState(0);
+  const setPickerOpen = useCallback((open: boolean) => {
+    setPickerOpenState(open);
+    if (open) setOpening((count) => count + 1);
+  }, []);
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
   const inFlightNow = useRef(new Set<string>());
   const [selected, setSelected] = useState<MessageReaction | null>(null);
@@ -104,9 +103,9 @@ export function ReactionTray({
   const [detailsLoading, setDetailsLoading] = useState(false);
   const [detailsError, setDetailsError] = useState<string | null>(null);
   const detailsRequest = useRef(0);
-  const custom = useCustomEmojis(customEmojiSource, pickerOpen);
+  const custom = useCustomEmojis(customEmojiSource, pickerOpen, opening);
 
-  useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), []);
+  useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), [setPickerOpen]);
 
   const visible = visibleReactions(reactions);
   const manage = scope.kind === 'channel' && canManageReactions;
@@ -301,7 +300,7 @@ export function ReactionTray({
             aria-label={reactionAddLabel}
             title={reactionAddLabel}
             disabled={!canReact}
-            onClick={() => setPickerOpen((open) => !open)}
+            onClick={() => setPickerOpen(!pickerOpen)}
           >
             <SmilePlus size={14} aria-hidden="true" />
           </button>

@@ -36,7 +36,7 @@ export function visibleReactions(reactions: readonly MessageReaction[]): Message
 }
 
 function sameReaction(reaction: MessageReaction, key: ReactionKey): boolean {
-  if ('customEmojiId' in key) return reaction.kind === 'custom' && reaction.customEmoji?.id === key.customEmojiId;
+  if ('customEmojiId' in key) return reaction.kind === 'custom' && (reaction.customEmoji?.id ?? reaction.key) === key.customEmojiId;
   return reaction.kind === 'unicode' && reaction.unicodeEmoji === key.unicodeEmoji;
 }
 

@@ -59,8 +59,3 @@ export function writeReactions(scope: ReactionScope, messageId: string, reaction
 export function fetchCustomEmojis(source: CustomEmojiSource): Promise<CustomEmoji[]> {
   return source.kind === 'server' ? serverApi.getEmojis(source.serverId) : userApi.getEmojis();
 }
-
-export function sameSource(a: CustomEmojiSource | null, b: CustomEmojiSource | null): boolean {
-  if (!a || !b) return a === b;
-  return a.kind === b.kind && (a.kind === 'global' || a.serverId === (b as { serverId: string }).serverId);
-}

@@ -34,64 +34,60 @@ export function appendResults(listed: readonly SearchResult[], page: readonly Se
 export function MessageSearchPanel({ channelId, serverId, query, authorId, onAuthorIdChange, onClose }: MessageSearchPanelProps) {
   const { t, locale } = useI18n();
   const members = useServerStore((state) => (serverId ? (state.members[serverId] ?? noMembers) : noMembers));
-  const [results, setResults] = useState<SearchResult[]>([]);
-  const [nextCursor, setNextCursor] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [loadingMore, setLoadingMore] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  // Bumped by every new search, so the answers of older ones (and their pages) are dropped.
-  const generation = useRef(0);
-  const loadingMoreNow = useRef(false);
-
   const trimmed = query.trim();
   const active = trimmed.length >= searchMinChars;
+  // Results belong to one search: a new query, author or channel starts from nothing.
+  const searchKey = JSON.stringify([channelId, trimmed, authorId]);
+  const [answer, setAnswer] = useState<{ key: string; results: SearchResult[]; nextCursor: string | null; error: string | null } | null>(null);
+  const [loadingMoreKey, setLoadingMoreKey] = useState<string | null>(null);
+  const searchKeyNow = useRef(searchKey);
+  const loadingMoreNow = useRef(false);
+
+  const current = answer?.key === searchKey ? answer : null;
+  const loading = active && current === null;
+  const loadingMore = loadingMoreKey === searchKey;
+  const results = active ? (current?.results ?? []) : [];
+  const nextCursor = active ? (current?.nextCursor ?? null) : null;
+  const error = active ? (current?.error ?? null) : null;
 
   useEffect(() => {
-    const run = ++generation.current;
+    searchKeyNow.current = searchKey;
     loadingMoreNow.current = false;
-    setResults([]);
-    setNextCursor(null);
-    setError(null);
-    setLoadingMore(false);
-    if (!active) {
-      setLoading(false);
-      return;
-    }
-    setLoading(true);
-    messageApi
-      .search(channelId, { q: trimmed, authorId })
-      .then((answer) => {
-        if (run !== generation.current) return;
-        const page = normalizeSearchResponse(answer);
-        setResults(page.results);
-        setNextCursor(page.nextCursor);
-      })
-      .catch((failure: unknown) => {
-        if (run === generation.current) setError(getApiErrorMessage(failure, 'chat.searchLoadFailed'));
-      })
-      .finally(() => {
-        if (run === generation.current) setLoading(false);
-      });
-  }, [channelId, trimmed, authorId, active]);
+    if (!active) return;
+    let live = true;
+    messageApi.search(channelId, { q: trimmed, authorId }).then(
+      (reply) => {
+        if (!live) return;
+        const page = normalizeSearchResponse(reply);
+        setAnswer({ key: searchKey, results: page.results, nextCursor: page.nextCursor, error: null });
+      },
+      (failure: unknown) => {
+        if (live) setAnswer({ key: searchKey, results: [], nextCursor: null, error: getApiErrorMessage(failure, 'chat.searchLoadFailed') });
+      },
+    );
+    // The answer for an older query is dropped.
+    return () => {
+      live = false;
+    };
+  }, [channelId, trimmed, authorId, active, searchKey]);
 
   const loadMore = async () => {
-    if (!active || !nextCursor || loadingMoreNow.current) return;
-    const run = generation.current;
+    if (!active || !current || !nextCursor || loadingMoreNow.current) return;
+    const key = searchKey;
     loadingMoreNow.current = true;
-    setLoadingMore(true);
+    setLoadingMoreKey(key);
+    let next: typeof answer;
     try {
       const page = normalizeSearchResponse(await messageApi.search(channelId, { q: trimmed, authorId, beforeMessageId: nextCursor }));
-      if (run !== generation.current) return;
-      setResults((listed) => appendResults(listed, page.results));
-      setNextCursor(page.nextCursor);
+      next = { key, results: appendResults(current.results, page.results), nextCursor: page.nextCursor, error: null };
     } catch (failure) {
-      if (run === generation.current) setError(getApiErrorMessage(failure, 'chat.searchLoadMoreFailed'));
-    } finally {
-      if (run === generation.current) {
-        loadingMoreNow.current = false;
-        setLoadingMore(false);
-      }
+      // The error box takes the list's place until the search changes.
+      next = { key, results: [], nextCursor: null, error: getApiErrorMessage(failure, 'chat.searchLoadMoreFailed') };
     }
+    if (searchKeyNow.current !== key) return;
+    loadingMoreNow.current = false;
+    setLoadingMoreKey(null);
+    setAnswer(next);
   };
 
   const authors = useMemo(

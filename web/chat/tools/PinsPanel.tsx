@@ -27,30 +27,35 @@ export function pinsOf(answer: unknown): Message[] {
 
 export function PinsPanel({ channelId, open, refreshToken, onClose }: PinsPanelProps) {
   const { t } = useI18n();
-  const [pins, setPins] = useState<Message[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // Every opening loads again, as does a new channel or a pin change.
+  const [openings, setOpenings] = useState(0);
+  const [wasOpen, setWasOpen] = useState(false);
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) setOpenings((count) => count + 1);
+  }
+  const requestKey = `${channelId}|${refreshToken}|${openings}`;
+  const [answer, setAnswer] = useState<{ key: string; pins: Message[]; error: string | null } | null>(null);
+  const loading = open && answer?.key !== requestKey;
+  const pins = answer?.pins ?? [];
+  const error = loading ? null : (answer?.error ?? null);
 
   useEffect(() => {
     if (!open) return;
     let current = true;
-    setLoading(true);
-    setError(null);
-    messageApi
-      .getPins(channelId)
-      .then((answer) => {
-        if (current) setPins(pinsOf(answer));
-      })
-      .catch((failure: unknown) => {
-        if (current) setError(getApiErrorMessage(failure, 'chat.pinsLoadFailed'));
-      })
-      .finally(() => {
-        if (current) setLoading(false);
-      });
+    messageApi.getPins(channelId).then(
+      (reply) => {
+        if (current) setAnswer({ key: requestKey, pins: pinsOf(reply), error: null });
+      },
+      (failure: unknown) => {
+        if (current) setAnswer({ key: requestKey, pins: [], error: getApiErrorMessage(failure, 'chat.pinsLoadFailed') });
+      },
+    );
+    // An answer that arrives after the panel closed or the inputs changed is dropped.
     return () => {
       current = false;
     };
-  }, [channelId, open, refreshToken]);
+  }, [channelId, open, requestKey]);
 
   if (!open) return null;
   return (
