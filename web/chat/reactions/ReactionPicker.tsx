@@ -1,7 +1,7 @@
 // The popover of emojis to react with: the quick Unicode set and, when the
 // place offers them, custom emojis.
 import { X } from 'lucide-react';
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { CustomEmoji } from '../../core/records';
 import { quickReactionEmojis } from './quickReactionEmojis';
@@ -44,9 +44,19 @@ export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCu
     };
   }, [open]);
 
+  // Below the message when there is room in the list, else above it (the newest messages sit at the bottom).
+  const [above, setAbove] = useState(false);
+  useLayoutEffect(() => {
+    if (!open || !popover.current) return;
+    const box = popover.current.getBoundingClientRect();
+    const frame = popover.current.closest('.message-stream')?.getBoundingClientRect();
+    const floor = Math.min(frame?.bottom ?? window.innerHeight, window.innerHeight);
+    setAbove(box.bottom > floor - 8 && box.top - box.height - 40 > (frame?.top ?? 0));
+  }, [open]);
+
   if (!open) return null;
   return (
-    <div ref={popover} className="dock-shell reaction-picker-popover">
+    <div ref={popover} className={`dock-shell reaction-picker-popover${above ? ' is-above' : ''}`}>
       <div className="reaction-picker-header">
         <div>
           <strong>{t('chat.reactionPicker.title')}</strong>
