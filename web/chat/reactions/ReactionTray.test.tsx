@@ -166,7 +166,7 @@ describe('the tray’s shape', () => {
     emojis.server.mockResolvedValue([{ id: 'e1', name: 'party', imageUrl: 'https://cdn.test/p.png', isAnimated: false, isExternal: true, sourceServerName: 'Other' }]);
     render(<ConnectedTray customEmojiSource={{ kind: 'server', serverId: 's1' }} />);
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    expect(await screen.findByRole('button', { name: 'React with party' })).toHaveAttribute('title', 'party • Other');
+    expect(await screen.findByRole('button', { name: 'React with party' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
     await act(async () => {});

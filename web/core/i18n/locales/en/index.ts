@@ -24,5 +24,3 @@ export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
-export { chatReactions } from './chatReactions';
-export { chatTools } from './chatTools';
