@@ -13,7 +13,7 @@ DEBIAN_PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin
-  xdotool x11-utils imagemagick minisign chromium
+  xdotool x11-utils imagemagick minisign chromium fonts-noto-color-emoji
   # web client
   nodejs npm
 )

@@ -23,3 +23,25 @@ export { findPreviewableUrl, getLinkHost, isHttpUrl, splitLinks, trimLinkUrl, ty
 export * from './mentions';
 export * from './composer';
 export * from './attachments';
+export {
+  ReactionTray,
+  ReactionPicker,
+  ReactionDetailsModal,
+  ReactionDetailRow,
+  applyOptimisticReaction,
+  quickReactionEmojis,
+  type CustomEmojiSource,
+  type ReactionScope,
+  type ReactionTrayHandle,
+  type ReactionTrayProps,
+} from './reactions';
+export {
+  MessageSearchPanel,
+  PinsPanel,
+  ReportMessageModal,
+  normalizeSearchResponse,
+  reportReasonMaxLength,
+  sendReport,
+  type ReportMessageModalProps,
+  type SearchResult,
+} from './tools';

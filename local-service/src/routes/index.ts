@@ -18,6 +18,7 @@ import { serverLifecycleHandlers } from './serverLifecycle.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
 import { voiceHandlers } from './voice.js';
+import { messageToolHandlers } from './messageTools.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -40,4 +41,5 @@ export const handlers: Record<string, Handler> = {
   ...channelMessageActionHandlers,
   ...conversationMessageHandlers,
   ...attachmentHandlers,
+  ...messageToolHandlers,
 };

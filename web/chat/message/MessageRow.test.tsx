@@ -120,7 +120,7 @@ describe('the row’s actions', () => {
     fireEvent.click(within(hover(other)).getByRole('button', { name: 'Report message' }));
     const dialog = screen.getByRole('dialog');
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: '  ' } });
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Report message' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Send report' }));
     await act(async () => {});
     expect(api.report).toHaveBeenCalledWith(channelId, 'other', { reason: null });
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -1,9 +1,9 @@
 // What the row's buttons do with the service and the store.
-import { isAxiosError } from 'axios';
 import { messageApi } from '../../core/api';
 import { getApiErrorMessage, translate } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { toast, useChannelMessageStore } from '../../core/stores';
+import { sendReport } from '../tools/reportSequence';
 
 /** Pins or unpins; an answer without a body still shows the new state. */
 export async function togglePin(message: Message, channelId: string, onPinMutation?: () => void): Promise<void> {
@@ -20,19 +20,8 @@ export async function togglePin(message: Message, channelId: string, onPinMutati
 }
 
 /** True when the dialog may close. */
-export async function reportMessage(message: Message, channelId: string, reason: string | null): Promise<boolean> {
-  try {
-    await messageApi.report(channelId, message.id, { reason });
-    toast.success(translate('chat.reportSent'));
-    return true;
-  } catch (error) {
-    if (isAxiosError(error) && error.response?.status === 409) {
-      toast.info(translate('chat.reportAlreadySent'));
-      return true;
-    }
-    toast.error(getApiErrorMessage(error, 'chat.reportFailed'));
-    return false;
-  }
+export function reportMessage(message: Message, channelId: string, reason: string | null): Promise<boolean> {
+  return sendReport(() => messageApi.report(channelId, message.id, { reason }));
 }
 
 /** Asks first; a failure changes nothing and shows nothing. */

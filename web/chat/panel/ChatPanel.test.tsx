@@ -59,19 +59,19 @@ describe('the channel panel', () => {
     const field = screen.getByPlaceholderText('Search messages');
     fireEvent.change(field, { target: { value: '   ' } });
     expect(screen.queryByRole('button', { name: 'Clear search' })).toBeNull();
-    expect(screen.queryByRole('complementary', { name: 'Search messages' })).toBeNull();
+    expect(screen.queryByRole('complementary', { name: 'Search this channel' })).toBeNull();
     fireEvent.change(field, { target: { value: 'plan' } });
-    expect(screen.getByRole('complementary', { name: 'Search messages' })).toBeInTheDocument();
+    expect(screen.getByRole('complementary', { name: 'Search this channel' })).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Clear search' }));
     expect(field).toHaveValue('');
-    expect(screen.queryByRole('complementary', { name: 'Search messages' })).toBeNull();
+    expect(screen.queryByRole('complementary', { name: 'Search this channel' })).toBeNull();
   });
 
   it('joins the channel’s group, and on a switch leaves it, closes pins and search and drops the waiting files', () => {
     const { rerender } = render(<ChatPanel channel={general} focusText="" memberCount={1} />);
     expect(hub.joinChannel).toHaveBeenCalledWith('c1');
     fireEvent.click(screen.getByRole('button', { name: 'Pinned messages' }));
-    expect(screen.getByRole('complementary', { name: 'Pinned messages' })).toBeInTheDocument();
+    expect(screen.getByRole('complementary', { name: 'Channel pins' })).toBeInTheDocument();
     fireEvent.change(screen.getByPlaceholderText('Search messages'), { target: { value: 'plan' } });
     drop(document.querySelector('.is-chat-panel')!, [new File(['a'], 'a.txt'), new File(['b'], 'b.txt')]);
     expect(screen.getAllByRole('button', { name: 'Remove attachment' })).toHaveLength(2);

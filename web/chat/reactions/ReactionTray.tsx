@@ -1,11 +1,38 @@
-// Stands in for the reaction tray until reactions are built: the message's
-// reactions as read-only pills. The row's react button calls `openPicker`
-// through the handle; the stand-in has no picker yet.
-import { useImperativeHandle, type Ref } from 'react';
-import type { MessageReaction } from '../../core/records';
+// The reactions under a message: one pill per reaction that toggles the
+// user's own, the picker, and the dialog of who reacted. Own changes show at
+// once and are reconciled with the service's answer and the hub's events.
+import { Ellipsis, SmilePlus } from 'lucide-react';
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
+import { messageApi } from '../../core/api';
+import { getApiErrorMessage } from '../../core/i18n';
+import type { CustomEmoji, MessageReaction, MessageReactionDetails, ReactionCustomEmoji, ReactionKey } from '../../core/records';
+import { toast } from '../../core/stores';
+import {
+  reactionAddLabel,
+  reactionDetailsButtonLabel,
+  reactionDetailsButtonTitle,
+  reactionDetailsDefaultSubtitle,
+  reactionDetailsDefaultTitle,
+  reactionDetailsSubtitle,
+  reactionPillLabel,
+} from '../fixedTexts';
+import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
+import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
+import { ReactionDetailsModal } from './ReactionDetailsModal';
+import { ReactionPicker } from './ReactionPicker';
+import {
+  answeredList,
+  changeOwnReaction,
+  clearReactions,
+  fetchCustomEmojis,
+  fetchReactionDetails,
+  writeReactions,
+  type CustomEmojiSource,
+  type ReactionScope,
+} from './reactionScope';
+import './reactions.css';
 
-export type ReactionScope = { kind: 'channel'; channelId: string; serverId?: string | null } | { kind: 'conversation'; conversationId: string };
-export type CustomEmojiSource = { kind: 'server'; serverId: string } | { kind: 'global' };
+export type { CustomEmojiSource, ReactionScope } from './reactionScope';
 
 export interface ReactionTrayHandle {
   openPicker: () => void;
@@ -23,21 +50,263 @@ export interface ReactionTrayProps {
   ref?: Ref<ReactionTrayHandle>;
 }
 
-export function ReactionTray({ reactions, ref }: ReactionTrayProps) {
-  useImperativeHandle(ref, () => ({ openPicker: () => undefined, closePicker: () => undefined }), []);
-  if (reactions.length === 0) return null;
+const emojiRecordOf = (emoji: CustomEmoji): ReactionCustomEmoji => ({ id: emoji.id, name: emoji.name, imageUrl: emoji.imageUrl });
+
+/**
+ * The custom emojis of the picker: asked for on an opening of the picker while
+ * the source's list is empty, so a list that came back empty is asked again
+ * at the next opening and a filled one never.
+ */
+function useCustomEmojis(source: CustomEmojiSource | null, pickerOpen: boolean, opening: number) {
+  const sourceKey = source ? (source.kind === 'server' ? `server:${source.serverId}` : 'global') : null;
+  const [answer, setAnswer] = useState<{ sourceKey: string; opening: number; emojis: CustomEmoji[] } | null>(null);
+  const emojis = answer && answer.sourceKey === sourceKey ? answer.emojis : [];
+  const wanted = pickerOpen && source !== null && emojis.length === 0;
+  const answered = answer !== null && answer.sourceKey === sourceKey && answer.opening === opening;
+  useEffect(() => {
+    if (!wanted || answered || !source || !sourceKey) return;
+    let current = true;
+    const settle = (list: CustomEmoji[]) => {
+      if (current) setAnswer({ sourceKey, opening, emojis: list });
+    };
+    fetchCustomEmojis(source).then((list) => settle(Array.isArray(list) ? list : []), () => settle([]));
+    // A request still running when the picker closes or the source changes is dropped.
+    return () => {
+      current = false;
+    };
+    // The source is compared by its key: a new object for the same place asks nothing again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [wanted, answered, sourceKey, opening]);
+  return { emojis, loading: wanted && !answered };
+}
+
+export function ReactionTray({
+  scope,
+  messageId,
+  reactions,
+  canReact,
+  canManageReactions = false,
+  customEmojiSource = null,
+  showInlineAddButtonWhenEmpty = true,
+  ref,
+}: ReactionTrayProps) {
+  const [pickerOpen, setPickerOpenState] = useState(false);
+  const [opening, setOpening] = useState(0);
+  const setPickerOpen = useCallback((open: boolean) => {
+    setPickerOpenState(open);
+    if (open) setOpening((count) => count + 1);
+  }, []);
+  const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
+  const inFlightNow = useRef(new Set<string>());
+  const [selected, setSelected] = useState<MessageReaction | null>(null);
+  const [details, setDetails] = useState<MessageReactionDetails[] | null>(null);
+  const [detailsLoading, setDetailsLoading] = useState(false);
+  const [detailsError, setDetailsError] = useState<string | null>(null);
+  const detailsRequest = useRef(0);
+  const custom = useCustomEmojis(customEmojiSource, pickerOpen, opening);
+
+  useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), [setPickerOpen]);
+
+  const visible = visibleReactions(reactions);
+  const manage = scope.kind === 'channel' && canManageReactions;
+
+  const markInFlight = (id: string, on: boolean) => {
+    if (on) inFlightNow.current.add(id);
+    else inFlightNow.current.delete(id);
+    setInFlight(new Set(inFlightNow.current));
+  };
+
+  /** Adds or takes back the user's reaction; false when the service refused. */
+  const applyReaction = async (key: ReactionKey, remove = false, emoji: ReactionCustomEmoji | null = null): Promise<boolean> => {
+    const id = reactionKeyId(key);
+    if (!id || inFlightNow.current.has(id)) return false;
+    markInFlight(id, true);
+    const token = beginReactionChange(scope, messageId, key, remove, emoji);
+    try {
+      const answer = await changeOwnReaction(scope, messageId, key, remove);
+      settleReactionChange(scope, messageId, token, answeredList(answer));
+      return true;
+    } catch (error) {
+      failReactionChange(scope, messageId, token);
+      toast.error(getApiErrorMessage(error, 'chat.reactionApplyFailed'));
+      return false;
+    } finally {
+      markInFlight(id, false);
+    }
+  };
+
+  const clickPill = (reaction: MessageReaction) => {
+    if (!canReact) return;
+    const key = requestKeyOf(reaction);
+    if (key) void applyReaction(key, reaction.reactedByCurrentUser, reaction.kind === 'custom' ? reaction.customEmoji : null);
+  };
+
+  const pickUnicode = (emoji: string) => {
+    if (!canReact) return;
+    const reacted = visible.some((entry) => entry.kind === 'unicode' && entry.unicodeEmoji === emoji && entry.reactedByCurrentUser);
+    void applyReaction({ unicodeEmoji: emoji }, reacted);
+    setPickerOpen(false);
+  };
+
+  const pickCustom = (emoji: CustomEmoji) => {
+    if (!canReact) return;
+    const reacted = visible.some((entry) => entry.kind === 'custom' && entry.customEmoji?.id === emoji.id && entry.reactedByCurrentUser);
+    void applyReaction({ customEmojiId: emoji.id }, reacted, emojiRecordOf(emoji));
+    setPickerOpen(false);
+  };
+
+  const loadDetails = useCallback(
+    async (reaction: MessageReaction) => {
+      const request = ++detailsRequest.current;
+      setDetailsLoading(true);
+      setDetailsError(null);
+      try {
+        const answer = await fetchReactionDetails(scope, messageId, detailsKeyOf(reaction));
+        if (request === detailsRequest.current) setDetails(Array.isArray(answer?.reactions) ? answer.reactions : []);
+      } catch (error) {
+        if (request !== detailsRequest.current) return;
+        setDetailsError(getApiErrorMessage(error, 'chat.reactionUsersLoadFailed'));
+        setDetails(null);
+      } finally {
+        if (request === detailsRequest.current) setDetailsLoading(false);
+      }
+    },
+    [scope, messageId],
+  );
+
+  const openDetails = (reaction: MessageReaction) => {
+    setSelected(reaction);
+    setDetails(null);
+    void loadDetails(reaction);
+  };
+
+  const closeDetails = () => {
+    detailsRequest.current += 1;
+    setSelected(null);
+    setDetails(null);
+    setDetailsError(null);
+    setDetailsLoading(false);
+  };
+
+  const removeOwn = async (key: ReactionKey) => {
+    await applyReaction(key, true);
+    if (selected) void loadDetails(selected);
+  };
+
+  // The own row takes back the user's reaction as the dialog's own button
+  // does: removing "another user's" reaction needs the right to manage them.
+  const removeUser = async (userId: string, key: ReactionKey) => {
+    const own = details?.some((entry) => entry.users.some((user) => user.userId === userId && user.isCurrentUser));
+    if (own) return removeOwn(key);
+    if (scope.kind !== 'channel') return;
+    try {
+      const answer = await messageApi.removeUserReaction(scope.channelId, messageId, userId, key);
+      const list = answeredList(answer);
+      if (list) writeReactions(scope, messageId, list);
+      if (selected) void loadDetails(selected);
+    } catch (error) {
+      toast.error(getApiErrorMessage(error, 'chat.reactionRemoveFailed'));
+    }
+  };
+
+  const clearAll = async () => {
+    try {
+      await clearReactions(scope, messageId);
+      writeReactions(scope, messageId, []);
+      closeDetails();
+    } catch (error) {
+      toast.error(getApiErrorMessage(error, 'chat.reactionsClearFailed'));
+    }
+  };
+
+  const showAdd = canReact && (showInlineAddButtonWhenEmpty || visible.length > 0);
+  const selectedNow = selected
+    ? (visible.find((entry) => entry.key === selected.key) ?? { ...selected, count: 0, reactedByCurrentUser: false })
+    : null;
+  const overlays = (
+    <>
+      <ReactionPicker
+        open={pickerOpen}
+        allowCustomEmoji={customEmojiSource !== null}
+        customEmojis={custom.emojis}
+        loadingCustomEmojis={custom.loading}
+        onPickUnicode={pickUnicode}
+        onPickCustom={pickCustom}
+        onClose={() => setPickerOpen(false)}
+      />
+      <ReactionDetailsModal
+        open={selected !== null}
+        title={selectedNow ? reactionLabel(selectedNow) : reactionDetailsDefaultTitle}
+        subtitle={selectedNow ? reactionDetailsSubtitle(selectedNow.count) : reactionDetailsDefaultSubtitle}
+        reaction={selectedNow}
+        details={details}
+        loading={detailsLoading}
+        error={detailsError}
+        canManageReactions={manage}
+        canClearAll={manage}
+        onClose={closeDetails}
+        onRemoveOwnReaction={(key) => void removeOwn(key)}
+        onRemoveUserReaction={(userId, key) => void removeUser(userId, key)}
+        onClearAllReactions={() => void clearAll()}
+      />
+    </>
+  );
+
+  if (visible.length === 0 && !showAdd) return <div className="message-reaction-tray-shell is-anchor-only">{overlays}</div>;
   return (
-    <div className="reaction-tray">
-      {reactions.map((reaction) => (
-        <span key={reaction.key} className={`reaction-pill${reaction.reactedByCurrentUser ? ' is-active' : ''}`}>
-          {reaction.kind === 'custom' && reaction.customEmoji ? (
-            <img src={reaction.customEmoji.imageUrl} alt={reaction.customEmoji.name} className="reaction-pill-image" />
-          ) : (
-            <span className="reaction-pill-emoji">{reaction.unicodeEmoji}</span>
-          )}
-          <span className="reaction-pill-count">{reaction.count}</span>
-        </span>
-      ))}
+    <div className="message-reaction-tray-shell">
+      <div className={`message-reaction-tray${pickerOpen ? ' is-open' : ''}`}>
+        {visible.map((reaction) => {
+          const label = reactionLabel(reaction);
+          const id = reactionIdOf(reaction);
+          return (
+            <div key={reaction.key} className={`message-reaction-pill-shell${reaction.reactedByCurrentUser ? ' is-current-user' : ''}`}>
+              <button
+                type="button"
+                className={`message-reaction-pill${reaction.reactedByCurrentUser ? ' is-current-user' : ''}`}
+                disabled={!canReact || (id !== null && inFlight.has(id))}
+                title={label}
+                aria-label={reactionPillLabel(label, reaction.count)}
+                aria-pressed={reaction.reactedByCurrentUser}
+                onClick={() => clickPill(reaction)}
+              >
+                {reaction.kind === 'custom' && reaction.customEmoji ? (
+                  <span className="message-reaction-pill-icon is-custom" aria-hidden="true">
+                    <img src={reaction.customEmoji.imageUrl} alt="" />
+                  </span>
+                ) : (
+                  <span className="message-reaction-pill-icon" aria-hidden="true">
+                    {reaction.unicodeEmoji}
+                  </span>
+                )}
+                <span className="message-reaction-pill-count">{reaction.count}</span>
+              </button>
+              <button
+                type="button"
+                className="message-reaction-pill-details"
+                aria-label={reactionDetailsButtonLabel(label)}
+                title={reactionDetailsButtonTitle}
+                onClick={() => openDetails(reaction)}
+              >
+                <Ellipsis size={12} aria-hidden="true" />
+              </button>
+            </div>
+          );
+        })}
+        {showAdd ? (
+          <button
+            type="button"
+            className="message-reaction-add-button"
+            aria-label={reactionAddLabel}
+            title={reactionAddLabel}
+            disabled={!canReact}
+            onClick={() => setPickerOpen(!pickerOpen)}
+          >
+            <SmilePlus size={14} aria-hidden="true" />
+          </button>
+        ) : null}
+      </div>
+      {overlays}
     </div>
   );
 }

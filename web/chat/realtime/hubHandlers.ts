@@ -20,6 +20,8 @@ import {
   useVoiceStore,
 } from '../../core/stores';
 import { getStoredUserId, leaveChannel, leaveServer, trackTyping } from './hubConnection';
+import { reconcileReactionEvent } from '../reactions/pendingReactions';
+import { placeKeyOf } from '../reactions/reactionScope';
 
 /** What a handler gets: the event's one argument, a JSON object from the hub. Handlers return nothing. */
 export type HubEventHandler = (payload: unknown) => void;
@@ -283,7 +285,9 @@ const table: ReadonlyArray<readonly [string, (payload: unknown) => unknown]> = [
     'MessageReactionUpdated',
     (payload) => {
       const p = objectOf(payload);
-      channelMessages().setMessageReactions(id(p, 'channelId'), id(p, 'messageId'), listOf<MessageReaction>(p, 'reactions'));
+      const [channelId, messageId] = [id(p, 'channelId'), id(p, 'messageId')];
+      const reactions = reconcileReactionEvent(placeKeyOf({ kind: 'channel', channelId }), messageId, listOf<MessageReaction>(p, 'reactions'));
+      channelMessages().setMessageReactions(channelId, messageId, reactions);
     },
   ],
   [
@@ -383,7 +387,9 @@ const table: ReadonlyArray<readonly [string, (payload: unknown) => unknown]> = [
     'ConversationMessageReactionUpdated',
     (payload) => {
       const p = objectOf(payload);
-      conversations().setConversationMessageReactions(id(p, 'conversationId'), id(p, 'messageId'), listOf<MessageReaction>(p, 'reactions'));
+      const [conversationId, messageId] = [id(p, 'conversationId'), id(p, 'messageId')];
+      const place = placeKeyOf({ kind: 'conversation', conversationId });
+      conversations().setConversationMessageReactions(conversationId, messageId, reconcileReactionEvent(place, messageId, listOf<MessageReaction>(p, 'reactions')));
     },
   ],
   [

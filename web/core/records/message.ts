@@ -51,6 +51,7 @@ export interface MessageReaction {
 export interface ReactionUser {
   userId: Id;
   displayName: string;
+  username: string;
   avatarUrl: ImageUrl | null;
   isCurrentUser: boolean;
 }

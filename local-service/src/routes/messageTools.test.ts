@@ -1,0 +1,139 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { startLocalService } from '../server.js';
+import type { RunningService } from '../server.js';
+import { socialFixtureIds } from '../socialFixtures.js';
+import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { searchFold } from './messageTools.js';
+
+// Who reacted, moderators' removals, search pages and reports against the local service.
+
+let service: RunningService;
+let call: ReturnType<typeof jsonClient>;
+const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+let published: PublishedEvent[] = [];
+
+const { alice, bob, carol } = fixtureIds.users;
+const { random } = socialFixtureIds.channels;
+const { aliceBob } = socialFixtureIds.conversations;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  call = jsonClient(service);
+  tapPublished(service, (event) => published.push(event));
+});
+afterAll(() => service.stop());
+beforeEach(async () => {
+  await call('POST', '/__test__/reset');
+  for (const who of ['alice', 'bob', 'carol'] as const) {
+    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
+  }
+  published = [];
+});
+
+type Who = 'alice' | 'bob' | 'carol';
+const as = (who: Who, body?: unknown) => ({ token: tokens[who]!, body });
+const post = async (who: Who, content: string): Promise<string> =>
+  (await call('POST', `/api/channels/${random}/messages`, as(who, { content }))).body.id;
+const messagePath = (id: string) => `/api/channels/${random}/messages/${id}`;
+const react = (who: Who, id: string, unicodeEmoji: string) => call('PUT', `${messagePath(id)}/reactions/me`, as(who, { unicodeEmoji }));
+const reactionEvents = () => published.filter((event) => event.target === 'MessageReactionUpdated');
+
+describe('reaction details', () => {
+  it('lists who reacted with the named emoji, marking the viewer', async () => {
+    const id = await post('carol', 'react to me');
+    await react('alice', id, '🔥');
+    await react('bob', id, '🔥');
+    await react('bob', id, '👍');
+    const answer = await call('GET', `${messagePath(id)}/reactions/details?unicodeEmoji=${encodeURIComponent('🔥')}`, as('bob'));
+    expect(answer.body).toEqual({
+      reactions: [
+        expect.objectContaining({
+          unicodeEmoji: '🔥',
+          count: 2,
+          reactedByCurrentUser: true,
+          users: [
+            { userId: alice, displayName: 'Alice', username: 'alice', avatarUrl: null, isCurrentUser: false },
+            { userId: bob, displayName: 'Bob', username: 'bob', avatarUrl: null, isCurrentUser: true },
+          ],
+        }),
+      ],
+    });
+  });
+});
+
+describe('moderators and reactions', () => {
+  it('a member with ManageReactions removes another’s reaction and clears all, each raising the event', async () => {
+    const id = await post('carol', 'noisy');
+    await react('bob', id, '🔥');
+    await react('carol', id, '🔥');
+    published = [];
+    const removed = await call('DELETE', `${messagePath(id)}/reactions/users/${bob}`, as('alice', { unicodeEmoji: '🔥' }));
+    expect(removed.body.reactions).toEqual([expect.objectContaining({ count: 1, reactedByCurrentUser: false })]);
+    // Each viewer's payload is built when it is sent: read it before the next change.
+    expect(reactionEvents().map((event) => event.payload(carol).reactions)).toEqual([[expect.objectContaining({ count: 1, reactedByCurrentUser: true })]]);
+    expect((await call('DELETE', `${messagePath(id)}/reactions`, as('alice'))).status).toBe(204);
+    expect(reactionEvents().map((event) => event.payload(carol))).toEqual([
+      expect.anything(),
+      { channelId: random, messageId: id, reactions: [] },
+    ]);
+  });
+
+  it.each([
+    ['another’s reaction', 'DELETE', (id: string) => `${messagePath(id)}/reactions/users/${carol}`, { unicodeEmoji: '🔥' }],
+    ['every reaction', 'DELETE', (id: string) => `${messagePath(id)}/reactions`, undefined],
+  ])('refuses to take away %s without ManageReactions, and raises nothing', async (_name, method, path, body) => {
+    const id = await post('alice', 'mine');
+    await react('carol', id, '🔥');
+    published = [];
+    expect(await call(method, path(id), as('bob', body))).toMatchObject({ status: 403, body: { code: 'messages.operation_forbidden' } });
+    expect(reactionEvents()).toEqual([]);
+  });
+});
+
+describe('search', () => {
+  it('pages newest first through every hit, then says there is no more', async () => {
+    const ids: string[] = [];
+    for (let n = 1; n <= 5; n += 1) ids.push(await post('bob', `needle number ${n}`));
+    await post('bob', 'haystack');
+    const first = await call('GET', `/api/channels/${random}/messages/search?q=needle&limit=2`, as('carol'));
+    expect(first.body.messages.map((m: { id: string }) => m.id)).toEqual([ids[4], ids[3]]);
+    expect(first.body.beforeMessageId).toBe(ids[3]);
+    const second = await call('GET', `/api/channels/${random}/messages/search?q=needle&limit=2&beforeMessageId=${ids[3]}`, as('carol'));
+    expect(second.body.messages.map((m: { id: string }) => m.id)).toEqual([ids[2], ids[1]]);
+    const last = await call('GET', `/api/channels/${random}/messages/search?q=needle&limit=2&beforeMessageId=${ids[1]}`, as('carol'));
+    expect(last.body).toMatchObject({ messages: [expect.objectContaining({ id: ids[0] })], beforeMessageId: null });
+  });
+
+  it('filters by author, ignores case and accents, and refuses an empty query or an unknown cursor', async () => {
+    const bobs = await post('bob', 'Café meeting');
+    await post('carol', 'cafe meeting');
+    const byBob = await call('GET', `/api/channels/${random}/messages/search?q=CAFE&authorId=${bob}`, as('alice'));
+    expect(byBob.body.messages.map((m: { id: string }) => m.id)).toEqual([bobs]);
+    expect((await call('GET', `/api/channels/${random}/messages/search?q=%20%20`, as('alice'))).status).toBe(400);
+    expect((await call('GET', `/api/channels/${random}/messages/search?q=cafe&beforeMessageId=nope`, as('alice'))).status).toBe(400);
+  });
+
+  it('folds Turkish dotted and dotless letters alike', () => {
+    expect(['İstanbul', 'ISTANBUL', 'ıstanbul'].map(searchFold)).toEqual(['istanbul', 'istanbul', 'istanbul']);
+  });
+});
+
+describe('reports', () => {
+  it('takes a report once per person, answers 409 after, and refuses the author’s own', async () => {
+    const id = await post('carol', 'spam spam');
+    expect((await call('POST', `${messagePath(id)}/report`, as('bob', { reason: '  spam  ' }))).status).toBe(204);
+    expect((await call('POST', `${messagePath(id)}/report`, as('bob', { reason: null }))).status).toBe(409);
+    expect((await call('POST', `${messagePath(id)}/report`, as('alice', {}))).status).toBe(204);
+    expect(await call('POST', `${messagePath(id)}/report`, as('carol', { reason: null }))).toMatchObject({ status: 400, body: { code: 'messages.report_own_message' } });
+    expect((await call('POST', `${messagePath(id)}/report`, as('alice', { reason: 'x'.repeat(501) }))).status).toBe(400);
+  });
+
+  it('takes a report of a conversation message from its other member', async () => {
+    const sent = await call('POST', `/api/conversations/${aliceBob}/messages`, as('alice', { content: 'hi' }));
+    const path = `/api/conversations/${aliceBob}/messages/${sent.body.id}/report`;
+    expect((await call('POST', path, as('bob', { reason: null }))).status).toBe(204);
+    expect((await call('POST', path, as('bob', { reason: null }))).status).toBe(409);
+    expect((await call('POST', path, as('carol', { reason: null }))).status).toBe(404);
+  });
+});

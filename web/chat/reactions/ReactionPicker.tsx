@@ -1,0 +1,116 @@
+// The popover of emojis to react with: the quick Unicode set and, when the
+// place offers them, custom emojis.
+import { X } from 'lucide-react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useI18n } from '../../core/i18n';
+import type { CustomEmoji } from '../../core/records';
+import { quickReactionEmojis } from './quickReactionEmojis';
+
+export interface ReactionPickerProps {
+  open: boolean;
+  allowCustomEmoji: boolean;
+  customEmojis: CustomEmoji[];
+  loadingCustomEmojis: boolean;
+  onPickUnicode: (emoji: string) => void;
+  onPickCustom: (emoji: CustomEmoji) => void;
+  onClose: () => void;
+}
+
+function customTitle(emoji: CustomEmoji): string {
+  return emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name;
+}
+
+export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
+  const { t } = useI18n();
+  const popover = useRef<HTMLDivElement | null>(null);
+  const close = useRef(onClose);
+  useEffect(() => {
+    close.current = onClose;
+  });
+
+  useEffect(() => {
+    if (!open) return;
+    const onPointer = (event: PointerEvent) => {
+      if (popover.current && !popover.current.contains(event.target as Node)) close.current();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') close.current();
+    };
+    document.addEventListener('pointerdown', onPointer, true);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPointer, true);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+
+  // Below the message when there is room in the list, else above it (the newest messages sit at the bottom).
+  const [above, setAbove] = useState(false);
+  useLayoutEffect(() => {
+    if (!open || !popover.current) return;
+    const box = popover.current.getBoundingClientRect();
+    const frame = popover.current.closest('.message-stream')?.getBoundingClientRect();
+    const floor = Math.min(frame?.bottom ?? window.innerHeight, window.innerHeight);
+    setAbove(box.bottom > floor - 8 && box.top - box.height - 40 > (frame?.top ?? 0));
+  }, [open]);
+
+  if (!open) return null;
+  return (
+    <div ref={popover} className={`dock-shell reaction-picker-popover${above ? ' is-above' : ''}`}>
+      <div className="reaction-picker-header">
+        <div>
+          <strong>{t('chat.reactionPicker.title')}</strong>
+          <span>{t('chat.reactionPicker.subtitle')}</span>
+        </div>
+        <button type="button" className="reaction-picker-close" aria-label={t('common.close')} onClick={onClose}>
+          <X size={14} aria-hidden="true" />
+        </button>
+      </div>
+      <div className="reaction-picker-section">
+        <div className="reaction-picker-section-title">{t('chat.reactionPicker.unicodeTitle')}</div>
+        <div className="reaction-picker-grid" role="listbox" aria-label={t('chat.reactionPicker.unicodeAria')}>
+          {quickReactionEmojis.map((emoji) => (
+            <button
+              key={emoji}
+              type="button"
+              className="reaction-picker-item"
+              aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
+              onClick={() => onPickUnicode(emoji)}
+            >
+              <span aria-hidden="true">{emoji}</span>
+            </button>
+          ))}
+        </div>
+      </div>
+      {allowCustomEmoji ? (
+        <div className="reaction-picker-section">
+          <div className="reaction-picker-section-title">{t('chat.reactionPicker.customTitle')}</div>
+          {loadingCustomEmojis ? (
+            <div className="reaction-picker-empty">{t('chat.reactionPicker.loading')}</div>
+          ) : customEmojis.length > 0 ? (
+            <div className="reaction-picker-grid is-custom" role="listbox" aria-label={t('chat.reactionPicker.customAria')}>
+              {customEmojis.map((emoji) => (
+                <button
+                  key={emoji.id}
+                  type="button"
+                  className="reaction-picker-item is-custom"
+                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: emoji.name })}
+                  title={customTitle(emoji)}
+                  onClick={() => onPickCustom(emoji)}
+                >
+                  <span className="reaction-picker-custom-image" aria-hidden="true">
+                    <img src={emoji.imageUrl} alt="" />
+                  </span>
+                  <span className="reaction-picker-custom-name">{emoji.name}</span>
+                  {emoji.isExternal ? <span className="reaction-picker-custom-source">{emoji.sourceServerName}</span> : null}
+                </button>
+              ))}
+            </div>
+          ) : (
+            <div className="reaction-picker-empty">{t('chat.reactionPicker.empty')}</div>
+          )}
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,260 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { AxiosError, AxiosHeaders } from 'axios';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MessageReaction } from '../../core/records';
+import { useAuthStore } from '../../core/session';
+import { useChannelMessageStore, useConversationStore, useToastStore } from '../../core/stores';
+import { makeMessage } from '../../core/test/storeFactories';
+
+const api = vi.hoisted(() => ({
+  addReaction: vi.fn(),
+  removeReaction: vi.fn(),
+  getReactionDetails: vi.fn(),
+  removeUserReaction: vi.fn(),
+  clearAllReactions: vi.fn(),
+}));
+const conversationApiMock = vi.hoisted(() => ({ addReaction: vi.fn(), removeReaction: vi.fn(), getReactionDetails: vi.fn(), clearAllReactions: vi.fn() }));
+const emojis = vi.hoisted(() => ({ server: vi.fn(), user: vi.fn() }));
+vi.mock('../../core/api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../core/api')>();
+  return {
+    ...actual,
+    messageApi: { ...actual.messageApi, ...api },
+    conversationApi: { ...actual.conversationApi, ...conversationApiMock },
+    serverApi: { ...actual.serverApi, getEmojis: emojis.server },
+    userApi: { ...actual.userApi, getEmojis: emojis.user },
+  };
+});
+
+const { ReactionTray } = await import('./ReactionTray');
+const { hubEventHandlers } = await import('../realtime/hubHandlers');
+const { resetPendingReactions } = await import('./pendingReactions');
+
+const channelId = 'channel-1';
+const messageId = 'm1';
+const scope = { kind: 'channel', channelId } as const;
+const unicode = (emoji: string, count: number, mine: boolean): MessageReaction => ({
+  key: emoji,
+  kind: 'unicode',
+  unicodeEmoji: emoji,
+  customEmoji: null,
+  count,
+  reactedByCurrentUser: mine,
+});
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+const stored = () => useChannelMessageStore.getState().messages[channelId]!.find((message) => message.id === messageId)!.reactions;
+const summary = () => stored().map((r) => `${r.unicodeEmoji}${r.count}${r.reactedByCurrentUser ? '*' : ''}`);
+const toasts = () => useToastStore.getState().toasts.map((toast) => [toast.type, toast.message]);
+const hub = (reactions: MessageReaction[]) => hubEventHandlers.get('MessageReactionUpdated')!({ channelId, messageId, reactions });
+const serverError = (status: number, body: unknown = {}) =>
+  new AxiosError('failed', 'ERR', undefined, undefined, { status, data: body, statusText: '', headers: {}, config: { headers: new AxiosHeaders() } });
+
+/** The tray as the row mounts it: it renders the store's list. */
+function ConnectedTray(props: { canManageReactions?: boolean; customEmojiSource?: { kind: 'server'; serverId: string } | null }) {
+  const reactions = useChannelMessageStore((state) => state.messages[channelId]?.find((message) => message.id === messageId)?.reactions ?? []);
+  return <ReactionTray scope={scope} messageId={messageId} reactions={reactions} canReact {...props} />;
+}
+
+function seed(reactions: MessageReaction[]) {
+  useChannelMessageStore.getState().setMessages(channelId, [makeMessage({ id: messageId, channelId, reactions })], false, messageId);
+}
+
+const pill = (emoji: string) => screen.getByRole('button', { name: new RegExp(`^${emoji} ile tepki verildi`) });
+
+beforeEach(() => {
+  for (const spy of [...Object.values(api), ...Object.values(conversationApiMock), emojis.server, emojis.user]) spy.mockReset();
+  resetPendingReactions();
+  useAuthStore.setState({ user: { id: 'me' } as never, isAuthenticated: true });
+  useChannelMessageStore.getState().reset();
+  useConversationStore.getState().reset();
+  useToastStore.setState({ toasts: [] });
+});
+
+describe('toggling a reaction', () => {
+  it('shows the change at once, keeps it through a hub event of someone else’s, and rolls back only its own on failure', async () => {
+    seed([unicode('🔥', 1, false)]);
+    render(<ConnectedTray />);
+    const request = deferred<unknown>();
+    api.addReaction.mockReturnValue(request.promise);
+
+    fireEvent.click(pill('🔥'));
+    expect(summary()).toEqual(['🔥2*']);
+    expect(pill('🔥')).toBeDisabled();
+
+    // Someone else adds 👍 while ours is in flight: the hub's list does not hold ours yet.
+    act(() => hub([unicode('🔥', 1, false), unicode('👍', 1, false)]));
+    expect(summary()).toEqual(['🔥2*', '👍1']);
+
+    await act(async () => request.reject(serverError(500)));
+    expect(summary()).toEqual(['🔥1', '👍1']);
+    expect(pill('🔥')).toBeEnabled();
+    expect(toasts()).toEqual([['error', 'The reaction could not be applied.']]);
+  });
+
+  it('the hub event of the own change and the answer agree, in either order, without counting twice', async () => {
+    seed([unicode('🔥', 1, false)]);
+    render(<ConnectedTray />);
+    const request = deferred<unknown>();
+    api.addReaction.mockReturnValue(request.promise);
+    fireEvent.click(pill('🔥'));
+    act(() => hub([unicode('🔥', 2, true)]));
+    expect(summary()).toEqual(['🔥2*']);
+    await act(async () => request.resolve({ reactions: [unicode('🔥', 2, true)] }));
+    expect(summary()).toEqual(['🔥2*']);
+
+    // Taking it back: the answer comes first, then the hub.
+    api.removeReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, false)] });
+    fireEvent.click(pill('🔥'));
+    expect(summary()).toEqual(['🔥1']);
+    await act(async () => {});
+    act(() => hub([unicode('🔥', 1, false)]));
+    expect(summary()).toEqual(['🔥1']);
+    expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
+  });
+
+  it('an answer without a list keeps the change; a pick of an emoji already given takes it back and closes the picker', async () => {
+    seed([unicode('🔥', 2, true)]);
+    const { container } = render(<ConnectedTray />);
+    api.addReaction.mockResolvedValue('');
+    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'React with 👍' }));
+    await act(async () => {});
+    expect(summary()).toEqual(['🔥2*', '👍1*']);
+    expect(container.querySelector('.reaction-picker-popover')).toBeNull();
+
+    api.removeReaction.mockResolvedValue(undefined);
+    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'React with 🔥' }));
+    await act(async () => {});
+    expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
+    expect(summary()).toEqual(['🔥1', '👍1*']);
+  });
+
+  it('two reactions in flight at once stay disabled each until their own answer', async () => {
+    seed([unicode('🔥', 1, false), unicode('👍', 1, false)]);
+    render(<ConnectedTray />);
+    const [first, second] = [deferred<unknown>(), deferred<unknown>()];
+    api.addReaction.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    fireEvent.click(pill('🔥'));
+    fireEvent.click(pill('👍'));
+    await act(async () => first.resolve({ reactions: [unicode('🔥', 2, true), unicode('👍', 1, false)] }));
+    expect(pill('🔥')).toBeEnabled();
+    expect(pill('👍')).toBeDisabled();
+    expect(summary()).toEqual(['🔥2*', '👍2*']);
+    await act(async () => second.resolve({ reactions: [unicode('🔥', 2, true), unicode('👍', 2, true)] }));
+    expect(summary()).toEqual(['🔥2*', '👍2*']);
+  });
+});
+
+describe('the tray’s shape', () => {
+  it('draws no zero-count reaction, and only the anchor when nothing shows', () => {
+    const { container } = render(
+      <ReactionTray scope={scope} messageId={messageId} reactions={[unicode('🔥', 0, false)]} canReact showInlineAddButtonWhenEmpty={false} />,
+    );
+    expect(container.innerHTML).toBe('<div class="message-reaction-tray-shell is-anchor-only"></div>');
+  });
+
+  it('asks for the custom emojis on the first opening of its picker, and not again once it has some', async () => {
+    seed([]);
+    emojis.server.mockResolvedValue([{ id: 'e1', name: 'party', imageUrl: 'https://cdn.test/p.png', isAnimated: false, isExternal: true, sourceServerName: 'Other' }]);
+    render(<ConnectedTray customEmojiSource={{ kind: 'server', serverId: 's1' }} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
+    expect(await screen.findByRole('button', { name: 'React with party' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
+    await act(async () => {});
+    expect(emojis.server).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the details dialog', () => {
+  const details = {
+    reactions: [
+      {
+        ...unicode('🔥', 2, true),
+        users: [
+          { userId: 'me', displayName: 'Me', username: 'me', avatarUrl: null, isCurrentUser: true },
+          { userId: 'ben', displayName: 'Ben', username: 'ben', avatarUrl: null, isCurrentUser: false },
+        ],
+      },
+    ],
+  };
+
+  it('lists who reacted; a moderator removes another’s reaction and the list reloads', async () => {
+    seed([unicode('🔥', 2, true)]);
+    api.getReactionDetails.mockResolvedValue(details);
+    api.removeUserReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, true)] });
+    render(<ConnectedTray canManageReactions />);
+    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    await act(async () => {});
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('2 reactions')).toBeInTheDocument();
+    expect(within(dialog).getByText('@ben')).toBeInTheDocument();
+    fireEvent.click(within(dialog).getAllByRole('button', { name: 'Remove' })[1]!);
+    await act(async () => {});
+    expect(api.removeUserReaction).toHaveBeenCalledWith(channelId, messageId, 'ben', { unicodeEmoji: '🔥' });
+    expect(summary()).toEqual(['🔥1*']);
+    expect(api.getReactionDetails).toHaveBeenCalledTimes(2);
+  });
+
+  it('the own row takes back the own reaction, as the dialog’s own button does', async () => {
+    seed([unicode('🔥', 2, true)]);
+    api.getReactionDetails.mockResolvedValue(details);
+    api.removeReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, false)] });
+    render(<ConnectedTray />);
+    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    await act(async () => {});
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Remove' }));
+    await act(async () => {});
+    expect(api.removeUserReaction).not.toHaveBeenCalled();
+    expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
+  });
+
+  it('a failed load shows its text in the dialog; a failed clear keeps the list and says so', async () => {
+    seed([unicode('🔥', 2, true)]);
+    api.getReactionDetails.mockRejectedValue(serverError(500));
+    api.clearAllReactions.mockRejectedValue(serverError(500));
+    render(<ConnectedTray canManageReactions />);
+    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    await act(async () => {});
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('The reaction details could not be loaded.')).toHaveClass('is-error');
+    expect(within(dialog).getByText('There are no users to show for this reaction.')).toBeInTheDocument();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Clear all reactions' }));
+    await act(async () => {});
+    expect(summary()).toEqual(['🔥2*']);
+    expect(toasts()).toEqual([['error', 'Reactions could not be cleared.']]);
+  });
+
+  it('in a conversation there is neither clear-all nor another person’s remove button', async () => {
+    useConversationStore.getState().setMessages('c1', [makeMessage({ id: messageId, conversationId: 'c1', reactions: [unicode('🔥', 2, true)] })], false, messageId);
+    conversationApiMock.getReactionDetails.mockResolvedValue(details);
+    render(
+      <ReactionTray scope={{ kind: 'conversation', conversationId: 'c1' }} messageId={messageId} reactions={[unicode('🔥', 2, true)]} canReact canManageReactions />,
+    );
+    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    await act(async () => {});
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).queryByRole('button', { name: 'Clear all reactions' })).toBeNull();
+    expect(within(dialog).getAllByRole('button', { name: 'Remove' })).toHaveLength(1);
+  });
+
+  it('a custom reaction missing its record is named "Emoji" and offers no removal', async () => {
+    const orphan: MessageReaction = { key: 'gone', kind: 'custom', unicodeEmoji: null, customEmoji: null, count: 1, reactedByCurrentUser: true };
+    api.getReactionDetails.mockResolvedValue({ reactions: [{ ...orphan, users: details.reactions[0]!.users }] });
+    render(<ReactionTray scope={scope} messageId={messageId} reactions={[orphan]} canReact canManageReactions />);
+    fireEvent.click(screen.getByRole('button', { name: 'emoji tepkisini görüntüle' }));
+    await act(async () => {});
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('Emoji')).toBeInTheDocument();
+    expect(within(dialog).queryByRole('button', { name: /Remove/ })).toBeNull();
+    expect(api.getReactionDetails).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '' });
+  });
+});

@@ -1,0 +1,21 @@
+import { jumpToMessage } from './jumpTo';
+import { hitTimeText } from './messagePreview';
+import type { SearchResult } from './searchResponse';
+
+export interface MessageSearchResultItemProps {
+  result: SearchResult;
+  onClose: () => void;
+}
+
+export function MessageSearchResultItem({ result, onClose }: MessageSearchResultItemProps) {
+  const { message, excerpt } = result;
+  return (
+    <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
+      <span className="chat-tool-item-line">
+        <span className="chat-tool-item-author">{message.authorDisplayName}</span>
+        <span className="chat-tool-item-time">{hitTimeText(message.createdAt)}</span>
+      </span>
+      <span className="chat-tool-item-preview">{excerpt}</span>
+    </button>
+  );
+}

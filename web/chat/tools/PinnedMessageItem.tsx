@@ -1,0 +1,22 @@
+import type { Translator } from '../../core/i18n';
+import type { Message } from '../../core/records';
+import { jumpToMessage } from './jumpTo';
+import { messagePreview, pinnedTimeText, pinPreviewLength } from './messagePreview';
+
+export interface PinnedMessageItemProps {
+  message: Message;
+  onClose: () => void;
+  t: Translator;
+}
+
+export function PinnedMessageItem({ message, onClose, t }: PinnedMessageItemProps) {
+  return (
+    <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
+      <span className="chat-tool-item-line">
+        <span className="chat-tool-item-author">{message.authorDisplayName}</span>
+        <span className="chat-tool-item-time">{pinnedTimeText(message, t)}</span>
+      </span>
+      <span className="chat-tool-item-preview">{messagePreview(message, pinPreviewLength, t)}</span>
+    </button>
+  );
+}

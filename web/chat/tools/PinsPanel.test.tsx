@@ -1,0 +1,60 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useChannelMessageStore } from '../../core/stores';
+import { makeMessage } from '../../core/test/storeFactories';
+
+const api = vi.hoisted(() => ({ getPins: vi.fn() }));
+vi.mock('../../core/api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../core/api')>();
+  return { ...actual, messageApi: { ...actual.messageApi, ...api } };
+});
+const { PinsPanel } = await import('./PinsPanel');
+
+const channelId = 'channel-1';
+const pin = (id: string, extra: object = {}) => makeMessage({ id, channelId, pinnedAt: null, ...extra });
+
+beforeEach(() => {
+  api.getPins.mockReset();
+  useChannelMessageStore.getState().reset();
+});
+
+describe('the pins panel', () => {
+  it('renders nothing while closed, and reloads when the refresh token changes', async () => {
+    api.getPins.mockResolvedValue({ items: [pin('a', { content: 'first' })] });
+    const { container, rerender } = render(<PinsPanel channelId={channelId} open={false} refreshToken={0} onClose={() => {}} />);
+    expect(container.innerHTML).toBe('');
+    rerender(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
+    await act(async () => {});
+    expect(screen.getByText('1 pinned messages')).toBeInTheDocument();
+    rerender(<PinsPanel channelId={channelId} open refreshToken={1} onClose={() => {}} />);
+    await act(async () => {});
+    expect(api.getPins).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows previews as text, the pin time or else the creation time, and jumps on a click', async () => {
+    const onClose = vi.fn();
+    api.getPins.mockResolvedValue([
+      pin('long', { content: 'z'.repeat(161), authorDisplayName: 'Ann' }),
+      pin('files', { content: '', attachments: [{}, {}], createdAt: 'not a time' }),
+      pin('html', { content: '<img src=x onerror=alert(1)>' }),
+    ]);
+    const { container } = render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={onClose} />);
+    await act(async () => {});
+    expect(screen.getByText(`${'z'.repeat(157)}...`)).toBeInTheDocument();
+    expect(screen.getByText('2 attachment message')).toBeInTheDocument();
+    expect(screen.getByText('not a time')).toBeInTheDocument();
+    expect(screen.getByText('<img src=x onerror=alert(1)>')).toBeInTheDocument();
+    expect(container.querySelector('img')).toBeNull();
+    fireEvent.click(screen.getByText('Ann'));
+    expect(useChannelMessageStore.getState().pendingJumpTarget).toEqual({ channelId, messageId: 'long', source: 'reply' });
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('a failed load says so, under its title', async () => {
+    api.getPins.mockRejectedValue(new Error('offline'));
+    render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
+    await act(async () => {});
+    expect(screen.getByText('Pins could not be opened')).toBeInTheDocument();
+    expect(screen.getByText('Pinned messages could not be loaded.')).toBeInTheDocument();
+  });
+});
