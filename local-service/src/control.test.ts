@@ -173,9 +173,9 @@ describe('routing', () => {
   });
 
   it('answers 501 with a code naming the route', async () => {
-    const answer = await call('POST', '/api/link-previews/resolve', { token: await token(), body: { url: 'https://example.test' } });
+    const answer = await call('POST', '/api/channels/00000000-0000-4000-8000-000000000000/interactions/commands', { token: await token(), body: {} });
     expect(answer.body.code).toBe('local.not_implemented');
-    expect(answer.body.message).toContain('POST /api/link-previews/resolve');
+    expect(answer.body.message).toContain('POST /api/channels/{channelId}/interactions/commands');
   });
 
   it('prefers literal segments over parameters', async () => {

@@ -19,6 +19,7 @@ export { MessageList, type MessageListProps } from './list/MessageList';
 export { MessageRow, type MessageRowProps } from './message/MessageRow';
 export { MessageContent, type MessageContentProps } from './message/MessageContent';
 export { LinkPreviewCard, type LinkPreviewCardProps } from './message/LinkPreviewCard';
+export { useLinkPreview, type LinkPreviewOptions, type LinkPreviewState } from './message/useLinkPreview';
 export { findPreviewableUrl, getLinkHost, isHttpUrl, splitLinks, trimLinkUrl, type LinkSegment } from './message/links';
 export * from './mentions';
 export * from './composer';

@@ -9,6 +9,7 @@ import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
 import { memberOf, newId, serverPermissions } from '../state.js';
 import { attachmentsOf } from './attachments.js';
+import { attachedPreview } from './linkPreviews.js';
 import { notifyMentions } from './mentionNotifications.js';
 import { nextMessageTime, reactionList, reactionKeyOf, toggleReaction } from './messageWriting.js';
 
@@ -79,7 +80,7 @@ const send: Handler = (ctx) => {
     isDeleted: false,
     pinnedAt: null,
     replyToMessageId,
-    linkPreview: null,
+    linkPreview: body.suppressLinkPreview === true ? null : attachedPreview(body.linkPreview, content),
     attachments,
     reactions: [],
   };
@@ -94,7 +95,9 @@ const edit: Handler = (ctx) => {
   const message = channelMessage(ctx, channel);
   const userId = me(ctx).id;
   if (message.authorId !== userId) throw forbidden('Only the author can edit a message.');
-  message.content = contentOf(bodyObject(ctx.body), message.attachments.length > 0);
+  const body = bodyObject(ctx.body);
+  message.content = contentOf(body, message.attachments.length > 0);
+  if (body.suppressLinkPreview === true) message.linkPreview = null;
   message.editedAt = nowIso(ctx.core);
   publishMessage(ctx, 'MessageUpdated', message);
   return ok(messageAnswer(ctx.core.state, message, userId));

@@ -19,6 +19,7 @@ import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
 import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
+import { linkPreviewHandlers } from './linkPreviews.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -42,4 +43,5 @@ export const handlers: Record<string, Handler> = {
   ...conversationMessageHandlers,
   ...attachmentHandlers,
   ...messageToolHandlers,
+  ...linkPreviewHandlers,
 };

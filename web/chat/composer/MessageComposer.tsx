@@ -3,7 +3,7 @@
 // A sent message is not added here: it arrives through the hub like any other.
 import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { messageApi } from '../../core/api';
+import { messageApi, type ChannelMessageBody } from '../../core/api';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { Role, ServerMember, SlashCommand } from '../../core/records';
 import { useAuthStore } from '../../core/session';
@@ -12,6 +12,8 @@ import { ComposerAttachmentChips } from '../attachments/ComposerAttachmentChips'
 import { AttachmentUploadError, uploadAttachments } from '../attachments/uploadAttachments';
 import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 import { MentionPopover, useMentionComposer } from '../mentions';
+import { LinkPreviewCard } from '../message/LinkPreviewCard';
+import { useLinkPreview } from '../message/useLinkPreview';
 import { sendTyping } from '../realtime';
 import { channelDraftPlace, storedDraft, useComposerDraftStore } from './draftStore';
 import { replyBarText, replyPreviewText } from './replyPreview';
@@ -105,6 +107,7 @@ function ChannelComposer({
   const display = composer.value;
   const isSlash = display.trimStart().startsWith('/');
   const parsed = parseSlashCommand(display);
+  const linkPreview = useLinkPreview(display, { disabled: isSlash });
   const slashQuery = findSlashCommandQuery(display, composer.selectionStart);
   const suggestions = slashQuery ? slashSuggestions(commands, slashQuery.query) : noCommands;
   const activeSlash = suggestions.length === 0 ? 0 : Math.min(slashIndex, suggestions.length - 1);
@@ -137,6 +140,9 @@ function ChannelComposer({
       toast.error(t('chat.command.attachmentsUnsupported'));
       return;
     }
+    // Taken now: the draft is emptied as soon as the message is on its way.
+    const previewToSend = linkPreview.isSuppressed ? null : linkPreview.preview;
+    const previewDismissed = linkPreview.isSuppressed;
     sendingCount.current += 1;
     setSending(sendingCount.current);
     let uploadFailed = false;
@@ -151,7 +157,10 @@ function ChannelComposer({
           uploadFailed = true;
           throw error instanceof AttachmentUploadError ? error.cause : error;
         }
-        await messageApi.send(channelId, { content: encoded, replyToMessageId: replyTarget?.id ?? null, attachments: uploaded });
+        const body: ChannelMessageBody = { content: encoded, replyToMessageId: replyTarget?.id ?? null, attachments: uploaded };
+        if (previewToSend) body.linkPreview = previewToSend;
+        if (previewDismissed) body.suppressLinkPreview = true;
+        await messageApi.send(channelId, body);
       }
       // Cleared in the store too: the user may have left the channel meanwhile.
       useComposerDraftStore.getState().draftSent(place);
@@ -228,6 +237,16 @@ function ChannelComposer({
       />
       <div className="composer-main is-chat-main">
         <ComposerAttachmentChips attachments={attachments} busy={busy} onRemove={onAttachmentRemove} />
+        {(linkPreview.loading || linkPreview.preview) && !linkPreview.isSuppressed ? (
+          <LinkPreviewCard
+            className="is-composer-preview"
+            preview={linkPreview.preview}
+            url={linkPreview.url}
+            loading={linkPreview.loading}
+            dismissible
+            onDismiss={linkPreview.dismissPreview}
+          />
+        ) : null}
         {replyTarget ? (
           <div className="composer-reply-bar">
             <div className="composer-reply-copy">

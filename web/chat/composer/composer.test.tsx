@@ -12,9 +12,13 @@ const api = vi.hoisted(() => ({
   createAttachmentUploadSession: vi.fn(),
   getAttachmentAccessUrl: vi.fn(),
 }));
+const resolvePreview = vi.hoisted(() =>
+  vi.fn(async (url: string) => ({ url, siteName: 'a.test', title: 'A page', description: null, imageUrl: null })),
+);
 vi.mock('../../core/api', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../../core/api')>()),
   messageApi: api,
+  linkPreviewApi: { resolve: resolvePreview },
 }));
 const upload = vi.hoisted(() => vi.fn(async () => {}));
 vi.mock('../../core/bridge', async (importOriginal) => ({
@@ -318,4 +322,26 @@ it('refuses to say more than the service did when a send is refused by code', as
   type('hi');
   enter();
   await waitFor(() => expect(toasts()).toEqual([['error', 'Your ability to send messages is restricted.']]));
+});
+
+describe('link preview of the draft', () => {
+  it('sends the preview shown, or the dismissal of it', async () => {
+    render(<Harness channelId="c1" />);
+    type('look https://a.test/page');
+    const card = await screen.findByRole('button', { name: /A page/ }, { timeout: 2000 });
+    expect(card.closest('.link-preview-card')?.classList.contains('is-composer-preview')).toBe(true);
+    enter();
+    await waitFor(() => expect(api.send).toHaveBeenCalledTimes(1));
+    expect(api.send.mock.calls[0]![1]).toMatchObject({ linkPreview: { url: 'https://a.test/page', title: 'A page' } });
+    expect(api.send.mock.calls[0]![1]).not.toHaveProperty('suppressLinkPreview');
+
+    type('again https://a.test/page');
+    await screen.findByRole('button', { name: /A page/ }, { timeout: 2000 });
+    fireEvent.click(screen.getByRole('button', { name: 'Bağlantı önizlemesini gizle' }));
+    expect(document.querySelector('.link-preview-card')).toBeNull();
+    enter();
+    await waitFor(() => expect(api.send).toHaveBeenCalledTimes(2));
+    expect(api.send.mock.calls[1]![1]).toMatchObject({ suppressLinkPreview: true });
+    expect(api.send.mock.calls[1]![1]).not.toHaveProperty('linkPreview');
+  });
 });
