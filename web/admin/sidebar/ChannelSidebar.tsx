@@ -12,6 +12,9 @@ import { useNotificationStore, useReadStateStore, useServerStore, useVoiceStore,
 import { ServerExitDialog } from '../exit/ServerExitDialog';
 import type { ServerExitMode } from '../permissions';
 import { ServerSettingsModal } from '../settings/ServerSettingsModal';
+import { ChannelCreateDialog, type ChannelCreateDraft } from '../channels/ChannelCreateDialog';
+import { ChannelManageDialog, type ChannelManageMode } from '../channels/ChannelManageDialog';
+import { InviteModal } from '../invites/InviteModal';
 import { buildTopLevelLayout, channelsByCategory, moveLayoutItem, sortByPosition, type LayoutDropTarget } from '../layout/channelLayout';
 import { LayoutDragPreview } from '../layout/LayoutDragPreview';
 import { useChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
@@ -19,7 +22,6 @@ import { useLayoutSaver } from '../layout/useLayoutSaver';
 import { useFloatingDismiss } from '../shared/useFloatingDismiss';
 import { ChannelTree, type SidebarEntity } from './ChannelTree';
 import { MenuItems, type MenuItemLook } from './MenuItems';
-import { PendingDialog } from './PendingDialog';
 import { SidebarContextMenu } from './SidebarContextMenu';
 import { ServerHeader } from './ServerHeader';
 import { entityMenuEntries, sidebarAccess, type EntityMenuAction, type ServerMenuAction } from './sidebarAccess';
@@ -39,14 +41,7 @@ export interface ChannelSidebarProps {
   onRefreshStructure: () => Promise<void>;
 }
 
-/** Where a new channel or category goes, as the create dialog takes it. */
-export interface ChannelCreateDraft {
-  kind: 'channel' | 'category';
-  categoryId: string | null;
-  insertTarget: LayoutDropTarget;
-}
-
-export type ChannelManageMode = 'edit' | 'permissions' | 'delete';
+export type { ChannelCreateDraft, ChannelManageMode };
 
 type ContextMenu =
   | { kind: 'entity'; entity: SidebarEntity; x: number; y: number }
@@ -177,7 +172,6 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   };
 
   const entityEntries = contextMenu?.kind === 'entity' ? entityMenuEntries(access, contextMenu.entity.itemType) : null;
-  const manageTitle = manage ? t(manage.mode === 'edit' ? 'common.settings' : manage.mode === 'permissions' ? 'common.permissions' : 'common.delete') : '';
 
   return (
     <>
@@ -261,13 +255,25 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         </SidebarContextMenu>
       ) : null}
       {createDraft ? (
-        <PendingDialog
-          title={t(createDraft.kind === 'channel' ? 'channelSidebar.serverMenu.createChannel' : 'channelSidebar.serverMenu.createCategory')}
-          subject={createDraft.categoryId ? categories.find((category) => category.id === createDraft.categoryId)?.name : undefined}
+        <ChannelCreateDialog
+          serverId={server.id}
+          draft={createDraft}
+          categories={categories}
+          saveChannelLayout={saveChannelLayout}
+          onRefreshStructure={onRefreshStructure}
           onClose={() => setCreateDraft(null)}
         />
       ) : null}
-      {manage ? <PendingDialog title={manageTitle} subject={manage.entity.name} onClose={() => setManage(null)} /> : null}
+      {manage ? (
+        <ChannelManageDialog
+          key={`${manage.entity.itemType}:${manage.entity.id}:${manage.mode}`}
+          serverId={server.id}
+          entity={manage.entity}
+          mode={manage.mode}
+          onRefreshStructure={onRefreshStructure}
+          onClose={() => setManage(null)}
+        />
+      ) : null}
       {exitMode ? (
         <ServerExitDialog
           key={server.id}
@@ -277,7 +283,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
           onExited={() => useWorkspaceStore.getState().setActiveWorkspace('friends')}
         />
       ) : null}
-      {inviteOpen ? <PendingDialog title={t('channelSidebar.serverMenu.invite')} subject={server.name} onClose={() => setInviteOpen(false)} /> : null}
+      {inviteOpen ? <InviteModal key={server.id} server={server} onClose={() => setInviteOpen(false)} /> : null}
       {settingsOpen ? (
         <ServerSettingsModal
           server={server}
