@@ -156,6 +156,8 @@ describe('creating invites', () => {
     const { expiresAt, createdAt } = created.body;
     expect(Date.parse(expiresAt) - Date.parse(createdAt)).toBe(24 * 3_600_000);
     expect(created.body).toMatchObject({ maxUses: null, useCount: 0, creatorDisplayName: 'Bob' });
+    // Shown in capitals, so its case must not matter.
+    expect(created.body.code).toMatch(/^[A-HJ-NP-Z2-9]{8}$/);
     const joined = await call('POST', `/api/invites/${created.body.code}/join`, as('dave'));
     expect(joined.body).toMatchObject({ id: lounge });
     expect((await call('POST', `/api/servers/${studyHall}/invites`, as('dave'))).status).toBe(404);
