@@ -50,17 +50,18 @@ function mount(permissions: PermissionName[] = all) {
   store.setRoles('s', [role('everyone', '@everyone', true), role('mods', 'Moderator')]);
   store.setMembers('s', [makeMember({ userId: 'bob', displayName: 'Bob', nickname: null }), makeMember({ userId: 'carol', displayName: 'Carol', nickname: 'Caz' })]);
   const onRefreshStructure = vi.fn(async () => undefined);
-  render(
+  const sidebar = (of: typeof shown) => (
     <ChannelSidebar
-      server={shown}
+      server={of}
       onSelectChannel={vi.fn()}
       onOpenDirectMessage={vi.fn()}
       onInviteToServer={vi.fn(async () => undefined)}
       onUpdateBlockedUser={vi.fn(async () => undefined)}
       onRefreshStructure={onRefreshStructure}
-    />,
+    />
   );
-  return { onRefreshStructure };
+  const view = render(sidebar(shown));
+  return { onRefreshStructure, switchServer: (to: typeof shown) => view.rerender(sidebar(to)) };
 }
 
 const rowShell = (name: string) => screen.getByRole('button', { name: new RegExp(`^${name}`) }).closest('.channel-row-shell') as HTMLElement;
@@ -166,6 +167,14 @@ describe('creating', () => {
 });
 
 describe('settings and deletion', () => {
+  it('leaves a dialog behind on the server it was opened on', () => {
+    const { switchServer } = mount();
+    openEntity('random', 'Delete');
+    switchServer(server('t', 'Other', { currentUserPermissions: all }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(api.deleteChannel).not.toHaveBeenCalled();
+  });
+
   it('saves a category on Enter but not a channel, trimmed, then reloads', async () => {
     const { onRefreshStructure } = mount();
     api.updateCategory.mockResolvedValue(category('chat', 'Talk', 1));

@@ -79,9 +79,12 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   const [collapsed, setCollapsed] = useState<Record<string, boolean>>({});
   const [exitMode, setExitMode] = useState<ServerExitMode | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [inviteOpen, setInviteOpen] = useState(false);
-  const [createDraft, setCreateDraft] = useState<ChannelCreateDraft | null>(null);
-  const [manage, setManage] = useState<{ entity: SidebarEntity; mode: ChannelManageMode } | null>(null);
+  // Each dialog belongs to the server it was opened on: a switch of servers leaves it behind.
+  const [inviteFor, setInviteFor] = useState<string | null>(null);
+  const [createState, setCreateDraft] = useState<(ChannelCreateDraft & { serverId: string }) | null>(null);
+  const [manageState, setManage] = useState<{ entity: SidebarEntity; mode: ChannelManageMode; serverId: string } | null>(null);
+  const createDraft = createState?.serverId === server.id ? createState : null;
+  const manage = manageState?.serverId === server.id ? manageState : null;
 
   const menuRef = useRef<HTMLDivElement>(null);
   const closeMenus = () => {
@@ -103,7 +106,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
 
   const openCreate = (draft: ChannelCreateDraft) => {
     closeMenus();
-    setCreateDraft(draft);
+    setCreateDraft({ ...draft, serverId: server.id });
   };
   const topLevelEnd = (): LayoutDropTarget => ({ scope: 'top-level', index: buildTopLevelLayout(categories, channels).length });
 
@@ -114,7 +117,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         setSettingsOpen(true);
         return;
       case 'invite':
-        setInviteOpen(true);
+        setInviteFor(server.id);
         return;
       case 'createChannel':
         openCreate({ kind: 'channel', categoryId: null, insertTarget: topLevelEnd() });
@@ -150,7 +153,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
       openCreate({ kind: 'channel', categoryId: entity.id, insertTarget: { scope: 'category', categoryId: entity.id, index: count } });
       return;
     }
-    setManage({ entity, mode: action === 'settings' ? 'edit' : action });
+    setManage({ entity, mode: action === 'settings' ? 'edit' : action, serverId: server.id });
   };
 
   const entityLook = (action: EntityMenuAction): MenuItemLook => {
@@ -283,7 +286,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
           onExited={() => useWorkspaceStore.getState().setActiveWorkspace('friends')}
         />
       ) : null}
-      {inviteOpen ? <InviteModal key={server.id} server={server} onClose={() => setInviteOpen(false)} /> : null}
+      {inviteFor === server.id ? <InviteModal key={server.id} server={server} onClose={() => setInviteFor(null)} /> : null}
       {settingsOpen ? (
         <ServerSettingsModal
           server={server}
