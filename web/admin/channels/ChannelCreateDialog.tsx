@@ -13,6 +13,7 @@ import { ModalFrame } from '../shared/ModalFrame';
 import { ChannelTopicField } from './ChannelTopicField';
 import { trimOrNull } from './overrideRows';
 import { placeNewItem, type CreatedItem } from './placeNewItem';
+import '../admin.css';
 import './channelDialogs.css';
 
 /** Where a new channel or category goes, as the create dialog takes it. */

@@ -12,6 +12,7 @@ import { ChannelTopicField } from './ChannelTopicField';
 import { CompactOverridesEditor } from './CompactOverridesEditor';
 import { overridesToSave, trimOrNull } from './overrideRows';
 import { useEntityOverrides } from './useEntityOverrides';
+import '../admin.css';
 import './channelDialogs.css';
 
 export type ChannelManageMode = 'edit' | 'permissions' | 'delete';

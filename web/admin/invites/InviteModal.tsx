@@ -11,6 +11,7 @@ import { buildInviteLink } from './inviteLinks';
 import { formatInviteDate, inviteUseLimit } from './inviteFormat';
 import { useCopyMark } from './useCopyMark';
 import { usePreparedInvite } from './usePreparedInvite';
+import '../admin.css';
 import './invites.css';
 
 export interface InviteModalProps {
