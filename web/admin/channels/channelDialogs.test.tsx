@@ -226,9 +226,12 @@ describe('the compact override editor', () => {
     denyPermissions: [],
     ...overrides,
   });
-  const card = (label: string) => screen.getByRole('region', { name: label });
-  const chip = (label: string, side: 'Allow' | 'Deny', permission: string) =>
-    within(within(card(label)).getByRole('group', { name: side })).getByRole('button', { name: permission });
+  // Found by text, not by role: role look-ups over 150 chips are slow enough to time out on a busy machine.
+  const chip = (label: string, side: 'Allow' | 'Deny', permission: string) => {
+    const group = document.querySelector(`section[aria-label="${label}"] [role="group"][aria-label="${side}"]`) as HTMLElement;
+    return within(group).getByText(permission).closest('button')!;
+  };
+  const cards = () => [...document.querySelectorAll('.channel-override-card')].map((card) => card.getAttribute('aria-label'));
 
   it('opens a channel without rules on the @everyone row alone, and saves it unchanged as an empty list', async () => {
     const { onRefreshStructure } = mount();
@@ -238,7 +241,7 @@ describe('the compact override editor', () => {
     const save = within(dialog).getByRole('button', { name: 'Save permissions' });
     expect(save).toBeDisabled();
     await waitFor(() => expect(save).toBeEnabled());
-    expect(within(dialog).getAllByRole('region').map((region) => region.getAttribute('aria-label'))).toEqual(['@everyone']);
+    expect(cards()).toEqual(['@everyone']);
     fireEvent.click(save);
     await waitFor(() => expect(api.replaceChannelPermissions).toHaveBeenCalledWith('s', 'general', []));
     expect(toastTexts('success')).toEqual(['Permissions updated']);
@@ -265,14 +268,13 @@ describe('the compact override editor', () => {
     ]);
     api.replaceCategoryPermissions.mockResolvedValue(undefined);
     const dialog = openEntity('[Chat]', 'Permissions');
-    await waitFor(() => expect(within(dialog).getAllByRole('region')).toHaveLength(2));
     // The @everyone rule comes first, whatever the order received.
-    expect(within(dialog).getAllByRole('region').map((region) => region.getAttribute('aria-label'))).toEqual(['@everyone', 'Caz']);
+    await waitFor(() => expect(cards()).toEqual(['@everyone', 'Caz']));
     for (let time = 0; time < 2; time += 1) {
       fireEvent.change(within(dialog).getByLabelText('Add a rule for a role'), { target: { value: 'mods' } });
-      fireEvent.click(within(dialog).getAllByRole('button', { name: 'Add' })[0]!);
+      fireEvent.click(within(dialog).getAllByText('Add')[0]!);
     }
-    expect(within(dialog).getAllByRole('region')).toHaveLength(3);
+    expect(cards()).toEqual(['@everyone', 'Caz', 'Moderator']);
     expect(within(dialog).getByLabelText('Add a rule for a role')).toHaveValue('');
 
     const sendDenied = chip('@everyone', 'Deny', 'Send messages');
