@@ -21,3 +21,7 @@ export { ModalFrame, type ModalFrameProps } from './shared/ModalFrame';
 export { dragThresholdPx, usePointerDrag, type DragPoint, type PointerDrag, type PointerDragOptions } from './shared/usePointerDrag';
 export { useFloatingDismiss, type FloatingDismissOptions } from './shared/useFloatingDismiss';
 export { createRequestGuard, useLatestRequest, type RequestGuard } from './shared/useLatestRequest';
+export { InviteModal, type InviteModalProps } from './invites/InviteModal';
+export { useCopyMark, writeToClipboard, copiedMarkMs, type CopyMark } from './invites/useCopyMark';
+export { formatInviteDate, inviteDateOptions, inviteUseLimit } from './invites/inviteFormat';
+export { normalizeOverrideRow, permissionGroups, togglePermissionState, type PermissionGroup, type PermissionSide } from './overrides/overrideRules';

@@ -3,6 +3,8 @@ import { attachmentHandlers } from './attachments.js';
 import { authHandlers } from './auth.js';
 import { blockHandlers } from './blocks.js';
 import { channelLayoutHandlers } from './channelLayout.js';
+import { channelPermissionHandlers } from './channelPermissions.js';
+import { channelStructureHandlers } from './channelStructure.js';
 import { channelMessageActionHandlers } from './channelMessageActions.js';
 import { channelMessageHandlers } from './channelMessages.js';
 import { conversationMessageHandlers } from './conversationMessages.js';
@@ -10,6 +12,7 @@ import { conversationHandlers } from './conversations.js';
 import { friendHandlers } from './friends.js';
 import { friendRequestHandlers } from './friendRequests.js';
 import { groupHandlers } from './groups.js';
+import { inviteCreationHandlers } from './inviteCreation.js';
 import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
 import { profileHandlers } from './profiles.js';
@@ -44,4 +47,7 @@ export const handlers: Record<string, Handler> = {
   ...attachmentHandlers,
   ...messageToolHandlers,
   ...linkPreviewHandlers,
+  ...channelStructureHandlers,
+  ...channelPermissionHandlers,
+  ...inviteCreationHandlers,
 };

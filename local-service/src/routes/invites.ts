@@ -26,7 +26,7 @@ function inviteOf(ctx: RequestContext): InviteRecord {
   return invite;
 }
 
-function inviteAnswer(state: State, invite: InviteRecord) {
+export function inviteAnswer(state: State, invite: InviteRecord) {
   return {
     id: invite.id,
     code: invite.code,

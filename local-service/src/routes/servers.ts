@@ -19,7 +19,7 @@ export function serverAnswer(ctx: RequestContext, server: ServerRecord) {
   };
 }
 
-function channelAnswer(channel: ChannelRecord, permissions: string[]) {
+export function channelAnswer(channel: ChannelRecord, permissions: string[]) {
   return { ...channel, currentUserPermissions: permissions, effectivePermissions: permissions };
 }
 

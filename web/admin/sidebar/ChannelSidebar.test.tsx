@@ -289,9 +289,9 @@ describe('the menus', () => {
     fireEvent.click(within(menu).getByRole('menuitem', { name: 'Create channel' }));
     expect(screen.queryByRole('menu')).toBeNull();
     const dialog = screen.getByRole('dialog', { name: 'Create channel' });
-    expect(within(dialog).getByText('Chat')).toBeTruthy();
+    expect(within(dialog).getByText('Add a new channel inside "Chat".')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Add channel' }).className).toContain('is-active');
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
 
     fireEvent.contextMenu(document.querySelector('.channel-tree')!);
     expect(screen.getByRole('menu', { name: 'Create channel' })).toBeTruthy();

@@ -12,6 +12,9 @@ import { useNotificationStore, useReadStateStore, useServerStore, useVoiceStore,
 import { ServerExitDialog } from '../exit/ServerExitDialog';
 import type { ServerExitMode } from '../permissions';
 import { ServerSettingsModal } from '../settings/ServerSettingsModal';
+import { ChannelCreateDialog, type ChannelCreateDraft } from '../channels/ChannelCreateDialog';
+import { ChannelManageDialog, type ChannelManageMode } from '../channels/ChannelManageDialog';
+import { InviteModal } from '../invites/InviteModal';
 import { buildTopLevelLayout, channelsByCategory, moveLayoutItem, sortByPosition, type LayoutDropTarget } from '../layout/channelLayout';
 import { LayoutDragPreview } from '../layout/LayoutDragPreview';
 import { useChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
@@ -19,7 +22,6 @@ import { useLayoutSaver } from '../layout/useLayoutSaver';
 import { useFloatingDismiss } from '../shared/useFloatingDismiss';
 import { ChannelTree, type SidebarEntity } from './ChannelTree';
 import { MenuItems, type MenuItemLook } from './MenuItems';
-import { PendingDialog } from './PendingDialog';
 import { SidebarContextMenu } from './SidebarContextMenu';
 import { ServerHeader } from './ServerHeader';
 import { entityMenuEntries, sidebarAccess, type EntityMenuAction, type ServerMenuAction } from './sidebarAccess';
@@ -39,14 +41,7 @@ export interface ChannelSidebarProps {
   onRefreshStructure: () => Promise<void>;
 }
 
-/** Where a new channel or category goes, as the create dialog takes it. */
-export interface ChannelCreateDraft {
-  kind: 'channel' | 'category';
-  categoryId: string | null;
-  insertTarget: LayoutDropTarget;
-}
-
-export type ChannelManageMode = 'edit' | 'permissions' | 'delete';
+export type { ChannelCreateDraft, ChannelManageMode };
 
 type ContextMenu =
   | { kind: 'entity'; entity: SidebarEntity; x: number; y: number }
@@ -84,9 +79,12 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   const [collapsed, setCollapsed] = useState<Record<string, boolean>>({});
   const [exitMode, setExitMode] = useState<ServerExitMode | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [inviteOpen, setInviteOpen] = useState(false);
-  const [createDraft, setCreateDraft] = useState<ChannelCreateDraft | null>(null);
-  const [manage, setManage] = useState<{ entity: SidebarEntity; mode: ChannelManageMode } | null>(null);
+  // Each dialog belongs to the server it was opened on: a switch of servers leaves it behind.
+  const [inviteFor, setInviteFor] = useState<string | null>(null);
+  const [createState, setCreateDraft] = useState<(ChannelCreateDraft & { serverId: string }) | null>(null);
+  const [manageState, setManage] = useState<{ entity: SidebarEntity; mode: ChannelManageMode; serverId: string } | null>(null);
+  const createDraft = createState?.serverId === server.id ? createState : null;
+  const manage = manageState?.serverId === server.id ? manageState : null;
 
   const menuRef = useRef<HTMLDivElement>(null);
   const closeMenus = () => {
@@ -108,7 +106,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
 
   const openCreate = (draft: ChannelCreateDraft) => {
     closeMenus();
-    setCreateDraft(draft);
+    setCreateDraft({ ...draft, serverId: server.id });
   };
   const topLevelEnd = (): LayoutDropTarget => ({ scope: 'top-level', index: buildTopLevelLayout(categories, channels).length });
 
@@ -119,7 +117,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         setSettingsOpen(true);
         return;
       case 'invite':
-        setInviteOpen(true);
+        setInviteFor(server.id);
         return;
       case 'createChannel':
         openCreate({ kind: 'channel', categoryId: null, insertTarget: topLevelEnd() });
@@ -155,7 +153,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
       openCreate({ kind: 'channel', categoryId: entity.id, insertTarget: { scope: 'category', categoryId: entity.id, index: count } });
       return;
     }
-    setManage({ entity, mode: action === 'settings' ? 'edit' : action });
+    setManage({ entity, mode: action === 'settings' ? 'edit' : action, serverId: server.id });
   };
 
   const entityLook = (action: EntityMenuAction): MenuItemLook => {
@@ -177,7 +175,6 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   };
 
   const entityEntries = contextMenu?.kind === 'entity' ? entityMenuEntries(access, contextMenu.entity.itemType) : null;
-  const manageTitle = manage ? t(manage.mode === 'edit' ? 'common.settings' : manage.mode === 'permissions' ? 'common.permissions' : 'common.delete') : '';
 
   return (
     <>
@@ -261,13 +258,25 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         </SidebarContextMenu>
       ) : null}
       {createDraft ? (
-        <PendingDialog
-          title={t(createDraft.kind === 'channel' ? 'channelSidebar.serverMenu.createChannel' : 'channelSidebar.serverMenu.createCategory')}
-          subject={createDraft.categoryId ? categories.find((category) => category.id === createDraft.categoryId)?.name : undefined}
+        <ChannelCreateDialog
+          serverId={server.id}
+          draft={createDraft}
+          categories={categories}
+          saveChannelLayout={saveChannelLayout}
+          onRefreshStructure={onRefreshStructure}
           onClose={() => setCreateDraft(null)}
         />
       ) : null}
-      {manage ? <PendingDialog title={manageTitle} subject={manage.entity.name} onClose={() => setManage(null)} /> : null}
+      {manage ? (
+        <ChannelManageDialog
+          key={`${manage.entity.itemType}:${manage.entity.id}:${manage.mode}`}
+          serverId={server.id}
+          entity={manage.entity}
+          mode={manage.mode}
+          onRefreshStructure={onRefreshStructure}
+          onClose={() => setManage(null)}
+        />
+      ) : null}
       {exitMode ? (
         <ServerExitDialog
           key={server.id}
@@ -277,7 +286,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
           onExited={() => useWorkspaceStore.getState().setActiveWorkspace('friends')}
         />
       ) : null}
-      {inviteOpen ? <PendingDialog title={t('channelSidebar.serverMenu.invite')} subject={server.name} onClose={() => setInviteOpen(false)} /> : null}
+      {inviteFor === server.id ? <InviteModal key={server.id} server={server} onClose={() => setInviteFor(null)} /> : null}
       {settingsOpen ? (
         <ServerSettingsModal
           server={server}

@@ -24,3 +24,5 @@ export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
+export { inviteModal } from './inviteModal';
+export { invite } from './invite';

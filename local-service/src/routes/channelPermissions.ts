@@ -1,0 +1,109 @@
+// The permission overrides of a category or a channel, read and replaced as a
+// whole. A category's rules live under /categories/, a channel's under
+// /channels/. The service checks every rule before it keeps any of them.
+import type { Handler, RequestContext } from '../core.js';
+import { ApiError, bodyObject, isObject, ok } from '../http.js';
+import type { OverrideRecord, OverrideTargetType } from '../overrideState.js';
+import { overrideAnswer, overridesOf } from '../overrideState.js';
+import type { Permission } from '../permissions.js';
+import { permissionCatalog } from '../permissions.js';
+import { memberServer } from '../socialAnswers.js';
+import type { ServerRecord } from '../state.js';
+import { memberOf, newId } from '../state.js';
+import { announceStructureChanged, requirePermission } from './channelStructure.js';
+
+type Resource = 'channel' | 'category';
+
+function invalid(message: string): ApiError {
+  return new ApiError(400, 'channels.overrides_invalid', message);
+}
+
+function resourceId(ctx: RequestContext, server: ServerRecord, resource: Resource): string {
+  const state = ctx.core.state;
+  if (resource === 'channel') {
+    const channel = state.channels.get(ctx.params.channelId ?? '');
+    if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
+    return channel.id;
+  }
+  const category = state.categories.get(ctx.params.categoryId ?? '');
+  if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
+  return category.id;
+}
+
+const knownPermissions = new Set<string>(permissionCatalog);
+
+function permissionList(value: unknown, what: string): Permission[] {
+  if (!Array.isArray(value)) throw invalid(`Every rule needs a list of ${what} permissions.`);
+  for (const name of value) {
+    if (typeof name !== 'string' || !knownPermissions.has(name)) throw invalid(`${String(name)} is not a permission.`);
+  }
+  return [...new Set(value as Permission[])];
+}
+
+function ruleOf(ctx: RequestContext, server: ServerRecord, entry: unknown): OverrideRecord {
+  const state = ctx.core.state;
+  if (!isObject(entry)) throw invalid('Every rule is an object.');
+  const targetType = entry.targetType as OverrideTargetType;
+  if (targetType !== 'Everyone' && targetType !== 'Role' && targetType !== 'Member') throw invalid('A rule concerns Everyone, a Role or a Member.');
+  const targetRoleId = targetType === 'Role' ? entry.targetRoleId : null;
+  const targetUserId = targetType === 'Member' ? entry.targetUserId : null;
+  if (targetType === 'Role') {
+    const role = typeof targetRoleId === 'string' ? state.roles.get(targetRoleId) : undefined;
+    if (!role || role.serverId !== server.id) throw invalid('A role rule needs one of this server\'s roles.');
+  }
+  if (targetType === 'Member' && (typeof targetUserId !== 'string' || !memberOf(state, server.id, targetUserId))) {
+    throw invalid('A member rule needs a member of this server.');
+  }
+  const allowPermissions = permissionList(entry.allowPermissions, 'allowed');
+  const denyPermissions = permissionList(entry.denyPermissions, 'denied');
+  if (allowPermissions.some((permission) => denyPermissions.includes(permission))) {
+    throw invalid('A rule cannot both allow and deny one permission.');
+  }
+  return {
+    id: newId(),
+    targetType,
+    targetRoleId: targetRoleId as string | null,
+    targetUserId: targetUserId as string | null,
+    allowPermissions,
+    denyPermissions,
+  };
+}
+
+const overrideEditors: Permission[] = ['EditChannels', 'ManageRoles'];
+
+const read =
+  (resource: Resource): Handler =>
+  (ctx) => {
+    const server = memberServer(ctx);
+    requirePermission(ctx, server, overrideEditors, 'channels.overrides_forbidden');
+    const id = resourceId(ctx, server, resource);
+    return ok((overridesOf(ctx.core.state).get(id) ?? []).map(overrideAnswer));
+  };
+
+const replace =
+  (resource: Resource): Handler =>
+  (ctx) => {
+    const server = memberServer(ctx);
+    requirePermission(ctx, server, overrideEditors, 'channels.overrides_forbidden');
+    const id = resourceId(ctx, server, resource);
+    const { overrides } = bodyObject(ctx.body);
+    if (!Array.isArray(overrides)) throw invalid('The body needs a list of overrides.');
+    const rules = overrides.map((entry) => ruleOf(ctx, server, entry));
+    const targets = new Set<string>();
+    for (const rule of rules) {
+      const target = `${rule.targetType}:${rule.targetRoleId ?? ''}:${rule.targetUserId ?? ''}`;
+      if (targets.has(target)) throw invalid('Two rules concern the same target.');
+      targets.add(target);
+    }
+    if (rules.length === 0) overridesOf(ctx.core.state).delete(id);
+    else overridesOf(ctx.core.state).set(id, rules);
+    announceStructureChanged(ctx, server.id);
+    return ok();
+  };
+
+export const channelPermissionHandlers: Record<string, Handler> = {
+  'GET /api/servers/{serverId}/channels/{channelId}/permissions': read('channel'),
+  'PUT /api/servers/{serverId}/channels/{channelId}/permissions': replace('channel'),
+  'GET /api/servers/{serverId}/categories/{categoryId}/permissions': read('category'),
+  'PUT /api/servers/{serverId}/categories/{categoryId}/permissions': replace('category'),
+};

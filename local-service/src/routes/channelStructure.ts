@@ -1,0 +1,175 @@
+// Creating, renaming and deleting a server's channels and categories. A new
+// item goes to the end of its list; the client then saves the layout it wants.
+// Every member hears of each change and reloads the server's structure.
+import type { Handler, RequestContext } from '../core.js';
+import { me } from '../core.js';
+import { ApiError, bodyObject, ok } from '../http.js';
+import { overridesOf } from '../overrideState.js';
+import type { Permission } from '../permissions.js';
+import { memberServer } from '../socialAnswers.js';
+import { socialOf } from '../socialState.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
+import { newId, serverPermissions } from '../state.js';
+import { channelAnswer } from './servers.js';
+
+export const channelNameMaxLength = 100;
+export const channelTopicMaxLength = 120;
+
+export function requirePermission(ctx: RequestContext, server: ServerRecord, permissions: Permission[], code: string): void {
+  const granted = serverPermissions(ctx.core.state, server, me(ctx).id);
+  if (!permissions.some((permission) => granted.includes(permission))) {
+    throw new ApiError(403, code, 'You may not change the channels of this server.');
+  }
+}
+
+/** Tells every member, the one who acted included, to reload the server's channels. */
+export function announceStructureChanged(ctx: RequestContext, serverId: string): void {
+  const userIds = [...(ctx.core.state.members.get(serverId)?.keys() ?? [])];
+  ctx.core.publish('ChannelLayoutChanged', { serverId }, { userIds });
+}
+
+function nameOf(body: Record<string, unknown>): string {
+  const name = typeof body.name === 'string' ? body.name.trim() : '';
+  if (name === '') throw new ApiError(400, 'channels.name_required', 'A name is required.');
+  if ([...name].length > channelNameMaxLength) {
+    throw new ApiError(400, 'channels.name_too_long', `A name has at most ${channelNameMaxLength} characters.`);
+  }
+  return name;
+}
+
+function topicOf(body: Record<string, unknown>): string | null {
+  const { topic } = body;
+  if (topic === undefined || topic === null) return null;
+  if (typeof topic !== 'string') throw new ApiError(400, 'channels.topic_invalid', 'A topic is text.');
+  const trimmed = topic.trim();
+  if ([...trimmed].length > channelTopicMaxLength) {
+    throw new ApiError(400, 'channels.topic_too_long', `A topic has at most ${channelTopicMaxLength} characters.`);
+  }
+  return trimmed === '' ? null : trimmed;
+}
+
+const categoriesOf = (state: State, serverId: string) => [...state.categories.values()].filter((category) => category.serverId === serverId);
+const channelsOf = (state: State, serverId: string) => [...state.channels.values()].filter((channel) => channel.serverId === serverId);
+
+/** The position after every entry of a list (top level: categories and loose channels share one sequence). */
+function endPosition(state: State, serverId: string, categoryId: string | null): number {
+  const positions = channelsOf(state, serverId)
+    .filter((channel) => channel.categoryId === categoryId)
+    .map((channel) => channel.position);
+  if (categoryId === null) positions.push(...categoriesOf(state, serverId).map((category) => category.position));
+  return positions.length === 0 ? 0 : Math.max(...positions) + 1;
+}
+
+function ownChannel(ctx: RequestContext, server: ServerRecord): ChannelRecord {
+  const channel = ctx.core.state.channels.get(ctx.params.channelId ?? '');
+  if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
+  return channel;
+}
+
+function ownCategory(ctx: RequestContext, server: ServerRecord): CategoryRecord {
+  const category = ctx.core.state.categories.get(ctx.params.categoryId ?? '');
+  if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
+  return category;
+}
+
+const createChannel: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['CreateChannels'], 'channels.create_forbidden');
+  const state = ctx.core.state;
+  const body = bodyObject(ctx.body);
+  const name = nameOf(body);
+  const topic = topicOf(body);
+  const type = body.type ?? 'text';
+  if (type !== 'text' && type !== 'voice') throw new ApiError(400, 'channels.type_invalid', 'A channel is a text or a voice channel.');
+  const categoryId = body.categoryId ?? null;
+  if (categoryId !== null) {
+    const category = typeof categoryId === 'string' ? state.categories.get(categoryId) : undefined;
+    if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
+  }
+  const channel: ChannelRecord = {
+    id: newId(),
+    serverId: server.id,
+    name,
+    type,
+    topic,
+    categoryId: categoryId as string | null,
+    position: endPosition(state, server.id, categoryId as string | null),
+  };
+  state.channels.set(channel.id, channel);
+  announceStructureChanged(ctx, server.id);
+  return ok(channelAnswer(channel, serverPermissions(state, server, me(ctx).id)));
+};
+
+const updateChannel: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['EditChannels'], 'channels.edit_forbidden');
+  const channel = ownChannel(ctx, server);
+  const body = bodyObject(ctx.body);
+  // Checked in full before anything changes.
+  const name = nameOf(body);
+  const topic = 'topic' in body ? topicOf(body) : channel.topic;
+  channel.name = name;
+  channel.topic = topic;
+  announceStructureChanged(ctx, server.id);
+  return ok(channelAnswer(channel, serverPermissions(ctx.core.state, server, me(ctx).id)));
+};
+
+const deleteChannel: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['DeleteChannels'], 'channels.delete_forbidden');
+  const channel = ownChannel(ctx, server);
+  const state = ctx.core.state;
+  state.channels.delete(channel.id);
+  overridesOf(state).delete(channel.id);
+  socialOf(state).voiceRooms.delete(channel.id);
+  announceStructureChanged(ctx, server.id);
+  return ok();
+};
+
+const createCategory: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['CreateChannels'], 'channels.create_forbidden');
+  const state = ctx.core.state;
+  const category: CategoryRecord = { id: newId(), serverId: server.id, name: nameOf(bodyObject(ctx.body)), position: endPosition(state, server.id, null) };
+  state.categories.set(category.id, category);
+  announceStructureChanged(ctx, server.id);
+  return ok({ ...category });
+};
+
+const updateCategory: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['EditChannels'], 'channels.edit_forbidden');
+  const category = ownCategory(ctx, server);
+  category.name = nameOf(bodyObject(ctx.body));
+  announceStructureChanged(ctx, server.id);
+  return ok({ ...category });
+};
+
+/** The category goes; its channels stay, moved to the end of the top level in their order. */
+const deleteCategory: Handler = (ctx) => {
+  const server = memberServer(ctx);
+  requirePermission(ctx, server, ['DeleteChannels'], 'channels.delete_forbidden');
+  const category = ownCategory(ctx, server);
+  const state = ctx.core.state;
+  const orphans = channelsOf(state, server.id)
+    .filter((channel) => channel.categoryId === category.id)
+    .sort((a, b) => a.position - b.position);
+  state.categories.delete(category.id);
+  overridesOf(state).delete(category.id);
+  let position = endPosition(state, server.id, null);
+  for (const channel of orphans) {
+    channel.categoryId = null;
+    channel.position = position++;
+  }
+  announceStructureChanged(ctx, server.id);
+  return ok();
+};
+
+export const channelStructureHandlers: Record<string, Handler> = {
+  'POST /api/servers/{serverId}/channels': createChannel,
+  'PATCH /api/servers/{serverId}/channels/{channelId}': updateChannel,
+  'DELETE /api/servers/{serverId}/channels/{channelId}': deleteChannel,
+  'POST /api/servers/{serverId}/channels/categories': createCategory,
+  'PATCH /api/servers/{serverId}/channels/categories/{categoryId}': updateCategory,
+  'DELETE /api/servers/{serverId}/channels/categories/{categoryId}': deleteCategory,
+};

@@ -1,0 +1,16 @@
+// How an invite's dates and limits read in the invite screens.
+import { formatDateTime, formatNumber } from '../../core/format';
+import type { Locale } from '../../core/i18n';
+import type { Invite } from '../../core/records';
+import { hasUseLimit } from './inviteLinks';
+
+export const inviteDateOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
+
+export function formatInviteDate(iso: string, locale: Locale): string {
+  return formatDateTime(iso, inviteDateOptions, locale);
+}
+
+/** The use limit as a locale number, or null without a limit. */
+export function inviteUseLimit(invite: Pick<Invite, 'maxUses'>, locale: Locale): string | null {
+  return hasUseLimit(invite) ? formatNumber(invite.maxUses!, undefined, locale) : null;
+}
