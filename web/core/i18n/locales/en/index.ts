@@ -24,4 +24,4 @@ export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
-export { voiceScreens } from './voiceScreens';
+export { screenShare } from './screenShare';

@@ -1,7 +1,8 @@
 import type { NamespaceMessages } from '../../types';
 
-// The voice stage, the screen-share view and the screen-share dialog.
-export const voiceScreens = {
+// Texts of the screen share, the voice stage and the share view; voice.ts
+// spreads them into the voice namespace.
+export const voiceScreenTexts = {
   'voice.screenShare.surface.browser': 'Browser tab',
   'voice.screenShare.surface.window': 'Window',
   'voice.screenShare.surface.monitor': 'Full screen',
@@ -13,39 +14,6 @@ export const voiceScreens = {
   'voice.screenShare.notAllowed': 'You do not have permission to start a screen share in this channel.',
   'voice.screenShare.unsupported': 'Screen sharing is not supported on this device.',
   'voice.screenShare.startFailed': 'Screen sharing could not be started.',
-
-  'screenShare.modal.kicker': 'Screen share',
-  'screenShare.modal.title': 'Stream your screen',
-  'screenShare.modal.body': 'Pick the quality of the stream, then share your screen with everyone in the voice channel.',
-  'screenShare.modal.statusTitle': 'Status',
-  'screenShare.modal.connectedTo': 'Connected channel: {name}',
-  'screenShare.modal.noChannel': 'You need to be in a voice channel first to start a stream.',
-  'screenShare.modal.noPermission': 'You do not have permission to start a screen share in this channel, but you can still review the current settings.',
-  'screenShare.modal.statusLive': 'Live',
-  'screenShare.modal.statusReady': 'Ready',
-  'screenShare.modal.streamOff': 'No stream running',
-  'screenShare.modal.streamVisible': '{value} is currently visible to other participants.',
-  'screenShare.modal.streamSwitchesView': 'When the stream starts, the centre of the window switches to it.',
-  'screenShare.modal.streamVoiceOnly': 'Join a voice channel to start a stream.',
-  'screenShare.modal.selectedProfile': 'Selected profile: {value}',
-  'screenShare.modal.audioLiveActive': 'System audio is part of the stream.',
-  'screenShare.modal.audioRequestedMissing': 'System audio was requested, but this source did not provide an audio track.',
-  'screenShare.modal.audioOff': 'The stream carries no system audio.',
-  'screenShare.modal.audioWillRequest': 'System audio will be requested with the stream.',
-  'screenShare.modal.audioVideoOnly': 'Only the picture will be shared.',
-  'screenShare.modal.videoTitle': 'Video',
-  'screenShare.modal.videoBody': 'Higher settings look sharper and need more bandwidth.',
-  'screenShare.modal.systemAudioTitle': 'Share system audio',
-  'screenShare.modal.systemAudioBody': 'Sends the sound of the shared source when it offers one.',
-  'screenShare.modal.changeSource': 'Change source',
-  'screenShare.modal.end': 'End stream',
-  'screenShare.modal.start': 'Start stream',
-  'screenShare.modal.starting': 'Starting...',
-  'screenShare.modal.resolution.720.note': 'Light on bandwidth',
-  'screenShare.modal.resolution.900.note': 'Balanced',
-  'screenShare.modal.resolution.1080.note': 'Sharpest text',
-  'screenShare.modal.frameRate.30.note': 'Documents and slides',
-  'screenShare.modal.frameRate.60.note': 'Video and games',
 
   'voice.view.kicker': 'Voice channel',
   'voice.view.liveChip': 'On air',
@@ -93,4 +61,4 @@ export const voiceScreens = {
   'voice.screenShareView.localControlsHint': 'Your own stream is not played back to you.',
   'voice.screenShareView.remoteAudioMuted': 'You muted this person: their stream sound is silent for you.',
   'voice.screenShareView.remoteAudioPlaying': 'The stream sound is playing.',
-} satisfies NamespaceMessages<`voice.${string}` | `screenShare.${string}`>;
+} satisfies NamespaceMessages<`voice.${string}`>;

@@ -1,7 +1,7 @@
 import type { SameKeysAs } from '../../types';
-import type { voiceScreens as en } from '../en/voiceScreens';
+import type { voiceScreenTexts as en } from '../en/voiceScreens';
 
-export const voiceScreens = {
+export const voiceScreenTexts = {
   'voice.screenShare.surface.browser': 'Tarayıcı sekmesi',
   'voice.screenShare.surface.window': 'Pencere',
   'voice.screenShare.surface.monitor': 'Tam ekran',
@@ -13,39 +13,6 @@ export const voiceScreens = {
   'voice.screenShare.notAllowed': 'Bu kanalda ekran yayını açma iznin yok.',
   'voice.screenShare.unsupported': 'Bu cihazda ekran paylaşımı desteklenmiyor.',
   'voice.screenShare.startFailed': 'Ekran paylaşımı başlatılamadı.',
-
-  'screenShare.modal.kicker': 'Ekran paylaşımı',
-  'screenShare.modal.title': 'Ekranını yayınla',
-  'screenShare.modal.body': 'Yayının kalitesini seç, sonra ekranını ses kanalındaki herkesle paylaş.',
-  'screenShare.modal.statusTitle': 'Durum',
-  'screenShare.modal.connectedTo': 'Bağlı kanal: {name}',
-  'screenShare.modal.noChannel': 'Yayın açmak için önce bir ses kanalında olman gerekiyor.',
-  'screenShare.modal.noPermission': 'Bu kanalda ekran yayını açma iznin yok; mevcut ayarları yine de görebilirsin.',
-  'screenShare.modal.statusLive': 'Yayında',
-  'screenShare.modal.statusReady': 'Hazır',
-  'screenShare.modal.streamOff': 'Açık yayın yok',
-  'screenShare.modal.streamVisible': '{value} şu an diğer katılımcılara açık.',
-  'screenShare.modal.streamSwitchesView': 'Yayın başlayınca pencerenin ortası yayına geçer.',
-  'screenShare.modal.streamVoiceOnly': 'Yayın açmak için bir ses kanalına katıl.',
-  'screenShare.modal.selectedProfile': 'Seçili profil: {value}',
-  'screenShare.modal.audioLiveActive': 'Sistem sesi yayına dahil.',
-  'screenShare.modal.audioRequestedMissing': 'Sistem sesi istendi ama bu kaynak ses izi vermedi.',
-  'screenShare.modal.audioOff': 'Yayında sistem sesi yok.',
-  'screenShare.modal.audioWillRequest': 'Yayınla birlikte sistem sesi de istenecek.',
-  'screenShare.modal.audioVideoOnly': 'Yalnızca görüntü paylaşılacak.',
-  'screenShare.modal.videoTitle': 'Görüntü',
-  'screenShare.modal.videoBody': 'Yüksek ayarlar daha net görünür ve daha fazla bant genişliği ister.',
-  'screenShare.modal.systemAudioTitle': 'Sistem sesini paylaş',
-  'screenShare.modal.systemAudioBody': 'Paylaşılan kaynak ses veriyorsa onu da gönderir.',
-  'screenShare.modal.changeSource': 'Kaynağı değiştir',
-  'screenShare.modal.end': 'Yayını bitir',
-  'screenShare.modal.start': 'Yayını başlat',
-  'screenShare.modal.starting': 'Başlatılıyor...',
-  'screenShare.modal.resolution.720.note': 'Bant genişliğini az kullanır',
-  'screenShare.modal.resolution.900.note': 'Dengeli',
-  'screenShare.modal.resolution.1080.note': 'En net yazı',
-  'screenShare.modal.frameRate.30.note': 'Belgeler ve sunumlar',
-  'screenShare.modal.frameRate.60.note': 'Video ve oyunlar',
 
   'voice.view.kicker': 'Ses kanalı',
   'voice.view.liveChip': 'Yayında',
