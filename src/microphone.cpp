@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/core/log.hpp"
+#include "src/screen_capture.hpp"
 #include "src/setup.hpp"
 
 namespace qv::shell {
@@ -19,7 +20,9 @@ void configure_microphone_permissions(fw::App& app) {
   if (!window) return;
   auto status = window->set_permission_handler(
       [origin = app.application_origin()](const fw::PermissionRequest& request) {
-        return grant_microphone_permission(request, origin);
+        // One handler per window: the screen-capture grant rides on this one.
+        const auto answer = grant_microphone_permission(request, origin);
+        return answer != fw::PermissionAnswer::Default ? answer : grant_screen_capture_permission(request, origin);
       });
   if (!status) fw::log::warn("app_lib", "failed to configure Windows microphone permissions: " + status.error().message);
 }

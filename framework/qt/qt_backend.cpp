@@ -145,6 +145,8 @@ class QtBackend final : public Backend {
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // getDisplayMedia; which origin may capture is the shell's permission handler's call.
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
     scheme_handler_ = new AssetSchemeHandler(context.assets, profile_);
     profile_->installUrlSchemeHandler(kScheme, scheme_handler_);
     return {};

@@ -115,7 +115,7 @@ describe('voice in a real browser', () => {
     // A reload sends no leave: the page's media connection simply ends with it.
     expect(voiceRequests('leave')).toHaveLength(0);
 
-    await page.getByRole('button', { name: 'Leave voice' }).click();
+    await page.getByRole('button', { name: 'Leave channel' }).click();
     const left = await waitForVoice((view) => view.activeScope === null);
     expect(left).toMatchObject({ activeScope: null, activeChannelId: null, participants: [], microphone: { published: 1, live: false } });
     await expect.poll(() => voiceRequests('leave').length).toBe(1);

@@ -1,7 +1,14 @@
-// Stands in for the voice stage until the voice screens are built: the
-// channel, the focus text and the way out.
+// The stage of one voice channel: who is on the line and whether they speak,
+// the way in while the user is elsewhere and the way out while they are here.
 import { useI18n } from '../core/i18n';
-import type { Channel } from '../core/records';
+import type { Channel, ServerMember, VoiceParticipant } from '../core/records';
+import { useAuthStore } from '../core/session';
+import { useSettingsStore } from '../core/settings/settingsStore';
+import { useServerStore, useVoiceStore } from '../core/stores';
+import { joinVoiceChannel } from '../core/services';
+import { avatarColorFor } from './avatarColor';
+import { stageCardOf } from './stageCard';
+import './voice.css';
 
 export interface VoiceStageProps {
   channel: Channel;
@@ -9,16 +16,95 @@ export interface VoiceStageProps {
   onLeaveChannel: () => void;
 }
 
+const noMembers: ServerMember[] = [];
+const noIds: string[] = [];
+
+function ParticipantCard({ participant, members, localMutedIds }: { participant: VoiceParticipant; members: readonly ServerMember[]; localMutedIds: readonly string[] }) {
+  const { t } = useI18n();
+  const me = useAuthStore((state) => state.user);
+  const card = stageCardOf({ participant, me, members, localMutedIds });
+  return (
+    <article className={`voice-card${card.speaking ? ' is-speaking' : ''}`} data-user-id={participant.userId}>
+      <div className="voice-avatar" style={{ background: avatarColorFor(participant.userId) }}>
+        {card.avatarUrl ? <img src={card.avatarUrl} alt={participant.displayName} /> : card.initial}
+      </div>
+      <strong className="voice-name">{participant.displayName}</strong>
+      <span className={`voice-state ${card.speaking ? 'is-live' : 'is-idle'}`}>{t(card.stateKey)}</span>
+      <p className="voice-note">{t(card.noteKey)}</p>
+    </article>
+  );
+}
+
 export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStageProps) {
   const { t } = useI18n();
+  const participants = useVoiceStore((state) => state.participants);
+  const connecting = useVoiceStore((state) => state.connecting);
+  const joined = useVoiceStore((state) => state.activeChannelId === channel.id);
+  const members = useServerStore((state) => state.members[channel.serverId] ?? noMembers);
+  const localMutedIds = useSettingsStore((state) => state.localMutedUsersByServer[channel.serverId] ?? noIds);
+
+  const chip = connecting ? t('voice.view.chipConnecting') : joined ? t('voice.view.chipConnected') : t('voice.view.chipReady');
+  const showCards = joined && participants.length > 0;
+
   return (
-    <section className="stand-in stand-in-center abyss-panel" aria-label={channel.name}>
-      <header className="center-panel-header">
-        <h2 className="center-panel-title">{channel.name}</h2>
-        <p className="center-panel-subtitle">{focusText}</p>
+    <section className="center-panel abyss-panel voice-panel" aria-label={channel.name} data-channel-id={channel.id}>
+      <header className="center-panel-header voice-panel-header">
+        <div className="voice-panel-heading">
+          <span className="section-kicker">{t('voice.view.kicker')}</span>
+          <h2 className="center-panel-title">{channel.name}</h2>
+          <p className="center-panel-subtitle">{channel.topic ?? focusText}</p>
+        </div>
+        <div className="center-panel-actions voice-panel-actions">
+          <span className="panel-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>
+          {joined ? (
+            <button type="button" className="voice-leave-button" title={t('voice.view.leave')} aria-label={t('voice.view.leave')} onClick={() => onLeaveChannel()}>
+              <span className="voice-leave-icon" aria-hidden="true" />
+            </button>
+          ) : null}
+        </div>
       </header>
-      <div className="stand-in-actions">
-        <button type="button" className="ghost-button-inline" onClick={onLeaveChannel}>{t('standIn.voice.leave')}</button>
+      <div className="voice-body">
+        <div className="voice-layout">
+          <div className="voice-stage">
+            <div className="voice-stage-header">
+              <div>
+                <strong className="voice-stage-title">{t('voice.view.participantsTitle')}</strong>
+                <p className="voice-stage-line">
+                  {joined ? t('voice.view.participantsConnected', { count: participants.length }) : t('voice.view.participantsPending')}
+                </p>
+              </div>
+              <span className="panel-chip">{chip}</span>
+            </div>
+            <div className="voice-stage-grid">
+              {showCards ? (
+                participants.map((participant) => (
+                  <ParticipantCard key={participant.userId} participant={participant} members={members} localMutedIds={localMutedIds} />
+                ))
+              ) : (
+                <div className="message-empty-card">
+                  <span className="section-kicker">{t('voice.view.emptyKicker')}</span>
+                  <strong>{joined ? t('voice.view.emptyAlone') : t('voice.view.emptyReady')}</strong>
+                  <p>{joined ? t('voice.view.emptyJoined') : t('voice.view.emptyIdle')}</p>
+                </div>
+              )}
+            </div>
+          </div>
+          <aside className="voice-controls">
+            {joined ? (
+              <div className="voice-controls-stack">
+                <div className="message-empty-card">
+                  <span className="section-kicker">{t('voice.view.controlsKicker')}</span>
+                  <strong>{t('voice.view.controlsTitle')}</strong>
+                  <p>{t('voice.view.controlsBody')}</p>
+                </div>
+              </div>
+            ) : (
+              <button type="button" className="primary-button" disabled={connecting} onClick={() => void joinVoiceChannel(channel.id)}>
+                {connecting ? t('voice.view.joining') : t('voice.view.join')}
+              </button>
+            )}
+          </aside>
+        </div>
       </div>
     </section>
   );

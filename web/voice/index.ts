@@ -19,6 +19,16 @@ export { handlePushToTalk, toggleMute } from './microphone';
 export { registerPushToTalk, resetPushToTalkShortcut, syncPushToTalkRegistration } from './pushToTalk';
 export { readVoiceResume, type VoiceResumeEntry } from './resume';
 export { captureShortcut, formatShortcutLabel, toAcceleratorKey, type CapturedKey, type ShortcutCapture } from './shortcutCapture';
+export {
+  isScreenShareSupported,
+  restartScreenShare,
+  screenShareContentHint,
+  screenShareFrameRateOptions,
+  screenShareResolutionOptions,
+  startScreenShare,
+  stopScreenShare,
+} from './screenShare';
+export { avatarColorFor } from './avatarColor';
 export { leaveActiveVoiceSession, syncServerVoiceMuteState, toggleDeafen, type LeaveOptions } from './session';
 // The voice screens.
 export { ProfileCard, type ProfileCardProps } from './ProfileCard';

@@ -27,6 +27,7 @@ import { findServerIdOfChannel, mapConnectionQuality, syncParticipantFlags, toIn
 import { attachRemoteAudio, detachAllRemoteAudio, detachRemoteAudio } from './playback';
 import { clearVoiceResume, writeVoiceResume } from './resume';
 import { admitRemoteParticipant, registerParticipantHandlers, registerRoomHandlers } from './roomEvents';
+import { refreshScreenShares, registerScreenShareHandlers, stopScreenShareFor } from './screenShare';
 import { disposeNoiseSuppressor } from './noiseSuppressor';
 import { voiceRuntime } from './runtime';
 import { playVoiceSound } from './sounds';
@@ -175,6 +176,7 @@ async function runJoin(
     voice.setParticipants((Array.isArray(answer.participants) ? answer.participants : []).map(toInitialVoiceParticipant));
 
     registerRoomHandlers(room, { onDropped: onRoomDropped });
+    registerScreenShareHandlers(room);
     await room.connect(answer.url, answer.token);
     if (!stillCurrent()) throw new OvertakenJoin();
     writeVoiceResume({
@@ -193,6 +195,7 @@ async function runJoin(
     if (!stillCurrent()) throw new OvertakenJoin();
 
     for (const participant of room.remoteParticipants.values()) admitRemoteParticipant(participant);
+    refreshScreenShares(room);
     ensureRoomAudioPlays(room);
     playVoiceSound('join');
   } catch (error) {
@@ -261,6 +264,7 @@ async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
   const room = voiceRuntime.currentRoom;
   if (room) {
     if (options.playSound ?? true) playVoiceSound('leave');
+    await stopScreenShareFor(room, true);
     detachAllRemoteAudio(room);
     await releaseMicrophone(room);
     voiceRuntime.currentRoom = null;

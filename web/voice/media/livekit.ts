@@ -13,12 +13,14 @@ import type {
   RemoteTrack,
   RemoteTrackPublication,
   RoomEventCallbacks,
+  ScreenShareCaptureOptions,
   TrackPublication,
   TrackPublishOptions,
 } from 'livekit-client';
+import type { ScreenShareInfo } from '../../core/stores';
 
 export { ConnectionQuality, ParticipantEvent, RoomEvent, Track };
-export type { AudioCaptureOptions, RoomEventCallbacks, TrackPublishOptions };
+export type { AudioCaptureOptions, RoomEventCallbacks, ScreenShareCaptureOptions, TrackPublishOptions };
 
 /** A remote track as the engine plays it. */
 export type MediaRemoteTrack = Pick<RemoteTrack, 'attach' | 'detach' | 'mediaStreamTrack' | 'kind' | 'source'>;
@@ -33,6 +35,13 @@ export interface MediaRemotePublication extends Pick<RemoteTrackPublication, 'ki
   readonly track?: MediaRemoteTrack | undefined;
 }
 
+/** A participant's publication of one source, local or remote, as the screen share reads it. */
+export interface MediaSourcePublication extends Pick<TrackPublication, 'kind' | 'source' | 'trackSid'> {
+  readonly track?: MediaRemoteTrack | undefined;
+  readonly videoTrack?: MediaRemoteTrack | undefined;
+  readonly audioTrack?: MediaRemoteTrack | undefined;
+}
+
 /** Listeners of a participant's events. */
 export interface MediaParticipantEvents {
   on<E extends keyof ParticipantEventCallbacks>(event: E, listener: ParticipantEventCallbacks[E]): unknown;
@@ -40,9 +49,10 @@ export interface MediaParticipantEvents {
 }
 
 export interface MediaParticipant
-  extends Pick<Participant, 'identity' | 'name' | 'isMicrophoneEnabled' | 'isSpeaking' | 'connectionQuality'>,
+  extends Pick<Participant, 'identity' | 'name' | 'isMicrophoneEnabled' | 'isSpeaking' | 'connectionQuality' | 'isScreenShareEnabled'>,
     MediaParticipantEvents {
   readonly audioTrackPublications: ReadonlyMap<string, MediaPublication>;
+  getTrackPublication(source: Track.Source): MediaSourcePublication | undefined;
 }
 
 export interface MediaRemoteParticipant extends MediaParticipant, Pick<RemoteParticipant, 'setVolume'> {
@@ -63,6 +73,8 @@ export interface MediaLocalPublication {
 
 export interface MediaLocalParticipant extends MediaParticipant, Pick<LocalParticipant, 'unpublishTrack' | 'setMicrophoneEnabled'> {
   publishTrack(track: MediaStreamTrack, options?: TrackPublishOptions): Promise<MediaLocalPublication>;
+  /** Captures the screen (the page's display-capture request) and publishes it; false unpublishes and stops it. */
+  setScreenShareEnabled(enabled: boolean, options?: ScreenShareCaptureOptions, publishOptions?: TrackPublishOptions): Promise<unknown>;
 }
 
 /** The room of a voice session. */
@@ -98,6 +110,16 @@ export function asClientRoom(room: MediaRoom): Room {
   return room as unknown as Room;
 }
 
+/** A track as the voice store keeps it, for the same reason. */
+export function asClientTrack<K extends 'videoTrack' | 'audioTrack'>(track: MediaRemoteTrack | undefined): ScreenShareInfo[K] {
+  return (track ?? null) as unknown as ScreenShareInfo[K];
+}
+
+/** And back: the tracks in the store are ones this adapter handed it. */
+export function asMediaTrack(track: ScreenShareInfo['videoTrack'] | ScreenShareInfo['audioTrack']): MediaRemoteTrack | null {
+  return track as unknown as MediaRemoteTrack | null;
+}
+
 // The client's classes must fit the shapes the engine and the fakes use.
 type Fits<Actual extends Expected, Expected> = Actual extends Expected ? true : never;
 export const clientTypesFit: [
@@ -106,4 +128,5 @@ export const clientTypesFit: [
   Fits<LocalParticipant, MediaParticipant>,
   Fits<LocalAudioTrack, MediaLocalAudioTrack>,
   Fits<RemoteTrack, MediaRemoteTrack>,
-] = [true, true, true, true, true];
+  Fits<LocalParticipant, MediaLocalParticipant>,
+] = [true, true, true, true, true, true];

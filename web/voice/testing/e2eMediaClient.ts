@@ -1,12 +1,25 @@
 // The media client of the e2e build: rooms that connect at once without a media
-// server, and microphone tracks that capture nothing. The page exposes them as
+// server, microphone tracks that capture nothing and screen shares of the page's
+// own display capture (the browser's fake one in tests). The page exposes them as
 // `window.__voiceProbe` so a browser test can see what the engine did with them.
 // Only the e2e build contains this module (vite.config.ts); it replaces
 // ../media/client.ts there.
 import { useAuthStore } from '../../core/session';
 import { useVoiceStore } from '../../core/stores';
-import type { AudioCaptureOptions, MediaClient, MediaLocalAudioTrack } from '../media/livekit';
-import { FakeMediaClient, type FakeRoom } from './fakeLivekit';
+import { Track, type AudioCaptureOptions, type MediaClient, type MediaLocalAudioTrack, type ScreenShareCaptureOptions } from '../media/livekit';
+import { FakeMediaClient, type FakeRoom, type ScreenCapture } from './fakeLivekit';
+
+/** The page's own display capture, as the media client would ask it: the browser's fake capture in tests. */
+async function captureDisplay(options: ScreenShareCaptureOptions | undefined): Promise<ScreenCapture> {
+  const resolution = options?.resolution;
+  const stream = await navigator.mediaDevices.getDisplayMedia({
+    video: resolution ? { width: { ideal: resolution.width }, height: { ideal: resolution.height }, frameRate: { ideal: resolution.frameRate } } : true,
+    audio: !!options?.audio,
+  });
+  const [video] = stream.getVideoTracks();
+  if (!video) throw new Error('no video track from the display capture');
+  return { video, audio: stream.getAudioTracks()[0] };
+}
 
 export interface VoiceProbe {
   rooms: FakeRoom[];
@@ -24,6 +37,8 @@ export interface VoiceProbe {
     /** Microphone publications of the last room, and whether the last one is still live. */
     microphone: { published: number; live: boolean };
   };
+  /** The own screen share of the last room: every enable/disable asked, and the captured picture now. */
+  screenShare(): { calls: Array<{ enabled: boolean; width?: number; frameRate?: number }>; track: { readyState: string; width?: number } | null };
 }
 
 class PageMediaClient implements MediaClient {
@@ -32,6 +47,7 @@ class PageMediaClient implements MediaClient {
   createRoom(): FakeRoom {
     const user = useAuthStore.getState().user;
     const room = new FakeMediaClient(user?.id ?? 'unknown', user?.displayName ?? '').createRoom();
+    room.localParticipant.captureScreen = captureDisplay;
     this.rooms.push(room);
     return room;
   }
@@ -60,8 +76,19 @@ class PageMediaClient implements MediaClient {
     return { published: published.length, live: published.at(-1)?.track.readyState === 'live' };
   }
 
+  private screenShareOf(room: FakeRoom | undefined) {
+    const calls = (room?.localParticipant.screenShareCalls ?? []).map((call) => ({
+      enabled: call.enabled,
+      width: call.options?.resolution?.width,
+      frameRate: call.options?.resolution?.frameRate,
+    }));
+    const media = room?.localParticipant.getTrackPublication(Track.Source.ScreenShare)?.track?.mediaStreamTrack;
+    return { calls, track: media ? { readyState: media.readyState, width: media.getSettings().width } : null };
+  }
+
   probe(): VoiceProbe {
     return {
+      screenShare: () => this.screenShareOf(this.rooms.at(-1)),
       rooms: this.rooms,
       connectedRooms: () => this.rooms.map((room) => room.connected),
       lastRoom: () => this.rooms.at(-1) ?? null,

@@ -17,6 +17,7 @@ import {
   type MediaRemoteTrack,
   type MediaRoom,
   type RoomEventCallbacks,
+  type ScreenShareCaptureOptions,
   type TrackPublishOptions,
 } from '../media/livekit';
 
@@ -54,9 +55,17 @@ function newAudioElement(): HTMLMediaElement {
 /** Enough of a capture track: its id, and whether it was stopped. */
 export class FakeMediaStreamTrack {
   readonly id = `track-${nextTrackId++}`;
-  readonly kind = 'audio';
   readyState: 'live' | 'ended' = 'live';
   enabled = true;
+
+  constructor(
+    readonly kind: 'audio' | 'video' = 'audio',
+    private readonly settings: MediaTrackSettings = {},
+  ) {}
+
+  getSettings(): MediaTrackSettings {
+    return this.settings;
+  }
 
   stop(): void {
     this.readyState = 'ended';
@@ -140,8 +149,73 @@ export class FakePublication implements MediaRemotePublication {
   }
 }
 
+/** A screen-share track: a fake capture, or a real one where the page has them (the e2e build). */
+export class FakeScreenTrack implements MediaRemoteTrack {
+  readonly kind: Track.Kind;
+  readonly mediaStreamTrack: MediaStreamTrack;
+  readonly attached = new Set<HTMLMediaElement>();
+
+  constructor(
+    readonly source: Track.Source,
+    media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack(source === Track.Source.ScreenShare ? 'video' : 'audio'),
+  ) {
+    this.kind = source === Track.Source.ScreenShare ? Track.Kind.Video : Track.Kind.Audio;
+    this.mediaStreamTrack = media instanceof FakeMediaStreamTrack ? media.asMediaStreamTrack() : media;
+  }
+
+  attach(): HTMLMediaElement;
+  attach(element: HTMLMediaElement): HTMLMediaElement;
+  attach(element?: HTMLMediaElement): HTMLMediaElement {
+    const target = element ?? (typeof document !== 'undefined' ? document.createElement(this.kind === Track.Kind.Video ? 'video' : 'audio') : newAudioElement());
+    if (typeof MediaStream !== 'undefined' && typeof MediaStreamTrack !== 'undefined' && this.mediaStreamTrack instanceof MediaStreamTrack) {
+      target.srcObject = new MediaStream([this.mediaStreamTrack]);
+    }
+    this.attached.add(target);
+    return target;
+  }
+
+  detach(): HTMLMediaElement[];
+  detach(element: HTMLMediaElement): HTMLMediaElement;
+  detach(element?: HTMLMediaElement): HTMLMediaElement | HTMLMediaElement[] {
+    const elements = element ? [element] : [...this.attached];
+    for (const target of elements) {
+      if ('srcObject' in target) target.srcObject = null;
+      this.attached.delete(target);
+    }
+    return element ?? elements;
+  }
+
+  stop(): void {
+    this.mediaStreamTrack.stop();
+  }
+}
+
+/** A screen-share publication (video or its sound); `track` stays unset until subscribed. */
+export class FakeSourcePublication {
+  readonly trackSid = `sid-${nextTrackId++}`;
+  readonly kind: Track.Kind;
+
+  constructor(
+    readonly source: Track.Source,
+    public track: FakeScreenTrack | undefined,
+  ) {
+    this.kind = source === Track.Source.ScreenShare ? Track.Kind.Video : Track.Kind.Audio;
+  }
+
+  get videoTrack(): FakeScreenTrack | undefined {
+    return this.kind === Track.Kind.Video ? this.track : undefined;
+  }
+
+  get audioTrack(): FakeScreenTrack | undefined {
+    return this.kind === Track.Kind.Audio ? this.track : undefined;
+  }
+}
+
 abstract class FakeParticipant implements MediaParticipantEvents {
   readonly events = new Listeners();
+  /** Screen-share publications by source. */
+  readonly sourcePublications = new Map<Track.Source, FakeSourcePublication>();
+  abstract readonly audioTrackPublications: Map<string, FakePublication>;
   name: string | undefined;
   isSpeaking = false;
   connectionQuality: ConnectionQuality = ConnectionQuality.Good;
@@ -162,6 +236,14 @@ abstract class FakeParticipant implements MediaParticipantEvents {
     this.events.remove(event, listener as Listener);
     return this;
   };
+
+  get isScreenShareEnabled(): boolean {
+    return this.sourcePublications.has(Track.Source.ScreenShare);
+  }
+
+  getTrackPublication(source: Track.Source): FakeSourcePublication | FakePublication | undefined {
+    return this.sourcePublications.get(source) ?? [...this.audioTrackPublications.values()].find((publication) => publication.source === source);
+  }
 
   /** Raises a participant event; the payloads of the events the engine uses. */
   emitSpeaking(speaking: boolean): void {
@@ -237,7 +319,30 @@ export interface PublishCall {
   published: FakeLocalAudioTrack;
 }
 
+export interface ScreenShareCall {
+  enabled: boolean;
+  options: ScreenShareCaptureOptions | undefined;
+  publishOptions: TrackPublishOptions | undefined;
+}
+
+/** What a screen capture gave: its picture, and its sound when the source had one. */
+export interface ScreenCapture {
+  video: FakeMediaStreamTrack | MediaStreamTrack;
+  audio?: FakeMediaStreamTrack | MediaStreamTrack | undefined;
+}
+
+/** A capture of the whole screen with no sound, as a fake. */
+export const fakeScreenCapture = async (): Promise<ScreenCapture> => ({ video: new FakeMediaStreamTrack('video', { displaySurface: 'monitor' }) });
+
 export class FakeLocalParticipant extends FakeParticipant implements MediaLocalParticipant {
+  /** Every `setScreenShareEnabled` call, in order. */
+  readonly screenShareCalls: ScreenShareCall[] = [];
+  /** Captures the screen for the next share; the e2e build asks the page's display capture. */
+  captureScreen: (options: ScreenShareCaptureOptions | undefined) => Promise<ScreenCapture> = fakeScreenCapture;
+  /** The next screen-share start fails with this (the picker closed: a DOMException "AbortError"). */
+  screenShareError: Error | null = null;
+  /** Holds the next screen-share start open until the test settles it. */
+  screenShareGate: Gate | null = null;
   readonly audioTrackPublications = new Map<string, FakePublication>();
   readonly published: PublishCall[] = [];
   readonly unpublished: MediaStreamTrack[] = [];
@@ -287,6 +392,29 @@ export class FakeLocalParticipant extends FakeParticipant implements MediaLocalP
       this.unpublished.push(track as MediaStreamTrack);
       if (stopOnUnpublish && 'stop' in track) track.stop();
       this.microphoneEnabled = false;
+      return undefined;
+    });
+
+  setScreenShareEnabled = (enabled: boolean, options?: ScreenShareCaptureOptions, publishOptions?: TrackPublishOptions): Promise<undefined> =>
+    this.counted(async () => {
+      this.screenShareCalls.push({ enabled, options, publishOptions });
+      if (!enabled) {
+        for (const publication of this.sourcePublications.values()) publication.track?.stop();
+        this.sourcePublications.clear();
+        return undefined;
+      }
+      const held = this.screenShareGate;
+      this.screenShareGate = null;
+      if (held) await held.promise;
+      const error = this.screenShareError;
+      this.screenShareError = null;
+      if (error) throw error;
+      const capture = await this.captureScreen(options);
+      this.sourcePublications.set(Track.Source.ScreenShare, new FakeSourcePublication(Track.Source.ScreenShare, new FakeScreenTrack(Track.Source.ScreenShare, capture.video)));
+      if (capture.audio) {
+        const audio = new FakeScreenTrack(Track.Source.ScreenShareAudio, capture.audio);
+        this.sourcePublications.set(Track.Source.ScreenShareAudio, new FakeSourcePublication(Track.Source.ScreenShareAudio, audio));
+      }
       return undefined;
     });
 
@@ -393,6 +521,44 @@ export class FakeRoom implements MediaRoom {
     if (!participant || !publication) return;
     publication.muted = muted;
     this.events.emit(muted ? RoomEvent.TrackMuted : RoomEvent.TrackUnmuted, publication, participant);
+  }
+
+  /**
+   * A remote participant starts a screen share: published, and subscribed at
+   * once unless `subscribed` is false (then `subscribeRemoteShare` does it).
+   */
+  startRemoteShare(identity: string, options: { subscribed?: boolean; audio?: boolean; displaySurface?: string } = {}): void {
+    const participant = this.remoteParticipants.get(identity);
+    if (!participant) return;
+    const sources = options.audio ? [Track.Source.ScreenShare, Track.Source.ScreenShareAudio] : [Track.Source.ScreenShare];
+    for (const source of sources) {
+      const publication = new FakeSourcePublication(source, undefined);
+      participant.sourcePublications.set(source, publication);
+      this.events.emit(RoomEvent.TrackPublished, publication, participant);
+    }
+    this.remoteShareSettings.set(identity, options.displaySurface === undefined ? {} : { displaySurface: options.displaySurface });
+    if (options.subscribed ?? true) this.subscribeRemoteShare(identity);
+  }
+
+  private readonly remoteShareSettings = new Map<string, MediaTrackSettings>();
+
+  subscribeRemoteShare(identity: string): void {
+    const participant = this.remoteParticipants.get(identity);
+    for (const publication of participant?.sourcePublications.values() ?? []) {
+      const kind = publication.kind === Track.Kind.Video ? 'video' : 'audio';
+      publication.track = new FakeScreenTrack(publication.source, new FakeMediaStreamTrack(kind, this.remoteShareSettings.get(identity)));
+      this.events.emit(RoomEvent.TrackSubscribed, publication.track, publication, participant);
+    }
+  }
+
+  stopRemoteShare(identity: string): void {
+    const participant = this.remoteParticipants.get(identity);
+    if (!participant) return;
+    for (const publication of [...participant.sourcePublications.values()]) {
+      participant.sourcePublications.delete(publication.source);
+      if (publication.track) this.events.emit(RoomEvent.TrackUnsubscribed, publication.track, publication, participant);
+      this.events.emit(RoomEvent.TrackUnpublished, publication, participant);
+    }
   }
 
   emitAudioPlayback(playing: boolean): void {

@@ -9,8 +9,5 @@ export const standIn = {
   'standIn.conversation.draft': 'New conversation with {name}',
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
-  'standIn.voice.leave': 'Leave voice',
-  'standIn.screenShare.back': 'Back to the stage',
-  'standIn.screenShare.settings': 'Share settings',
   'standIn.picker.name': 'Group name',
 } satisfies NamespaceMessages<`standIn.${string}`>;

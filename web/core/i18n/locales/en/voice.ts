@@ -1,6 +1,8 @@
 import type { NamespaceMessages } from '../../types';
+import { voiceScreenTexts } from './voiceScreens';
 
 export const voice = {
+  ...voiceScreenTexts,
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
   'voice.service.joinMicFailed':

@@ -26,3 +26,4 @@ export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
 export { inviteModal } from './inviteModal';
 export { invite } from './invite';
+export { screenShare } from './screenShare';

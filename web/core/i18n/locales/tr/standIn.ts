@@ -8,8 +8,5 @@ export const standIn = {
   'standIn.conversation.draft': '{name} ile yeni sohbet',
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
-  'standIn.voice.leave': 'Sesten ayrıl',
-  'standIn.screenShare.back': 'Sahneye dön',
-  'standIn.screenShare.settings': 'Paylaşım ayarları',
   'standIn.picker.name': 'Grup adı',
 } satisfies SameKeysAs<typeof en>;

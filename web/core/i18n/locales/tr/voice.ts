@@ -1,7 +1,9 @@
 import type { SameKeysAs } from '../../types';
 import type { voice as en } from '../en/voice';
+import { voiceScreenTexts } from './voiceScreens';
 
 export const voice = {
+  ...voiceScreenTexts,
   'voice.service.channelJoinFailed': 'Ses kanalına bağlanılamadı.',
   'voice.service.conversationJoinFailed': 'Sesli sohbete bağlanılamadı.',
   'voice.service.joinMicFailed':

@@ -1,0 +1,168 @@
+// Screen share in a real browser against the local service, with the e2e
+// build's fake media room: the stage of a joined voice channel, a share of the
+// browser's fake display capture playing in the centre, a preset change that
+// restarts it, and a leave that ends it silently.
+import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+
+const { lobby } = socialFixtureIds.channels;
+const { alice, bob } = fixtureIds.users;
+
+interface ShareProbe {
+  calls: Array<{ enabled: boolean; width?: number; frameRate?: number }>;
+  track: { readyState: string; width?: number } | null;
+}
+interface FakeRoomHandle {
+  connectRemote(identity: string, options: { name: string; microphone: boolean }): void;
+  emitActiveSpeakers(identities: string[]): void;
+}
+interface Probe {
+  voice(): { activeChannelId: string | null; connecting: boolean };
+  screenShare(): ShareProbe;
+  lastRoom(): FakeRoomHandle;
+}
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+let page: Page;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  client = await buildAndServeClient(service.origin, { mode: 'e2e' });
+  // The browser's own fake capture answers getDisplayMedia without a picker.
+  browser = await launchWithProfile({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', '--auto-select-desktop-capture-source=Entire screen'] });
+  page = browser.page;
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+const shareProbe = () => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.screenShare());
+const inRoom = (script: string) => page.evaluate(script);
+const roomHandle = `window.__voiceProbe.lastRoom()`;
+
+async function screenshot(name: string): Promise<void> {
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForTimeout(400);
+  const path = screenshotPath(`screen-share-${name}`);
+  await page.screenshot({ path });
+  console.log(`screenshot: ${path}`);
+}
+
+async function useLocale(locale: 'en' | 'tr'): Promise<void> {
+  await page.evaluate((preference) => {
+    const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
+    stored.state.localePreference = preference;
+    localStorage.setItem('quorvel-settings', JSON.stringify(stored));
+  }, locale);
+  await page.reload();
+}
+
+const texts = {
+  en: { lobby: 'Lobby', share: 'Screen share', start: 'Start stream', settings: 'Stream settings', close: 'Close', leave: 'Leave channel', speaking: 'Speaking' },
+  tr: { lobby: 'Lobby', share: 'Ekran paylaşımı', start: 'Yayını başlat', settings: 'Yayın ayarları', close: 'Kapat', leave: 'Kanaldan ayrıl', speaking: 'Konuşuyor' },
+} as const;
+
+/**
+ * Joins the lobby from the sidebar; Bob comes in without a microphone (the
+ * fake room's remote tracks are not real ones) and the user speaks.
+ */
+async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
+  await page.locator('.channel-sidebar, aside').getByRole('button', { name: texts[locale].lobby }).first().click();
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.voice()))
+    .toMatchObject({ activeChannelId: lobby, connecting: false });
+  await inRoom(`${roomHandle}.connectRemote(${JSON.stringify(bob)}, { name: 'Bob', microphone: false }); ${roomHandle}.emitActiveSpeakers([${JSON.stringify(alice)}]); null`);
+}
+
+async function leaveFromTheView(locale: 'en' | 'tr'): Promise<void> {
+  await page.locator('.screen-share-controls').getByRole('button', { name: texts[locale].leave }).click();
+  await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.voice().activeChannelId)).toBeNull();
+}
+
+describe('screen share in a real browser', () => {
+  it('shares the display from the stage, restarts on a preset change and ends silently on leave', async () => {
+    await page.goto(client.origin);
+    await submitSignIn(page, fixtureCredentials.alice);
+    await joinWithBobSpeaking('en');
+
+    // The stage: one card each, the speaker's lifted.
+    const cards = page.locator('.voice-stage-grid .voice-card');
+    await expect.poll(() => cards.count()).toBe(2);
+    const ownCard = page.locator(`.voice-card[data-user-id="${alice}"]`);
+    await expect.poll(() => ownCard.getAttribute('class')).toBe('voice-card is-speaking');
+    await expect(ownCard.locator('.voice-state').textContent()).resolves.toBe('Speaking');
+    const bobCard = page.locator(`.voice-card[data-user-id="${bob}"]`);
+    await expect(bobCard.getAttribute('class')).resolves.toBe('voice-card');
+    await expect(bobCard.locator('.voice-state').textContent()).resolves.toBe('Microphone off');
+    await screenshot('stage-en-1280x800');
+
+    // Start: the dialog closes once the own share is shown, playing the captured display.
+    await page.getByRole('button', { name: texts.en.share, exact: true }).click();
+    await screenshot('modal-en-1280x800');
+    await page.getByRole('button', { name: texts.en.start }).click();
+    const video = page.locator('.screen-share-video-host video.screen-share-video');
+    await video.waitFor();
+    await expect.poll(() => page.locator('.screen-share-modal').count()).toBe(0);
+    await expect
+      .poll(() => video.evaluate((element: HTMLVideoElement) => !element.paused && element.readyState >= 2 && element.videoWidth > 0 && element.muted))
+      .toBe(true);
+    await expect(page.locator('.screen-share-panel .center-panel-title').textContent()).resolves.toBe('You are live');
+    await page.locator('.toast-card', { hasText: 'The stream started.' }).waitFor();
+    let share = await shareProbe();
+    expect(share.calls).toEqual([{ enabled: true, width: 1920, frameRate: 30 }]);
+    expect(share.track?.readyState).toBe('live');
+    await screenshot('view-en-1280x800');
+
+    // A preset change while live restarts the share with the new preset, without a toast of its own.
+    await page.getByRole('button', { name: texts.en.settings }).click();
+    await page.locator('.screen-share-choice', { hasText: '720p' }).click();
+    await expect.poll(async () => (await shareProbe()).calls.length).toBe(3);
+    share = await shareProbe();
+    expect(share.calls).toEqual([
+      { enabled: true, width: 1920, frameRate: 30 },
+      { enabled: false, width: undefined, frameRate: undefined },
+      { enabled: true, width: 1280, frameRate: 30 },
+    ]);
+    await expect.poll(() => page.getByText('Selected profile: 720p • 30 FPS').count()).toBe(1);
+    await page.locator('.screen-share-modal .modal-actions').getByRole('button', { name: texts.en.close }).click();
+    await expect.poll(() => video.evaluate((element: HTMLVideoElement) => !element.paused && element.videoWidth > 0)).toBe(true);
+
+    // Leaving from the view ends the share without a word and forgets the preset.
+    await leaveFromTheView('en');
+    share = await shareProbe();
+    expect(share.calls.at(-1)).toEqual({ enabled: false, width: undefined, frameRate: undefined });
+    expect(share.track).toBeNull();
+    await expect(page.locator('.toast-card', { hasText: 'The stream ended.' }).count()).resolves.toBe(0);
+    await expect(page.locator('.screen-share-panel').count()).resolves.toBe(0);
+    await page.getByRole('button', { name: texts.en.share, exact: true }).click();
+    await expect(page.getByText('Selected profile: 1080p • 30 FPS').count()).resolves.toBe(1);
+    await page.locator('.screen-share-modal .modal-actions').getByRole('button', { name: texts.en.close }).click();
+  });
+
+  it.each([
+    ['tr', { width: 900, height: 600 }],
+    ['en', { width: 900, height: 600 }],
+    ['tr', { width: 1280, height: 800 }],
+  ] as const)('reads well in %s at %o', async (locale, viewport) => {
+    await page.setViewportSize(viewport);
+    await useLocale(locale);
+    const size = `${viewport.width}x${viewport.height}`;
+    await joinWithBobSpeaking(locale);
+    await page.locator(`.voice-card[data-user-id="${alice}"].is-speaking`).waitFor();
+    await screenshot(`stage-${locale}-${size}`);
+    await page.getByRole('button', { name: texts[locale].share, exact: true }).click();
+    await screenshot(`modal-${locale}-${size}`);
+    await page.getByRole('button', { name: texts[locale].start }).click();
+    await expect.poll(() => page.locator('.screen-share-video').evaluate((element: HTMLVideoElement) => !element.paused && element.videoWidth > 0)).toBe(true);
+    await screenshot(`view-${locale}-${size}`);
+    await leaveFromTheView(locale);
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+});
