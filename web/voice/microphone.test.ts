@@ -180,6 +180,47 @@ describe('the apply loop', () => {
   });
 });
 
+describe('the rebuild and the apply loops together', () => {
+  it('five wishes during a rebuild wait for it and cost one apply pass, never two calls at once', async () => {
+    await joinWithMicrophone();
+    const held = gate();
+    published().replaceGate = held;
+    useSettingsStore.getState().setNoiseSuppressionEnabled(true);
+    const rebuild = voiceRuntime.microphonePipelineRefreshPromise;
+    await vi.waitFor(() => expect(participant().callsInFlight).toBe(1));
+    const wishes: Promise<void>[] = [];
+    for (let request = 0; request < 5; request += 1) {
+      voiceRuntime.manualMutePreference = request % 2 === 0;
+      wishes.push(syncMicrophoneEnabled());
+    }
+    expect(participant().microphoneEnabledCalls).toEqual([true]);
+    held.resolve();
+    await Promise.all([rebuild, ...wishes]);
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    expect(participant().microphoneEnabledCalls).toEqual([true, false]);
+    expect(participant().mostCallsInFlight).toBe(1);
+    expect(useVoiceStore.getState().isMuted).toBe(true);
+  });
+
+  it('five toggles during an apply pass wait for it and cost one rebuild on the last setting', async () => {
+    await joinWithMicrophone();
+    const held = gate();
+    participant().microphoneEnabledGate = held;
+    voiceRuntime.manualMutePreference = true;
+    const applying = syncMicrophoneEnabled();
+    await vi.waitFor(() => expect(participant().callsInFlight).toBe(1));
+    for (let toggle = 0; toggle < 5; toggle += 1) useSettingsStore.getState().setNoiseSuppressionEnabled(toggle % 2 === 0);
+    const rebuild = voiceRuntime.microphonePipelineRefreshPromise;
+    expect(createNoiseSuppressedStream).not.toHaveBeenCalled();
+    held.resolve();
+    await Promise.all([applying, rebuild]);
+    expect(createNoiseSuppressedStream).toHaveBeenCalledTimes(1);
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    expect(voiceRuntime.currentPublishedNoiseSuppressionPreference).toBe(true);
+    expect(participant().mostCallsInFlight).toBe(1);
+  });
+});
+
 describe('capture', () => {
   it('a first failure is retried 150 ms later with the fixed options', async () => {
     vi.useFakeTimers();
@@ -249,6 +290,7 @@ describe('noise suppression', () => {
     vi.mocked(createNoiseSuppressedStream).mockImplementationOnce(() => held.promise);
     useSettingsStore.getState().setNoiseSuppressionEnabled(true);
     const running = voiceRuntime.microphonePipelineRefreshPromise;
+    await vi.waitFor(() => expect(createNoiseSuppressedStream).toHaveBeenCalled());
     for (let toggle = 0; toggle < 5; toggle += 1) useSettingsStore.getState().setNoiseSuppressionEnabled(toggle % 2 === 1);
     expect(useSettingsStore.getState().noiseSuppressionEnabled).toBe(false);
     const firstOutput = new FakeMediaStreamTrack();
