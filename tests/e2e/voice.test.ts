@@ -32,7 +32,10 @@ beforeAll(async () => {
   service = await startLocalService();
   [client, releaseDir] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), buildClient(service.origin)]);
   // The resume after a reload has no user gesture; the sounds should still be heard.
-  browser = await launchWithProfile({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
+  // Fake capture devices, granted without a prompt: the page captures as the real client does.
+  browser = await launchWithProfile({
+    extraArgs: ['--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+  });
   // Every sound the page starts, by address; set up again on each load.
   await browser.context.addInitScript(() => {
     const played: string[] = [];

@@ -24,6 +24,10 @@ export interface VoiceProbe {
     /** Microphone publications of the last room, and whether the last one is still live. */
     microphone: { published: number; live: boolean };
   };
+  /** How the captures so far were made. */
+  captureSources(): string[];
+  /** Whether the last room's microphone is switched on, and what the store says. */
+  microphoneState(): { enabled: boolean | null; muted: boolean; pushToTalkPressed: boolean };
 }
 
 class PageMediaClient implements MediaClient {
@@ -37,10 +41,27 @@ class PageMediaClient implements MediaClient {
   }
 
   readonly captureOptions: AudioCaptureOptions[] = [];
+  /** How each capture was made: through the engine's microphone, or Web Audio where it refused. */
+  readonly captureSources: ('microphone' | 'silence')[] = [];
 
-  /** A real but silent track from Web Audio: the page takes it like a microphone, no device needed. */
+  /**
+   * The microphone through getUserMedia, as the real client captures it, so the
+   * engine's permission path is the real one; where the engine has no microphone
+   * to give (a browser without fake devices), a silent track from Web Audio.
+   */
   async createLocalAudioTrack(options: AudioCaptureOptions): Promise<MediaLocalAudioTrack> {
     this.captureOptions.push(options);
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: options as MediaTrackConstraints });
+      const [mediaStreamTrack] = stream.getAudioTracks();
+      if (mediaStreamTrack) {
+        this.captureSources.push('microphone');
+        return { mediaStreamTrack, stop: () => mediaStreamTrack.stop(), replaceTrack: async () => undefined };
+      }
+    } catch (error) {
+      console.info('[voice e2e] no microphone, capturing silence', error);
+    }
+    this.captureSources.push('silence');
     const context = new AudioContext();
     const [mediaStreamTrack] = context.createMediaStreamDestination().stream.getAudioTracks();
     if (!mediaStreamTrack) throw new Error('no audio track from Web Audio');
@@ -75,6 +96,12 @@ class PageMediaClient implements MediaClient {
           connecting: state.connecting,
           microphone: this.microphoneOf(this.rooms.at(-1)),
         };
+      },
+      captureSources: () => [...this.captureSources],
+      microphoneState: () => {
+        const state = useVoiceStore.getState();
+        const room = this.rooms.at(-1);
+        return { enabled: room ? room.localParticipant.microphoneEnabled : null, muted: state.isMuted, pushToTalkPressed: state.pushToTalkPressed };
       },
     };
   }
