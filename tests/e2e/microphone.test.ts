@@ -111,6 +111,29 @@ describe.runIf((await portIsFree(servicePort)) && existsSync(e2eBinary()))('the 
     await waitForMicrophone({ enabled: false, pushToTalkPressed: false }, 'the microphone off after a short press');
   });
 
+  it('sends the microphone through the noise suppressor, which the engine runs, and after a reload never sends silence', async () => {
+    // Suppression is on by default: the worklet loaded from the embedded store and RNNoise answers its frames.
+    await shell.page.waitFor('window.__voiceProbe.noiseContextState() === "running" && window.__voiceProbe.timeNoiseFrames()', {
+      description: 'the noise suppressor running',
+    });
+    await shell.page.waitFor('window.__voiceProbe.noiseFrames().durations.length >= 20', { description: 'frames denoised on the page' });
+    const sendsCapture = () => shell.page.evaluate<boolean>('window.__voiceProbe.sendsCapture()');
+    expect(await shell.page.evaluate('window.__voiceProbe.sentTrack().readyState')).toBe('live');
+    expect(await sendsCapture()).toBe(false); // the graph's output, not the capture itself
+
+    // A reload resumes the session without a user gesture: a context that cannot start must fall back to the raw capture.
+    await shell.page.evaluate('location.reload()');
+    await shell.page.waitFor(
+      `(() => { const v = window.__voiceProbe?.voice(); return v && v.activeChannelId === ${JSON.stringify(lobby)} && !v.connecting && v.microphone.published === 1; })()`,
+      { description: 'the voice session resumed after the reload', timeoutMs: 20_000 },
+    );
+    await shell.page.waitFor('window.__voiceProbe.sentTrack()?.readyState === "live"', { description: 'a live sent track' });
+    expect(await shell.page.evaluate('window.__voiceProbe.captureSources()')).toEqual(['microphone']);
+    // Either the suppressor's context runs, or the capture itself is sent: never a silent graph.
+    const state = await shell.page.evaluate<string | null>('window.__voiceProbe.noiseContextState()');
+    expect(state === 'running' ? !(await sendsCapture()) : await sendsCapture()).toBe(true);
+  });
+
   it('grants the microphone to the application origin only', async () => {
     // The page's policy admits no frames of other origins; lift it for this probe only.
     await shell.page.send('Page.setBypassCSP', { enabled: true });

@@ -1,8 +1,8 @@
 // The noise suppressor's audio worklet. On the audio thread it cuts the
 // microphone into 480-sample frames (10 ms at 48 kHz), sends each to the page
-// for denoising and plays the answers back in order. It never waits: a frame
-// whose answer is late plays unprocessed once two newer frames are queued
-// behind it, and while six frames are out, new ones pass unprocessed.
+// for denoising and plays the answers back in order, each frame two frames
+// after it was complete. It never waits: a frame whose answer is late plays
+// unprocessed, and while six frames are out, new ones pass unprocessed.
 const FRAME_SIZE = 480;
 const TARGET_DELAY_FRAMES = 2;
 const MAX_PENDING_FRAMES = 6;
@@ -51,16 +51,18 @@ class RNNoiseProcessor extends AudioWorkletProcessor {
 
   _loadNextOutputFrame() {
     const id = this._nextOutputFrameId;
-    const ahead = this._nextFrameId - id;
-    let frame = this._readyFrames.get(id);
-    if (!frame && ahead > TARGET_DELAY_FRAMES) frame = this._fallbackFrames.get(id);
-    if (!frame) {
+    // A frame plays once two newer ones are queued behind it: its answer gets
+    // two frames' time, and the delay never grows. Input and output advance
+    // together, so after the start a frame is always there: the denoised one,
+    // or, when its answer is late, the raw copy; silence would click.
+    if (this._nextFrameId - id <= TARGET_DELAY_FRAMES) {
       this._currentOutputFrame = null;
       return;
     }
+    const frame = this._readyFrames.get(id) || this._fallbackFrames.get(id);
     this._readyFrames.delete(id);
     this._fallbackFrames.delete(id);
-    this._currentOutputFrame = frame;
+    this._currentOutputFrame = frame || null;
     this._currentOutputIdx = 0;
     this._nextOutputFrameId = id + 1;
   }

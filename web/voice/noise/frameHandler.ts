@@ -14,8 +14,8 @@ export interface FramePort {
   postMessage(message: unknown, transfer: Transferable[]): void;
 }
 
-/** Time spent in `processFrame`, in milliseconds, per frame (for the benchmarks). */
-export type FrameTimer = (milliseconds: number) => void;
+/** Time spent in `processFrame`, in milliseconds, per frame and its number (for the benchmarks). */
+export type FrameTimer = (milliseconds: number, id: number) => void;
 
 const clamp = (value: number, low: number, high: number) => (value < low ? low : value > high ? high : value);
 
@@ -51,7 +51,7 @@ export function createFrameHandler(denoiser: () => FrameDenoiser | null, port: F
     if (timer) {
       const start = performance.now();
       state.processFrame(frame);
-      timer(performance.now() - start);
+      timer(performance.now() - start, data.id);
     } else {
       state.processFrame(frame);
     }

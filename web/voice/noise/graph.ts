@@ -89,7 +89,7 @@ export async function buildNoiseSuppressedStream(stream: MediaStream): Promise<M
     built.node = new AudioWorkletNode(built.context, noiseProcessorName, { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
     built.destination = built.context.createMediaStreamDestination();
     const port = built.node.port;
-    port.onmessage = createFrameHandler(() => (current() ? built.state : null), port, frameTimer && ((ms) => frameTimer?.(ms)));
+    port.onmessage = createFrameHandler(() => (current() ? built.state : null), port, (ms, id) => frameTimer?.(ms, id));
     built.source.connect(built.node);
     built.node.connect(built.destination);
     port.postMessage({ type: 'toggle', enabled: true });

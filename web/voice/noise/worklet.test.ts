@@ -2,79 +2,8 @@
 // The worklet file as it is served, run in Node's vm with a stand-in for the
 // audio thread's processor base class and its port, and driven quantum by
 // quantum as the engine would.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { createContext, runInContext } from 'node:vm';
 import { describe, expect, it } from 'vitest';
-
-const source = readFileSync(fileURLToPath(new URL('../../assets/public/rnnoise-worklet.js', import.meta.url)), 'utf8');
-const frameSize = 480;
-const quantum = 128;
-
-interface Posted {
-  type: string;
-  id: number;
-  buffer: ArrayBuffer;
-}
-
-class Port {
-  readonly posted: Posted[] = [];
-  onmessage: ((event: { data: unknown }) => void) | null = null;
-  postMessage(message: Posted, transfer: ArrayBuffer[] = []): void {
-    // A transferred buffer leaves the sender: copy it and empty the original, as the engine does.
-    const moved = transfer.includes(message.buffer) ? structuredClone(message.buffer, { transfer: [message.buffer] }) : message.buffer;
-    this.posted.push({ ...message, buffer: moved });
-  }
-  deliver(data: unknown): void {
-    this.onmessage?.({ data });
-  }
-}
-
-/** A processor of the worklet file; `run` feeds it samples (numbered from 1) and gives what it played. */
-function loadProcessor() {
-  const registered = new Map<string, new () => { process(inputs: Float32Array[][], outputs: Float32Array[][]): boolean }>();
-  const port = new Port();
-  class AudioWorkletProcessor {
-    readonly port = port;
-  }
-  const sandbox = createContext({
-    AudioWorkletProcessor,
-    Float32Array,
-    Map,
-    Math,
-    Boolean,
-    registerProcessor: (name: string, processor: new () => never) => registered.set(name, processor),
-  });
-  runInContext(source, sandbox);
-  const Processor = registered.get('rnnoise-processor');
-  if (!Processor) throw new Error('the worklet registered no rnnoise-processor');
-  const processor = new Processor();
-  let next = 1;
-  return {
-    port,
-    /** Runs quanta until `samples` more samples went in; gives the played samples. */
-    run(samples: number): number[] {
-      const played: number[] = [];
-      for (let done = 0; done < samples; done += quantum) {
-        // Whole quanta as the engine gives them; a shorter last one lets a test stop between frames.
-        const length = Math.min(quantum, samples - done);
-        const input = Float32Array.from({ length }, () => next++);
-        const output = new Float32Array(length);
-        expect(processor.process([[input]], [[output]])).toBe(true);
-        played.push(...output);
-      }
-      return played;
-    },
-    /** Answers frame `id` with its samples negated, so a denoised sample is told from a raw one. */
-    answer(id: number): void {
-      const frame = port.posted.find((message) => message.id === id);
-      if (!frame) throw new Error(`frame ${id} was never sent`);
-      const values = new Float32Array(frameSize);
-      for (let i = 0; i < frameSize; i += 1) values[i] = -(id * frameSize + i + 1);
-      port.deliver({ type: 'processed', id, buffer: values.buffer });
-    },
-  };
-}
+import { frameSize, loadWorklet as loadProcessor, quantum, replayAnswerDelays } from './testing/workletHarness';
 
 /** What frame `id` sounded like: "denoised", "raw", "silent" or "mixed". */
 function kindOf(played: number[], start: number): string {
@@ -96,11 +25,13 @@ describe('the noise worklet', () => {
     expect(new Float32Array(worklet.port.posted[1]!.buffer)[0]).toBe(frameSize + 1);
     worklet.answer(1);
     worklet.answer(0);
-    const played = worklet.run(1024);
-    expect(played.slice(0, frameSize * 2)).toEqual(Array.from({ length: frameSize * 2 }, (_, i) => -(i + 1)));
+    // Frame 0 is due once frame 2 is complete, at sample 1440.
+    const played = worklet.run(frameSize * 4 - 1024);
+    expect(played.slice(0, frameSize * 3 - 1024).every((x) => x === 0)).toBe(true);
+    expect(played.slice(frameSize * 3 - 1024)).toEqual(Array.from({ length: frameSize }, (_, i) => -(i + 1)));
   });
 
-  it('is silent while the frame due is out, until two newer frames are queued; then its raw copy plays and its late answer is dropped', () => {
+  it('plays each frame two frames late: denoised when its answer came in time, else its raw copy, and drops the late answer', () => {
     const worklet = loadProcessor();
     expect(worklet.run(frameSize * 3).every((x) => x === 0)).toBe(true); // frames 0, 1, 2 queued, none answered
     worklet.answer(1);
@@ -115,6 +46,18 @@ describe('the noise worklet', () => {
     expect(kindOf(later, frameSize)).toBe('denoised');
   });
 
+  it.each`
+    case                              | delays                                                       | raw
+    ${'steady 1 ms answers'}          | ${() => Array(1000).fill(1)}                                  | ${0}
+    ${'every 50th answer 15 ms late'} | ${() => Array.from({ length: 1000 }, (_, i) => (i % 50 === 7 ? 15 : 1))} | ${0}
+    ${'a 100 ms block of the page'}   | ${() => Array.from({ length: 1000 }, (_, i) => (i >= 500 && i < 510 ? 100 - (i - 500) * 10 : 1))} | ${11}
+  `('$case: no silence after the start and no growing delay', ({ delays, raw }) => {
+    const figures = replayAnswerDelays((delays as () => number[])());
+    expect(figures.silentGaps).toBe(0);
+    expect(figures.rawFrames).toBe(raw);
+    expect(figures.latencyEndMs).toBe(figures.latencyStartMs);
+  });
+
   it('lets frames pass unprocessed while six are out, and sends again once answers come', () => {
     const worklet = loadProcessor();
     worklet.run(frameSize * 8);
@@ -127,13 +70,12 @@ describe('the noise worklet', () => {
   it('passes the microphone through unprocessed after a toggle off, and processes again after a toggle on', () => {
     const worklet = loadProcessor();
     worklet.port.deliver({ type: 'toggle', enabled: false });
-    const played = worklet.run(frameSize * 3);
+    const played = worklet.run(frameSize * 4);
     expect(worklet.port.posted).toEqual([]);
-    // Ready at once, so each frame plays as soon as it is complete.
-    expect(played.slice(frameSize, frameSize + 3)).toEqual([1, 2, 3]);
+    expect(played.slice(frameSize * 3, frameSize * 3 + 3)).toEqual([1, 2, 3]);
     worklet.port.deliver({ type: 'toggle', enabled: true });
     worklet.run(frameSize);
-    expect(worklet.port.posted.map(({ id }) => id)).toEqual([3]);
+    expect(worklet.port.posted.map(({ id }) => id)).toEqual([4]);
   });
 
   it('ignores answers without a number and strangers, and keeps running without an input', () => {

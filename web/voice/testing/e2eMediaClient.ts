@@ -4,7 +4,9 @@
 // Only the e2e build contains this module (vite.config.ts); it replaces
 // ../media/client.ts there.
 import { useAuthStore } from '../../core/session';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useVoiceStore } from '../../core/stores';
+import { loadedNoiseGraph } from '../noiseSuppressor';
 import type { AudioCaptureOptions, MediaClient, MediaLocalAudioTrack } from '../media/livekit';
 import { FakeMediaClient, type FakeRoom } from './fakeLivekit';
 
@@ -26,6 +28,20 @@ export interface VoiceProbe {
   };
   /** How the captures so far were made. */
   captureSources(): string[];
+  /** Switches noise suppression on or off as the settings tab would. */
+  setNoiseSuppression(enabled: boolean): void;
+  /**
+   * Starts timing the suppressor's frames: every frame's arrival (ms since the
+   * page started) and time in RNNoise; false until the suppressor was loaded.
+   */
+  timeNoiseFrames(): boolean;
+  noiseFrames(): { arrivals: number[]; durations: number[]; ids: number[] };
+  /** The suppressor's audio context state, or null without a graph. */
+  noiseContextState(): string | null;
+  /** The media track the microphone publication sends now. */
+  sentTrack(): MediaStreamTrack | null;
+  /** Whether that is the captured microphone itself (no suppressor in between). */
+  sendsCapture(): boolean;
   /** Whether the last room's microphone is switched on, and what the store says. */
   microphoneState(): { enabled: boolean | null; muted: boolean; pushToTalkPressed: boolean };
 }
@@ -43,6 +59,7 @@ class PageMediaClient implements MediaClient {
   readonly captureOptions: AudioCaptureOptions[] = [];
   /** How each capture was made: through the engine's microphone, or Web Audio where it refused. */
   readonly captureSources: ('microphone' | 'silence')[] = [];
+  private lastCapture: MediaStreamTrack | null = null;
 
   /**
    * The microphone through getUserMedia, as the real client captures it, so the
@@ -56,6 +73,7 @@ class PageMediaClient implements MediaClient {
       const [mediaStreamTrack] = stream.getAudioTracks();
       if (mediaStreamTrack) {
         this.captureSources.push('microphone');
+        this.lastCapture = mediaStreamTrack;
         return { mediaStreamTrack, stop: () => mediaStreamTrack.stop(), replaceTrack: async () => undefined };
       }
     } catch (error) {
@@ -82,6 +100,8 @@ class PageMediaClient implements MediaClient {
   }
 
   probe(): VoiceProbe {
+    const frames = { arrivals: [] as number[], durations: [] as number[], ids: [] as number[] };
+    const sentTrack = () => this.rooms.at(-1)?.localParticipant.published.at(-1)?.published.mediaStreamTrack ?? null;
     return {
       rooms: this.rooms,
       connectedRooms: () => this.rooms.map((room) => room.connected),
@@ -98,6 +118,21 @@ class PageMediaClient implements MediaClient {
         };
       },
       captureSources: () => [...this.captureSources],
+      setNoiseSuppression: (enabled) => useSettingsStore.getState().setNoiseSuppressionEnabled(enabled),
+      timeNoiseFrames: () => {
+        const graph = loadedNoiseGraph();
+        if (!graph) return false;
+        graph.setFrameTimer((ms, id) => {
+          frames.arrivals.push(performance.now());
+          frames.durations.push(ms);
+          frames.ids.push(id);
+        });
+        return true;
+      },
+      noiseFrames: () => frames,
+      noiseContextState: () => loadedNoiseGraph()?.currentNoiseContext()?.state ?? null,
+      sentTrack,
+      sendsCapture: () => this.lastCapture !== null && sentTrack() === this.lastCapture,
       microphoneState: () => {
         const state = useVoiceStore.getState();
         const room = this.rooms.at(-1);
