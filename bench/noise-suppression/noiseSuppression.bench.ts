@@ -70,11 +70,14 @@ async function measure(label: string, evaluate: Evaluate): Promise<void> {
   line('processFrame p50 / p99 / max (ms; budget 10)', [50, 99, 100].map((p) => percentile(durations, p).toFixed(3)).join(' / '));
   line('arrival spacing median / max (ms)', `${percentile(spacing, 50).toFixed(1)} / ${percentile(spacing, 100).toFixed(1)}`);
   line('arrivals more than 20 ms apart', String(spacing.filter((gap) => gap > 20).length));
-  // What the worklet made of these answer times: frame n left the audio thread
-  // 10 ms after frame n-1; the earliest arrival sets the clocks' offset. Frames
-  // that were never sent (six were out) get the median delay.
-  const offset = Math.min(...arrivals.map((at, k) => at - ids[k]! * 10));
-  const measured = new Map(arrivals.map((at, k) => [ids[k]! - ids[0]!, at - offset - ids[k]! * 10 + durations[k]! + 0.2]));
+  // What the worklet made of these answer times: frames leave the audio thread
+  // at the rate of its clock (measured over the run: a fake device's clock is
+  // not exactly 100 frames a second of the page's); the earliest arrival sets
+  // the offset. Frames that were never sent (six were out) get the median delay.
+  const msPerFrame = (arrivals.at(-1)! - arrivals[0]!) / (ids.at(-1)! - ids[0]!);
+  line('audio clock, frames per second of the page clock', (1000 / msPerFrame).toFixed(1));
+  const offset = Math.min(...arrivals.map((at, k) => at - ids[k]! * msPerFrame));
+  const measured = new Map(arrivals.map((at, k) => [ids[k]! - ids[0]!, at - offset - ids[k]! * msPerFrame + durations[k]! + 0.2]));
   const typical = percentile([...measured.values()], 50);
   const delays = Array.from({ length: ids.at(-1)! - ids[0]! + 1 }, (_, n) => measured.get(n) ?? typical);
   line('frames never sent for denoising (six were out)', `${delays.length - measured.size} of ${delays.length}`);

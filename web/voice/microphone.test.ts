@@ -17,11 +17,11 @@ import {
   syncMicrophoneEnabled,
   toggleMute,
 } from './microphone';
-import { createNoiseSuppressedStream, disposeNoiseSuppressor } from './noiseSuppressor';
+import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsForGesture } from './noiseSuppressor';
 import { resetVoiceRuntime, voiceRuntime } from './runtime';
 import { FakeMediaClient, FakeMediaStreamTrack, gate, type FakeLocalAudioTrack, type FakeRoom } from './testing/fakeLivekit';
 
-vi.mock('./noiseSuppressor', () => ({ createNoiseSuppressedStream: vi.fn(), disposeNoiseSuppressor: vi.fn() }));
+vi.mock('./noiseSuppressor', () => ({ createNoiseSuppressedStream: vi.fn(), disposeNoiseSuppressor: vi.fn(), suppressorWaitsForGesture: vi.fn(() => false) }));
 
 /** Enough of a media stream for the pipeline: the tracks it was made with. */
 class FakeMediaStream {
@@ -282,6 +282,20 @@ describe('noise suppression', () => {
     await joinWithMicrophone();
     expect(participant().published[0]!.track).toBe(rawTrack());
     expect(voiceRuntime.currentProcessedAudioTrack).toBeNull();
+  });
+
+  it('a suppressor held back by the autoplay rule sends the raw track, and the next press builds it again', async () => {
+    vi.mocked(createNoiseSuppressedStream).mockImplementationOnce(async (stream) => stream);
+    vi.mocked(suppressorWaitsForGesture).mockReturnValue(true);
+    useSettingsStore.setState({ noiseSuppressionEnabled: true });
+    await joinWithMicrophone();
+    expect(participant().published[0]!.track).toBe(rawTrack());
+    vi.mocked(suppressorWaitsForGesture).mockReturnValue(false);
+    window.dispatchEvent(new Event('pointerdown'));
+    await voiceRuntime.microphonePipelineRefreshPromise;
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    window.dispatchEvent(new Event('keydown'));
+    expect(voiceRuntime.microphonePipelineRefreshPromise).toBeNull();
   });
 
   it('five toggles during one rebuild cost one more pass, ending on the last setting', async () => {

@@ -10,7 +10,7 @@ import { translate } from '../core/i18n';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { toast } from '../core/stores/toastStore';
 import { Track, type AudioCaptureOptions, type MediaLocalAudioTrack, type MediaRoom, type TrackPublishOptions } from './media/livekit';
-import { createNoiseSuppressedStream, disposeNoiseSuppressor } from './noiseSuppressor';
+import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsForGesture } from './noiseSuppressor';
 import { findServerIdOfChannel } from './participants';
 import { voiceRuntime } from './runtime';
 
@@ -139,6 +139,7 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
       stopMediaTrack(previousProcessed);
     }
     if (!selected.processed) disposeNoiseSuppressor();
+    if (noiseSuppression && !selected.processed && suppressorWaitsForGesture()) rebuildOnNextGesture(room);
   } catch (error) {
     voiceRuntime.currentPublishedAudioTrack = previousPublished;
     voiceRuntime.currentProcessedAudioTrack = previousProcessed;
@@ -154,6 +155,28 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     }
     throw error;
   }
+}
+
+const gestureEvents = ['pointerdown', 'keydown'] as const;
+let disarmGestureRebuild: (() => void) | null = null;
+
+/**
+ * The raw track went out because the suppressor's audio could not start before
+ * a user gesture (a session resumed after a reload): the next press rebuilds it.
+ */
+function rebuildOnNextGesture(room: MediaRoom): void {
+  if (disarmGestureRebuild || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  const onGesture = () => {
+    disarmGestureRebuild?.();
+    if (room !== voiceRuntime.currentRoom || !useSettingsStore.getState().noiseSuppressionEnabled) return;
+    voiceRuntime.pendingMicrophonePipelineRefresh = true;
+    refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone rebuild failed', error));
+  };
+  for (const name of gestureEvents) window.addEventListener(name, onGesture, { capture: true });
+  disarmGestureRebuild = () => {
+    for (const name of gestureEvents) window.removeEventListener(name, onGesture, { capture: true });
+    disarmGestureRebuild = null;
+  };
 }
 
 /**

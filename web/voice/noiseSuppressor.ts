@@ -51,3 +51,8 @@ export function disposeNoiseSuppressor(): void {
 export function loadedNoiseGraph(): GraphModule | null {
   return loaded;
 }
+
+/** The suppressor fell back to the raw stream only because no user gesture had let its audio start yet. */
+export function suppressorWaitsForGesture(): boolean {
+  return loaded?.lastSetUpWaitsForGesture() ?? false;
+}

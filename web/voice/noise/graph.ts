@@ -27,6 +27,12 @@ export function setFrameTimer(timer: FrameTimer | undefined): void {
   frameTimer = timer;
 }
 
+let blockedByAutoplay = false;
+/** The last set-up fell back because its context would not start without a user gesture. */
+export function lastSetUpWaitsForGesture(): boolean {
+  return blockedByAutoplay;
+}
+
 /** The graph's audio context, for a look at its state; null when idle. */
 export function currentNoiseContext(): AudioContext | null {
   return graph.context;
@@ -67,6 +73,7 @@ export function disposeGraph(): void {
  */
 export async function buildNoiseSuppressedStream(stream: MediaStream): Promise<MediaStream> {
   disposeGraph();
+  blockedByAutoplay = false;
   const built = idle();
   graph = built;
   const current = () => graph === built;
@@ -95,6 +102,7 @@ export async function buildNoiseSuppressedStream(stream: MediaStream): Promise<M
     port.postMessage({ type: 'toggle', enabled: true });
     return built.destination.stream;
   } catch (error) {
+    blockedByAutoplay = error instanceof ContextNotRunning;
     if (current()) {
       console.warn('[RNNoise] AudioWorklet başlatılamadı, bypass:', error);
       disposeGraph();
