@@ -14,7 +14,6 @@ import { join } from 'node:path';
 
 import { fixtureCredentials, startLocalService } from '@quorvel/local-service';
 
-import { replayAnswerDelays } from '../../web/voice/noise/testing/workletHarness';
 import { launchShell, portIsFree, repoRoot } from '../../tests/e2e/support/shell';
 import { buildAndServeClient, launchWithProfile, submitSignIn } from '../../tests/e2e/support/webClient';
 
@@ -70,20 +69,8 @@ async function measure(label: string, evaluate: Evaluate): Promise<void> {
   line('processFrame p50 / p99 / max (ms; budget 10)', [50, 99, 100].map((p) => percentile(durations, p).toFixed(3)).join(' / '));
   line('arrival spacing median / max (ms)', `${percentile(spacing, 50).toFixed(1)} / ${percentile(spacing, 100).toFixed(1)}`);
   line('arrivals more than 20 ms apart', String(spacing.filter((gap) => gap > 20).length));
-  // What the worklet made of these answer times: frames leave the audio thread
-  // at the rate of its clock (measured over the run: a fake device's clock is
-  // not exactly 100 frames a second of the page's); the earliest arrival sets
-  // the offset. Frames that were never sent (six were out) get the median delay.
-  const msPerFrame = (arrivals.at(-1)! - arrivals[0]!) / (ids.at(-1)! - ids[0]!);
-  line('audio clock, frames per second of the page clock', (1000 / msPerFrame).toFixed(1));
-  const offset = Math.min(...arrivals.map((at, k) => at - ids[k]! * msPerFrame));
-  const measured = new Map(arrivals.map((at, k) => [ids[k]! - ids[0]!, at - offset - ids[k]! * msPerFrame + durations[k]! + 0.2]));
-  const typical = percentile([...measured.values()], 50);
-  const delays = Array.from({ length: ids.at(-1)! - ids[0]! + 1 }, (_, n) => measured.get(n) ?? typical);
-  line('frames never sent for denoising (six were out)', `${delays.length - measured.size} of ${delays.length}`);
-  const replay = replayAnswerDelays(delays);
-  line('worklet replay: silent gaps (clicks) / raw frames', `${replay.silentGaps} / ${replay.rawFrames} of ${delays.length}`);
-  line('worklet replay: added latency at start / end (ms)', `${replay.latencyStartMs.toFixed(1)} / ${replay.latencyEndMs.toFixed(1)}`);
+  // Frames are numbered on the audio thread; a number that never arrived passed unprocessed (six were out).
+  line('frames never sent for denoising (six were out)', `${ids.at(-1)! - ids[0]! + 1 - ids.length} of ${ids.at(-1)! - ids[0]! + 1}`);
 
   const on = await evaluate<{ quiet: number; loud: number }>(levelsExpression(8_000));
 
