@@ -8,6 +8,11 @@ ROOT=$(pwd)
 bash scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
 [ -x /opt/quorvel-node/bin/node ] && ! node -v >/dev/null 2>&1 && export PATH="/opt/quorvel-node/bin:$PATH"
 bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+# The same shell around the e2e-mode web client (only its embedded store is
+# built again), for the microphone end-to-end test.
+e2e_shell_built=0
+BUILD_TARGETS=quorvel-e2e bash scripts/build.sh && e2e_shell_built=1
+export QUORVEL_E2E_BINARY="$ROOT/build/src/quorvel-e2e"
 
 # The release configuration too: production target and policy, with a
 # throwaway publisher key made here. Its own folder, only the shell and the
@@ -81,6 +86,7 @@ report="$RESULTS/vitest-e2e.json"
 (cd web && QUORVEL_BINARY="${QUORVEL_BINARY:-$ROOT/${BUILD_DIR:-build}/src/quorvel}" npx vitest run \
   --config ../tests/e2e/vitest.config.mts --reporter=default --reporter=json --outputFile.json="$report")
 record_vitest vitest-e2e "$report"
+[ "$e2e_shell_built" = 1 ] || record e2e-shell-build 0 1
 
 # The release build: its store, digests and header policy, then the page under
 # its policy in the real shell.

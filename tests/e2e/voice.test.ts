@@ -32,7 +32,10 @@ beforeAll(async () => {
   service = await startLocalService();
   [client, releaseDir] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), buildClient(service.origin)]);
   // The resume after a reload has no user gesture; the sounds should still be heard.
-  browser = await launchWithProfile({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
+  // Fake capture devices, granted without a prompt: the page captures as the real client does.
+  browser = await launchWithProfile({
+    extraArgs: ['--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+  });
   // Every sound the page starts, by address; set up again on each load.
   await browser.context.addInitScript(() => {
     const played: string[] = [];
@@ -83,17 +86,31 @@ describe('voice in a real browser', () => {
     expect(readdirSync(join(releaseDir, 'sounds', 'voice')).sort()).toEqual(['join.wav', 'out.wav']);
     const e2eScripts = readdirSync(join(client.outDir, 'assets')).filter((file) => file.endsWith('.js'));
     expect(e2eScripts.some((file) => readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
+    // RNNoise, its WebAssembly inlined, is a chunk of its own that the page does not load at start.
+    const withRnnoise = scripts.filter((file) => readFileSync(join(releaseDir, 'assets', file), 'utf8').includes('rnnoise_process_frame'));
+    expect(withRnnoise).toHaveLength(1);
+    expect(readFileSync(join(releaseDir, 'index.html'), 'utf8')).not.toContain(withRnnoise[0]);
+    expect(readFileSync(join(releaseDir, 'rnnoise-worklet.js'), 'utf8')).toContain("registerProcessor('rnnoise-processor'");
   });
 
   it('joins from the sidebar, resumes after a reload and leaves once', async () => {
     service.control.reset();
+    // Sign-in and the workspace come up without the noise suppressor's chunk; the join fetches it.
+    const suppressorChunk = readdirSync(join(client.outDir, 'assets')).find(
+      (file) => file.endsWith('.js') && readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('rnnoise_process_frame'),
+    )!;
+    let fetched = false;
+    page.on('request', (request) => (fetched ||= request.url().endsWith(`/assets/${suppressorChunk}`)));
     await page.goto(client.origin);
     await page.getByPlaceholder('skyblue or you@quorvel.app').fill(fixtureCredentials.alice.identifier);
     await page.getByPlaceholder('Enter your password').fill(fixtureCredentials.alice.password);
     await page.locator('button[type=submit]').click();
 
     const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
+    await sidebar.getByRole('button', { name: 'Lobby' }).waitFor();
+    expect(fetched).toBe(false);
     await sidebar.getByRole('button', { name: 'Lobby' }).click();
+    await expect.poll(() => fetched).toBe(true);
     const joined = await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
     expect(joined).toEqual({
       activeScope: 'channel',

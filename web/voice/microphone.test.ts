@@ -17,11 +17,11 @@ import {
   syncMicrophoneEnabled,
   toggleMute,
 } from './microphone';
-import { createNoiseSuppressedStream, disposeNoiseSuppressor } from './noiseSuppressor';
+import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsForGesture } from './noiseSuppressor';
 import { resetVoiceRuntime, voiceRuntime } from './runtime';
 import { FakeMediaClient, FakeMediaStreamTrack, gate, type FakeLocalAudioTrack, type FakeRoom } from './testing/fakeLivekit';
 
-vi.mock('./noiseSuppressor', () => ({ createNoiseSuppressedStream: vi.fn(), disposeNoiseSuppressor: vi.fn() }));
+vi.mock('./noiseSuppressor', () => ({ createNoiseSuppressedStream: vi.fn(), disposeNoiseSuppressor: vi.fn(), suppressorWaitsForGesture: vi.fn(() => false) }));
 
 /** Enough of a media stream for the pipeline: the tracks it was made with. */
 class FakeMediaStream {
@@ -180,6 +180,47 @@ describe('the apply loop', () => {
   });
 });
 
+describe('the rebuild and the apply loops together', () => {
+  it('five wishes during a rebuild wait for it and cost one apply pass, never two calls at once', async () => {
+    await joinWithMicrophone();
+    const held = gate();
+    published().replaceGate = held;
+    useSettingsStore.getState().setNoiseSuppressionEnabled(true);
+    const rebuild = voiceRuntime.microphonePipelineRefreshPromise;
+    await vi.waitFor(() => expect(participant().callsInFlight).toBe(1));
+    const wishes: Promise<void>[] = [];
+    for (let request = 0; request < 5; request += 1) {
+      voiceRuntime.manualMutePreference = request % 2 === 0;
+      wishes.push(syncMicrophoneEnabled());
+    }
+    expect(participant().microphoneEnabledCalls).toEqual([true]);
+    held.resolve();
+    await Promise.all([rebuild, ...wishes]);
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    expect(participant().microphoneEnabledCalls).toEqual([true, false]);
+    expect(participant().mostCallsInFlight).toBe(1);
+    expect(useVoiceStore.getState().isMuted).toBe(true);
+  });
+
+  it('five toggles during an apply pass wait for it and cost one rebuild on the last setting', async () => {
+    await joinWithMicrophone();
+    const held = gate();
+    participant().microphoneEnabledGate = held;
+    voiceRuntime.manualMutePreference = true;
+    const applying = syncMicrophoneEnabled();
+    await vi.waitFor(() => expect(participant().callsInFlight).toBe(1));
+    for (let toggle = 0; toggle < 5; toggle += 1) useSettingsStore.getState().setNoiseSuppressionEnabled(toggle % 2 === 0);
+    const rebuild = voiceRuntime.microphonePipelineRefreshPromise;
+    expect(createNoiseSuppressedStream).not.toHaveBeenCalled();
+    held.resolve();
+    await Promise.all([applying, rebuild]);
+    expect(createNoiseSuppressedStream).toHaveBeenCalledTimes(1);
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    expect(voiceRuntime.currentPublishedNoiseSuppressionPreference).toBe(true);
+    expect(participant().mostCallsInFlight).toBe(1);
+  });
+});
+
 describe('capture', () => {
   it('a first failure is retried 150 ms later with the fixed options', async () => {
     vi.useFakeTimers();
@@ -243,12 +284,27 @@ describe('noise suppression', () => {
     expect(voiceRuntime.currentProcessedAudioTrack).toBeNull();
   });
 
+  it('a suppressor held back by the autoplay rule sends the raw track, and the next press builds it again', async () => {
+    vi.mocked(createNoiseSuppressedStream).mockImplementationOnce(async (stream) => stream);
+    vi.mocked(suppressorWaitsForGesture).mockReturnValue(true);
+    useSettingsStore.setState({ noiseSuppressionEnabled: true });
+    await joinWithMicrophone();
+    expect(participant().published[0]!.track).toBe(rawTrack());
+    vi.mocked(suppressorWaitsForGesture).mockReturnValue(false);
+    window.dispatchEvent(new Event('pointerdown'));
+    await voiceRuntime.microphonePipelineRefreshPromise;
+    expect(published().replacedWith).toEqual([processedTracks[0]]);
+    window.dispatchEvent(new Event('keydown'));
+    expect(voiceRuntime.microphonePipelineRefreshPromise).toBeNull();
+  });
+
   it('five toggles during one rebuild cost one more pass, ending on the last setting', async () => {
     await joinWithMicrophone();
     const held = gate<MediaStream>();
     vi.mocked(createNoiseSuppressedStream).mockImplementationOnce(() => held.promise);
     useSettingsStore.getState().setNoiseSuppressionEnabled(true);
     const running = voiceRuntime.microphonePipelineRefreshPromise;
+    await vi.waitFor(() => expect(createNoiseSuppressedStream).toHaveBeenCalled());
     for (let toggle = 0; toggle < 5; toggle += 1) useSettingsStore.getState().setNoiseSuppressionEnabled(toggle % 2 === 1);
     expect(useSettingsStore.getState().noiseSuppressionEnabled).toBe(false);
     const firstOutput = new FakeMediaStreamTrack();

@@ -1,14 +1,16 @@
 // The user's microphone in a room: capture, publication, and the one rule that
 // decides whether it is on (manual mute, push-to-talk, deafen, server mute and
-// the permission to speak). Applying that rule runs as a single flight: a
-// request made while a pass runs is served by one more pass.
+// the permission to speak). Rebuilding the sent track and applying that rule
+// each run as a single flight (a request made while a pass runs is served by
+// one more pass), and a pass of either waits for a running pass of the other:
+// the publication never sees two operations at once.
 import { useAuthStore } from '../core/session';
 import { useSettingsStore } from '../core/settings/settingsStore';
 import { translate } from '../core/i18n';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { toast } from '../core/stores/toastStore';
 import { Track, type AudioCaptureOptions, type MediaLocalAudioTrack, type MediaRoom, type TrackPublishOptions } from './media/livekit';
-import { createNoiseSuppressedStream, disposeNoiseSuppressor } from './noiseSuppressor';
+import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsForGesture } from './noiseSuppressor';
 import { findServerIdOfChannel } from './participants';
 import { voiceRuntime } from './runtime';
 
@@ -48,6 +50,18 @@ export function isMicrophoneWanted(): boolean {
 }
 
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let publicationTail: Promise<unknown> = Promise.resolve();
+
+/**
+ * Runs work on the microphone publication after whatever runs on it now: the
+ * rebuild loop, the apply loop and the join's first publish take turns.
+ */
+export function withMicrophonePublication<T>(work: () => Promise<T>): Promise<T> {
+  const run = publicationTail.then(work);
+  publicationTail = run.catch(() => undefined);
+  return run;
+}
 
 /** Two tries, the second after a short wait: a device just released by another page is often busy once. */
 export async function createMicrophoneTrack(): Promise<MediaLocalAudioTrack> {
@@ -118,11 +132,14 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     if (mutedBefore || !isMicrophoneWanted()) {
       await room.localParticipant.setMicrophoneEnabled(false);
       voiceRuntime.currentAppliedMicrophoneEnabled = false;
+      // The store follows what was applied, or a later pass that finds nothing to change leaves it saying "on".
+      setOwnFlags(true, false);
     }
     if (previousProcessed && previousProcessed !== selected.processed && previousProcessed !== local.mediaStreamTrack && previousProcessed !== selected.track) {
       stopMediaTrack(previousProcessed);
     }
     if (!selected.processed) disposeNoiseSuppressor();
+    if (noiseSuppression && !selected.processed && suppressorWaitsForGesture()) rebuildOnNextGesture(room);
   } catch (error) {
     voiceRuntime.currentPublishedAudioTrack = previousPublished;
     voiceRuntime.currentProcessedAudioTrack = previousProcessed;
@@ -138,6 +155,28 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     }
     throw error;
   }
+}
+
+const gestureEvents = ['pointerdown', 'keydown'] as const;
+let disarmGestureRebuild: (() => void) | null = null;
+
+/**
+ * The raw track went out because the suppressor's audio could not start before
+ * a user gesture (a session resumed after a reload): the next press rebuilds it.
+ */
+function rebuildOnNextGesture(room: MediaRoom): void {
+  if (disarmGestureRebuild || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  const onGesture = () => {
+    disarmGestureRebuild?.();
+    if (room !== voiceRuntime.currentRoom || !useSettingsStore.getState().noiseSuppressionEnabled) return;
+    voiceRuntime.pendingMicrophonePipelineRefresh = true;
+    refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone rebuild failed', error));
+  };
+  for (const name of gestureEvents) window.addEventListener(name, onGesture, { capture: true });
+  disarmGestureRebuild = () => {
+    for (const name of gestureEvents) window.removeEventListener(name, onGesture, { capture: true });
+    disarmGestureRebuild = null;
+  };
 }
 
 /**
@@ -163,13 +202,17 @@ export function refreshMicrophonePipeline(): Promise<void> {
   }
   const loop = (async () => {
     try {
+      let ran: boolean;
       do {
-        const room = voiceRuntime.currentRoom;
-        // A microphone released meanwhile keeps the request pending for the next capture, without spinning.
-        if (!room || !hasMicrophone()) break;
-        voiceRuntime.pendingMicrophonePipelineRefresh = false;
-        await publishMicrophone(room);
-      } while (voiceRuntime.pendingMicrophonePipelineRefresh || differs());
+        ran = await withMicrophonePublication(async () => {
+          const room = voiceRuntime.currentRoom;
+          // A microphone released meanwhile keeps the request pending for the next capture, without spinning.
+          if (!room || !hasMicrophone()) return false;
+          voiceRuntime.pendingMicrophonePipelineRefresh = false;
+          await publishMicrophone(room);
+          return true;
+        });
+      } while (ran && (voiceRuntime.pendingMicrophonePipelineRefresh || differs()));
     } finally {
       voiceRuntime.microphonePipelineRefreshPromise = null;
     }
@@ -226,11 +269,16 @@ export function syncMicrophoneEnabled(): Promise<void> {
   const loop = (async () => {
     try {
       while (voiceRuntime.pendingMicrophoneEnabledSync) {
-        voiceRuntime.pendingMicrophoneEnabledSync = false;
-        const room = voiceRuntime.currentRoom;
-        if (!room) break;
-        await ensureMicrophonePublished(room);
-        await applyMicrophoneEnabled(room, isMicrophoneWanted());
+        const ran = await withMicrophonePublication(async () => {
+          // Cleared and read after the wait: requests made while a rebuild ran are all served by this pass.
+          voiceRuntime.pendingMicrophoneEnabledSync = false;
+          const room = voiceRuntime.currentRoom;
+          if (!room) return false;
+          await ensureMicrophonePublished(room);
+          await applyMicrophoneEnabled(room, isMicrophoneWanted());
+          return true;
+        });
+        if (!ran) break;
       }
     } finally {
       voiceRuntime.microphoneEnabledSyncPromise = null;

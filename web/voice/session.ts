@@ -22,6 +22,7 @@ import {
   releaseMicrophone,
   resetMicrophoneState,
   syncMicrophoneEnabled,
+  withMicrophonePublication,
 } from './microphone';
 import { findServerIdOfChannel, mapConnectionQuality, syncParticipantFlags, toInitialVoiceParticipant, toRoomVoiceParticipant } from './participants';
 import { attachRemoteAudio, detachAllRemoteAudio, detachRemoteAudio } from './playback';
@@ -95,7 +96,10 @@ async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Pr
   } else {
     voiceRuntime.currentLocalAudioTrack = track;
   }
-  if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
+  // A sync started by a press during the capture may be publishing already: take turns with it.
+  await withMicrophonePublication(async () => {
+    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
+  });
   if (!stillCurrent()) throw new OvertakenJoin();
   await refreshMicrophonePipeline();
   await syncMicrophoneEnabled();

@@ -5,9 +5,11 @@
 // Only the e2e build contains this module (vite.config.ts); it replaces
 // ../media/client.ts there.
 import { useAuthStore } from '../../core/session';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useVoiceStore } from '../../core/stores';
 import { Track, type AudioCaptureOptions, type MediaClient, type MediaLocalAudioTrack, type ScreenShareCaptureOptions } from '../media/livekit';
 import { FakeMediaClient, type FakeRoom, type ScreenCapture } from './fakeLivekit';
+import { loadedNoiseGraph } from '../noiseSuppressor';
 
 /** The page's own display capture, as the media client would ask it: the browser's fake capture in tests. */
 async function captureDisplay(options: ScreenShareCaptureOptions | undefined): Promise<ScreenCapture> {
@@ -39,6 +41,24 @@ export interface VoiceProbe {
   };
   /** The own screen share of the last room: every enable/disable asked, and the captured picture now. */
   screenShare(): { calls: Array<{ enabled: boolean; width?: number; frameRate?: number }>; track: { readyState: string; width?: number } | null };
+  /** How the captures so far were made. */
+  captureSources(): string[];
+  /** Switches noise suppression on or off as the settings tab would. */
+  setNoiseSuppression(enabled: boolean): void;
+  /**
+   * Starts timing the suppressor's frames: every frame's arrival (ms since the
+   * page started) and time in RNNoise; false until the suppressor was loaded.
+   */
+  timeNoiseFrames(): boolean;
+  noiseFrames(): { arrivals: number[]; durations: number[]; ids: number[] };
+  /** The suppressor's audio context state, or null without a graph. */
+  noiseContextState(): string | null;
+  /** The media track the microphone publication sends now. */
+  sentTrack(): MediaStreamTrack | null;
+  /** Whether that is the captured microphone itself (no suppressor in between). */
+  sendsCapture(): boolean;
+  /** Whether the last room's microphone is switched on, and what the store says. */
+  microphoneState(): { enabled: boolean | null; muted: boolean; pushToTalkPressed: boolean };
 }
 
 class PageMediaClient implements MediaClient {
@@ -53,10 +73,29 @@ class PageMediaClient implements MediaClient {
   }
 
   readonly captureOptions: AudioCaptureOptions[] = [];
+  /** How each capture was made: through the engine's microphone, or Web Audio where it refused. */
+  readonly captureSources: ('microphone' | 'silence')[] = [];
+  private lastCapture: MediaStreamTrack | null = null;
 
-  /** A real but silent track from Web Audio: the page takes it like a microphone, no device needed. */
+  /**
+   * The microphone through getUserMedia, as the real client captures it, so the
+   * engine's permission path is the real one; where the engine has no microphone
+   * to give (a browser without fake devices), a silent track from Web Audio.
+   */
   async createLocalAudioTrack(options: AudioCaptureOptions): Promise<MediaLocalAudioTrack> {
     this.captureOptions.push(options);
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: options as MediaTrackConstraints });
+      const [mediaStreamTrack] = stream.getAudioTracks();
+      if (mediaStreamTrack) {
+        this.captureSources.push('microphone');
+        this.lastCapture = mediaStreamTrack;
+        return { mediaStreamTrack, stop: () => mediaStreamTrack.stop(), replaceTrack: async () => undefined };
+      }
+    } catch (error) {
+      console.info('[voice e2e] no microphone, capturing silence', error);
+    }
+    this.captureSources.push('silence');
     const context = new AudioContext();
     const [mediaStreamTrack] = context.createMediaStreamDestination().stream.getAudioTracks();
     if (!mediaStreamTrack) throw new Error('no audio track from Web Audio');
@@ -87,6 +126,8 @@ class PageMediaClient implements MediaClient {
   }
 
   probe(): VoiceProbe {
+    const frames = { arrivals: [] as number[], durations: [] as number[], ids: [] as number[] };
+    const sentTrack = () => this.rooms.at(-1)?.localParticipant.published.at(-1)?.published.mediaStreamTrack ?? null;
     return {
       screenShare: () => this.screenShareOf(this.rooms.at(-1)),
       rooms: this.rooms,
@@ -102,6 +143,27 @@ class PageMediaClient implements MediaClient {
           connecting: state.connecting,
           microphone: this.microphoneOf(this.rooms.at(-1)),
         };
+      },
+      captureSources: () => [...this.captureSources],
+      setNoiseSuppression: (enabled) => useSettingsStore.getState().setNoiseSuppressionEnabled(enabled),
+      timeNoiseFrames: () => {
+        const graph = loadedNoiseGraph();
+        if (!graph) return false;
+        graph.setFrameTimer((ms, id) => {
+          frames.arrivals.push(performance.now());
+          frames.durations.push(ms);
+          frames.ids.push(id);
+        });
+        return true;
+      },
+      noiseFrames: () => frames,
+      noiseContextState: () => loadedNoiseGraph()?.currentNoiseContext()?.state ?? null,
+      sentTrack,
+      sendsCapture: () => this.lastCapture !== null && sentTrack() === this.lastCapture,
+      microphoneState: () => {
+        const state = useVoiceStore.getState();
+        const room = this.rooms.at(-1);
+        return { enabled: room ? room.localParticipant.microphoneEnabled : null, muted: state.isMuted, pushToTalkPressed: state.pushToTalkPressed };
       },
     };
   }

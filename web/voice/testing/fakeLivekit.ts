@@ -84,6 +84,8 @@ export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
   /** The participant whose publication this is: its calls are counted there. */
   owner: FakeLocalParticipant | null = null;
   replaceError: Error | null = null;
+  /** Holds the next replacement open until the test settles it. */
+  replaceGate: Gate | null = null;
 
   /** Wraps a fake capture track, or a real one where the page has them (the e2e build). */
   constructor(public media: FakeMediaStreamTrack | MediaStreamTrack = new FakeMediaStreamTrack()) {
@@ -97,6 +99,9 @@ export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
 
   async replaceTrack(track: MediaStreamTrack): Promise<this> {
     const call = async () => {
+      const held = this.replaceGate;
+      this.replaceGate = null;
+      if (held) await held.promise;
       if (this.replaceError) throw this.replaceError;
       this.replacedWith.push(track);
       this.media = track;
