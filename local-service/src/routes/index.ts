@@ -18,6 +18,7 @@ import { serverLifecycleHandlers } from './serverLifecycle.js';
 import { structureHandlers } from './structure.js';
 import { userHandlers } from './users.js';
 import { voiceHandlers } from './voice.js';
+import { voiceModerationHandlers } from './voiceModeration.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -37,6 +38,7 @@ export const handlers: Record<string, Handler> = {
   ...groupHandlers,
   ...profileHandlers,
   ...voiceHandlers,
+  ...voiceModerationHandlers,
   ...channelMessageActionHandlers,
   ...conversationMessageHandlers,
   ...attachmentHandlers,
