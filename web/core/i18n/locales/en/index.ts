@@ -24,3 +24,4 @@ export { connection } from './connection';
 export { mentions } from './mentions';
 export { pushToTalk } from './pushToTalk';
 export { channelSidebar } from './channelSidebar';
+export { moderation } from './moderation';
