@@ -141,6 +141,8 @@ async function shoot(page: Page, name: string, open?: () => Promise<void>) {
     [900, 600],
   ] as const) {
     await page.setViewportSize({ width, height });
+    // The people of Stage in sight (before any menu opens: a scroll closes it).
+    await row(page, 'Stage').locator('.voice-mini-users').scrollIntoViewIfNeeded();
     if (open) await open();
     await page.waitForTimeout(300);
     const path = screenshotPath(`${name}-${width}x${height}`);
@@ -148,8 +150,12 @@ async function shoot(page: Page, name: string, open?: () => Promise<void>) {
     console.log(`screenshot: ${path}`);
     if (open) {
       // The menu stays inside the window.
-      const box = await menu(page).boundingBox();
-      expect(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, `${name} at ${width}x${height}`).toBe(true);
+      // The menu and the submenu shown stay inside the window.
+      for (const shown of [menu(page), menu(page).locator('.member-role-submenu:visible')]) {
+        for (const box of await shown.evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().toJSON() as DOMRect))) {
+          expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, `${name} at ${width}x${height}`).toBe(true);
+        }
+      }
       await page.keyboard.press('Escape');
     }
   }
@@ -200,7 +206,6 @@ describe('voice users in a real browser', () => {
     expect(await asUser('carol', 'POST', `/api/channels/${stage}/voice/join`)).toBe(200);
     const page = await signedIn('en-US');
     await joinStageWithOthers(page);
-    await shoot(page, 'voice-users-marks-en');
 
     await openMenuOf(page, 'Stage', 'Bob');
     await menu(page).getByRole('menuitemcheckbox', { name: 'Mute for me' }).click();
@@ -225,8 +230,10 @@ describe('voice users in a real browser', () => {
     await expect.poll(() => storedAudio(page)).toEqual({ muted: null, volumes: null });
     await expect.poll(() => bobVolume(page)).toBe(1);
 
+    // Bob muted for Alice again, for the pictures: every mark at once.
     await menu(page).getByRole('menuitemcheckbox', { name: 'Mute for me' }).click();
     await page.keyboard.press('Escape');
+    await shoot(page, 'voice-users-marks-en');
     await shoot(page, 'voice-users-menu-en', () => openMenuOf(page, 'Stage', 'Bob', 'Move to'));
   });
 
@@ -235,11 +242,11 @@ describe('voice users in a real browser', () => {
     expect(await asUser('carol', 'POST', `/api/channels/${stage}/voice/join`)).toBe(200);
     const page = await signedIn('tr-TR');
     await joinStageWithOthers(page);
-    await shoot(page, 'voice-users-marks-tr');
     await openMenuOf(page, 'Stage', 'Bob');
     await menu(page).getByRole('menuitemcheckbox', { name: 'Benim için sustur' }).click();
     await page.locator('.toast-card', { hasText: 'Bob artık sadece sende susturuldu' }).waitFor();
     await page.keyboard.press('Escape');
+    await shoot(page, 'voice-users-marks-tr');
     await shoot(page, 'voice-users-menu-tr', () => openMenuOf(page, 'Stage', 'Bob', 'Şuraya taşı'));
     // Lobby is the only other voice channel, offered on the left of the menu near the right edge.
     await openMenuOf(page, 'Stage', 'Carol', 'Şuraya taşı');

@@ -2,7 +2,7 @@
 // invite to another server, blocking, how loud they play for the viewer, and
 // for moderators muting them on the server, moving them and taking them out of
 // voice. Submenus open to the left when the right edge is near.
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatNumber } from '../../../core/format';
 import { useI18n } from '../../../core/i18n';
@@ -15,7 +15,8 @@ import { MemberVolumeControl } from '../../../members';
 import { useFloatingDismiss } from '../../shared/useFloatingDismiss';
 import { sortByPosition } from '../../layout/channelLayout';
 import { useVoiceUsersContext } from './VoiceUsersContext';
-import { submenuSide, voiceMenuComposition } from './voiceUserEntry';
+import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUserEntry';
+import { clampBetween } from '../../../social';
 import '../../../members/memberContext.css';
 import './voiceUsers.css';
 
@@ -50,6 +51,15 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer[server.id] ?? noUserIds);
   const volumes = useSettingsStore((state) => state.memberVolumesByServer[server.id] ?? noVolumes);
   useFloatingDismiss(true, { ref: menuRef, onDismiss: closeMenu, closeOnBlur: true, closeOnScroll: true });
+  // The moderators' items make the menu taller than the room the click kept for
+  // it: once measured it moves up to fit, and low in the window its submenus open upwards.
+  const [fit, setFit] = useState({ top: menu.y, up: false });
+  useLayoutEffect(() => {
+    const height = menuRef.current?.offsetHeight ?? 0;
+    const top = height > 0 ? Math.min(menu.y, clampBetween(window.innerHeight - height - menuEdgeMarginPx, menuEdgeMarginPx, menu.y)) : menu.y;
+    const up = top + height / 2 > window.innerHeight / 2;
+    setFit((current) => (current.top === top && current.up === up ? current : { top, up }));
+  });
 
   // The member as the store holds it now, so a mute change shows at once.
   const member = voiceUsers.members.find((entry) => entry.userId === menu.member.userId) ?? menu.member;
@@ -100,10 +110,10 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
   return createPortal(
     <div
       ref={menuRef}
-      className="member-context-menu voice-user-menu dock-shell"
+      className={`member-context-menu voice-user-menu dock-shell${fit.up ? ' is-up' : ''}`}
       role="menu"
       aria-label={name}
-      style={{ left: menu.x, top: menu.y }}
+      style={{ left: menu.x, top: fit.top }}
       onMouseDown={(event) => event.stopPropagation()}
       onContextMenu={(event) => event.preventDefault()}
     >
