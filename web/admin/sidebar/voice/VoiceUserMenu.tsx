@@ -51,15 +51,6 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer[server.id] ?? noUserIds);
   const volumes = useSettingsStore((state) => state.memberVolumesByServer[server.id] ?? noVolumes);
   useFloatingDismiss(true, { ref: menuRef, onDismiss: closeMenu, closeOnBlur: true, closeOnScroll: true });
-  // The moderators' items make the menu taller than the room the click kept for
-  // it: once measured it moves up to fit, and low in the window its submenus open upwards.
-  const [fit, setFit] = useState({ top: menu.y, up: false });
-  useLayoutEffect(() => {
-    const height = menuRef.current?.offsetHeight ?? 0;
-    const top = height > 0 ? Math.min(menu.y, clampBetween(window.innerHeight - height - menuEdgeMarginPx, menuEdgeMarginPx, menu.y)) : menu.y;
-    const up = top + height / 2 > window.innerHeight / 2;
-    setFit((current) => (current.top === top && current.up === up ? current : { top, up }));
-  });
 
   // The member as the store holds it now, so a mute change shows at once.
   const member = voiceUsers.members.find((entry) => entry.userId === menu.member.userId) ?? menu.member;
@@ -70,6 +61,17 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
   const isLocallyMuted = localMuted.includes(member.userId);
   const moveTargets = items.moveTargets ? sortByPosition(channels.filter((channel) => channel.type === 'voice' && channel.id !== menu.channelId)) : [];
   const moving = voiceUsers.pendingUserId !== null;
+  // What decides the menu's height.
+  const shape = [items.canMessage, items.inviteServers.length > 0, items.canBlock, items.volume, items.serverMute, moveTargets.length > 0, items.disconnect].join();
+  // The moderators' items make the menu taller than the room the click kept for
+  // it: once measured it moves up to fit, and low in the window its submenus open upwards.
+  const [fit, setFit] = useState({ top: menu.y, up: false });
+  useLayoutEffect(() => {
+    const height = menuRef.current?.offsetHeight ?? 0;
+    const top = height > 0 ? Math.min(menu.y, clampBetween(window.innerHeight - height - menuEdgeMarginPx, menuEdgeMarginPx, menu.y)) : menu.y;
+    const up = top + height / 2 > window.innerHeight / 2;
+    setFit((current) => (current.top === top && current.up === up ? current : { top, up }));
+  }, [menu.y, shape]);
 
   const openProfile = () => {
     useMemberPopoutStore.getState().openPopout({ serverId: server.id, userId: member.userId, anchorRect: menu.anchorRect, source: 'member-list' });
