@@ -92,7 +92,8 @@ async function openServerMenu(page: Page, lastItem: string) {
 }
 
 async function openRowMenu(page: Page, channel: string, item: string) {
-  await row(page, channel).click({ button: 'right' });
+  // On the channel itself: a voice row also lists the people in it, who have their own menu.
+  await row(page, channel).locator('.channel-item').click({ button: 'right' });
   await page.getByRole('menuitem', { name: item }).waitFor();
 }
 
@@ -161,7 +162,8 @@ describe('the channel sidebar in a real browser', () => {
 
     // A refused save: the toast, and the server's order back.
     service.control.failNext({ method: 'PUT', path: layoutRoute, status: 500 });
-    await dragOnto(alice, row(alice, 'Lobby'), alice.locator('.channel-tree > .channel-drop-slot').first());
+    // The Lobby row also holds the people in it; the drag starts on the channel itself.
+    await dragOnto(alice, row(alice, 'Lobby').locator('.channel-item'), alice.locator('.channel-tree > .channel-drop-slot').first());
     await alice.mouse.up();
     await alice.locator('.toast-card.is-error', { hasText: 'The channel order could not be saved.' }).waitFor();
     await expectTree(alice, movedOrder);

@@ -23,6 +23,7 @@ import { userHandlers } from './users.js';
 import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
+import { voiceModerationHandlers } from './voiceModeration.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -42,6 +43,7 @@ export const handlers: Record<string, Handler> = {
   ...groupHandlers,
   ...profileHandlers,
   ...voiceHandlers,
+  ...voiceModerationHandlers,
   ...channelMessageActionHandlers,
   ...conversationMessageHandlers,
   ...attachmentHandlers,

@@ -51,7 +51,7 @@ function isBlockedBetween(state: State, userIds: string[]): boolean {
 }
 
 /** Takes the user out of a room and tells whoever follows it. */
-function removeFromRoom(ctx: RequestContext, roomId: string, userId: string): void {
+export function removeFromRoom(ctx: RequestContext, roomId: string, userId: string): void {
   const state = ctx.core.state;
   const rooms = socialOf(state).voiceRooms;
   const list = rooms.get(roomId) ?? [];
@@ -60,7 +60,7 @@ function removeFromRoom(ctx: RequestContext, roomId: string, userId: string): vo
   announce(ctx, roomId, userId, 'left');
 }
 
-function announce(ctx: RequestContext, roomId: string, userId: string, action: 'joined' | 'left'): void {
+export function announce(ctx: RequestContext, roomId: string, userId: string, action: 'joined' | 'left'): void {
   const state = ctx.core.state;
   const entry = participantEntry(state, userId);
   const channel = state.channels.get(roomId);

@@ -7,6 +7,7 @@ import type { Channel } from '../../core/records';
 import type { DropPlaceHandlers } from '../layout/useChannelLayoutDrag';
 import type { RowMarks } from './rowMarks';
 import { VoiceUserList } from './voice/VoiceUserList';
+import { useVoiceUsersContext } from './voice/VoiceUsersContext';
 
 export interface ChannelRowProps {
   channel: Channel;
@@ -22,15 +23,36 @@ export interface ChannelRowProps {
 export function ChannelRow({ channel, marks, draggable, dropActive, drop, onPress, onClick, onContextMenu }: ChannelRowProps) {
   const { t } = useI18n();
   const isVoice = channel.type === 'voice';
-  const shellClass = `channel-row-shell${draggable ? ' is-draggable' : ''}${dropActive ? ' is-drop-active' : ''}`;
+  const voiceUsers = useVoiceUsersContext();
+  // A person dragged onto this row is moved here; the layout drag keeps its own handlers.
+  const voiceDrop = voiceUsers?.dropRow(channel);
+  const voiceDropActive = voiceUsers !== null && voiceUsers.targetChannelId === channel.id;
+  const rowDrop: DropPlaceHandlers = voiceDrop
+    ? {
+        onPointerEnter: (event) => {
+          drop.onPointerEnter(event);
+          voiceDrop.onPointerEnter();
+        },
+        onPointerMove: (event) => {
+          drop.onPointerMove(event);
+          voiceDrop.onPointerMove();
+        },
+        onPointerLeave: () => {
+          drop.onPointerLeave();
+          voiceDrop.onPointerLeave();
+        },
+      }
+    : drop;
+  const shellClass = `channel-row-shell${draggable ? ' is-draggable' : ''}${dropActive ? ' is-drop-active' : ''}${voiceDropActive ? ' is-voice-drop-active' : ''}`;
   const itemClass =
     'channel-item is-compact' +
     (draggable ? ' is-draggable' : '') +
+    (voiceDropActive ? ' is-voice-drop-active' : '') +
     (marks.active ? ' is-active' : '') +
     (marks.connected ? ' is-connected' : '') +
     (marks.unread ? ' is-unread' : '');
   return (
-    <div className={shellClass} onPointerDown={onPress} onContextMenu={onContextMenu} {...drop}>
+    <div className={shellClass} onPointerDown={onPress} onContextMenu={onContextMenu} {...rowDrop}>
       <button type="button" className={itemClass} aria-current={marks.active ? 'true' : undefined} onClick={onClick}>
         <span className={`channel-item-icon${isVoice ? ' is-voice' : ''}`} aria-hidden="true">
           {isVoice ? '◉' : '#'}

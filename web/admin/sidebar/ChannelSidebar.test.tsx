@@ -76,7 +76,9 @@ describe('the channel rows', () => {
   it('show unread and mention marks, people in voice and the connected badge', () => {
     useReadStateStore.setState({ counts: { general: 4, random: 2 } });
     useNotificationStore.setState({ channelTagCounts: { random: 100, general: 3 } });
-    useVoiceStore.setState({ activeChannelId: 'lobby', channelParticipants: { lobby: [makeParticipant({ userId: 'a' }), makeParticipant({ userId: 'b' })] } });
+    // The connected channel counts its live room.
+    const inLobby = [makeParticipant({ userId: 'a' }), makeParticipant({ userId: 'b' })];
+    useVoiceStore.setState({ activeChannelId: 'lobby', participants: inLobby, channelParticipants: { lobby: inLobby } });
     useServerStore.setState({ activeChannelId: 'general' });
     mount([]);
     act(() => useServerStore.setState({ activeChannelId: 'general' }));

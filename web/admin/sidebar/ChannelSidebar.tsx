@@ -25,6 +25,11 @@ import { MenuItems, type MenuItemLook } from './MenuItems';
 import { SidebarContextMenu } from './SidebarContextMenu';
 import { ServerHeader } from './ServerHeader';
 import { entityMenuEntries, sidebarAccess, type EntityMenuAction, type ServerMenuAction } from './sidebarAccess';
+import { useVoiceUsers } from './voice/useVoiceUsers';
+import { VoiceDragPreview } from './voice/VoiceDragPreview';
+import { VoiceUserMenu } from './voice/VoiceUserMenu';
+import { voiceChannelUsers } from './voice/voiceUserEntry';
+import { VoiceUsersContext } from './voice/VoiceUsersContext';
 import '../admin.css';
 import './sidebar.css';
 
@@ -55,7 +60,7 @@ const noCategories: ChannelCategory[] = [];
 const noChannels: Channel[] = [];
 const noParticipants: Record<string, VoiceParticipant[]> = {};
 
-export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: ChannelSidebarProps) {
+export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, onInviteToServer, onUpdateBlockedUser, onRefreshStructure }: ChannelSidebarProps) {
   const { t } = useI18n();
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const storedCategories = useServerStore((state) => state.categories[server.id] ?? noCategories);
@@ -63,15 +68,18 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   const activeChannelId = useServerStore((state) => state.activeChannelId);
   const voiceChannelId = useVoiceStore((state) => state.activeChannelId);
   const participants = useVoiceStore((state) => state.channelParticipants ?? noParticipants);
+  const liveParticipants = useVoiceStore((state) => state.participants);
   const unreadCounts = useReadStateStore((state) => state.counts);
   const mentionCounts = useNotificationStore((state) => state.channelTagCounts);
 
   const categories = useMemo(() => sortByPosition(storedCategories), [storedCategories]);
   const channels = useMemo(() => sortByPosition(storedChannels), [storedChannels]);
-  const voiceUserCounts = useMemo(
-    () => Object.fromEntries(Object.entries(participants).map(([channelId, list]) => [channelId, list.length])),
-    [participants],
-  );
+  // The same lists the voice users show: the live room for the connected channel.
+  const voiceUserCounts = useMemo(() => {
+    const voice = { activeChannelId: voiceChannelId, participants: liveParticipants, channelParticipants: participants };
+    const ids = new Set([...Object.keys(participants), ...(voiceChannelId ? [voiceChannelId] : [])]);
+    return Object.fromEntries([...ids].map((channelId) => [channelId, voiceChannelUsers(channelId, voice).length]));
+  }, [participants, liveParticipants, voiceChannelId]);
   const access = sidebarAccess(server, userId);
 
   const [serverMenuOpen, setServerMenuOpen] = useState(false);
@@ -103,6 +111,8 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
     onDrop: (item, target) =>
       void saveChannelLayout(serverId, (current) => moveLayoutItem(current.categories, current.channels, item, target)),
   });
+
+  const voiceUsers = useVoiceUsers({ server, reordering, closeSidebarMenus: closeMenus });
 
   const openCreate = (draft: ChannelCreateDraft) => {
     closeMenus();
@@ -177,7 +187,7 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
   const entityEntries = contextMenu?.kind === 'entity' ? entityMenuEntries(access, contextMenu.entity.itemType) : null;
 
   return (
-    <>
+    <VoiceUsersContext.Provider value={voiceUsers}>
       <aside className="channel-panel abyss-panel is-channel-sidebar" aria-label={server.name}>
         <ServerHeader
           server={server}
@@ -296,6 +306,13 @@ export function ChannelSidebar({ server, onSelectChannel, onRefreshStructure }: 
         />
       ) : null}
       {drag.dragging && drag.pointer ? <LayoutDragPreview item={drag.dragging} pointer={drag.pointer} categories={categories} channels={channels} /> : null}
-    </>
+      <VoiceUserMenu
+        channels={channels}
+        onOpenDirectMessage={onOpenDirectMessage}
+        onInviteToServer={onInviteToServer}
+        onUpdateBlockedUser={onUpdateBlockedUser}
+      />
+      <VoiceDragPreview />
+    </VoiceUsersContext.Provider>
   );
 }

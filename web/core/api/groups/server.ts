@@ -143,7 +143,8 @@ export const serverApi = {
   applyMemberBan: (serverId: string, userId: string, body: MemberBanBody) =>
     sendForNothing(r.applyMemberBan, { serverId, userId }, { body }),
   clearMemberBan: (serverId: string, userId: string) => sendForNothing(r.clearMemberBan, { serverId, userId }),
-  moveMemberVoiceChannel: (serverId: string, userId: string, channelId: string) =>
+  /** A null channel takes the member out of voice. */
+  moveMemberVoiceChannel: (serverId: string, userId: string, channelId: string | null) =>
     sendForNothing(r.moveMemberVoiceChannel, { serverId, userId }, { body: { channelId } }),
   kickMember: (serverId: string, userId: string) => sendForNothing(r.kickMember, { serverId, userId }),
   getBans: (serverId: string) => send<Ban[]>(r.getBans, server(serverId)),

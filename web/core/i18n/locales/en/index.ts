@@ -27,3 +27,4 @@ export { channelSidebar } from './channelSidebar';
 export { inviteModal } from './inviteModal';
 export { invite } from './invite';
 export { screenShare } from './screenShare';
+export { moderation } from './moderation';

@@ -1,9 +1,11 @@
 import type { NamespaceMessages } from '../../types';
 import { socialFriends } from './socialFriends';
 import { socialInbox } from './socialInbox';
+import { socialActions } from './socialActions';
 
 // The workspace's failure toasts, and the texts of each social screen in a file of its own.
 export const social = {
+  ...socialActions,
   ...socialInbox,
   ...socialFriends,
   'social.directMessageOpenFailed': 'The direct message could not be opened.',

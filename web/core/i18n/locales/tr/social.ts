@@ -2,8 +2,10 @@ import type { SameKeysAs } from '../../types';
 import type { social as en } from '../en/social';
 import { socialFriends } from './socialFriends';
 import { socialInbox } from './socialInbox';
+import { socialActions } from './socialActions';
 
 export const social = {
+  ...socialActions,
   ...socialInbox,
   ...socialFriends,
   'social.directMessageOpenFailed': 'Direkt mesaj açılamadı.',

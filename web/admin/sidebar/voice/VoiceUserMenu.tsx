@@ -1,0 +1,247 @@
+// The menu of a person in a voice channel: their card, a direct message, an
+// invite to another server, blocking, how loud they play for the viewer, and
+// for moderators muting them on the server, moving them and taking them out of
+// voice. Submenus open to the left when the right edge is near.
+import { useLayoutEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { formatNumber } from '../../../core/format';
+import { useI18n } from '../../../core/i18n';
+import { getMemberDisplayName } from '../../../core/permissions';
+import type { Channel, Server, ServerMember } from '../../../core/records';
+import { useSettingsStore } from '../../../core/settings/settingsStore';
+import { toast, useFriendsStore, useServerStore } from '../../../core/stores';
+import { useMemberPopoutStore } from '../../../core/stores/memberPopoutStore';
+import { MemberVolumeControl } from '../../../members';
+import { useFloatingDismiss } from '../../shared/useFloatingDismiss';
+import { sortByPosition } from '../../layout/channelLayout';
+import { useVoiceUsersContext } from './VoiceUsersContext';
+import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUserEntry';
+import { clampBetween } from '../../../social';
+import '../../../members/memberContext.css';
+import './voiceUsers.css';
+
+export interface VoiceUserMenuProps {
+  channels: readonly Channel[];
+  onOpenDirectMessage: (member: ServerMember) => void;
+  onInviteToServer: (member: ServerMember, server: Server) => Promise<void>;
+  onUpdateBlockedUser: (member: ServerMember, block: boolean) => Promise<void>;
+}
+
+const noUserIds: string[] = [];
+const noVolumes: Record<string, number> = {};
+
+export function VoiceUserMenu(props: VoiceUserMenuProps) {
+  const voiceUsers = useVoiceUsersContext();
+  if (!voiceUsers?.menu) return null;
+  // A fresh menu for each person: the busy marks belong to the menu they were set in.
+  return <OpenVoiceUserMenu key={`${voiceUsers.menu.member.userId}:${voiceUsers.menu.x}:${voiceUsers.menu.y}`} {...props} />;
+}
+
+function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, onUpdateBlockedUser }: VoiceUserMenuProps) {
+  const { t } = useI18n();
+  const voiceUsers = useVoiceUsersContext()!;
+  const menu = voiceUsers.menu!;
+  const { server, viewer, closeMenu } = voiceUsers;
+  const menuRef = useRef<HTMLDivElement>(null);
+  const [inviteBusyServerId, setInviteBusyServerId] = useState<string | null>(null);
+  const [blockBusyUserId, setBlockBusyUserId] = useState<string | null>(null);
+  const servers = useServerStore((state) => state.servers);
+  const membersByServer = useServerStore((state) => state.members);
+  const blockedUsers = useFriendsStore((state) => state.blockedUsers);
+  const localMuted = useSettingsStore((state) => state.localMutedUsersByServer[server.id] ?? noUserIds);
+  const volumes = useSettingsStore((state) => state.memberVolumesByServer[server.id] ?? noVolumes);
+  useFloatingDismiss(true, { ref: menuRef, onDismiss: closeMenu, closeOnBlur: true, closeOnScroll: true });
+
+  // The member as the store holds it now, so a mute change shows at once.
+  const member = voiceUsers.members.find((entry) => entry.userId === menu.member.userId) ?? menu.member;
+  const name = getMemberDisplayName(member);
+  const items = voiceMenuComposition(viewer, member, servers, membersByServer);
+  const side = submenuSide(menu.x, window.innerWidth);
+  const isBlocked = blockedUsers.some((entry) => entry.userId === member.userId);
+  const isLocallyMuted = localMuted.includes(member.userId);
+  const moveTargets = items.moveTargets ? sortByPosition(channels.filter((channel) => channel.type === 'voice' && channel.id !== menu.channelId)) : [];
+  const moving = voiceUsers.pendingUserId !== null;
+  // What decides the menu's height.
+  const shape = [items.canMessage, items.inviteServers.length > 0, items.canBlock, items.volume, items.serverMute, moveTargets.length > 0, items.disconnect].join();
+  // The moderators' items make the menu taller than the room the click kept for
+  // it: once measured it moves up to fit, and low in the window its submenus open upwards.
+  const [fit, setFit] = useState({ top: menu.y, up: false });
+  useLayoutEffect(() => {
+    const height = menuRef.current?.offsetHeight ?? 0;
+    const top = height > 0 ? Math.min(menu.y, clampBetween(window.innerHeight - height - menuEdgeMarginPx, menuEdgeMarginPx, menu.y)) : menu.y;
+    const up = top + height / 2 > window.innerHeight / 2;
+    setFit((current) => (current.top === top && current.up === up ? current : { top, up }));
+  }, [menu.y, shape]);
+
+  const openProfile = () => {
+    useMemberPopoutStore.getState().openPopout({ serverId: server.id, userId: member.userId, anchorRect: menu.anchorRect, source: 'member-list' });
+    closeMenu();
+  };
+  const invite = async (target: Server) => {
+    if (inviteBusyServerId) return;
+    setInviteBusyServerId(target.id);
+    try {
+      await onInviteToServer(member, target);
+      closeMenu();
+    } catch {
+      // The host has said why.
+      setInviteBusyServerId(null);
+    }
+  };
+  const toggleBlock = async () => {
+    setBlockBusyUserId(member.userId);
+    try {
+      await onUpdateBlockedUser(member, !isBlocked);
+      closeMenu();
+    } catch {
+      // The host has said why; the menu stays.
+    } finally {
+      setBlockBusyUserId((current) => (current === member.userId ? null : current));
+    }
+  };
+  const toggleLocalMute = () => {
+    useSettingsStore.getState().setMemberLocallyMuted(server.id, member.userId, !isLocallyMuted);
+    toast.success(t(isLocallyMuted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', { name }));
+  };
+  const moveTo = (channelId: string | null) => {
+    closeMenu();
+    void voiceUsers.moveVoiceMember({ userId: member.userId, sourceChannelId: menu.channelId }, channelId);
+  };
+
+  const moderation = items.serverMute || moveTargets.length > 0 || items.disconnect;
+  return createPortal(
+    <div
+      ref={menuRef}
+      className={`member-context-menu voice-user-menu dock-shell${fit.up ? ' is-up' : ''}`}
+      role="menu"
+      aria-label={name}
+      style={{ left: menu.x, top: fit.top }}
+      onMouseDown={(event) => event.stopPropagation()}
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      <button type="button" role="menuitem" className="member-context-item" onClick={openProfile}>
+        {t('channelSidebar.voice.openProfile')}
+      </button>
+      {items.canMessage ? (
+        <button
+          type="button"
+          role="menuitem"
+          className="member-context-item"
+          onClick={() => {
+            onOpenDirectMessage(member);
+            closeMenu();
+          }}
+        >
+          {t('social.actions.message')}
+        </button>
+      ) : null}
+      {items.inviteServers.length > 0 ? (
+        <div className={`member-context-manage ${side}`}>
+          <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item">
+            <span>{t('channelSidebar.voice.inviteToServer')}</span>
+            <span className="member-context-item-arrow" aria-hidden="true">
+              ›
+            </span>
+          </button>
+          <div className={`member-role-submenu ${side}`} role="menu" aria-label={t('channelSidebar.voice.inviteToServer')}>
+            <div className="member-role-submenu-header">
+              <strong>{name}</strong>
+              <span>{t('channelSidebar.voice.inviteHint', { name })}</span>
+            </div>
+            <div className="member-role-submenu-list">
+              {items.inviteServers.map((target) => (
+                <button
+                  key={target.id}
+                  type="button"
+                  role="menuitem"
+                  className="member-role-menu-item"
+                  disabled={inviteBusyServerId !== null}
+                  onClick={() => void invite(target)}
+                >
+                  <span className="member-context-checkbox" aria-hidden="true">
+                    {inviteBusyServerId === target.id ? '…' : ''}
+                  </span>
+                  <span className="member-role-menu-copy">
+                    <strong>{target.name}</strong>
+                    <span>{t('common.membersCount', { count: formatNumber(target.memberCount) })}</span>
+                  </span>
+                </button>
+              ))}
+            </div>
+          </div>
+        </div>
+      ) : null}
+      {items.canBlock ? (
+        <button
+          type="button"
+          role="menuitem"
+          className={`member-context-item${isBlocked ? '' : ' is-danger'}`}
+          disabled={blockBusyUserId === member.userId}
+          onClick={() => void toggleBlock()}
+        >
+          {blockBusyUserId === member.userId
+            ? t(isBlocked ? 'social.actions.unblocking' : 'social.actions.blocking')
+            : t(isBlocked ? 'social.actions.unblock' : 'social.actions.block')}
+        </button>
+      ) : null}
+      {items.volume ? (
+        <>
+          <div className="member-context-separator" role="separator" />
+          <MemberVolumeControl
+            isLocallyMuted={isLocallyMuted}
+            volume={volumes[member.userId] ?? 100}
+            onLocalMuteToggle={toggleLocalMute}
+            onVolumeChange={(volume) => useSettingsStore.getState().setMemberVolume(server.id, member.userId, volume)}
+          />
+        </>
+      ) : null}
+      {moderation ? <div className="member-context-separator" role="separator" /> : null}
+      {items.serverMute ? (
+        <button
+          type="button"
+          role="menuitemcheckbox"
+          aria-checked={member.isMuted}
+          className="member-context-item"
+          disabled={voiceUsers.muteBusyUserId !== null}
+          onClick={() => void voiceUsers.toggleServerMute(member)}
+        >
+          <span>{t('moderation.menu.serverMute')}</span>
+          <span className={`member-context-checkbox${member.isMuted ? ' is-checked' : ''}`} aria-hidden="true">
+            {voiceUsers.muteBusyUserId === member.userId ? '…' : member.isMuted ? '✓' : ''}
+          </span>
+        </button>
+      ) : null}
+      {moveTargets.length > 0 ? (
+        <div className={`member-context-manage ${side}`}>
+          <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item" disabled={moving}>
+            <span>{t('moderation.menu.moveTo')}</span>
+            <span className="member-context-item-arrow" aria-hidden="true">
+              ›
+            </span>
+          </button>
+          <div className={`member-role-submenu ${side}`} role="menu" aria-label={t('moderation.menu.moveTo')}>
+            <div className="member-role-submenu-header">
+              <strong>{name}</strong>
+              <span>{t('moderation.menu.moveHint', { name })}</span>
+            </div>
+            <div className="member-role-submenu-list">
+              {moveTargets.map((target) => (
+                <button key={target.id} type="button" role="menuitem" className="member-role-menu-item" disabled={moving} onClick={() => moveTo(target.id)}>
+                  <span className="member-role-menu-copy">
+                    <strong>{target.name}</strong>
+                  </span>
+                </button>
+              ))}
+            </div>
+          </div>
+        </div>
+      ) : null}
+      {items.disconnect ? (
+        <button type="button" role="menuitem" className="member-context-item is-danger" disabled={moving} onClick={() => moveTo(null)}>
+          {t('moderation.menu.disconnect')}
+        </button>
+      ) : null}
+    </div>,
+    document.body,
+  );
+}
