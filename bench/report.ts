@@ -28,8 +28,12 @@ for (const [section, name] of [
 ] as const) {
   // Lines such as "embedded store: 23 files, ..." the benchmark prints before its table.
   for (const line of (read(`${name}.txt`) ?? '').split('\n')) {
-    const match = /^\s*([^:]{3,60}):\s+(.+)$/.exec(line);
-    if (match && !/^(Run on|Load Average|CPU Caches|\*\*\*WARNING)/.test(match[1]!)) rows.push({ section, name: match[1]!.trim(), value: match[2]!.trim() });
+    // A line of JSON ("name": value,) or of text (name: value).
+    const match = /^\s*"?([^":]{3,60})"?:\s+(.+?),?$/.exec(line);
+    if (match && !/^(Run on|Load Average|CPU Caches|\*\*\*WARNING)/.test(match[1]!)) {
+      const value = match[2]!.trim();
+      rows.push({ section, name: match[1]!.trim(), value: /^-?\d+\.\d{3,}$/.test(value) ? Number(value).toFixed(1) : value });
+    }
   }
   const json = read(`${name}.json`);
   if (!json) continue;

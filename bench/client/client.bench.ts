@@ -165,7 +165,13 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
     if (traffic) {
       for (const program of programs) {
         for (const count of [100, 1_000]) {
-          const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice }));
+          const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice })).catch(
+            (error: unknown) => {
+              traffic.add(`${program.kind}: burst of ${count}`, `not measured: ${String(error).split('\n')[0]}`);
+              return null;
+            },
+          );
+          if (!burst) continue;
           traffic.add(`${program.kind}: main thread per NewMessage, burst of ${count}`, `${burst.perEventMs.toFixed(2)} ms`);
           traffic.add(`${program.kind}: frames dropped during the burst of ${count}`, `${burst.framesDropped} of ${burst.frames + burst.framesDropped} (${ms(burst.wallMs)} wall)`);
         }

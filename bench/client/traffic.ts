@@ -41,8 +41,9 @@ export async function trafficBurst(page: CdpPage, count: number, emit: (text: st
   const started = Date.now();
   for (let index = 0; index < count; index += 1) emit(`${tag} message ${index}`);
   const last = `${tag} message ${count - 1}`;
-  await page.waitFor(`[...document.querySelectorAll('.message-row')].some((row) => row.textContent.includes(${JSON.stringify(last)}))`, {
-    timeoutMs: 60_000,
+  // Only the newest row is looked at, so the polling itself stays cheap.
+  await page.waitFor(`(() => { const rows = document.querySelectorAll('.message-row'); return !!rows[rows.length - 1]?.textContent.includes(${JSON.stringify(last)}); })()`, {
+    timeoutMs: 300_000,
     intervalMs: 50,
     description: `the last message of the burst of ${count}`,
   });
@@ -55,7 +56,7 @@ export async function trafficBurst(page: CdpPage, count: number, emit: (text: st
   await page.evaluate(frameCounter);
   const idleStarted = Date.now();
   while (Date.now() - idleStarted < wallMs + 300) {
-    await page.evaluate('document.querySelectorAll(".message-row").length');
+    await page.evaluate(`(() => { const rows = document.querySelectorAll('.message-row'); return !!rows[rows.length - 1]?.textContent.includes('-'); })()`);
     await sleep(50);
   }
   await page.evaluate('window.__benchFrames.running = false');

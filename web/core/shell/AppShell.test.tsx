@@ -100,8 +100,8 @@ describe('AppShell outside the desktop runtime', () => {
     expect(document.querySelector('main')).toHaveClass('login-stage');
     expect(document.querySelector('.startup-update-screen')).toBeNull();
     act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
-    // The workspace is a chunk of its own, loaded once someone is signed in.
-    expect(await screen.findByText('workspace')).toBeInTheDocument();
+    // The workspace is a chunk of its own, loaded once someone is signed in (the first load takes a while on a busy machine).
+    expect(await screen.findByText('workspace', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(document.querySelector('main')).toHaveClass('app-stage');
   });
 

@@ -2,12 +2,13 @@
 // chunk of its own, so the script the sign-in screen waits for holds only what
 // it shows. The boot names the modules that must be bound before the workspace
 // shows (the hub manager and the voice engine plug into the late-bound services).
-import { lazy } from 'react';
+import { createElement, lazy, type ComponentType } from 'react';
 
 type SignedInModule = typeof import('./signedIn');
 
 let bindings: () => Promise<unknown> = async () => {};
 let loading: Promise<SignedInModule> | null = null;
+let loaded: SignedInModule | null = null;
 
 export function setSignedInBindings(load: () => Promise<unknown>): void {
   bindings = load;
@@ -17,6 +18,7 @@ export function setSignedInBindings(load: () => Promise<unknown>): void {
 export function loadSignedInScreens(): Promise<SignedInModule> {
   loading ??= bindings()
     .then(() => import('./signedIn'))
+    .then((module) => (loaded = module))
     .catch((error: unknown) => {
       loading = null;
       throw error;
@@ -24,5 +26,14 @@ export function loadSignedInScreens(): Promise<SignedInModule> {
   return loading;
 }
 
-export const WorkspacePage = lazy(() => loadSignedInScreens().then((module) => ({ default: module.WorkspacePage })));
-export const ConnectionBanner = lazy(() => loadSignedInScreens().then((module) => ({ default: module.ConnectionBanner })));
+// Suspends only while the chunk is on its way: once loaded (the stored
+// session starts loading it during the update gate) the screen draws at once.
+function signedInScreen(pick: (module: SignedInModule) => ComponentType): ComponentType {
+  const Lazy = lazy(() => loadSignedInScreens().then((module) => ({ default: pick(module) })));
+  return function SignedInScreen() {
+    return createElement(loaded ? pick(loaded) : Lazy);
+  };
+}
+
+export const WorkspacePage = signedInScreen((module) => module.WorkspacePage);
+export const ConnectionBanner = signedInScreen((module) => module.ConnectionBanner);
