@@ -79,6 +79,8 @@ done
 
 # Web client: the strict type check and the lint, one counted suite each.
 if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
+# The benchmarks are not run here; their scripts must still compile and parse.
+if npx tsc --noEmit -p bench/tsconfig.json && bash -n bench/run.sh; then record bench-typecheck 1 0; else record bench-typecheck 0 1; fi
 if (cd web && npx eslint . --max-warnings=0); then record web-lint 1 0; else record web-lint 0 1; fi
 
 # The real shell on the display, driven through its page's DevTools socket.

@@ -4,6 +4,9 @@ import react from '@vitejs/plugin-react';
 
 const mediaClient = fileURLToPath(new URL('./voice/media/client.ts', import.meta.url));
 const e2eMediaClient = fileURLToPath(new URL('./voice/testing/e2eMediaClient.ts', import.meta.url));
+// The faces the sign-in screen draws with; preloaded, so the engine does not
+// find them only after the style sheet has been applied to the page.
+const firstScreenFonts = /^assets\/(inter-latin-(400|500|600|700)|manrope-latin-(700|800))-normal-[\w-]+\.woff2$/;
 
 // The shell embeds the output into the executable; the engine there is
 // Chromium 102. The C++ build points QUORVEL_WEB_OUT_DIR into its own build
@@ -20,6 +23,22 @@ export default defineConfig(({ mode }) => ({
         if (mode !== 'e2e' || !importer) return null;
         const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
         return resolved?.id === mediaClient ? e2eMediaClient : null;
+      },
+    },
+    {
+      name: 'quorvel-preload-first-fonts',
+      transformIndexHtml: {
+        order: 'post' as const,
+        handler(_html, context) {
+          return Object.keys(context.bundle ?? {})
+            .filter((fileName) => firstScreenFonts.test(fileName))
+            .sort()
+            .map((fileName) => ({
+              tag: 'link',
+              attrs: { rel: 'preload', href: `/${fileName}`, as: 'font', type: 'font/woff2', crossorigin: '' },
+              injectTo: 'head' as const,
+            }));
+        },
       },
     },
   ],

@@ -20,6 +20,7 @@
 #include "framework/core/app.hpp"
 #include "framework/core/autostart_xdg.hpp"
 #include "gio_url_launcher.hpp"
+#include "qt_engine_flags.hpp"
 #include "qt_global_shortcut.hpp"
 #include "qt_html.hpp"
 #include "qt_signals.hpp"
@@ -95,9 +96,15 @@ std::vector<std::string> toolkit_arguments(const ProcessInfo& process) {
   // Qt reads its own options (-platform, -display, -style, ...) from this list,
   // and the engine everything after --webEngineArgs, among them programs to run
   // for every renderer: nothing from the command line may reach either. The
-  // shell reads --hidden and the link from ProcessInfo itself. Engine flags the
-  // shell ever needs belong here, after "--webEngineArgs"; today it sets none.
-  return {process.argv.empty() ? std::string("quorvel") : process.argv.front()};
+  // shell reads --hidden and the link from ProcessInfo itself. The engine flags
+  // come after "--webEngineArgs" and are the shell's own choice for the machine.
+  std::vector<std::string> arguments{process.argv.empty() ? std::string("quorvel") : process.argv.front()};
+  const std::vector<std::string> flags = engine_flags(machine_has_gpu());
+  if (!flags.empty()) {
+    arguments.emplace_back("--webEngineArgs");
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+  }
+  return arguments;
 }
 
 class QtBackend final : public Backend {

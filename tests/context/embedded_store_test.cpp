@@ -96,12 +96,17 @@ TEST(EmbeddedStore, ThePageHasTheDesignedShapeAndNoInlineScript) {
       R"re(<link rel="icon" type="image/svg\+xml" href="/favicon.svg" />\s*)re"
       R"re(<meta name="viewport" content="width=device-width, initial-scale=1.0" />\s*<title>desktop</title>\s*)re"
       R"re(<script type="module" crossorigin src="(/assets/index-[\w-]+\.js)"></script>\s*)re"
-      R"re(<link rel="stylesheet" crossorigin href="(/assets/index-[\w-]+\.css)">\s*</head>\s*)re"
+      R"re(<link rel="stylesheet" crossorigin href="(/assets/index-[\w-]+\.css)">\s*)re"
+      // The faces of the first screen, preloaded.
+      R"re((?:<link rel="preload" href="/assets/[\w-]+\.woff2" as="font" type="font/woff2" crossorigin="">\s*)*</head>\s*)re"
       R"re(<body>\s*<div id="root"></div>\s*</body>\s*</html>\s*)re");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(html, m, shape)) << html;
   EXPECT_NE(store().find(m[1].str()), nullptr);
   EXPECT_NE(store().find(m[2].str()), nullptr);
+  const std::regex preload(R"re(<link rel="preload" href="(/assets/[\w-]+\.woff2)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), preload); it != std::sregex_iterator(); ++it)
+    EXPECT_NE(store().find((*it)[1].str()), nullptr) << (*it)[1].str();
   EXPECT_TRUE(embed::inline_script_findings(html).empty());
   EXPECT_EQ(html.find(kScriptNoncePlaceholder), std::string::npos);
   EXPECT_EQ(html.find(kStyleNoncePlaceholder), std::string::npos);

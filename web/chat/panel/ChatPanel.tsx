@@ -108,7 +108,9 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
           <span className="center-panel-channel-icon" aria-hidden="true">
             #
           </span>
-          <h2 className="center-panel-title">{channel.name}</h2>
+          <h2 className="center-panel-title" elementtiming="workspace">
+            {channel.name}
+          </h2>
           <span className="center-panel-divider" aria-hidden="true" />
           <p className="center-panel-subtitle">{topic}</p>
         </div>

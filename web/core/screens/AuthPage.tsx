@@ -163,7 +163,7 @@ export function AuthPage() {
           <span className="auth-pill">{isRegister ? t('login.mode.register') : t('login.mode.welcomeBack')}</span>
           <span className="auth-meta">v{appVersion}</span>
         </div>
-        <h2 className="auth-card-title">{isRegister ? t('login.title.register') : t('login.title.login')}</h2>
+        <h2 className="auth-card-title" elementtiming="signin">{isRegister ? t('login.title.register') : t('login.title.login')}</h2>
         <p className="auth-card-subtitle">{isRegister ? t('login.subtitle.register') : t('login.subtitle.login')}</p>
 
         <form className="auth-form" onSubmit={(event) => void submit(event)}>

@@ -100,15 +100,16 @@ describe('AppShell outside the desktop runtime', () => {
     expect(document.querySelector('main')).toHaveClass('login-stage');
     expect(document.querySelector('.startup-update-screen')).toBeNull();
     act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
-    expect(screen.getByText('workspace')).toBeInTheDocument();
+    // The workspace is a chunk of its own, loaded once someone is signed in (the first load takes a while on a busy machine).
+    expect(await screen.findByText('workspace', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(document.querySelector('main')).toHaveClass('app-stage');
   });
 
-  it('restores the stored session', () => {
+  it('restores the stored session', async () => {
     localStorage.setItem('accessToken', 'stored');
     localStorage.setItem('user', JSON.stringify(alice.user));
     renderShell();
-    expect(screen.getByText('workspace')).toBeInTheDocument();
+    expect(await screen.findByText('workspace')).toBeInTheDocument();
   });
 
   it('signs in with a handoff code in the address, clears it at once, then accepts the invite', async () => {
@@ -125,7 +126,7 @@ describe('AppShell outside the desktop runtime', () => {
     expect(mocks.exchangeHandoff).toHaveBeenCalledTimes(1);
     expect(mocks.join).toHaveBeenCalledTimes(1);
     expect(mocks.join).toHaveBeenCalledWith('I1');
-    expect(screen.getByText('workspace')).toBeInTheDocument();
+    expect(await screen.findByText('workspace')).toBeInTheDocument();
   });
 
   it('accepts an invite from the address right after sign-in', async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import {
   checkForAppUpdate,
   clearLaunchParams,
@@ -15,13 +15,12 @@ import {
 import { translate } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
-import { WorkspacePage } from '../screens/WorkspacePage';
-import { ConnectionBanner } from '../../chat/panel/ConnectionBanner';
 import { registerPushToTalk } from '../services';
 import { useAuthStore } from '../session';
 import { toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
+import { ConnectionBanner, loadSignedInScreens, WorkspacePage } from './signedInScreens';
 import { createLaunchActions, handleTrayAction } from './launchActions';
 import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { ToastStack } from './ToastStack';
@@ -40,6 +39,11 @@ export function AppShell() {
   useEffect(() => {
     useAuthStore.getState().initFromStorage();
   }, []);
+
+  // The workspace's chunk loads while the update gate is still deciding.
+  useEffect(() => {
+    if (isAuthenticated) void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
+  }, [isAuthenticated]);
 
   // 2. The tray menu follows the signed-in state and the presence.
   useEffect(() => {
@@ -155,11 +159,17 @@ export function AppShell() {
   return (
     <div className="app-shell">
       <DesktopTitlebar />
-      {isAuthenticated ? <ConnectionBanner /> : null}
+      {isAuthenticated ? (
+        <Suspense fallback={null}>
+          <ConnectionBanner />
+        </Suspense>
+      ) : null}
       <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
         {gateOpen ? (
           isAuthenticated ? (
-            <WorkspacePage />
+            <Suspense fallback={null}>
+              <WorkspacePage />
+            </Suspense>
           ) : (
             <AuthPage />
           )

@@ -1,0 +1,277 @@
+// The whole client beside a browser: start-up, memory, bundle and live
+// traffic of the real shell and of Debian's Chromium (--app) showing the same
+// build, against one local service. Prints figures; passes or fails nothing.
+//
+//   QUORVEL_BENCH_RUNS          start-up runs per program (default 7, at least 5 for the table)
+//   QUORVEL_BENCH_SOAK_MINUTES  minutes of one live message a second (default 10)
+//   QUORVEL_BENCH_ONLY          a comma list of startup,memory,traffic,bundle (default all)
+//   QUORVEL_BENCH_OUT           where the figures go as JSON (default: printed only)
+//   BUILD_DIR                   the shell's build folder (default build)
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+
+import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+
+import { repoRoot } from '../../tests/e2e/support/shell';
+import { bundleTable } from './bundle';
+import { Figures, mib, ms, percent, ratio, spread, spreadText } from './figures';
+import { treePss } from './processTree';
+import { makeBenchProfile, navigationTimes, paintedAt, signIn, startProgram, type Program, type ProgramKind, type ProgramSetup } from './programs';
+import { serveBuild } from './site';
+import { trafficBurst } from './traffic';
+
+const runs = Math.max(1, Number(process.env.QUORVEL_BENCH_RUNS ?? 7));
+const soakMinutes = Number(process.env.QUORVEL_BENCH_SOAK_MINUTES ?? 10);
+const only = new Set((process.env.QUORVEL_BENCH_ONLY ?? 'startup,memory,traffic,bundle').split(',').map((part) => part.trim()));
+const buildDir = resolve(repoRoot, process.env.BUILD_DIR ?? 'build');
+// The local service must listen where the build's client looks for it.
+const servicePort = (() => {
+  const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
+  const origin = /^QUORVEL_API_ORIGIN:STRING=(.*)$/m.exec(cache)?.[1]?.trim();
+  return origin ? Number(new URL(origin).port || 80) : 5080;
+})();
+process.env.QUORVEL_BINARY ??= join(buildDir, 'src/quorvel');
+const channelId = socialFixtureIds.channels.random;
+const historySize = 1_000;
+const { alice, bob } = fixtureIds.users;
+const kinds: ProgramKind[] = ['shell', 'browser'];
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function liveMessage(text: string) {
+  return {
+    id: crypto.randomUUID(),
+    channelId,
+    authorId: bob,
+    authorUsername: 'bob',
+    authorDisplayName: 'Bob',
+    authorAvatarUrl: null,
+    content: text,
+    createdAt: new Date().toISOString(),
+    editedAt: null,
+    isDeleted: false,
+    pinnedAt: null,
+    replyTo: null,
+    linkPreview: null,
+    attachments: [],
+    reactions: [],
+  };
+}
+
+async function signInAndWait(program: Program) {
+  await signIn(program.page, fixtureCredentials.alice.identifier, fixtureCredentials.alice.password);
+  await paintedAt(program.page, 'workspace');
+}
+
+/** Opens the seeded channel and waits for its newest rows. */
+async function openChannel(program: Program) {
+  await program.page.waitFor(
+    `(() => { const b = [...document.querySelectorAll('.channel-item')].find((b) => b.querySelector('.channel-item-name')?.textContent.trim() === 'random'); b?.click(); return !!b; })()`,
+    { timeoutMs: 15_000, description: 'the #random button' },
+  );
+  await program.page.waitFor(`document.querySelectorAll('[data-channel-id="${channelId}"] .message-row').length >= 20`, {
+    timeoutMs: 30_000,
+    description: 'the rows of #random',
+  });
+}
+
+async function hubJoined(service: RunningService, count: number) {
+  const deadline = Date.now() + 15_000;
+  const joined = () =>
+    service.hub.connectionList({ userId: alice }).filter((connection) => connection.open && connection.groups.includes(`server:${fixtureIds.servers.lounge}`)).length;
+  while (joined() < count && Date.now() < deadline) await sleep(50);
+}
+
+async function startupFigures(setup: ProgramSetup, figures: Figures, firstLoads: { resources: string[] }) {
+  const samples: Record<ProgramKind, { signin: number[]; workspace: number[]; navigation: number[]; loaded: number[] }> = {
+    shell: { signin: [], workspace: [], navigation: [], loaded: [] },
+    browser: { signin: [], workspace: [], navigation: [], loaded: [] },
+  };
+  // One discarded pair warms the file cache; then the programs alternate, each going first every other time.
+  for (let run = -1; run < runs; run += 1) {
+    const order = run % 2 === 0 ? kinds : [...kinds].reverse();
+    for (const kind of order) {
+      const profile = makeBenchProfile();
+      try {
+        const first = await startProgram(kind, profile, setup);
+        const signinAt = await paintedAt(first.page, 'signin');
+        const navigation = await navigationTimes(first.page);
+        if (kind === 'browser' && firstLoads.resources.length === 0) {
+          firstLoads.resources = await first.page.evaluate<string[]>(`performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)`);
+        }
+        await signInAndWait(first);
+        await sleep(1_000); // the session is written before the program ends
+        await first.stop();
+        const second = await startProgram(kind, profile, setup);
+        const workspaceAt = await paintedAt(second.page, 'workspace');
+        await second.stop();
+        if (run < 0) continue;
+        samples[kind].signin.push(signinAt - first.spawnedAt);
+        samples[kind].navigation.push(navigation.navigationStart - first.spawnedAt);
+        samples[kind].loaded.push(navigation.contentLoaded - first.spawnedAt);
+        samples[kind].workspace.push(workspaceAt - second.spawnedAt);
+        console.error(`  run ${run + 1} ${kind}: sign-in ${ms(signinAt - first.spawnedAt)}, workspace ${ms(workspaceAt - second.spawnedAt)}`);
+      } finally {
+        profile.remove();
+      }
+    }
+  }
+  const rows: Array<[string, 'signin' | 'workspace' | 'navigation' | 'loaded', string | undefined]> = [
+    ['process start → navigation start', 'navigation', undefined],
+    ['process start → DOMContentLoaded', 'loaded', undefined],
+    ['process start → sign-in screen painted', 'signin', '≤ 0.8× browser'],
+    ['process start → workspace painted (stored session)', 'workspace', '≤ 0.8× browser'],
+  ];
+  for (const [name, key, goal] of rows) {
+    figures.add(`${name}: shell`, spreadText(samples.shell[key]));
+    figures.add(`${name}: browser`, spreadText(samples.browser[key]));
+    // The ratio of medians; each pair ran back to back, so both saw the same machine load.
+    figures.add(`${name}: shell / browser`, ratio(spread(samples.shell[key]).median / spread(samples.browser[key]).median), goal);
+  }
+}
+
+async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningService, memory: Figures | null, traffic: Figures | null) {
+  const profiles = kinds.map(() => makeBenchProfile());
+  const programs: Program[] = [];
+  try {
+    for (const [index, kind] of kinds.entries()) programs.push(await startProgram(kind, profiles[index]!, setup));
+    for (const program of programs) await paintedAt(program.page, 'signin');
+    await sleep(5_000);
+    const idle = programs.map((program) => treePss(program.pid));
+    for (const program of programs) await signInAndWait(program);
+    await hubJoined(service, programs.length);
+    for (const program of programs) await openChannel(program);
+    await sleep(5_000);
+    const opened = programs.map((program) => treePss(program.pid));
+
+    if (memory) {
+      const row = (name: string, values: Tree[]) => memoryRows(memory, name, values);
+      row('PSS idle on the sign-in screen', idle);
+      row(`PSS after opening a channel of ${historySize.toLocaleString('en')} messages`, opened);
+      // Both programs get the same live messages at once; memory does not mind sharing the processor.
+      const seconds = Math.round(soakMinutes * 60);
+      for (let second = 0; second < seconds; second += 1) {
+        service.hub.emit('NewMessage', liveMessage(`Live message ${second} of the soak.`), { userId: alice });
+        await sleep(1_000);
+      }
+      await sleep(5_000);
+      const soaked = programs.map((program) => treePss(program.pid));
+      row(`PSS after ${soakMinutes} min of one live message a second`, soaked);
+      for (const [index, kind] of kinds.entries()) {
+        growthRow(memory, `growth over the ${soakMinutes} min (${kind})`, opened[index]!.bytes, soaked[index]!.bytes);
+      }
+    }
+
+    if (traffic) {
+      for (const program of programs) {
+        for (const count of [100, 1_000]) {
+          const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice })).catch(
+            (error: unknown) => {
+              traffic.add(`${program.kind}: burst of ${count}`, `not measured: ${String(error).split('\n')[0]}`);
+              return null;
+            },
+          );
+          if (!burst) continue;
+          traffic.add(`${program.kind}: main thread per NewMessage, burst of ${count}`, `${burst.perEventMs.toFixed(2)} ms`);
+          traffic.add(`${program.kind}: frames dropped during the burst of ${count}`, `${burst.framesDropped} of ${burst.frames + burst.framesDropped} (${ms(burst.wallMs)} wall)`);
+        }
+      }
+    }
+  } finally {
+    for (const program of programs) await program.stop();
+    for (const profile of profiles) profile.remove();
+  }
+}
+
+type Tree = { bytes: number; processes: number };
+
+// The shell's figure, the browser's and their ratio.
+function memoryRows(memory: Figures, name: string, values: Tree[]) {
+  const [shell, browser] = values as [Tree, Tree];
+  memory.add(`${name}: shell`, `${mib(shell.bytes)} (${shell.processes} processes)`);
+  memory.add(`${name}: browser`, `${mib(browser.bytes)} (${browser.processes} processes)`);
+  memory.add(`${name}: shell / browser`, ratio(shell.bytes / browser.bytes), '≤ 0.7× browser');
+}
+
+function growthRow(memory: Figures, name: string, before: number, after: number) {
+  memory.add(name, percent(((after - before) / before) * 100), '≤ 10 %');
+}
+
+/** Reads the policy the shell's pages carry (its meta copy), so the browser gets the same one. */
+async function shellPolicy(display: string): Promise<string> {
+  const profile = makeBenchProfile();
+  try {
+    const shell = await startProgram('shell', profile, { display, browserOrigin: '' });
+    try {
+      return await shell.page.waitFor<string>(`document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content`, {
+        timeoutMs: 30_000,
+        description: "the page's policy",
+      });
+    } finally {
+      await shell.stop();
+    }
+  } finally {
+    profile.remove();
+  }
+}
+
+async function main() {
+  const display = process.env.DISPLAY;
+  if (!display) throw new Error('the benchmark needs a display (DISPLAY); bench/run.sh starts one');
+  const service = await startLocalService({ port: servicePort });
+  service.control.seedHistory(channelId, historySize, [alice, bob]);
+  const policy = await shellPolicy(display);
+  const site = await serveBuild(join(buildDir, 'web-dist'), policy);
+  const setup: ProgramSetup = { display, browserOrigin: site.origin };
+  const all: Figures[] = [];
+  try {
+    const firstLoads = { resources: [] as string[] };
+    if (only.has('startup')) {
+      const figures = new Figures('Start-up');
+      all.push(figures);
+      console.error('== start-up, alternating');
+      await startupFigures(setup, figures, firstLoads);
+    }
+    if (only.has('memory') || only.has('traffic')) {
+      const memory = only.has('memory') ? new Figures('Memory') : null;
+      const traffic = only.has('traffic') ? new Figures('Live traffic') : null;
+      for (const figures of [memory, traffic]) if (figures) all.push(figures);
+      console.error('== memory and live traffic');
+      await memoryAndTrafficFigures(setup, service, memory, traffic);
+    }
+    if (only.has('bundle')) {
+      const figures = new Figures('Bundle');
+      all.push(figures);
+      console.error('== bundle');
+      if (firstLoads.resources.length === 0) firstLoads.resources = await firstBrowserLoads(setup);
+      bundleTable(join(buildDir, 'web-dist'), firstLoads.resources, figures);
+    }
+  } finally {
+    await site.close();
+    await service.stop();
+  }
+  const rows = all.flatMap((figures) => figures.rows);
+  if (process.env.QUORVEL_BENCH_OUT) {
+    writeFileSync(process.env.QUORVEL_BENCH_OUT, JSON.stringify(rows));
+  } else {
+    for (const row of rows) console.log(`${row.section.padEnd(13)} ${row.name.padEnd(72)} ${row.value.padEnd(44)} ${row.goal ?? ''}`);
+  }
+}
+
+/** What the browser has fetched by the time the sign-in screen is painted. */
+async function firstBrowserLoads(setup: ProgramSetup): Promise<string[]> {
+  const profile = makeBenchProfile();
+  try {
+    const browser = await startProgram('browser', profile, setup);
+    try {
+      await paintedAt(browser.page, 'signin');
+      return await browser.page.evaluate<string[]>(`performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)`);
+    } finally {
+      await browser.stop();
+    }
+  } finally {
+    profile.remove();
+  }
+}
+
+await main();

@@ -1,0 +1,39 @@
+// The signed-in half of the client (workspace, hub, voice, administration) is a
+// chunk of its own, so the script the sign-in screen waits for holds only what
+// it shows. The boot names the modules that must be bound before the workspace
+// shows (the hub manager and the voice engine plug into the late-bound services).
+import { createElement, lazy, type ComponentType } from 'react';
+
+type SignedInModule = typeof import('./signedIn');
+
+let bindings: () => Promise<unknown> = async () => {};
+let loading: Promise<SignedInModule> | null = null;
+let loaded: SignedInModule | null = null;
+
+export function setSignedInBindings(load: () => Promise<unknown>): void {
+  bindings = load;
+}
+
+/** Starts loading the signed-in screens once; a failed load is tried again next time. */
+export function loadSignedInScreens(): Promise<SignedInModule> {
+  loading ??= bindings()
+    .then(() => import('./signedIn'))
+    .then((module) => (loaded = module))
+    .catch((error: unknown) => {
+      loading = null;
+      throw error;
+    });
+  return loading;
+}
+
+// Suspends only while the chunk is on its way: once loaded (the stored
+// session starts loading it during the update gate) the screen draws at once.
+function signedInScreen(pick: (module: SignedInModule) => ComponentType): ComponentType {
+  const Lazy = lazy(() => loadSignedInScreens().then((module) => ({ default: pick(module) })));
+  return function SignedInScreen() {
+    return createElement(loaded ? pick(loaded) : Lazy);
+  };
+}
+
+export const WorkspacePage = signedInScreen((module) => module.WorkspacePage);
+export const ConnectionBanner = signedInScreen((module) => module.ConnectionBanner);
