@@ -15,4 +15,5 @@ export {
   type Translator,
 } from './translate';
 export { useI18n, useResolvedLocale, type I18n } from './useI18n';
+export { useDocumentLanguage } from './useDocumentLanguage';
 export { getApiErrorBody, getApiErrorCode, getApiErrorMessage, toMessageParams, translateApiError } from './apiErrors';

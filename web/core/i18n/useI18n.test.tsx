@@ -47,3 +47,18 @@ describe('useI18n', () => {
     expect(remove).toHaveBeenCalledWith('languagechange', expect.any(Function));
   });
 });
+
+describe('useDocumentLanguage', () => {
+  it('puts the chosen language on the root element, so Turkish capitals come out right', async () => {
+    const { useDocumentLanguage } = await import('./useDocumentLanguage');
+    function Root() {
+      useDocumentLanguage();
+      return null;
+    }
+    render(<Root />);
+    act(() => useSettingsStore.getState().setLocalePreference('tr'));
+    expect(document.documentElement.lang).toBe('tr');
+    act(() => useSettingsStore.getState().setLocalePreference('en'));
+    expect(document.documentElement.lang).toBe('en');
+  });
+});

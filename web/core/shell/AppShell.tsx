@@ -12,7 +12,7 @@ import {
   readLaunchParams,
   syncTrayMenuState,
 } from '../bridge';
-import { translate } from '../i18n';
+import { translate, useDocumentLanguage } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
@@ -34,6 +34,7 @@ export function AppShell() {
   const [gate, setGate] = useState<StartupUpdateState>(() => (desktop ? checkingGateState() : openGateState));
   const [attempt, setAttempt] = useState(0);
   const [actions] = useState(createLaunchActions);
+  useDocumentLanguage();
 
   // 1. The session of the last visit.
   useEffect(() => {
