@@ -4,6 +4,7 @@ import react from '@vitejs/plugin-react';
 
 const mediaClient = fileURLToPath(new URL('./voice/media/client.ts', import.meta.url));
 const e2eMediaClient = fileURLToPath(new URL('./voice/testing/e2eMediaClient.ts', import.meta.url));
+const e2eLiveMediaClient = fileURLToPath(new URL('./voice/testing/e2eLiveMediaClient.ts', import.meta.url));
 // The faces the sign-in screen draws with; preloaded, so the engine does not
 // find them only after the style sheet has been applied to the page.
 const firstScreenFonts = /^assets\/(inter-latin-(400|500|600|700)|manrope-latin-(700|800))-normal-[\w-]+\.woff2$/;
@@ -12,7 +13,8 @@ const firstScreenFonts = /^assets\/(inter-latin-(400|500|600|700)|manrope-latin-
 // Chromium 102. The C++ build points QUORVEL_WEB_OUT_DIR into its own build
 // folder, so builds in several folders never share one output. The "e2e" mode
 // swaps the media client for an in-page fake, for browser tests without a
-// media server; no other build contains that fake.
+// media server; no other build contains that fake. The "e2e-media" mode keeps
+// the real client and only lets a browser test look at its room.
 export default defineConfig(({ mode }) => ({
   plugins: [
     react(),
@@ -20,9 +22,10 @@ export default defineConfig(({ mode }) => ({
       name: 'quorvel-e2e-media-client',
       enforce: 'pre' as const,
       async resolveId(source, importer, options) {
-        if (mode !== 'e2e' || !importer) return null;
+        if ((mode !== 'e2e' && mode !== 'e2e-media') || !importer) return null;
         const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
-        return resolved?.id === mediaClient ? e2eMediaClient : null;
+        if (resolved?.id !== mediaClient) return null;
+        return mode === 'e2e' ? e2eMediaClient : e2eLiveMediaClient;
       },
     },
     {

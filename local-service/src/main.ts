@@ -28,9 +28,11 @@ function parseArgs(argv: string[]): { port?: number; host?: string } {
   return options;
 }
 
-const settings = { ...settingsFromEnv(), ...parseArgs(process.argv.slice(2)) };
+// Voice works against the built-in media server unless QUORVEL_LOCAL_SERVICE_MEDIA=0.
+const settings = { ...settingsFromEnv(), media: process.env.QUORVEL_LOCAL_SERVICE_MEDIA !== '0', ...parseArgs(process.argv.slice(2)) };
 const service = await startLocalService(settings);
 console.log(`Quorvel local service on ${service.origin} (API ${service.origin}/api, control ${service.origin}/__test__/)`);
+if (service.media) console.log(`Voice media server on ws://${service.origin.slice('http://'.length)}/rtc`);
 
 let stopping = false;
 for (const signal of ['SIGINT', 'SIGTERM'] as const) {

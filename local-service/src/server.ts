@@ -24,6 +24,7 @@ import { handleStorage } from './storage/storageEndpoint.js';
 import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
 import { UpdateChannel, updatesControlPath } from './routes/updates.js';
 import type { ChatHubOptions } from './hub/index.js';
+import { MediaServer } from './media/mediaServer.js';
 
 export interface StartOptions extends Partial<ServiceSettings> {
   /** The data the service starts with and returns to on reset; the demo set by default. */
@@ -43,6 +44,8 @@ export interface RunningService {
   hub: ChatHub;
   /** The desktop update endpoint and what it offers. */
   updates: UpdateChannel;
+  /** The media server of voice rooms, when the settings turn it on. */
+  media: MediaServer | null;
   stop(): Promise<void>;
 }
 
@@ -68,7 +71,7 @@ function notImplemented(route: ServiceRoute): ApiError {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function createHandler(core: ServiceCore, control: Control, hub: ChatHub, updates: UpdateChannel) {
+function createHandler(core: ServiceCore, control: Control, hub: ChatHub, updates: UpdateChannel, media: MediaServer | null) {
   return async (req: IncomingMessage, res: ServerResponse): Promise<void> => {
     if (applyCors(req, res, core.settings.extraAllowedOrigins)) return;
     const method = (req.method ?? 'GET').toUpperCase();
@@ -76,6 +79,8 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
     const queryStart = rawUrl.indexOf('?');
     const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
     const query = new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1));
+
+    if (media?.handleHttp(req, res, path)) return;
 
     // The bucket reads its own (large) bodies.
     if (await handleStorage(core, req, res)) return;
@@ -263,7 +268,8 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     updates.reset();
   };
 
-  const handle = createHandler(core, control, hub, updates);
+  const media = settings.media ? new MediaServer(core) : null;
+  const handle = createHandler(core, control, hub, updates, media);
   const server: Server = createServer((req, res) => {
     void handle(req, res).catch((error: unknown) => {
       console.error('[local-service] request failed:', error);
@@ -271,6 +277,7 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     });
   });
   server.on('upgrade', (req, socket, head) => {
+    if (media?.handleUpgrade(req, socket, head)) return;
     if (!hub.handleUpgrade(req, socket, head)) socket.destroy();
   });
   await new Promise<void>((resolve, reject) => {
@@ -290,9 +297,11 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     core,
     hub,
     updates,
+    media,
     stop: () =>
       new Promise<void>((resolve, reject) => {
         hub.close();
+        media?.close();
         server.close((error) => (error ? reject(error) : resolve()));
         server.closeAllConnections();
       }),

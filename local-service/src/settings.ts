@@ -13,6 +13,10 @@ export interface ServiceSettings {
   extraAllowedOrigins: string[];
   /** The control API under /__test__/; on by default, since this is a test double. */
   controlApi: boolean;
+  /** The media server at /rtc; off, voice joins hand out tokens for a fake room. */
+  media: boolean;
+  /** HMAC key of the media server's tokens. */
+  mediaSecret: string;
 }
 
 export const defaultPort = 5080;
@@ -48,5 +52,7 @@ export function settingsFromEnv(env: NodeJS.ProcessEnv = process.env): ServiceSe
       .map((origin) => origin.trim())
       .filter(Boolean),
     controlApi: env.QUORVEL_LOCAL_SERVICE_CONTROL !== '0',
+    media: env.QUORVEL_LOCAL_SERVICE_MEDIA === '1',
+    mediaSecret: env.QUORVEL_LOCAL_SERVICE_MEDIA_SECRET || randomBytes(32).toString('base64url'),
   };
 }

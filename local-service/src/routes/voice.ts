@@ -5,6 +5,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
+import { mediaTokenTtlSeconds, signMediaToken } from '../media/mediaToken.js';
 import type { Permission } from '../permissions.js';
 import { participantEntry } from '../socialAnswers.js';
 import type { ConversationRecord } from '../socialState.js';
@@ -12,12 +13,18 @@ import { socialOf } from '../socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
 
-/** The media server of the answers; the client's test builds never reach it. */
+/** The media server of this service when it runs (the client adds /rtc), else a fake room's address. */
 function mediaUrl(ctx: RequestContext): string {
-  return `ws://${ctx.headers.host ?? '127.0.0.1'}/rtc`;
+  const host = ctx.headers.host ?? '127.0.0.1';
+  return ctx.core.settings.media ? `ws://${host}` : `ws://${host}/rtc`;
 }
 
-function mediaToken(roomId: string, userId: string, name: string, issuedAt: string): string {
+function mediaToken(ctx: RequestContext, roomId: string, userId: string, name: string): string {
+  if (ctx.core.settings.media) {
+    const now = Math.floor(ctx.core.clock.nowMs() / 1000);
+    return signMediaToken({ sub: userId, name, room: roomId, iat: now, exp: now + mediaTokenTtlSeconds }, ctx.core.settings.mediaSecret);
+  }
+  const issuedAt = nowIso(ctx.core);
   return `media.${Buffer.from(JSON.stringify({ room: roomId, identity: userId, name, iat: issuedAt })).toString('base64url')}`;
 }
 
@@ -87,7 +94,7 @@ function enterRoom(ctx: RequestContext, roomId: string) {
   }
   const user = me(ctx);
   return {
-    token: mediaToken(roomId, userId, user.displayName, nowIso(ctx.core)),
+    token: mediaToken(ctx, roomId, userId, user.displayName),
     url: mediaUrl(ctx),
     participants: (rooms.get(roomId) ?? []).map((id) => participantEntry(state, id)),
   };

@@ -1,0 +1,381 @@
+// One participant's connection to the media server: its signalling socket, the
+// publisher connection it sends on and the subscriber connection the server
+// forwards everyone else's tracks on. Signalling requests are handled one after
+// the other, in the order they came.
+import { randomBytes } from 'node:crypto';
+import {
+  DisconnectReason,
+  LeaveRequest,
+  LeaveRequest_Action,
+  ParticipantInfo,
+  ParticipantInfo_State,
+  ParticipantPermission,
+  Pong,
+  RequestResponse,
+  RequestResponse_Reason,
+  SessionDescription,
+  SignalRequest,
+  SignalResponse,
+  SignalTarget,
+  TrackInfo,
+  TrackPublishedResponse,
+  TrackSource,
+  TrackType,
+  TrickleRequest,
+} from '@livekit/protocol';
+import type { AddTrackRequest } from '@livekit/protocol';
+import type WebSocket from 'ws';
+import { MediaStream, MediaStreamTrack } from 'werift';
+import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
+import { audioLevelUri, createPeer } from './peers.js';
+import { sendingTrackIds } from './sdpTracks.js';
+
+export const maxTracksPerParticipant = 4;
+
+/** A track a participant sends, and the subscribers its packets go to. */
+export interface PublishedTrack {
+  info: TrackInfo;
+  cid: string;
+  /** Set once the media arrives on the publisher connection. */
+  source?: { track: MediaStreamTrack; transceiver: RTCRtpTransceiver; mid: string };
+  /** Loudness of the last packet, in -dBov (0 loudest, 127 silence), and when it was last loud. */
+  level: number;
+  loudAt: number;
+  sinks: Set<MediaStreamTrack>;
+  /** Stops the forwarding of this track's packets. */
+  unsubscribe?: () => void;
+  keyframeTimer?: ReturnType<typeof setInterval>;
+}
+
+/** What the participant needs from its room. */
+export interface ParticipantRoom {
+  readonly sid: string;
+  published(participant: MediaParticipant, track: PublishedTrack): void;
+  mediaArrived(participant: MediaParticipant, track: PublishedTrack): void;
+  unpublished(participant: MediaParticipant, track: PublishedTrack): void;
+  changed(participant: MediaParticipant): void;
+  left(participant: MediaParticipant, reason: DisconnectReason): void;
+}
+
+/** A packet at or above this loudness counts as speech (in -dBov). */
+const speechLevel = 50;
+
+export function newSid(prefix: string): string {
+  return `${prefix}_${randomBytes(9).toString('base64url')}`;
+}
+
+export class MediaParticipant {
+  readonly sid = newSid('PA');
+  readonly joinedAt = BigInt(Math.floor(Date.now() / 1000));
+  readonly tracks = new Map<string, PublishedTrack>();
+  private readonly publisher: RTCPeerConnection = createPeer();
+  private readonly subscriber: RTCPeerConnection = createPeer();
+  /** Forwarded tracks, by track sid. */
+  private readonly forwarded = new Map<string, { sink: MediaStreamTrack; sender: RTCRtpSender; from: PublishedTrack }>();
+  private version = 1;
+  private queue: Promise<void> = Promise.resolve();
+  private offerId = 0;
+  private offering = false;
+  private offerAgain = false;
+  private lastSeen = Date.now();
+  private watchdog: ReturnType<typeof setInterval>;
+  closed = false;
+
+  constructor(
+    readonly identity: string,
+    readonly name: string,
+    private readonly socket: WebSocket,
+    private readonly room: ParticipantRoom,
+    private readonly pingTimeoutSeconds: number,
+  ) {
+    for (const [peer, target] of [
+      [this.publisher, SignalTarget.PUBLISHER],
+      [this.subscriber, SignalTarget.SUBSCRIBER],
+    ] as const) {
+      peer.onIceCandidate.subscribe((candidate) => {
+        if (!candidate) return;
+        this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: JSON.stringify(candidate.toJSON()), target }) });
+      });
+    }
+    this.publisher.onTrack.subscribe((track) => this.trackArrived(track));
+    socket.on('message', (data: WebSocket.Data) => {
+      this.lastSeen = Date.now();
+      if (typeof data === 'string') return this.refuse('Text frames are not supported; send binary signal requests.');
+      let request: SignalRequest;
+      try {
+        request = SignalRequest.fromBinary(new Uint8Array(Buffer.isBuffer(data) ? data : Buffer.from(data as ArrayBuffer)));
+      } catch {
+        return this.refuse('The signal request could not be read.');
+      }
+      this.queue = this.queue.then(() => this.handle(request)).catch((error: unknown) => {
+        console.warn('[media] signal request failed:', error);
+      });
+    });
+    socket.on('close', () => this.room.left(this, DisconnectReason.CLIENT_INITIATED));
+    this.watchdog = setInterval(() => {
+      if (Date.now() - this.lastSeen > this.pingTimeoutSeconds * 1000) this.room.left(this, DisconnectReason.STATE_MISMATCH);
+    }, 1000);
+  }
+
+  info(): ParticipantInfo {
+    return new ParticipantInfo({
+      sid: this.sid,
+      identity: this.identity,
+      name: this.name,
+      state: this.closed ? ParticipantInfo_State.DISCONNECTED : ParticipantInfo_State.ACTIVE,
+      tracks: [...this.tracks.values()].map((track) => track.info),
+      joinedAt: this.joinedAt,
+      joinedAtMs: this.joinedAt * 1000n,
+      version: this.version,
+      permission: new ParticipantPermission({ canSubscribe: true, canPublish: true, canPublishData: false }),
+      isPublisher: this.tracks.size > 0,
+    });
+  }
+
+  send(message: SignalResponse['message']): void {
+    if (this.socket.readyState !== this.socket.OPEN) return;
+    this.socket.send(new SignalResponse({ message }).toBinary());
+  }
+
+  /** The loudest recent level of the microphone, or null when it is silent or muted. */
+  speaking(now: number): number | null {
+    for (const track of this.tracks.values()) {
+      if (track.info.type !== TrackType.AUDIO || track.info.muted || !track.source) continue;
+      if (now - track.loudAt < 600) return Math.pow(10, -track.level / 20);
+    }
+    return null;
+  }
+
+  private refuse(message: string, requestId = 0): void {
+    this.send({ case: 'requestResponse', value: new RequestResponse({ requestId, reason: RequestResponse_Reason.UNSUPPORTED_TYPE, message }) });
+  }
+
+  private async handle(request: SignalRequest): Promise<void> {
+    if (this.closed) return;
+    const message = request.message;
+    if (process.env.QUORVEL_MEDIA_DEBUG) console.log(`[media] ${this.name}: ${message.case}`);
+    switch (message.case) {
+      case 'offer':
+        return this.answerPublisher(message.value);
+      case 'answer':
+        return this.subscriberAnswered(message.value);
+      case 'trickle': {
+        const peer = message.value.target === SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;
+        if (message.value.final || !message.value.candidateInit) return;
+        const candidate = JSON.parse(message.value.candidateInit) as { candidate?: string };
+        if (!candidate.candidate) return;
+        await peer.addIceCandidate(candidate);
+        return;
+      }
+      case 'addTrack':
+        return this.addTrack(message.value);
+      case 'mute': {
+        const track = this.tracks.get(message.value.sid);
+        if (!track || track.info.muted === message.value.muted) return;
+        track.info.muted = message.value.muted;
+        this.touch();
+        return;
+      }
+      case 'leave':
+        this.room.left(this, DisconnectReason.CLIENT_INITIATED);
+        return;
+      case 'ping':
+        this.send({ case: 'pong', value: BigInt(Date.now()) });
+        return;
+      case 'pingReq':
+        this.send({ case: 'pongResp', value: new Pong({ lastPingTimestamp: message.value.timestamp, timestamp: BigInt(Date.now()) }) });
+        return;
+      // Everyone is subscribed to everything at full quality: these change nothing.
+      case 'subscription':
+      case 'trackSetting':
+      case 'updateLayers':
+      case 'subscriptionPermission':
+      case 'syncState':
+      case 'updateAudioTrack':
+      case 'updateVideoTrack':
+        return;
+      case 'updateMetadata':
+        return this.refuse('Changing metadata is not supported by the local media server.', message.value.requestId);
+      case undefined:
+        return;
+      default:
+        return this.refuse(`"${message.case}" is not supported by the local media server.`);
+    }
+  }
+
+  private addTrack(request: AddTrackRequest): void {
+    const kinds: TrackSource[] = [TrackSource.MICROPHONE, TrackSource.SCREEN_SHARE, TrackSource.SCREEN_SHARE_AUDIO];
+    const audio = request.type === TrackType.AUDIO;
+    const fits = audio ? request.source !== TrackSource.SCREEN_SHARE : request.type === TrackType.VIDEO && request.source === TrackSource.SCREEN_SHARE;
+    if (!kinds.includes(request.source) || !fits) {
+      return this.refuse('Only a microphone, a screen share and its audio can be published on the local media server.');
+    }
+    if (this.tracks.size >= maxTracksPerParticipant) {
+      this.send({
+        case: 'requestResponse',
+        value: new RequestResponse({ reason: RequestResponse_Reason.LIMIT_EXCEEDED, message: `At most ${maxTracksPerParticipant} tracks per participant.` }),
+      });
+      return;
+    }
+    const info = new TrackInfo({
+      sid: newSid('TR'),
+      type: request.type,
+      name: request.name,
+      source: request.source,
+      muted: request.muted,
+      width: request.width,
+      height: request.height,
+      simulcast: false,
+      disableDtx: request.disableDtx,
+      stereo: request.stereo,
+      disableRed: true,
+      mimeType: audio ? 'audio/opus' : 'video/VP8',
+      stream: request.stream,
+    });
+    const track: PublishedTrack = { info, cid: request.cid, level: 127, loudAt: 0, sinks: new Set() };
+    this.tracks.set(info.sid, track);
+    this.send({ case: 'trackPublished', value: new TrackPublishedResponse({ cid: request.cid, track: info }) });
+    this.room.published(this, track);
+    this.touch();
+  }
+
+  private async answerPublisher(offer: SessionDescription): Promise<void> {
+    await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    const answer = await this.publisher.createAnswer();
+    await this.publisher.setLocalDescription(answer);
+    this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp: this.publisher.localDescription?.sdp ?? answer.sdp, id: offer.id }) });
+    // A track whose section stopped sending has been unpublished.
+    const sending = sendingTrackIds(offer.sdp);
+    for (const track of [...this.tracks.values()]) {
+      if (track.source && sending.get(track.source.mid) !== track.cid) this.unpublish(track);
+    }
+  }
+
+  private trackArrived(incoming: MediaStreamTrack): void {
+    const transceiver = this.publisher.getTransceivers().find((candidate) => candidate.receiver.track === incoming || candidate.receiver.tracks.includes(incoming));
+    const mid = transceiver?.mid;
+    const sdp = this.publisher.remoteDescription?.sdp ?? '';
+    const cid = mid ? sendingTrackIds(sdp).get(mid) : undefined;
+    const track = [...this.tracks.values()].find((candidate) => candidate.cid === cid && !candidate.source);
+    if (!track || !transceiver || !mid) {
+      console.warn('[media] a track arrived that was not announced; it is not forwarded');
+      return;
+    }
+    track.source = { track: incoming, transceiver, mid };
+    const { unSubscribe } = incoming.onReceiveRtp.subscribe((packet, extensions) => {
+      const level = (extensions?.[audioLevelUri] as { level?: number } | undefined)?.level;
+      if (level !== undefined) {
+        track.level = level;
+        if (level <= speechLevel) track.loudAt = Date.now();
+      }
+      if (track.sinks.size === 0) return;
+      const bytes = packet.serialize();
+      for (const sink of track.sinks) sink.writeRtp(bytes);
+    });
+    track.unsubscribe = unSubscribe;
+    if (track.info.type === TrackType.VIDEO) {
+      // Keyframes now and then, so a subscriber that joins late gets a picture soon.
+      track.keyframeTimer = setInterval(() => this.requestKeyframe(track), 2000);
+    }
+    this.room.mediaArrived(this, track);
+  }
+
+  requestKeyframe(track: PublishedTrack): void {
+    const ssrc = track.source?.track.ssrc;
+    if (ssrc !== undefined) void track.source?.transceiver.receiver.sendRtcpPLI(ssrc).catch(() => {});
+  }
+
+  /** Starts forwarding another participant's track to this one. */
+  subscribe(owner: MediaParticipant, track: PublishedTrack): void {
+    if (this.closed || this.forwarded.has(track.info.sid)) return;
+    const sink = new MediaStreamTrack({ kind: track.info.type === TrackType.AUDIO ? 'audio' : 'video' });
+    const transceiver = this.subscriber.addTransceiver(sink, {
+      direction: 'sendonly',
+      streams: [new MediaStream({ id: `${owner.sid}|${track.info.sid}` })],
+    });
+    // The client reads the track sid from the msid.
+    (transceiver.sender as { trackId: string }).trackId = track.info.sid;
+    sink.id = track.info.sid;
+    track.sinks.add(sink);
+    this.forwarded.set(track.info.sid, { sink, sender: transceiver.sender, from: track });
+    if (track.info.type === TrackType.VIDEO) {
+      transceiver.sender.onPictureLossIndication.subscribe(() => owner.requestKeyframe(track));
+      transceiver.sender.onReady.subscribe(() => owner.requestKeyframe(track));
+    }
+    void this.offerSubscriber();
+  }
+
+  unsubscribe(trackSid: string): void {
+    const entry = this.forwarded.get(trackSid);
+    if (!entry) return;
+    this.forwarded.delete(trackSid);
+    entry.from.sinks.delete(entry.sink);
+    entry.sink.stop();
+    if (!this.closed) {
+      this.subscriber.removeTrack(entry.sender);
+      void this.offerSubscriber();
+    }
+  }
+
+  private unpublish(track: PublishedTrack): void {
+    this.stopTrack(track);
+    this.tracks.delete(track.info.sid);
+    this.room.unpublished(this, track);
+    this.touch();
+  }
+
+  private stopTrack(track: PublishedTrack): void {
+    track.unsubscribe?.();
+    if (track.keyframeTimer) clearInterval(track.keyframeTimer);
+    track.sinks.clear();
+  }
+
+  /** Offers the subscriber connection again; one offer at a time, the latest state wins. */
+  private async offerSubscriber(): Promise<void> {
+    if (this.offering) {
+      this.offerAgain = true;
+      return;
+    }
+    this.offering = true;
+    try {
+      const offer = await this.subscriber.createOffer();
+      await this.subscriber.setLocalDescription(offer);
+      this.offerId += 1;
+      this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: this.subscriber.localDescription?.sdp ?? offer.sdp, id: this.offerId }) });
+    } catch (error) {
+      this.offering = false;
+      console.warn('[media] subscriber offer failed:', error);
+    }
+  }
+
+  private async subscriberAnswered(answer: SessionDescription): Promise<void> {
+    if (!this.offering) return;
+    await this.subscriber.setRemoteDescription({ type: 'answer', sdp: answer.sdp });
+    this.offering = false;
+    if (this.offerAgain) {
+      this.offerAgain = false;
+      await this.offerSubscriber();
+    }
+  }
+
+  private touch(): void {
+    this.version += 1;
+    this.room.changed(this);
+  }
+
+  /** Ends the session; with a reason, the client is told why first. */
+  close(reason?: DisconnectReason): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.version += 1;
+    clearInterval(this.watchdog);
+    if (reason !== undefined && reason !== DisconnectReason.CLIENT_INITIATED) {
+      this.send({ case: 'leave', value: new LeaveRequest({ reason, action: LeaveRequest_Action.DISCONNECT, canReconnect: false }) });
+    }
+    for (const track of this.tracks.values()) this.stopTrack(track);
+    for (const trackSid of [...this.forwarded.keys()]) this.unsubscribe(trackSid);
+    void this.publisher.close().catch(() => {});
+    void this.subscriber.close().catch(() => {});
+    this.socket.close(1000);
+  }
+}

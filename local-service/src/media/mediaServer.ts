@@ -1,0 +1,165 @@
+// The media server of voice rooms: the signalling socket at /rtc (the token of
+// the voice join route, checked first), rooms bounded in number and size, and
+// the validate endpoint the client asks when a socket fails. The client's newer
+// single-connection path at /rtc/v1 is answered "not found", which makes the
+// client use the two-connection path this server speaks.
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { Duplex } from 'node:stream';
+import {
+  ClientConfiguration,
+  ClientConfigSetting,
+  DisconnectReason,
+  JoinResponse,
+  LeaveRequest,
+  LeaveRequest_Action,
+  Room,
+  ServerInfo,
+  ServerInfo_Edition,
+  SignalResponse,
+} from '@livekit/protocol';
+import WebSocket from 'ws';
+import type { WebSocketServer } from 'ws';
+import type { ServiceCore } from '../core.js';
+import { socialOf } from '../socialState.js';
+import { MediaParticipant } from './mediaParticipant.js';
+import { MediaRoom } from './mediaRoom.js';
+import { verifyMediaToken } from './mediaToken.js';
+
+export const mediaPath = '/rtc';
+export const maxMediaRooms = 32;
+export const maxParticipantsPerRoom = 16;
+const pingIntervalSeconds = 5;
+const pingTimeoutSeconds = 20;
+const serverVersion = '1.9.0';
+/** The signalling protocol version this server speaks. */
+const protocolVersion = 16;
+
+const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: WebSocket.ServerOptions) => WebSocketServer }).Server;
+
+type Admission = { ok: true; identity: string; name: string; room: string } | { ok: false; status: number; message: string };
+
+function splitUrl(req: IncomingMessage): { path: string; query: URLSearchParams } {
+  const rawUrl = req.url ?? '/';
+  const queryStart = rawUrl.indexOf('?');
+  return {
+    path: queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart),
+    query: new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1)),
+  };
+}
+
+export class MediaServer {
+  readonly rooms = new Map<string, MediaRoom>();
+  private readonly sockets = new WebSocketServerClass({ noServer: true, maxPayload: 1 << 20 });
+
+  constructor(private readonly core: ServiceCore) {}
+
+  /** Answers the validate endpoint; false for every other path. */
+  handleHttp(req: IncomingMessage, res: ServerResponse, path: string): boolean {
+    if (path !== `${mediaPath}/validate` && path !== `${mediaPath}/v1/validate`) return false;
+    const reply = (status: number, text: string) => {
+      res.writeHead(status, { 'content-type': 'text/plain; charset=utf-8', 'access-control-allow-origin': '*' });
+      res.end(text);
+    };
+    if (path === `${mediaPath}/v1/validate`) {
+      reply(404, 'This media server speaks the two-connection signalling path only.');
+      return true;
+    }
+    const admission = this.admit(splitUrl(req).query);
+    reply(admission.ok ? 200 : admission.status, admission.ok ? 'success' : admission.message);
+    return true;
+  }
+
+  /** Takes the signalling socket; false for every other path. */
+  handleUpgrade(req: IncomingMessage, socket: Duplex, head: Buffer): boolean {
+    const { path, query } = splitUrl(req);
+    if (path === `${mediaPath}/v1`) {
+      socket.end('HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+      return true;
+    }
+    if (path !== mediaPath) return false;
+    const admission = this.admit(query);
+    if (!admission.ok) {
+      const body = Buffer.from(admission.message);
+      socket.end(`HTTP/1.1 ${admission.status} Refused\r\nContent-Type: text/plain\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${admission.message}`);
+      return true;
+    }
+    this.sockets.handleUpgrade(req, socket, head, (ws) => {
+      if (query.get('reconnect') === '1') {
+        // Resuming a session is not supported: the client rejoins from scratch.
+        const leave = new LeaveRequest({ reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT, canReconnect: true });
+        ws.send(new SignalResponse({ message: { case: 'leave', value: leave } }).toBinary());
+        ws.close(1000);
+        return;
+      }
+      this.join(ws, admission.identity, admission.name, admission.room);
+    });
+    return true;
+  }
+
+  /** Token, room membership and limits, checked before the socket opens. */
+  private admit(query: URLSearchParams): Admission {
+    const token = query.get('access_token');
+    if (!token) return { ok: false, status: 401, message: 'An access token is required.' };
+    const check = verifyMediaToken(token, this.core.settings.mediaSecret, Math.floor(this.core.clock.nowMs() / 1000));
+    if (!check.ok) {
+      const messages = { malformed: 'The access token is malformed.', signature: 'The access token is not valid.', expired: 'The access token has expired.' };
+      return { ok: false, status: 401, message: messages[check.reason] };
+    }
+    const { sub: identity, name, room } = check.claims;
+    if (!(socialOf(this.core.state).voiceRooms.get(room) ?? []).includes(identity)) {
+      return { ok: false, status: 403, message: 'You are not in this voice room; join it first.' };
+    }
+    const existing = this.rooms.get(room);
+    if (!existing && this.rooms.size >= maxMediaRooms) return { ok: false, status: 403, message: 'Too many voice rooms are open.' };
+    if (existing && !existing.participants.has(identity) && existing.participants.size >= maxParticipantsPerRoom) {
+      return { ok: false, status: 403, message: 'This voice room is full.' };
+    }
+    return { ok: true, identity, name, room };
+  }
+
+  private join(ws: WebSocket, identity: string, name: string, roomName: string): void {
+    let room = this.rooms.get(roomName);
+    if (!room) {
+      room = new MediaRoom(roomName, maxParticipantsPerRoom, (empty) => {
+        if (this.rooms.get(empty.name) === empty) this.rooms.delete(empty.name);
+      });
+      this.rooms.set(roomName, room);
+    }
+    const participant = new MediaParticipant(identity, name, ws, room, pingTimeoutSeconds);
+    room.add(participant);
+    participant.send({
+      case: 'join',
+      value: new JoinResponse({
+        room: new Room({
+          sid: room.sid,
+          name: room.name,
+          maxParticipants: room.maxParticipants,
+          creationTime: room.createdAt,
+          numParticipants: room.participants.size,
+        }),
+        participant: participant.info(),
+        otherParticipants: room.others(participant).map((other) => other.info()),
+        serverVersion,
+        serverInfo: new ServerInfo({ edition: ServerInfo_Edition.Standard, version: serverVersion, protocol: protocolVersion }),
+        subscriberPrimary: false,
+        pingInterval: pingIntervalSeconds,
+        pingTimeout: pingTimeoutSeconds,
+        clientConfiguration: new ClientConfiguration({ resumeConnection: ClientConfigSetting.DISABLED }),
+      }),
+    });
+    room.subscribeNewcomer(participant);
+  }
+
+  /** Takes a user out of a room's media session (they left through the API). */
+  disconnect(roomName: string, identity: string): void {
+    const room = this.rooms.get(roomName);
+    const participant = room?.participants.get(identity);
+    if (room && participant) room.left(participant, DisconnectReason.PARTICIPANT_REMOVED);
+  }
+
+  close(): void {
+    for (const room of [...this.rooms.values()]) room.close();
+    this.rooms.clear();
+    this.sockets.close();
+  }
+}

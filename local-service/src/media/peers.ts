@@ -1,0 +1,39 @@
+// The server's side of each WebRTC connection: Opus audio and VP8 video only,
+// host candidates on the loopback address only, and ICE answered only for
+// addresses of this machine.
+import { networkInterfaces } from 'node:os';
+import { RTCPeerConnection, RTCRtpCodecParameters, useAudioLevelIndication, useSdesMid } from 'werift';
+
+export const audioLevelUri = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
+
+function localAddresses(): Set<string> {
+  const addresses = new Set<string>(['127.0.0.1']);
+  for (const list of Object.values(networkInterfaces())) for (const entry of list ?? []) addresses.add(entry.address);
+  return addresses;
+}
+
+export function createPeer(): RTCPeerConnection {
+  const local = localAddresses();
+  return new RTCPeerConnection({
+    codecs: {
+      audio: [
+        new RTCRtpCodecParameters({ mimeType: 'audio/opus', clockRate: 48000, channels: 2, payloadType: 111, parameters: 'minptime=10;useinbandfec=1' }),
+      ],
+      video: [
+        new RTCRtpCodecParameters({
+          mimeType: 'video/VP8',
+          clockRate: 90000,
+          payloadType: 96,
+          rtcpFeedback: [{ type: 'nack' }, { type: 'nack', parameter: 'pli' }],
+        }),
+      ],
+    },
+    headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid()] },
+    iceUseIpv4: true,
+    iceUseIpv6: false,
+    iceUseTcp: false,
+    iceInterfaceAddresses: { udp4: '127.0.0.1' },
+    iceFilterStunResponse: (_message, address) => local.has(address[0]),
+    iceFilterCandidatePair: (pair) => local.has(pair.remoteCandidate.host),
+  });
+}

@@ -1,0 +1,201 @@
+// Voice end to end through the local service's media server: Alice and Bob, in
+// two Chromium browsers whose fake microphones play different tones, join the
+// same voice channel with the real media client. Each page must hear the
+// other's tone on its remote audio (the peak frequency of an analyser), the
+// server's active speakers must follow who talks, muting must silence the tone,
+// a reload must resume the call and leaving must reach the other page.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+
+const { lobby } = socialFixtureIds.channels;
+const tones = { alice: 440, bob: 1000 } as const;
+type Who = keyof typeof tones;
+
+interface VoiceView {
+  activeChannelId: string | null;
+  connectionState: string | null;
+  activeSpeakers: string[];
+  remoteIdentities: string[];
+  isMuted: boolean;
+}
+
+let service: RunningService;
+let client: ServedClient;
+let scratch = '';
+const browsers: Partial<Record<Who, Awaited<ReturnType<typeof launchWithProfile>>>> = {};
+const pages = {} as Record<Who, Page>;
+
+/** A mono 16-bit WAV of a steady sine tone. */
+function toneWav(frequency: number, seconds: number): Buffer {
+  const rate = 48000;
+  const samples = rate * seconds;
+  const data = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i += 1) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * frequency * i) / rate) * 0.5 * 32767), i * 2);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+
+/** Keeps every remote track the page's peer connections receive, for the analyser. */
+function recordRemoteTracks(): void {
+  const tracks: MediaStreamTrack[] = [];
+  (window as unknown as { __remoteTracks: MediaStreamTrack[] }).__remoteTracks = tracks;
+  const Native = window.RTCPeerConnection;
+  class Recording extends Native {
+    constructor(config?: RTCConfiguration) {
+      super(config);
+      this.addEventListener('track', (event) => tracks.push(event.track));
+    }
+  }
+  window.RTCPeerConnection = Recording;
+}
+
+/** The strongest frequency of the page's live remote audio, and its level in dB; null without any. */
+function remoteTone(): Promise<{ frequency: number; level: number } | null> {
+  const live = (window as unknown as { __remoteTracks: MediaStreamTrack[] }).__remoteTracks.filter(
+    (track) => track.kind === 'audio' && track.readyState === 'live',
+  );
+  if (live.length === 0) return Promise.resolve(null);
+  const context = new AudioContext();
+  const analyser = context.createAnalyser();
+  analyser.fftSize = 8192;
+  // Chromium hands remote WebRTC audio to Web Audio only while a media element plays it too.
+  const elements = live.map((track) => {
+    const stream = new MediaStream([track]);
+    const element = new Audio();
+    element.muted = true;
+    element.srcObject = stream;
+    void element.play();
+    context.createMediaStreamSource(stream).connect(analyser);
+    return element;
+  });
+  return new Promise((resolve) => {
+    setTimeout(() => {
+      const bins = new Float32Array(analyser.frequencyBinCount);
+      analyser.getFloatFrequencyData(bins);
+      let peak = 0;
+      for (let i = 1; i < bins.length; i += 1) if (bins[i]! > bins[peak]!) peak = i;
+      for (const element of elements) element.srcObject = null;
+      void context.close();
+      resolve({ frequency: (peak * context.sampleRate) / analyser.fftSize, level: bins[peak]! });
+    }, 700);
+  });
+}
+
+const view = (who: Who) => pages[who].evaluate(() => (window as unknown as { __voiceProbe: { voice(): VoiceView } }).__voiceProbe.voice());
+
+async function waitFor<T>(read: () => Promise<T>, check: (value: T) => boolean, tries = 60): Promise<T> {
+  let value = await read();
+  for (let i = 0; i < tries && !check(value); i += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    value = await read();
+  }
+  return value;
+}
+
+/** Waits until the page hears the tone (within a few hertz), or gives what it heard last. */
+const hears = (who: Who, frequency: number) =>
+  waitFor(
+    () => pages[who].evaluate(remoteTone),
+    (tone) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 15,
+    30,
+  );
+
+async function joinLobby(who: Who): Promise<void> {
+  const sidebar = pages[who].getByRole('complementary', { name: 'Quorvel Lounge' });
+  await sidebar.getByRole('button', { name: 'Lobby' }).click();
+}
+
+beforeAll(async () => {
+  service = await startLocalService({ media: true });
+  scratch = mkdtempSync(join(tmpdir(), 'quorvel-tones-'));
+  client = await buildAndServeClient(service.origin, { mode: 'e2e-media' });
+  for (const who of ['alice', 'bob'] as const) {
+    const wav = join(scratch, `${who}.wav`);
+    writeFileSync(wav, toneWav(tones[who], 4));
+    const browser = await launchWithProfile({
+      extraArgs: [
+        '--use-fake-ui-for-media-stream',
+        '--use-fake-device-for-media-stream',
+        `--use-file-for-fake-audio-capture=${wav}`,
+        '--autoplay-policy=no-user-gesture-required',
+      ],
+    });
+    browsers[who] = browser;
+    await browser.context.addInitScript(recordRemoteTracks);
+    pages[who] = browser.page;
+    if (process.env.QUORVEL_VOICE_DEBUG) browser.page.on('console', (message) => console.log(`[${who}] ${message.text()}`));
+    await browser.page.goto(client.origin);
+    await submitSignIn(browser.page, fixtureCredentials[who]);
+  }
+}, 180_000);
+
+afterAll(async () => {
+  for (const browser of Object.values(browsers)) await browser?.close();
+  await client?.close();
+  await service?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe('voice through the local media server', () => {
+  it('carries each microphone to the other page, follows who speaks, mutes, resumes after a reload and tells of leaving', async () => {
+    const { alice, bob } = fixtureIds.users;
+    await joinLobby('alice');
+    await joinLobby('bob');
+    for (const [who, other] of [['alice', bob], ['bob', alice]] as const) {
+      const joined = await waitFor(() => view(who), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(other));
+      expect(joined).toMatchObject({ activeChannelId: lobby, connectionState: 'connected', remoteIdentities: [other] });
+    }
+
+    // Each hears the other's tone.
+    const aliceHears = await hears('alice', tones.bob);
+    expect(aliceHears?.frequency).toBeCloseTo(tones.bob, -1);
+    const bobHears = await hears('bob', tones.alice);
+    expect(bobHears?.frequency).toBeCloseTo(tones.alice, -1);
+    const both = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 2);
+    expect([...both.activeSpeakers].sort()).toEqual([alice, bob].sort());
+    const path = screenshotPath('voice-media-alice-1280x800');
+    await pages.alice.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+
+    // Bob mutes: Alice no longer hears his tone, and he stops being a speaker.
+    await pages.bob.evaluate(() => (window as unknown as { __voiceProbe: { toggleMute(): Promise<void> } }).__voiceProbe.toggleMute());
+    const onlyAlice = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 1);
+    expect(onlyAlice.activeSpeakers).toEqual([alice]);
+    const muted = await waitFor(() => pages.alice.evaluate(remoteTone), (tone) => tone === null || tone.level < -90 || Math.abs(tone.frequency - tones.bob) > 15);
+    expect(muted === null || muted.level < -90 || Math.abs(muted.frequency - tones.bob) > 15).toBe(true);
+    await pages.bob.evaluate(() => (window as unknown as { __voiceProbe: { toggleMute(): Promise<void> } }).__voiceProbe.toggleMute());
+    expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
+
+    // Bob reloads: the call resumes, and the tones flow both ways again.
+    await pages.bob.reload();
+    const resumed = await waitFor(() => view('bob'), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(alice));
+    expect(resumed).toMatchObject({ activeChannelId: lobby, remoteIdentities: [alice] });
+    expect((await hears('bob', tones.alice))?.frequency).toBeCloseTo(tones.alice, -1);
+    expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
+    expect((await view('alice')).remoteIdentities).toEqual([bob]);
+
+    // Bob leaves: Alice's room drops him.
+    await pages.bob.getByRole('button', { name: 'Leave voice' }).click();
+    const alone = await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0);
+    expect(alone.remoteIdentities).toEqual([]);
+    expect((await view('alice')).connectionState).toBe('connected');
+  });
+});

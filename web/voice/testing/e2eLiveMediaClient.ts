@@ -1,0 +1,37 @@
+// The media client of the "e2e-media" build: the real client, talking to a real
+// media server, with its room shown to a browser test as `window.__voiceProbe`.
+// Only that build contains this module (vite.config.ts).
+import { useVoiceStore } from '../../core/stores';
+import { livekitClient, type MediaClient } from '../media/livekit';
+
+export interface LiveVoiceProbe {
+  voice(): {
+    activeChannelId: string | null;
+    connectionState: string | null;
+    /** Identities the media server reports as speaking, loudest first. */
+    activeSpeakers: string[];
+    remoteIdentities: string[];
+    isMuted: boolean;
+  };
+  toggleMute(): Promise<void>;
+}
+
+const probe: LiveVoiceProbe = {
+  voice() {
+    const state = useVoiceStore.getState();
+    const room = state.room;
+    return {
+      activeChannelId: state.activeChannelId,
+      connectionState: room?.state ?? null,
+      activeSpeakers: room?.activeSpeakers.map((participant) => participant.identity) ?? [],
+      remoteIdentities: room ? [...room.remoteParticipants.keys()] : [],
+      isMuted: state.isMuted,
+    };
+  },
+  // Loaded on use: the microphone module itself depends on this one.
+  toggleMute: async () => (await import('../microphone')).toggleMute(),
+};
+
+(window as unknown as { __voiceProbe: LiveVoiceProbe }).__voiceProbe = probe;
+
+export const defaultMediaClient: MediaClient = livekitClient;
