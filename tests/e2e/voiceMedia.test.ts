@@ -168,6 +168,7 @@ describe('voice through the local media server', () => {
     const aliceHears = await hears('alice', tones.bob);
     expect(aliceHears?.frequency).toBeCloseTo(tones.bob, -1);
     const bobHears = await hears('bob', tones.alice);
+    console.log(`alice hears ${JSON.stringify(aliceHears)}, bob hears ${JSON.stringify(bobHears)}`);
     expect(bobHears?.frequency).toBeCloseTo(tones.alice, -1);
     const both = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 2);
     expect([...both.activeSpeakers].sort()).toEqual([alice, bob].sort());

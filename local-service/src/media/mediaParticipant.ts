@@ -153,7 +153,6 @@ export class MediaParticipant {
   private async handle(request: SignalRequest): Promise<void> {
     if (this.closed) return;
     const message = request.message;
-    if (process.env.QUORVEL_MEDIA_DEBUG) console.log(`[media] ${this.name}: ${message.case}`);
     switch (message.case) {
       case 'offer':
         return this.answerPublisher(message.value);
@@ -262,6 +261,7 @@ export class MediaParticipant {
       return;
     }
     track.source = { track: incoming, transceiver, mid };
+
     const { unSubscribe } = incoming.onReceiveRtp.subscribe((packet, extensions) => {
       const level = (extensions?.[audioLevelUri] as { level?: number } | undefined)?.level;
       if (level !== undefined) {
@@ -269,6 +269,8 @@ export class MediaParticipant {
         if (level <= speechLevel) track.loudAt = Date.now();
       }
       if (track.sinks.size === 0) return;
+      // The publisher's extension ids mean nothing on the subscriber's connection.
+      packet.header.extensions = [];
       const bytes = packet.serialize();
       for (const sink of track.sinks) sink.writeRtp(bytes);
     });
