@@ -28,7 +28,7 @@ import type WebSocket from 'ws';
 import { MediaStream, MediaStreamTrack } from 'werift';
 import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
 import { audioLevelUri, createPeer } from './peers.js';
-import { sendingTrackIds } from './sdpTracks.js';
+import { sendingTrackIds, withoutSimulcast } from './sdpTracks.js';
 
 export const maxTracksPerParticipant = 4;
 
@@ -239,7 +239,7 @@ export class MediaParticipant {
   }
 
   private async answerPublisher(offer: SessionDescription): Promise<void> {
-    await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    await this.publisher.setRemoteDescription({ type: 'offer', sdp: withoutSimulcast(offer.sdp) });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp: this.publisher.localDescription?.sdp ?? answer.sdp, id: offer.id }) });
@@ -261,6 +261,7 @@ export class MediaParticipant {
       return;
     }
     track.source = { track: incoming, transceiver, mid };
+
 
     const { unSubscribe } = incoming.onReceiveRtp.subscribe((packet, extensions) => {
       const level = (extensions?.[audioLevelUri] as { level?: number } | undefined)?.level;
