@@ -3,7 +3,8 @@
 // same voice channel with the real media client. Each page must hear the
 // other's tone on its remote audio (the peak frequency of an analyser), the
 // server's active speakers must follow who talks, muting must silence the tone,
-// a reload must resume the call and leaving must reach the other page.
+// a reload must resume the call, a screen share must show its picture on the
+// other page, and leaving must reach the other page.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -99,6 +100,24 @@ function remoteTone(): Promise<{ frequency: number; level: number } | null> {
   });
 }
 
+/** The picture size of the page's newest live remote video, 0×0 without one. */
+function remotePicture(): Promise<{ width: number; height: number }> {
+  const video = (window as unknown as { __remoteTracks: MediaStreamTrack[] }).__remoteTracks
+    .filter((track) => track.kind === 'video' && track.readyState === 'live' && !track.muted)
+    .at(-1);
+  if (!video) return Promise.resolve({ width: 0, height: 0 });
+  const element = document.createElement('video');
+  element.muted = true;
+  element.srcObject = new MediaStream([video]);
+  void element.play();
+  return new Promise((resolve) => {
+    setTimeout(() => {
+      resolve({ width: element.videoWidth, height: element.videoHeight });
+      element.srcObject = null;
+    }, 1000);
+  });
+}
+
 const view = (who: Who) => pages[who].evaluate(() => (window as unknown as { __voiceProbe: { voice(): VoiceView } }).__voiceProbe.voice());
 
 async function waitFor<T>(read: () => Promise<T>, check: (value: T) => boolean, tries = 60): Promise<T> {
@@ -136,6 +155,7 @@ beforeAll(async () => {
         '--use-fake-device-for-media-stream',
         `--use-file-for-fake-audio-capture=${wav}`,
         '--autoplay-policy=no-user-gesture-required',
+        '--auto-select-desktop-capture-source=Entire screen',
       ],
     });
     browsers[who] = browser;
@@ -155,7 +175,7 @@ afterAll(async () => {
 });
 
 describe('voice through the local media server', () => {
-  it('carries each microphone to the other page, follows who speaks, mutes, resumes after a reload and tells of leaving', async () => {
+  it('carries each microphone to the other page, follows who speaks, mutes, resumes after a reload, shows a screen share and tells of leaving', async () => {
     const { alice, bob } = fixtureIds.users;
     await joinLobby('alice');
     await joinLobby('bob');
@@ -192,6 +212,17 @@ describe('voice through the local media server', () => {
     expect((await hears('bob', tones.alice))?.frequency).toBeCloseTo(tones.alice, -1);
     expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
     expect((await view('alice')).remoteIdentities).toEqual([bob]);
+
+    // Alice shares her screen: Bob's page gets its picture, until she stops.
+    const share = (on: boolean) =>
+      pages.alice.evaluate((enabled) => (window as unknown as { __voiceProbe: { shareScreen(on: boolean): Promise<void> } }).__voiceProbe.shareScreen(enabled), on);
+    await share(true);
+    const picture = await waitFor(() => pages.bob.evaluate(remotePicture), (size) => size.width > 0, 40);
+    expect(picture.width).toBeGreaterThan(0);
+    expect(picture.height).toBeGreaterThan(0);
+    await share(false);
+    await waitFor(() => pages.bob.evaluate(remotePicture), (size) => size.width === 0, 40);
+    expect((await pages.bob.evaluate(remotePicture)).width).toBe(0);
 
     // Bob leaves: Alice's room drops him.
     await pages.bob.getByRole('button', { name: 'Leave voice' }).click();

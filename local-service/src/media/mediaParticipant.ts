@@ -28,7 +28,7 @@ import type WebSocket from 'ws';
 import { MediaStream, MediaStreamTrack } from 'werift';
 import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
 import { audioLevelUri, createPeer } from './peers.js';
-import { sendingTrackIds, withoutSimulcast } from './sdpTracks.js';
+import { sendingTrackIds } from './sdpTracks.js';
 
 export const maxTracksPerParticipant = 4;
 
@@ -239,7 +239,7 @@ export class MediaParticipant {
   }
 
   private async answerPublisher(offer: SessionDescription): Promise<void> {
-    await this.publisher.setRemoteDescription({ type: 'offer', sdp: withoutSimulcast(offer.sdp) });
+    await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp: this.publisher.localDescription?.sdp ?? answer.sdp, id: offer.id }) });
@@ -255,6 +255,8 @@ export class MediaParticipant {
     const mid = transceiver?.mid;
     const sdp = this.publisher.remoteDescription?.sdp ?? '';
     const cid = mid ? sendingTrackIds(sdp).get(mid) : undefined;
+    // A simulcast publication brings one track per layer: the first to arrive is forwarded.
+    if (mid && [...this.tracks.values()].some((candidate) => candidate.source?.mid === mid)) return;
     const track = [...this.tracks.values()].find((candidate) => candidate.cid === cid && !candidate.source);
     if (!track || !transceiver || !mid) {
       console.warn('[media] a track arrived that was not announced; it is not forwarded');

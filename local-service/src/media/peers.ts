@@ -2,7 +2,7 @@
 // host candidates on the loopback address only, and ICE answered only for
 // addresses of this machine.
 import { networkInterfaces } from 'node:os';
-import { RTCPeerConnection, RTCRtpCodecParameters, useAudioLevelIndication, useSdesMid } from 'werift';
+import { RTCPeerConnection, RTCRtpCodecParameters, useAudioLevelIndication, useRepairedRtpStreamId, useSdesMid, useSdesRTPStreamId } from 'werift';
 
 export const audioLevelUri = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
 
@@ -28,7 +28,8 @@ export function createPeer(): RTCPeerConnection {
         }),
       ],
     },
-    headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid()] },
+    // A simulcast offer needs the stream-id extensions in the answer.
+    headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId()] },
     iceUseIpv4: true,
     iceUseIpv6: false,
     iceUseTcp: false,

@@ -13,13 +13,3 @@ export function sendingTrackIds(sdp: string): Map<string, string> {
   return result;
 }
 
-/**
- * The offer without its simulcast layers: the answer then declines simulcast,
- * and the client sends one encoding per track, which is all this server forwards.
- */
-export function withoutSimulcast(sdp: string): string {
-  return sdp
-    .split(/\r\n/)
-    .filter((line) => !line.startsWith('a=rid:') && !line.startsWith('a=simulcast:'))
-    .join('\r\n');
-}

@@ -14,6 +14,8 @@ export interface LiveVoiceProbe {
     isMuted: boolean;
   };
   toggleMute(): Promise<void>;
+  /** Starts or stops a screen share straight on the room. */
+  shareScreen(enabled: boolean): Promise<void>;
 }
 
 const probe: LiveVoiceProbe = {
@@ -30,6 +32,9 @@ const probe: LiveVoiceProbe = {
   },
   // Loaded on use: the microphone module itself depends on this one.
   toggleMute: async () => (await import('../microphone')).toggleMute(),
+  shareScreen: async (enabled) => {
+    await useVoiceStore.getState().room?.localParticipant.setScreenShareEnabled(enabled, { audio: false });
+  },
 };
 
 (window as unknown as { __voiceProbe: LiveVoiceProbe }).__voiceProbe = probe;
