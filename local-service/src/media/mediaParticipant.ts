@@ -27,7 +27,7 @@ import type { AddTrackRequest } from '@livekit/protocol';
 import type WebSocket from 'ws';
 import { MediaStream, MediaStreamTrack } from 'werift';
 import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
-import { audioLevelUri, createPeer } from './peers.js';
+import { audioLevelUri, createPeer, isLoopbackCandidate, loopbackOnly } from './peers.js';
 import { sendingTrackIds } from './sdpTracks.js';
 
 export const maxTracksPerParticipant = 4;
@@ -93,7 +93,7 @@ export class MediaParticipant {
       [this.subscriber, SignalTarget.SUBSCRIBER],
     ] as const) {
       peer.onIceCandidate.subscribe((candidate) => {
-        if (!candidate) return;
+        if (!candidate || !isLoopbackCandidate(candidate.candidate)) return;
         this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: JSON.stringify(candidate.toJSON()), target }) });
       });
     }
@@ -242,7 +242,7 @@ export class MediaParticipant {
     await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
-    this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp: this.publisher.localDescription?.sdp ?? answer.sdp, id: offer.id }) });
+    this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp: loopbackOnly(this.publisher.localDescription?.sdp ?? answer.sdp), id: offer.id }) });
     // A track whose section stopped sending has been unpublished.
     const sending = sendingTrackIds(offer.sdp);
     for (const track of [...this.tracks.values()]) {
@@ -346,7 +346,7 @@ export class MediaParticipant {
       const offer = await this.subscriber.createOffer();
       await this.subscriber.setLocalDescription(offer);
       this.offerId += 1;
-      this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: this.subscriber.localDescription?.sdp ?? offer.sdp, id: this.offerId }) });
+      this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: loopbackOnly(this.subscriber.localDescription?.sdp ?? offer.sdp), id: this.offerId }) });
     } catch (error) {
       this.offering = false;
       console.warn('[media] subscriber offer failed:', error);

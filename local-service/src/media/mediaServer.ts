@@ -57,7 +57,7 @@ export class MediaServer {
   handleHttp(req: IncomingMessage, res: ServerResponse, path: string): boolean {
     if (path !== `${mediaPath}/validate` && path !== `${mediaPath}/v1/validate`) return false;
     const reply = (status: number, text: string) => {
-      res.writeHead(status, { 'content-type': 'text/plain; charset=utf-8', 'access-control-allow-origin': '*' });
+      res.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' });
       res.end(text);
     };
     if (path === `${mediaPath}/v1/validate`) {

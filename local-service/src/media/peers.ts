@@ -33,8 +33,23 @@ export function createPeer(): RTCPeerConnection {
     iceUseIpv4: true,
     iceUseIpv6: false,
     iceUseTcp: false,
+    // Sockets bound to the loopback address, and that address as the one host candidate.
     iceInterfaceAddresses: { udp4: '127.0.0.1' },
+    iceAdditionalHostAddresses: ['127.0.0.1'],
     iceFilterStunResponse: (_message, address) => local.has(address[0]),
     iceFilterCandidatePair: (pair) => local.has(pair.remoteCandidate.host),
   });
+}
+
+/** Whether a candidate line (or candidate string) names the loopback address, the only one this server listens on. */
+export function isLoopbackCandidate(candidate: string): boolean {
+  return / 127\.0\.0\.1 \d+ typ /.test(candidate);
+}
+
+/** A description with only the loopback candidates. */
+export function loopbackOnly(sdp: string): string {
+  return sdp
+    .split('\r\n')
+    .filter((line) => !line.startsWith('a=candidate:') || isLoopbackCandidate(line))
+    .join('\r\n');
 }
