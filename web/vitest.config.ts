@@ -8,5 +8,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['{core,chat,social,voice,admin,members}/**/*.test.{ts,tsx}'],
     setupFiles: ['./core/test/setup.ts'],
+    // Component suites render whole screens; on a busy two-core runner a
+    // single test can take several seconds. The limit is there to catch hangs.
+    testTimeout: 20_000,
   },
 });

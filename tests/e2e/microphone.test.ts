@@ -99,6 +99,7 @@ describe.runIf((await portIsFree(servicePort)) && existsSync(e2eBinary()))('the 
     expect(await shell.page.evaluate(`window.__voiceProbe.voice().microphone.live`)).toBe(true);
     await shell.page.waitFor(`__QUORVEL__.invoke('plugin:global-shortcut|is_registered', { shortcut: ${JSON.stringify(shortcut)} })`, {
       description: 'the push-to-talk shortcut registered',
+      timeoutMs: 15_000,
     });
     expect(await microphone()).toEqual({ enabled: false, muted: true, pushToTalkPressed: false });
 

@@ -10,5 +10,8 @@ export default {
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A first voice join loads the noise suppressor's module; on a busy
+    // two-core runner waiting one second for a page to settle is too little.
+    expect: { poll: { timeout: 15_000 } },
   },
 };

@@ -61,6 +61,8 @@ const soundsPlayed = () => page.evaluate(() => (window as unknown as { __soundsP
 const voiceRequests = (action: 'join' | 'leave') => service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/${action}` });
 
 async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeView> {
+  // The probe comes with the voice module, which loads after sign-in.
+  await page.waitForFunction(() => Boolean((window as unknown as { __voiceProbe?: unknown }).__voiceProbe), undefined, { timeout: 15_000 });
   let view = await probe();
   for (let tries = 0; tries < 100 && !check(view); tries += 1) {
     await page.waitForTimeout(50);
