@@ -57,13 +57,15 @@ const updateRoles: Handler = (ctx) => {
       throw new ApiError(403, 'moderation.forbidden', 'You may not do that to this member.');
     }
   }
-  const wanted = [...new Set(roleIds as string[])];
-  for (const id of wanted) {
+  for (const id of roleIds as string[]) {
     const role = state.roles.get(id);
-    if (!role || role.serverId !== server.id || role.isSystemDefault) {
+    if (!role || role.serverId !== server.id) {
       throw new ApiError(400, 'moderation.role_not_found', 'One of the roles does not belong to this server.');
     }
   }
+  // The default role is everyone's: it stays as it was, whether the list names it or not.
+  const isDefault = (id: string) => state.roles.get(id)?.isSystemDefault ?? false;
+  const wanted = [...target.roleIds.filter(isDefault), ...new Set((roleIds as string[]).filter((id) => !isDefault(id)))];
   // Only the roles that change must lie below the actor: the others stay as they were.
   const changed = [...wanted.filter((id) => !target.roleIds.includes(id)), ...target.roleIds.filter((id) => !wanted.includes(id))];
   if (!owner && changed.some((id) => (state.roles.get(id)?.position ?? 0) >= actorTop)) {

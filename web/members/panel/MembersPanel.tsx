@@ -3,7 +3,7 @@
 // as the reader nears the end, asking for the next directory page only once
 // every loaded member shows. A page that fails stops the automatic loading
 // until the reader scrolls or presses again.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { formatNumber } from '../../core/format';
 import { compareText } from '../../core/format/formatters';
 import { useI18n } from '../../core/i18n';
@@ -46,7 +46,7 @@ export function MembersPanel(props: MembersPanelProps) {
   const scrollRef = useRef<HTMLDivElement>(null);
   // Set when an automatic page request came back with nothing new: no more automatic requests until the reader acts.
   const [latched, setLatched] = useState(false);
-  const autoRequest = useRef<{ memberCount: number } | null>(null);
+  const autoRequest = useRef<{ memberCount: number; started: boolean } | null>(null);
 
   const settled = settleVisibleCount(visible, server.id, members.length);
   if (settled !== visible) setVisible(settled);
@@ -67,26 +67,33 @@ export function MembersPanel(props: MembersPanelProps) {
       const action = endAction({ visibleCount, memberCount: members.length, hasMore: hasMoreMembers, loading: isLoadingMoreMembers, latched: latch });
       if (action === 'reveal') setVisible((current) => ({ ...current, count: revealMore(current.count, members.length) }));
       if (action === 'fetch') {
-        autoRequest.current = { memberCount: members.length };
+        autoRequest.current = { memberCount: members.length, started: false };
         onLoadMoreMembers();
       }
     },
     [visibleCount, members.length, hasMoreMembers, isLoadingMoreMembers, onLoadMoreMembers],
   );
 
-  // A finished request that brought no member while more remain is taken as failed.
-  useEffect(() => {
-    if (isLoadingMoreMembers || !autoRequest.current) return;
-    const before = autoRequest.current.memberCount;
-    autoRequest.current = null;
-    if (members.length === before && hasMoreMembers) setLatched(true);
-  }, [isLoadingMoreMembers, members.length, hasMoreMembers]);
-
-  // A list that does not fill its column keeps revealing and loading by itself.
+  // A list that does not fill its column, or is read at its end, keeps revealing
+  // and loading by itself. A finished request that brought no member while more remain counts as
+  // failed: it latches before the next automatic request could go out.
   useLayoutEffect(() => {
+    let latch = latched;
+    const request = autoRequest.current;
+    if (request && isLoadingMoreMembers) request.started = true;
+    if (request?.started && !isLoadingMoreMembers) {
+      autoRequest.current = null;
+      if (members.length === request.memberCount && hasMoreMembers) {
+        latch = true;
+        setLatched(true);
+      }
+    }
     const element = scrollRef.current;
     if (!element || isLoadingMoreMembers) return;
-    if (element.scrollHeight <= element.clientHeight + fillSlackPx) act(latched);
+    // Also when the reader already sits at the end: a page that arrives there brings no scroll event.
+    const fits = element.scrollHeight <= element.clientHeight + fillSlackPx;
+    const atEnd = element.scrollTop > 0 && element.scrollHeight - element.scrollTop - element.clientHeight <= nearEndPx;
+    if (fits || atEnd) act(latch);
   }, [visibleCount, members.length, isLoadingMoreMembers, hasMoreMembers, onLoadMoreMembers, latched, act]);
 
   const onScroll = () => {
