@@ -127,9 +127,6 @@ export function WorkspacePage() {
   const activeServer = servers.find((server) => server.id === activeServerId) ?? null;
   const focusText = firstTopic(channels) ?? t('app.page.serverFocusDefault');
 
-  const refreshServer = (serverId: string | null) => {
-    if (serverId) reloadServer(serverId).catch(reportRefreshFailure);
-  };
   // The dock waits for these: its settings open only on a server that did open.
   const selectServerFromDock = (server: Server) =>
     openServer(server.id).then(

@@ -65,7 +65,7 @@ function Submenu({ side, label, name, help, children }: { side: SubmenuSide; lab
   );
 }
 
-export function MemberMenuView(props: MemberMenuViewProps) {
+export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
   const { t } = useI18n();
   const { items, busy, target, side, name } = props;
   const first = items.assignableRoles.length > 0 || items.inviteServers.length > 0 || items.canMessage || items.canBlock;
@@ -73,7 +73,7 @@ export function MemberMenuView(props: MemberMenuViewProps) {
   const heldRoles = new Set(target?.roleIds ?? []);
   return (
     <div
-      ref={props.menuRef}
+      ref={menuRef}
       className="member-context-menu"
       role="menu"
       aria-label={name}

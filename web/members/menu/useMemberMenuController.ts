@@ -32,16 +32,17 @@ const idle: MemberMenuBusy = { roleId: null, inviteServerId: null, message: fals
 export function useMemberMenuController(host: MemberMenuHost) {
   const [busy, setBusy] = useState<MemberMenuBusy>(idle);
   const [dialog, setDialog] = useState<ModerationDialogState | null>(null);
-  const busyRef = useRef(busy);
-  busyRef.current = busy;
+  const busyRef = useRef(idle);
   const clearingTimeout = useRef(false);
-  const mark = (changes: Partial<MemberMenuBusy>) => setBusy((current) => ({ ...current, ...changes }));
+  const mark = (changes: Partial<MemberMenuBusy>) => {
+    busyRef.current = { ...busyRef.current, ...changes };
+    setBusy(busyRef.current);
+  };
   const reloadQuietly = () => host.reload().catch(() => undefined);
   const { serverId, targetId, target, name } = host;
 
   const toggleRole = async (role: Role) => {
     if (!serverId || busyRef.current.roleId) return;
-    busyRef.current = { ...busyRef.current, roleId: role.id };
     mark({ roleId: role.id });
     const saved = await toggleMemberRole(serverId, targetId, role.id);
     mark({ roleId: null });
@@ -50,7 +51,6 @@ export function useMemberMenuController(host: MemberMenuHost) {
 
   const toggleMute = async () => {
     if (!serverId || busyRef.current.mute) return;
-    busyRef.current = { ...busyRef.current, mute: true };
     mark({ mute: true });
     const saved = await toggleMemberMute(serverId, targetId);
     mark({ mute: false });
@@ -67,7 +67,6 @@ export function useMemberMenuController(host: MemberMenuHost) {
 
   const block = async () => {
     if (busyRef.current.block) return;
-    busyRef.current = { ...busyRef.current, block: true };
     mark({ block: true });
     const done = await host.changeBlock(!host.isBlocked);
     mark({ block: false });
@@ -76,7 +75,6 @@ export function useMemberMenuController(host: MemberMenuHost) {
 
   const invite = async (server: Server) => {
     if (busyRef.current.inviteServerId) return;
-    busyRef.current = { ...busyRef.current, inviteServerId: server.id };
     mark({ inviteServerId: server.id });
     const done = await host.invite(server);
     mark({ inviteServerId: null });

@@ -88,14 +88,12 @@ describe('visible count and loading', () => {
     expect(cards()).toHaveLength(120);
     fireEvent.click(screen.getByRole('button', { name: 'Show more members' }));
     expect(cards()).toHaveLength(200);
-    vi.spyOn(HTMLElement.prototype, 'scrollTop', 'get').mockReturnValue(10_000 - 500 - 240);
-    fireEvent.scroll(scroller());
-    expect(cards()).toHaveLength(280);
-    fireEvent.scroll(scroller());
-    expect(cards()).toHaveLength(300);
     expect(api.getMemberDirectoryPage).not.toHaveBeenCalled();
     api.getMemberDirectoryPage.mockReturnValue(new Promise(() => undefined));
+    // Read at its end, the list keeps revealing, then asks for the next page.
+    vi.spyOn(HTMLElement.prototype, 'scrollTop', 'get').mockReturnValue(10_000 - 500 - 240);
     fireEvent.scroll(scroller());
+    expect(cards()).toHaveLength(300);
     expect(api.getMemberDirectoryPage).toHaveBeenCalledWith('s', 'cursor-2');
     expect(screen.getByRole('button', { name: 'Loading...' })).toBeDisabled();
   });

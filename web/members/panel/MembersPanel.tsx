@@ -117,7 +117,9 @@ export function MembersPanel(props: MembersPanelProps) {
 
   // Read through a ref, so the cards' handler stays the same when the list changes.
   const latest = useRef({ members, viewerId, server, roles });
-  latest.current = { members, viewerId, server, roles };
+  useLayoutEffect(() => {
+    latest.current = { members, viewerId, server, roles };
+  });
   const onContextMenu = useCallback(
     (member: ServerMember, event: MouseEvent<HTMLElement>) => {
       event.preventDefault();
