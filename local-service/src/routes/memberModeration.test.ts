@@ -117,5 +117,6 @@ describe('the crowd directory', () => {
     } while (cursor);
     expect(pages).toBe(3);
     expect(new Set(seen).size).toBe(300);
-  });
+    // Seeding hashes 298 passwords: slow on a busy machine.
+  }, 60_000);
 });
