@@ -13,6 +13,7 @@ import { friendHandlers } from './friends.js';
 import { friendRequestHandlers } from './friendRequests.js';
 import { groupHandlers } from './groups.js';
 import { inviteCreationHandlers } from './inviteCreation.js';
+import { memberModerationHandlers } from './memberModeration.js';
 import { inviteHandlers } from './invites.js';
 import { notificationHandlers } from './notifications.js';
 import { profileHandlers } from './profiles.js';
@@ -44,6 +45,7 @@ export const handlers: Record<string, Handler> = {
   ...profileHandlers,
   ...voiceHandlers,
   ...voiceModerationHandlers,
+  ...memberModerationHandlers,
   ...channelMessageActionHandlers,
   ...conversationMessageHandlers,
   ...attachmentHandlers,

@@ -13,7 +13,7 @@ import type { MemberRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
 import { announce, removeFromRoom } from './voice.js';
 
-function topRolePosition(state: State, member: MemberRecord): number {
+export function topRolePosition(state: State, member: MemberRecord): number {
   let top = 0;
   for (const roleId of member.roleIds) {
     const role = state.roles.get(roleId);
@@ -31,7 +31,7 @@ function mayActOn(state: State, server: ServerRecord, actorId: string, target: M
   return !!actor && topRolePosition(state, target) < topRolePosition(state, actor);
 }
 
-function targetMember(ctx: RequestContext, permission: Permission): { server: ServerRecord; target: MemberRecord } {
+export function targetMember(ctx: RequestContext, permission: Permission): { server: ServerRecord; target: MemberRecord } {
   const server = memberServer(ctx);
   const state = ctx.core.state;
   const target = memberOf(state, server.id, ctx.params.userId ?? '');

@@ -4,7 +4,6 @@ import { EmptyServerShell } from '../../admin/create/EmptyServerShell';
 import { ServerDock } from '../../admin/dock/ServerDock';
 import { stopSignalR } from '../../chat';
 import { NotificationLauncher } from '../../chat/notifications/NotificationLauncher';
-import { MembersPanel } from '../../members/panel/MembersPanel';
 import { buildFriendContacts } from '../../social/contacts';
 import { ConversationInbox } from '../../social/ConversationInbox';
 import { ConversationMemberPicker } from '../../social/ConversationMemberPicker';
@@ -17,6 +16,7 @@ import { ScreenShareModal } from '../../voice/ScreenShareModal';
 import { translate, useI18n } from '../i18n';
 import type { AppNotification } from '../notifications/records';
 import type { Channel, Server, ServerMember } from '../records';
+import { MembersAside } from './workspace/MembersAside';
 import { useAuthStore } from '../session';
 import {
   toast,
@@ -25,7 +25,6 @@ import {
   useNotificationStore,
   useServerStore,
   useWorkspaceStore,
-  type MemberDirectoryState,
 } from '../stores';
 import { ServerCenterPanel } from './ServerCenterPanel';
 import { firstTopic, nextConversationChoice, selectedContactOf, sortConversations } from './workspace/derived';
@@ -33,15 +32,15 @@ import { goHome, openDirectMessage } from './workspace/friendsNavigation';
 import { joinInvite } from './workspace/inviteJoin';
 import { preloadInvitableMembers } from './workspace/memberPreload';
 import { openNotification } from './workspace/notificationOpening';
-import { createGroup, inviteToServer, loadMoreMembers, updateBlockedUser, type GroupRequest } from './workspace/peopleActions';
+import { createGroup, inviteToServer, updateBlockedUser, type GroupRequest } from './workspace/peopleActions';
 import { leaveVoice, openChannel, openServer, reloadServer } from './workspace/serverNavigation';
 import { refreshFriendsOverview, retryServerList, runStartSequence } from './workspace/startSequence';
 import './standIns.css';
 import './workspace.css';
 
 const noChannels: Channel[] = [];
-const noMembers: ServerMember[] = [];
-const idleDirectory: MemberDirectoryState = { nextCursor: null, loading: false };
+// Outside the friends workspace nobody here needs the member lists: presence changes then leave the page alone.
+const noMemberLists: Record<string, ServerMember[]> = {};
 
 // Clicks must not end in unhandled rejections: a server that would not open says so.
 function reportOpenFailure(error: unknown): void {
@@ -62,14 +61,7 @@ export function WorkspacePage() {
   const draftContact = useWorkspaceStore((state) => state.selectedDirectContact);
   const servers = useServerStore((state) => state.servers);
   const activeServerId = useServerStore((state) => state.activeServerId);
-  const members = useServerStore((state) => state.members);
   const channels = useServerStore((state) => (state.activeServerId ? (state.channels[state.activeServerId] ?? noChannels) : noChannels));
-  const directoryMembers = useServerStore((state) =>
-    state.activeServerId ? (state.memberDirectory[state.activeServerId] ?? noMembers) : noMembers,
-  );
-  const directory = useServerStore((state) =>
-    state.activeServerId ? (state.memberDirectoryState[state.activeServerId] ?? idleDirectory) : idleDirectory,
-  );
   const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
   const friends = useFriendsStore((state) => state.friends);
   const summaries = useConversationStore((state) => state.summaries);
@@ -80,6 +72,9 @@ export function WorkspacePage() {
   const [screenShareOpen, setScreenShareOpen] = useState(false);
   const [groupOpen, setGroupOpen] = useState(false);
   const [groupCreating, setGroupCreating] = useState(false);
+  const needsMemberLists = activeWorkspace === 'friends' || groupOpen;
+  const members = useServerStore((state) => (needsMemberLists ? state.members : noMemberLists));
+  const memberCount = useServerStore((state) => (state.activeServerId ? (state.members[state.activeServerId]?.length ?? 0) : 0));
   const mounted = useRef(false);
   const preloading = useRef(new Set<string>());
   const stillWanted = () => mounted.current;
@@ -130,12 +125,8 @@ export function WorkspacePage() {
     [draftContact, selectedConversationId, summaries, contacts, user, servers, members],
   );
   const activeServer = servers.find((server) => server.id === activeServerId) ?? null;
-  const memberCount = activeServerId ? (members[activeServerId]?.length ?? 0) : 0;
   const focusText = firstTopic(channels) ?? t('app.page.serverFocusDefault');
 
-  const refreshServer = (serverId: string | null) => {
-    if (serverId) reloadServer(serverId).catch(reportRefreshFailure);
-  };
   // The dock waits for these: its settings open only on a server that did open.
   const selectServerFromDock = (server: Server) =>
     openServer(server.id).then(
@@ -198,17 +189,7 @@ export function WorkspacePage() {
         ) : (
           <aside className="members-panel abyss-panel">
             {activeServer ? (
-              <MembersPanel
-                server={activeServer}
-                members={directoryMembers}
-                hasMoreMembers={directory.nextCursor !== null}
-                isLoadingMoreMembers={directory.loading}
-                onLoadMoreMembers={() => void loadMoreMembers()}
-                onOpenDirectMessage={openDirectMessage}
-                onInviteToServer={inviteToServer}
-                onUpdateBlockedUser={updateBlockedUser}
-                onRefreshServer={() => refreshServer(activeServer.id)}
-              />
+              <MembersAside server={activeServer} onRefreshServer={() => reloadServer(activeServer.id).catch(reportRefreshFailure)} />
             ) : (
               <div className="members-scroll">
                 <div className="member-placeholder">

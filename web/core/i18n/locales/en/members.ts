@@ -15,4 +15,13 @@ export const members = {
   'members.popout.notePlaceholder': 'Add a private note for this user',
   'members.popout.noteSaving': 'Saving...',
   'members.popout.noteSaveFailed': 'Private note could not be saved',
+  // The members panel and its cards.
+  'members.listLabel': 'Members',
+  'members.loadMore.fetch': 'Load more members',
+  'members.loadMore.render': 'Show more members',
+  'members.placeholder.title': 'Standing by',
+  'members.placeholder.body': 'The team view opens here when an active server is selected.',
+  'members.status.serverMuted': 'Muted on the server',
+  'members.status.localMuted': 'Muted for you',
+  'members.status.timedOut': 'In timeout',
 } satisfies NamespaceMessages<`members.${string}`>;

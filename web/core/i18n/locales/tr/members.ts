@@ -14,4 +14,13 @@ export const members = {
   'members.popout.notePlaceholder': 'Bu kullanıcı için özel bir not ekle',
   'members.popout.noteSaving': 'Kaydediliyor...',
   'members.popout.noteSaveFailed': 'Kişisel not kaydedilemedi',
+  // The members panel and its cards.
+  'members.listLabel': 'Üyeler',
+  'members.loadMore.fetch': 'Daha fazla üye yükle',
+  'members.loadMore.render': 'Daha fazla üye göster',
+  'members.placeholder.title': 'Hazır bekliyor',
+  'members.placeholder.body': 'Aktif bir sunucu seçildiğinde ekip görünümü burada açılır.',
+  'members.status.serverMuted': 'Sunucuda susturuldu',
+  'members.status.localMuted': 'Senin için susturuldu',
+  'members.status.timedOut': 'Zaman aşımında',
 } satisfies SameKeysAs<typeof en>;

@@ -1,0 +1,206 @@
+// The member menu's rows, shared by the message-author form and the members
+// panel: roles and invites as side submenus, message and block, the volume
+// control, then the moderators' items. The hosts own the state and the actions.
+import type { CSSProperties, Ref } from 'react';
+import { formatNumber } from '../../core/format';
+import { useI18n } from '../../core/i18n';
+import type { Role, Server, ServerMember } from '../../core/records';
+import { MemberVolumeControl } from '../volume/MemberVolumeControl';
+import type { MemberMenuItems } from './memberMenuRules';
+import type { SubmenuSide } from './menuPlacement';
+import '../memberContext.css';
+import './memberMenu.css';
+
+export interface MemberMenuBusy {
+  roleId: string | null;
+  inviteServerId: string | null;
+  message: boolean;
+  block: boolean;
+  mute: boolean;
+}
+
+export interface MemberMenuViewProps {
+  menuRef: Ref<HTMLDivElement>;
+  style: CSSProperties;
+  side: SubmenuSide;
+  name: string;
+  items: MemberMenuItems;
+  target: ServerMember | null;
+  busy: MemberMenuBusy;
+  isBlocked: boolean;
+  isLocallyMuted: boolean;
+  volume: number;
+  timedOut: boolean;
+  onProfile?: () => void;
+  onToggleRole: (role: Role) => void;
+  onInvite: (server: Server) => void;
+  onMessage: () => void;
+  onBlock: () => void;
+  onLocalMuteToggle: () => void;
+  onVolumeChange: (volume: number) => void;
+  onTimeout: () => void;
+  onMute: () => void;
+  onBan: () => void;
+  onKick: () => void;
+  onCopyId: () => void;
+}
+
+function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: string; help: string; children: React.ReactNode }) {
+  return (
+    <div className={`member-context-manage ${side}`}>
+      <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item">
+        <span>{label}</span>
+        <span className="member-context-item-arrow" aria-hidden="true">
+          ›
+        </span>
+      </button>
+      <div className={`member-role-submenu ${side}`} role="menu" aria-label={label}>
+        <div className="member-role-submenu-header">
+          <strong>{name}</strong>
+          <span>{help}</span>
+        </div>
+        <div className="member-role-submenu-list">{children}</div>
+      </div>
+    </div>
+  );
+}
+
+export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
+  const { t } = useI18n();
+  const { items, busy, target, side, name } = props;
+  const first = items.assignableRoles.length > 0 || items.inviteServers.length > 0 || items.canMessage || items.canBlock;
+  const moderation = items.canTimeout || items.canMute || items.canBan || items.canKick;
+  const heldRoles = new Set(target?.roleIds ?? []);
+  return (
+    <div
+      ref={menuRef}
+      className="member-context-menu"
+      role="menu"
+      aria-label={name}
+      style={props.style}
+      onMouseDown={(event) => event.stopPropagation()}
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      {props.onProfile ? (
+        <button type="button" role="menuitem" className="member-context-item" onClick={props.onProfile}>
+          {t('moderation.menu.profile')}
+        </button>
+      ) : null}
+      {items.assignableRoles.length > 0 ? (
+        <Submenu side={side} label={t('moderation.menu.manageRoles')} name={name} help={t('moderation.menu.rolesHelp')}>
+          {items.assignableRoles.map((role) => {
+            const active = heldRoles.has(role.id);
+            const saving = busy.roleId === role.id;
+            return (
+              <button
+                key={role.id}
+                type="button"
+                role="menuitemcheckbox"
+                aria-checked={active}
+                className={`member-role-menu-item${active ? ' is-active' : ''}`}
+                disabled={busy.roleId !== null}
+                onClick={() => props.onToggleRole(role)}
+              >
+                <span className={`member-context-checkbox${active ? ' is-checked' : ''}`} aria-hidden="true">
+                  {saving ? '…' : active ? '✓' : ''}
+                </span>
+                <span className="role-swatch" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
+                <span className="member-role-menu-copy">
+                  <strong style={role.colorHex ? { color: role.colorHex } : undefined}>{role.name}</strong>
+                </span>
+                <span className="member-role-menu-state">{saving ? '…' : active ? t('moderation.menu.roleEnabled') : ''}</span>
+              </button>
+            );
+          })}
+        </Submenu>
+      ) : null}
+      {items.inviteServers.length > 0 ? (
+        <Submenu side={side} label={t('moderation.menu.inviteToServer')} name={name} help={t('moderation.menu.inviteHelp')}>
+          {items.inviteServers.map((server) => (
+            <button
+              key={server.id}
+              type="button"
+              role="menuitem"
+              className="member-role-menu-item"
+              disabled={busy.inviteServerId !== null}
+              onClick={() => props.onInvite(server)}
+            >
+              <span className="member-context-checkbox" aria-hidden="true">
+                {busy.inviteServerId === server.id ? '…' : ''}
+              </span>
+              <span className="member-role-menu-copy">
+                <strong>{server.name}</strong>
+                <span>{t('common.membersCount', { count: formatNumber(server.memberCount) })}</span>
+              </span>
+            </button>
+          ))}
+        </Submenu>
+      ) : null}
+      {items.canMessage ? (
+        <button type="button" role="menuitem" className="member-context-item" disabled={busy.message} onClick={props.onMessage}>
+          {t(busy.message ? 'moderation.menu.messageOpening' : 'moderation.menu.message')}
+        </button>
+      ) : null}
+      {items.canBlock ? (
+        <button
+          type="button"
+          role="menuitem"
+          className={`member-context-item${props.isBlocked ? '' : ' is-danger'}`}
+          disabled={busy.block}
+          onClick={props.onBlock}
+        >
+          {busy.block
+            ? t(props.isBlocked ? 'moderation.menu.unblocking' : 'moderation.menu.blocking')
+            : t(props.isBlocked ? 'moderation.menu.unblock' : 'moderation.menu.block')}
+        </button>
+      ) : null}
+      {first && (items.canVolume || moderation) ? <div className="member-context-separator" role="separator" /> : null}
+      {items.canVolume ? (
+        <MemberVolumeControl
+          isLocallyMuted={props.isLocallyMuted}
+          volume={props.volume}
+          onLocalMuteToggle={props.onLocalMuteToggle}
+          onVolumeChange={props.onVolumeChange}
+        />
+      ) : null}
+      {items.canVolume && moderation ? <div className="member-context-separator" role="separator" /> : null}
+      {items.canTimeout ? (
+        <button type="button" role="menuitemcheckbox" aria-checked={props.timedOut} className="member-context-item" onClick={props.onTimeout}>
+          <span>{t(props.timedOut ? 'moderation.menu.timeoutClear' : 'moderation.menu.timeoutApply')}</span>
+          <span className={`member-context-checkbox${props.timedOut ? ' is-checked' : ''}`} aria-hidden="true">
+            {props.timedOut ? '✓' : ''}
+          </span>
+        </button>
+      ) : null}
+      {items.canMute ? (
+        <button
+          type="button"
+          role="menuitemcheckbox"
+          aria-checked={!!target?.isMuted}
+          className="member-context-item"
+          disabled={busy.mute}
+          onClick={props.onMute}
+        >
+          <span>{t('moderation.menu.serverMute')}</span>
+          <span className={`member-context-checkbox${target?.isMuted ? ' is-checked' : ''}`} aria-hidden="true">
+            {busy.mute ? '…' : target?.isMuted ? '✓' : ''}
+          </span>
+        </button>
+      ) : null}
+      {items.canBan ? (
+        <button type="button" role="menuitem" className="member-context-item is-danger" onClick={props.onBan}>
+          {t('moderation.menu.ban')}
+        </button>
+      ) : null}
+      {items.canKick ? (
+        <button type="button" role="menuitem" className="member-context-item is-danger" onClick={props.onKick}>
+          {t('moderation.menu.kick')}
+        </button>
+      ) : null}
+      <div className="member-context-separator" role="separator" />
+      <button type="button" role="menuitem" className="member-context-item" onClick={props.onCopyId}>
+        {t('moderation.menu.copyId')}
+      </button>
+    </div>
+  );
+}
