@@ -3,6 +3,7 @@
 // page put in front keeps the view where it was; opening the conversation and
 // every new or removed message bring the newest into view.
 import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { isNearBottom } from '../../chat/list/MessageList';
 import { listPaddingStart, useMessageWindow } from '../../chat/list/useMessageWindow';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
@@ -64,9 +65,27 @@ export function ConversationMessageBody({
     });
   }, [conversationId, firstId, count, virtualizer]);
 
+  // A view that changes height (the window resized) stays at the bottom when it was there.
+  const atBottom = useRef(true);
+  const empty = count === 0;
+  useEffect(() => {
+    const element = container.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    let height = element.clientHeight;
+    const observer = new ResizeObserver(() => {
+      if (element.clientHeight === height) return;
+      height = element.clientHeight;
+      if (atBottom.current) virtualizer.scrollToEnd();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [empty, virtualizer]);
+
   const onScroll = () => {
     const element = container.current;
-    if (element && element.scrollTop < olderPageTriggerPx) onLoadOlder();
+    if (!element) return;
+    atBottom.current = isNearBottom(element);
+    if (element.scrollTop < olderPageTriggerPx) onLoadOlder();
   };
 
   return (
