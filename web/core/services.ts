@@ -24,6 +24,10 @@ export interface LateBoundServices {
   readVoiceResume: () => VoiceResumeEntry | null;
   /** Keeps the push-to-talk shortcut registered; gives the function that releases it. */
   registerPushToTalk: () => Promise<() => void>;
+  /** Rings the other members of a conversation; failures reach the caller. */
+  pingConversationVoice: (conversationId: string) => Promise<void>;
+  /** Leaves the conversation call the user is in. */
+  leaveConversationVoice: () => Promise<void>;
 }
 
 /** The voice room the page was in before it reloaded. */
@@ -46,6 +50,8 @@ const defaults: LateBoundServices = {
   refreshConversationVoiceParticipants: async () => {},
   readVoiceResume: () => null,
   registerPushToTalk: async () => () => {},
+  pingConversationVoice: async () => {},
+  leaveConversationVoice: async () => {},
 };
 
 const current: LateBoundServices = { ...defaults };
@@ -97,4 +103,12 @@ export function readVoiceResume(): VoiceResumeEntry | null {
 
 export function registerPushToTalk(): Promise<() => void> {
   return current.registerPushToTalk();
+}
+
+export function pingConversationVoice(conversationId: string): Promise<void> {
+  return current.pingConversationVoice(conversationId);
+}
+
+export function leaveConversationVoice(): Promise<void> {
+  return current.leaveConversationVoice();
 }

@@ -1,8 +1,12 @@
-// Stands in for the member picker until the social screens are built: tick
-// contacts, name the group, confirm.
-import { useState, type FormEvent } from 'react';
+// Picks friends and an optional group name: for a new group, or to add people
+// to a conversation (which turns a direct one into a group).
+import { useMemo, useState, type FormEvent } from 'react';
+import { compareText } from '../core/format';
 import { useI18n } from '../core/i18n';
+import { avatarInitial } from './avatarInitial';
 import type { DirectContact } from './contacts';
+
+export const groupNameMaxLength = 64;
 
 export interface ConversationMemberPickerProps {
   title: string;
@@ -12,7 +16,7 @@ export interface ConversationMemberPickerProps {
   initialName?: string;
   submitting?: boolean;
   onClose: () => void;
-  onSubmit: (choice: { userIds: string[]; name: string }) => void;
+  onSubmit: (choice: { userIds: string[]; name: string }) => Promise<void> | void;
 }
 
 export function ConversationMemberPicker({
@@ -26,43 +30,88 @@ export function ConversationMemberPicker({
   onSubmit,
 }: ConversationMemberPickerProps) {
   const { t } = useI18n();
-  const [chosen, setChosen] = useState<string[]>([]);
+  const [picked, setPicked] = useState<string[]>([]);
   const [name, setName] = useState(initialName);
+  const rows = useMemo(() => [...contacts].sort((a, b) => compareText(a.displayName, b.displayName)), [contacts]);
 
   const toggle = (userId: string) =>
-    setChosen((list) => (list.includes(userId) ? list.filter((id) => id !== userId) : [...list, userId]));
+    setPicked((list) => (list.includes(userId) ? list.filter((id) => id !== userId) : [...list, userId]));
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (chosen.length > 0 && !submitting) onSubmit({ userIds: chosen, name });
+    if (picked.length === 0 || submitting) return;
+    void onSubmit({ userIds: picked, name: name.trim() });
   };
 
   return (
-    <div className="modal-backdrop" role="presentation">
-      <form className="modal-shell" role="dialog" aria-modal="true" aria-label={title} onSubmit={submit}>
+    <div className="modal-backdrop" role="presentation" onClick={() => (submitting ? undefined : onClose())}>
+      <form
+        className="modal-shell conversation-member-picker"
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        onSubmit={submit}
+        onClick={(event) => event.stopPropagation()}
+      >
         <header className="modal-header">
+          <span className="section-kicker">{t('social.groupPicker.kicker')}</span>
           <h2>{title}</h2>
           <p>{description}</p>
         </header>
-        <label className="field-stack">
-          <span className="field-label">{t('standIn.picker.name')}</span>
-          <input className="field-input" value={name} onChange={(event) => setName(event.target.value)} />
-        </label>
-        <ul className="stand-in-list">
-          {contacts.map((contact) => (
-            <li key={contact.userId}>
-              <label className="stand-in-row">
-                <input type="checkbox" checked={chosen.includes(contact.userId)} onChange={() => toggle(contact.userId)} />
-                <span className="stand-in-row-text">{contact.displayName}</span>
-              </label>
-            </li>
-          ))}
-        </ul>
+        <div className="settings-scroll conversation-member-picker-scroll">
+          <section className="friend-request-section">
+            <div className="friend-request-section-toolbar conversation-member-picker-toolbar">
+              <div className="friend-request-section-head">
+                <span className="section-kicker">{t('social.groupPicker.optionalKicker')}</span>
+                <strong>{t('social.groupPicker.nameTitle')}</strong>
+              </div>
+              <span className="panel-chip">{t('social.groupPicker.selectedCount', { count: picked.length })}</span>
+            </div>
+            <input
+              className="field-input friends-search-input"
+              value={name}
+              maxLength={groupNameMaxLength}
+              placeholder={t('social.groupPicker.namePlaceholder')}
+              aria-label={t('social.groupPicker.nameTitle')}
+              onChange={(event) => setName(event.target.value)}
+            />
+          </section>
+          <section className="friend-request-section">
+            <div className="friend-request-section-head">
+              <span className="section-kicker">{t('social.groupPicker.friendsKicker')}</span>
+              <strong>{t('social.groupPicker.peopleTitle')}</strong>
+            </div>
+            {rows.length === 0 ? (
+              <p className="friend-request-empty">{t('social.groupPicker.empty')}</p>
+            ) : (
+              <div className="conversation-member-picker-list">
+                {rows.map((contact) => {
+                  const selected = picked.includes(contact.userId);
+                  return (
+                    <label key={contact.userId} className={`conversation-member-picker-item${selected ? ' is-selected' : ''}`}>
+                      <span className="friend-request-user-main">
+                        <span className="friend-request-user-avatar">
+                          {contact.avatarUrl ? <img src={contact.avatarUrl} alt={contact.displayName} /> : avatarInitial(contact.displayName)}
+                        </span>
+                        <span className="friend-request-user-copy">
+                          <strong>{contact.displayName}</strong>
+                          <span>@{contact.username}</span>
+                          <span className="friend-request-user-meta">{contact.sharedServerLabel}</span>
+                        </span>
+                      </span>
+                      <input type="checkbox" checked={selected} disabled={submitting} onChange={() => toggle(contact.userId)} />
+                    </label>
+                  );
+                })}
+              </div>
+            )}
+          </section>
+        </div>
         <div className="modal-actions">
-          <button type="button" className="ghost-button-inline" onClick={onClose}>
+          <button type="button" className="ghost-button-inline" onClick={onClose} disabled={submitting}>
             {t('common.cancel')}
           </button>
-          <button type="submit" className="primary-button-inline" disabled={chosen.length === 0 || submitting}>
-            {submitting ? t('common.creating') : confirmLabel}
+          <button type="submit" className="primary-button-inline" disabled={submitting || picked.length === 0}>
+            {submitting ? t('social.groupPicker.saving') : confirmLabel}
           </button>
         </div>
       </form>

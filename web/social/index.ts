@@ -22,6 +22,9 @@ export { sendServerInviteToUser, type SentServerInvite, type ServerInviteRequest
 export { ConversationInbox, type ConversationInboxProps } from './ConversationInbox';
 export { ConversationMemberPicker, type ConversationMemberPickerProps } from './ConversationMemberPicker';
 export { ConversationPanel, type ConversationPanelProps } from './ConversationPanel';
+export { ConversationRenameModal, type ConversationRenameModalProps } from './ConversationRenameModal';
+export { DmInviteCard, type DmInviteCardProps } from './invites/DmInviteCard';
+export { parseServerInviteMessage, serverInvitePrefix, summarizeConversationText } from './invites/inviteMessage';
 export { FriendsPanel, type FriendsPanelProps } from './FriendsPanel';
 export type { DirectMessageTarget } from './friends/useFriendActions';
 export { MemberPopout } from './MemberPopout';

@@ -5,7 +5,7 @@ import { routes, send } from '../core/api';
 import { translate } from '../core/i18n';
 import type { VoiceJoinResponse } from '../core/records';
 import { bindServices } from '../core/services';
-import { refreshConversationVoiceParticipants } from './conversationVoice';
+import { pingConversationVoice, refreshConversationVoiceParticipants } from './conversationVoice';
 import { initPendingVoiceLeaves } from './leaveQueue';
 import { followMicrophoneSettings } from './microphone';
 import { followPlaybackSettings } from './playback';
@@ -68,6 +68,8 @@ bindServices({
   refreshConversationVoiceParticipants,
   readVoiceResume,
   registerPushToTalk,
+  pingConversationVoice,
+  leaveConversationVoice,
 });
 initPendingVoiceLeaves();
 followPlaybackSettings();

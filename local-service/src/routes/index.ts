@@ -25,6 +25,7 @@ import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
+import { conversationMembershipHandlers } from './conversationMembership.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -54,4 +55,5 @@ export const handlers: Record<string, Handler> = {
   ...channelStructureHandlers,
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
+  ...conversationMembershipHandlers,
 };

@@ -84,7 +84,7 @@ const join: Handler = (ctx) => {
   return ok(serverAnswer(ctx, server));
 };
 
-function directConversation(state: State, a: string, b: string): ConversationRecord | undefined {
+export function directConversation(state: State, a: string, b: string): ConversationRecord | undefined {
   return [...socialOf(state).conversations.values()].find(
     (conversation) => conversation.type === 'direct' && conversation.memberIds.length === 2 && conversation.memberIds.includes(a) && conversation.memberIds.includes(b),
   );

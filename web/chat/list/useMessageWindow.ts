@@ -19,7 +19,16 @@ const continuationRowEstimate = 26;
 
 export type MessageWindow = Virtualizer<HTMLDivElement, Element>;
 
-export function useMessageWindow(messages: readonly Message[], hasMore: boolean, container: RefObject<HTMLDivElement | null>): MessageWindow {
+/**
+ * `leadHeight` is the room above the first message when no older page exists
+ * (a conversation's lead block); the channel list leaves none.
+ */
+export function useMessageWindow(
+  messages: readonly Message[],
+  hasMore: boolean,
+  container: RefObject<HTMLDivElement | null>,
+  leadHeight = 0,
+): MessageWindow {
   const estimateSize = useCallback(
     (index: number) => (startsMessageGroup(messages, index) ? headerRowEstimate : continuationRowEstimate),
     [messages],
@@ -33,7 +42,7 @@ export function useMessageWindow(messages: readonly Message[], hasMore: boolean,
     estimateSize,
     getItemKey,
     overscan: overscanRows,
-    paddingStart: listPaddingStart + (hasMore ? loadMoreHeight : 0),
+    paddingStart: listPaddingStart + (hasMore ? loadMoreHeight : leadHeight),
     paddingEnd: listPaddingEnd,
     anchorTo: 'end',
   });

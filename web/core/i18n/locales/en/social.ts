@@ -1,5 +1,6 @@
 import type { NamespaceMessages } from '../../types';
 import { socialFriends } from './socialFriends';
+import { socialConversation } from './socialConversation';
 import { socialInbox } from './socialInbox';
 import { socialActions } from './socialActions';
 
@@ -8,6 +9,7 @@ export const social = {
   ...socialActions,
   ...socialInbox,
   ...socialFriends,
+  ...socialConversation,
   'social.directMessageOpenFailed': 'The direct message could not be opened.',
   'social.serverInviteSendFailed': 'The server invite could not be sent.',
   'social.userBlockFailed': 'The user could not be blocked.',

@@ -1,6 +1,7 @@
 import type { SameKeysAs } from '../../types';
 import type { social as en } from '../en/social';
 import { socialFriends } from './socialFriends';
+import { socialConversation } from './socialConversation';
 import { socialInbox } from './socialInbox';
 import { socialActions } from './socialActions';
 
@@ -8,6 +9,7 @@ export const social = {
   ...socialActions,
   ...socialInbox,
   ...socialFriends,
+  ...socialConversation,
   'social.directMessageOpenFailed': 'Direkt mesaj açılamadı.',
   'social.serverInviteSendFailed': 'Sunucu daveti gönderilemedi.',
   'social.userBlockFailed': 'Kullanıcı engellenemedi.',

@@ -1,0 +1,193 @@
+// Conversations in a real browser against the local service, with three people
+// signed in at once: alice writes to carol for the first time (a draft), the
+// first message creates their direct conversation and reaches carol live; alice
+// adds bob, which turns it into a group; a server invite sent to carol shows as
+// a card whose "Join" turns into "Open". Screenshots of the conversation panel,
+// the member picker and an invite card, in English and Turkish at 1280x800 and
+// 900x600, go to .test-results/screenshots/conversations-*.png.
+import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+beforeEach(() => service.control.reset());
+
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+type Who = 'alice' | 'bob' | 'carol';
+type Locale = 'en-US' | 'tr-TR';
+
+async function openFriendsWorkspace(who: Who, locale: Locale = 'en-US'): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.goto(client.origin);
+  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
+  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
+  await page.locator('button[type=submit]').click();
+  await page.locator('.workspace-bottom-rail button.is-home').click();
+  await page.locator('.conversation-center-panel').waitFor();
+  await hubReady(fixtureIds.users[who]);
+  return page;
+}
+
+async function hubReady(userId: string): Promise<void> {
+  const deadline = Date.now() + 15_000;
+  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
+    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+async function api(who: Who, method: string, path: string, body?: unknown): Promise<unknown> {
+  const login = await fetch(`${service.origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(fixtureCredentials[who]),
+  });
+  const { accessToken } = (await login.json()) as { accessToken: string };
+  const answer = await fetch(`${service.origin}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status}`);
+  return answer.status === 204 ? null : answer.json();
+}
+
+/** Carol asked alice to be friends in the demo; alice accepts. */
+const befriendCarol = () => api('alice', 'POST', `/api/friends/requests/${socialFixtureIds.friendships.carolToAlice}/accept`);
+/** Alice sends carol an invite to Study Hall, which carol is not in. */
+const inviteCarol = () => api('alice', 'POST', `/api/servers/${fixtureIds.servers.studyHall}/invites/direct-messages`, { targetUserId: fixtureIds.users.carol });
+
+async function screenshot(page: Page, name: string): Promise<void> {
+  await page.evaluate(() => document.fonts.ready);
+  const path = screenshotPath(name);
+  await page.screenshot({ path });
+  console.log(`[conversations] screenshot ${path}`);
+}
+
+async function screenshotBothSizes(page: Page, name: string, keepInView?: Locator): Promise<void> {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await keepInView?.scrollIntoViewIfNeeded();
+  await screenshot(page, `${name}-1280x800`);
+  await page.setViewportSize({ width: 900, height: 600 });
+  await keepInView?.scrollIntoViewIfNeeded();
+  await screenshot(page, `${name}-900x600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/** No text of the conversation panel or an open dialog runs past its box. */
+async function overflowingTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>('.conversation-center-panel *, .modal-shell *')]
+      .filter((element) => {
+        const style = getComputedStyle(element);
+        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
+        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0 && element.tagName !== 'TEXTAREA';
+      })
+      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
+  );
+}
+
+const inboxItem = (page: Page, text: string) => page.locator('.conversation-inbox-item').filter({ hasText: text });
+const panel = (page: Page) => page.locator('.conversation-center-panel');
+const toast = (page: Page, text: string) => page.locator('.toast-message').filter({ hasText: text });
+
+describe('conversations with three people signed in', () => {
+  it('creates the conversation with the first message, turns it into a group, and joins a server through an invite card', async () => {
+    await befriendCarol();
+    const [alice, carol, bob] = await Promise.all([openFriendsWorkspace('alice'), openFriendsWorkspace('carol'), openFriendsWorkspace('bob')]);
+
+    // A draft: alice has no conversation with carol yet.
+    await alice.getByRole('searchbox', { name: 'Search users' }).fill('car');
+    await alice.locator('.friend-request-user-card').filter({ hasText: '@carol' }).getByRole('button', { name: 'Send message' }).click();
+    const composer = panel(alice).getByRole('textbox', { name: 'Start a chat with @carol' });
+    await composer.fill('Hello Carol, first message here');
+    await composer.press('Enter');
+    await panel(alice).locator('.friend-message-row.is-self').filter({ hasText: 'Hello Carol, first message here' }).waitFor();
+    await expect(panel(alice).locator('.friend-message-row').count()).resolves.toBe(1);
+
+    // Carol's inbox learns of it live; she opens it, and the next message arrives in her panel.
+    await inboxItem(carol, 'Hello Carol, first message here').click();
+    await panel(carol).locator('.friend-message-row').filter({ hasText: 'Hello Carol, first message here' }).waitFor();
+    await panel(alice).getByRole('textbox', { name: 'Send a message to @carol' }).fill('Are you there?');
+    await panel(alice).getByRole('button', { name: 'Send message' }).click();
+    await panel(carol).locator('.friend-message-row').filter({ hasText: 'Are you there?' }).waitFor();
+    await panel(alice).locator('.friend-message-row').filter({ hasText: 'Are you there?' }).waitFor();
+    await screenshotBothSizes(alice, 'conversations-panel-en');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+
+    // Alice adds bob: the direct conversation becomes a group.
+    await panel(alice).getByRole('button', { name: 'Add people' }).click();
+    const picker = alice.getByRole('dialog', { name: 'Convert direct chat to a group' });
+    await picker.locator('.conversation-member-picker-item').filter({ hasText: 'Bob' }).click();
+    await picker.getByText('1 people selected').waitFor();
+    await screenshotBothSizes(alice, 'conversations-picker-en');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+    await picker.getByRole('button', { name: 'Create group' }).click();
+    await toast(alice, 'The direct conversation was converted into a group').waitFor();
+    await expect(picker.count()).resolves.toBe(0);
+    await panel(alice).locator('.panel-chip').filter({ hasText: /^Group$/ }).waitFor();
+    await panel(alice).locator('.friend-shared-pill').filter({ hasText: 'Bob' }).waitFor();
+    // Carol, who has it open, sees the group; bob finds it in his inbox with its history.
+    await panel(carol).locator('.panel-chip').filter({ hasText: /^Group$/ }).waitFor();
+    await inboxItem(bob, 'Are you there?').click();
+    await panel(bob).locator('.friend-message-row').filter({ hasText: 'Hello Carol, first message here' }).waitFor();
+
+    // An invite to Study Hall reaches carol as a card in her direct conversation with alice.
+    await inviteCarol();
+    await inboxItem(carol, 'Direct').filter({ hasText: 'Alice' }).first().click();
+    const card = panel(carol).locator('.dm-invite-card');
+    await card.getByRole('button', { name: 'Join' }).waitFor();
+    await card.getByText('Study Hall').waitFor();
+    await screenshotBothSizes(carol, 'conversations-invite-en', card);
+    await card.getByRole('button', { name: 'Join' }).click();
+    // Joining opens the server; back home, the same card offers to open it.
+    await toast(carol, 'Invite accepted').waitFor();
+    await carol.locator('.workspace-bottom-rail button.is-home').click();
+    await inboxItem(carol, 'Direct').filter({ hasText: 'Alice' }).first().click();
+    await card.getByRole('button', { name: 'Open' }).waitFor();
+    await expect(card.getByRole('button', { name: 'Join' }).count()).resolves.toBe(0);
+  }, 150_000);
+
+  it('reads well in Turkish: the panel, the member picker and an invite card', async () => {
+    await befriendCarol();
+    await inviteCarol();
+    const [alice, carol] = await Promise.all([openFriendsWorkspace('alice', 'tr-TR'), openFriendsWorkspace('carol', 'tr-TR')]);
+
+    await inboxItem(alice, 'Bob').filter({ hasText: 'Direkt' }).first().click();
+    await panel(alice).locator('.friend-message-row').first().waitFor();
+    await screenshotBothSizes(alice, 'conversations-panel-tr');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+    await panel(alice).getByRole('button', { name: 'Kişi ekle' }).click();
+    const picker = alice.getByRole('dialog', { name: 'Direkt sohbeti gruba dönüştür' });
+    await picker.locator('.conversation-member-picker-item').first().click();
+    await screenshotBothSizes(alice, 'conversations-picker-tr');
+    await expect(overflowingTexts(alice)).resolves.toEqual([]);
+
+    await inboxItem(carol, 'Alice').first().click();
+    const card = panel(carol).locator('.dm-invite-card');
+    await card.getByRole('button', { name: 'Katıl' }).waitFor();
+    await screenshotBothSizes(carol, 'conversations-invite-tr', card);
+  }, 120_000);
+});

@@ -1,0 +1,55 @@
+// Sending from the conversation panel. The first message to a draft contact
+// creates the direct conversation, selects it and reloads the friends overview
+// before it is sent. There is no optimistic row: the answer is added, once.
+import { isAxiosError } from 'axios';
+import { useRef, useState } from 'react';
+import { conversationApi } from '../../core/api';
+import { getApiErrorMessage } from '../../core/i18n';
+import { toast, useConversationStore } from '../../core/stores';
+import type { DirectContact } from '../contacts';
+
+export interface ConversationSendOptions {
+  conversationId: string | null;
+  draftContact: DirectContact | null;
+  canSend: boolean;
+  onSelectConversation: (conversationId: string) => void;
+  onRefreshOverview: () => Promise<unknown>;
+  /** Puts the text back when the composer is still empty. */
+  restoreText: (text: string) => void;
+}
+
+export function useConversationSend(options: ConversationSendOptions) {
+  const [sending, setSending] = useState(0);
+  const inFlight = useRef(0);
+
+  const send = async (rawText: string): Promise<boolean> => {
+    const text = rawText.trim();
+    if (!text || !options.canSend || inFlight.current > 0) return false;
+    inFlight.current += 1;
+    setSending(inFlight.current);
+    try {
+      let id = options.conversationId;
+      if (!id && options.draftContact) {
+        const summary = await conversationApi.createDirectConversation(options.draftContact.userId);
+        useConversationStore.getState().upsertConversationSummary(summary);
+        options.onSelectConversation(summary.id);
+        await options.onRefreshOverview();
+        id = summary.id;
+      }
+      if (!id) return false;
+      const message = await conversationApi.sendMessage(id, { content: text });
+      useConversationStore.getState().appendMessage(message);
+      return true;
+    } catch (error) {
+      if (isAxiosError(error) && error.response?.status === 403) void options.onRefreshOverview().catch(() => undefined);
+      options.restoreText(text);
+      toast.error(getApiErrorMessage(error, 'chat.sendFailed'));
+      return false;
+    } finally {
+      inFlight.current = Math.max(0, inFlight.current - 1);
+      setSending(inFlight.current);
+    }
+  };
+
+  return { sending: sending > 0, send };
+}

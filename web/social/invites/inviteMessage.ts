@@ -1,0 +1,20 @@
+// A server invite the service posts into a direct conversation: the prefix and
+// the invite code. Only the service writes such messages.
+export const serverInvitePrefix = 'quorvel-invite:';
+
+const quotedTextLimit = 72;
+const inviteSummary = 'Sunucu daveti';
+
+/** The invite code of a server invite message, or null for any other text. */
+export function parseServerInviteMessage(content: string): string | null {
+  const trimmed = content.trim();
+  if (!trimmed.startsWith(serverInvitePrefix)) return null;
+  const code = trimmed.slice(serverInvitePrefix.length).trim();
+  return code === '' ? null : code;
+}
+
+/** A short one-line text of a message, for a quote: an invite reads "Sunucu daveti" in every language. */
+export function summarizeConversationText(content: string): string {
+  if (parseServerInviteMessage(content) !== null) return inviteSummary;
+  return content.replace(/\s+/g, ' ').trim().slice(0, quotedTextLimit);
+}
