@@ -24,6 +24,8 @@ import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
+import { avatarHandlers } from './avatars.js';
+import { mentionPreferenceHandlers } from './mentionPreferences.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -52,4 +54,6 @@ export const handlers: Record<string, Handler> = {
   ...channelStructureHandlers,
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
+  ...avatarHandlers,
+  ...mentionPreferenceHandlers,
 };

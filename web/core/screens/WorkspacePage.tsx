@@ -5,6 +5,7 @@ import { ServerDock } from '../../admin/dock/ServerDock';
 import { stopSignalR } from '../../chat';
 import { NotificationLauncher } from '../../chat/notifications/NotificationLauncher';
 import { MembersPanel } from '../../members/panel/MembersPanel';
+import { UserSettingsHost } from '../../members/settings/UserSettingsHost';
 import { buildFriendContacts } from '../../social/contacts';
 import { ConversationInbox } from '../../social/ConversationInbox';
 import { ConversationMemberPicker } from '../../social/ConversationMemberPicker';
@@ -314,6 +315,7 @@ export function WorkspacePage() {
       ) : null}
       <MemberPopout />
       <UserProfileModal />
+      <UserSettingsHost />
     </div>
   );
 }

@@ -9,5 +9,6 @@ export const standIn = {
   'standIn.conversation.draft': 'New conversation with {name}',
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
+  'standIn.profile.settings': 'Settings',
   'standIn.picker.name': 'Group name',
 } satisfies NamespaceMessages<`standIn.${string}`>;

@@ -8,5 +8,6 @@ export const standIn = {
   'standIn.conversation.draft': '{name} ile yeni sohbet',
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
+  'standIn.profile.settings': 'Ayarlar',
   'standIn.picker.name': 'Grup adı',
 } satisfies SameKeysAs<typeof en>;
