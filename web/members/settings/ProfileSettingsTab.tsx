@@ -1,7 +1,7 @@
 // The account-wide profile: avatar, display name, direct-message privacy and
 // the blocked users. The direct-message switch shows the stored value, so it
 // moves only once the service has answered.
-import { useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { useRef, useState, type ChangeEvent } from 'react';
 import { friendsApi, userApi } from '../../core/api';
 import { uploadToPresignedPost } from '../../core/bridge';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
@@ -37,7 +37,11 @@ export function ProfileSettingsTab() {
   const fileInput = useRef<HTMLInputElement>(null);
 
   // A save here or a change from elsewhere replaces the draft.
-  useEffect(() => setDraft(storedName), [storedName]);
+  const [draftBase, setDraftBase] = useState(storedName);
+  if (draftBase !== storedName) {
+    setDraftBase(storedName);
+    setDraft(storedName);
+  }
 
   if (!user) return null;
   const trimmedDraft = draft.trim();
