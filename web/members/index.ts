@@ -2,3 +2,8 @@
 export { MembersPanel, type MembersPanelProps } from './panel/MembersPanel';
 export { MemberContextMenu, type MemberContextMenuProps } from './menu/MemberContextMenu';
 export { MemberVolumeControl, parseVolumeInput, type MemberVolumeControlProps } from './volume/MemberVolumeControl';
+export { SettingsModal, type SettingsModalProps } from './settings/SettingsModal';
+export { UserSettingsHost } from './settings/UserSettingsHost';
+export { closeUserSettings, openUserSettings, useUserSettingsStore, type UserSettingsState } from './settings/userSettingsStore';
+export type { SettingsTab } from './settings/settingsTabs';
+export { formatDateText, updateSummaryText } from './settings/updateSummary';

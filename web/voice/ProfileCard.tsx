@@ -1,8 +1,9 @@
 // Stands in for the profile card until the voice screens are built: who is
 // signed in, the screen-share dialog and the log-out.
-import { LogOut, MonitorUp } from 'lucide-react';
+import { LogOut, MonitorUp, Settings } from 'lucide-react';
 import { useI18n } from '../core/i18n';
 import { useAuthStore } from '../core/session';
+import { openUserSettings } from '../members/settings/userSettingsStore';
 
 export interface ProfileCardProps {
   onOpenScreenShareModal: () => void;
@@ -15,12 +16,15 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
 
   return (
     <section className="stand-in stand-in-profile" aria-label={user?.displayName ?? ''}>
-      <div className="stand-in-profile-copy">
+      <button type="button" className="stand-in-profile-copy" onClick={() => openUserSettings('profile')}>
         <strong className="stand-in-profile-name">{user?.displayName || user?.username}</strong>
         <span className="stand-in-muted">@{user?.username}</span>
-      </div>
+      </button>
       <button type="button" className="stand-in-icon-button" title={t('standIn.profile.screenShare')} aria-label={t('standIn.profile.screenShare')} onClick={onOpenScreenShareModal}>
         <MonitorUp size={16} aria-hidden="true" />
+      </button>
+      <button type="button" className="stand-in-icon-button" title={t('standIn.profile.settings')} aria-label={t('standIn.profile.settings')} onClick={() => openUserSettings()}>
+        <Settings size={16} aria-hidden="true" />
       </button>
       <button type="button" className="stand-in-icon-button is-text" onClick={() => void logout()}>
         <LogOut size={16} aria-hidden="true" />

@@ -48,38 +48,38 @@ function writableChannel(ctx: RequestContext): ChannelRecord {
   return channel;
 }
 
-const createUploadSession: Handler = (ctx) => {
-  const channel = writableChannel(ctx);
-  const body = bodyObject(ctx.body);
+export interface UploadRequest {
+  fileName: string;
+  contentType: string;
+  size: number;
+}
+
+/** The file an upload session is asked for, checked against a size limit. */
+export function uploadRequestOf(value: unknown, maxBytes: number, tooLarge: () => ApiError): UploadRequest {
+  const body = bodyObject(value);
   const fileName = typeof body.fileName === 'string' ? body.fileName.trim() : '';
   if (!fileName || fileName.length > 255) throw invalid('A file needs a name of at most 255 characters.');
   const size = body.size;
   if (typeof size !== 'number' || !Number.isInteger(size) || size < 1) throw invalid('The file size must be at least one byte.');
-  if (size > maxAttachmentBytes) {
-    throw new ApiError(400, 'attachments.file_too_large', 'A file may be at most 25 MB.', { maxSizeBytes: maxAttachmentBytes });
-  }
+  if (size > maxBytes) throw tooLarge();
   const contentType = typeof body.contentType === 'string' ? body.contentType.trim().toLowerCase() : '';
   if (!mediaType.test(contentType)) throw invalid('The content type is not a media type.');
+  return { fileName, contentType, size };
+}
 
-  const grant: UploadGrant = {
-    objectKey: `attachments/${channel.id}/${newId()}/${keySegmentOf(fileName)}`,
-    channelId: channel.id,
-    uploaderId: me(ctx).id,
-    fileName,
-    contentType,
-    maxSize: size,
-  };
+/** Records the grant and answers with the presigned POST form that uploads it. */
+export function presignedSession(ctx: RequestContext, grant: UploadGrant) {
   bucketOf(ctx.core.state).grants.set(grant.objectKey, grant);
   const now = ctx.core.clock.nowMs();
   const policy = policyOf(grant, now + sessionLifetimeMs);
   const stamp = new Date(now).toISOString().replace(/[-:]/g, '').replace(/\.\d+Z$/, 'Z');
   const origin = originOf(ctx);
-  return ok({
+  return {
     uploadUrl: `${origin}${storagePath}`,
     // In the order a presigned POST form wants them; the file goes last.
     fields: {
       key: grant.objectKey,
-      'Content-Type': contentType,
+      'Content-Type': grant.contentType,
       'x-amz-algorithm': 'AWS4-HMAC-SHA256',
       'x-amz-credential': `local/${stamp.slice(0, 8)}/local/s3/aws4_request`,
       'x-amz-date': stamp,
@@ -89,7 +89,26 @@ const createUploadSession: Handler = (ctx) => {
     },
     objectKey: grant.objectKey,
     publicUrl: objectUrl(origin, grant.objectKey),
-  });
+  };
+}
+
+const createUploadSession: Handler = (ctx) => {
+  const channel = writableChannel(ctx);
+  const file = uploadRequestOf(
+    ctx.body,
+    maxAttachmentBytes,
+    () => new ApiError(400, 'attachments.file_too_large', 'A file may be at most 25 MB.', { maxSizeBytes: maxAttachmentBytes }),
+  );
+  return ok(
+    presignedSession(ctx, {
+      objectKey: `attachments/${channel.id}/${newId()}/${keySegmentOf(file.fileName)}`,
+      channelId: channel.id,
+      uploaderId: me(ctx).id,
+      fileName: file.fileName,
+      contentType: file.contentType,
+      maxSize: file.size,
+    }),
+  );
 };
 
 /**

@@ -26,6 +26,8 @@ import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
 import { conversationMembershipHandlers } from './conversationMembership.js';
+import { avatarHandlers } from './avatars.js';
+import { mentionPreferenceHandlers } from './mentionPreferences.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -56,4 +58,6 @@ export const handlers: Record<string, Handler> = {
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
   ...conversationMembershipHandlers,
+  ...avatarHandlers,
+  ...mentionPreferenceHandlers,
 };

@@ -1,8 +1,8 @@
-import type { Handler } from '../core.js';
+import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { publicUser } from '../sessions.js';
-import type { Presence, State } from '../state.js';
+import type { Presence, State, UserRecord } from '../state.js';
 import { socialOf } from '../socialState.js';
 import { maxDisplayNameLength } from './auth.js';
 
@@ -39,16 +39,20 @@ const updateMe: Handler = (ctx) => {
     ctx.core.publish('PresenceChanged', presence, { userIds: [...serverPeersOf(state, user.id)] });
     ctx.core.publish('FriendPresenceChanged', presence, { userIds: friendIdsOf(state, user.id) });
   }
-  if (nameChanged) {
-    const audience = new Set([user.id, ...serverPeersOf(state, user.id), ...friendIdsOf(state, user.id)]);
-    ctx.core.publish(
-      'UserProfileUpdated',
-      { userId: user.id, displayName: user.displayName, avatarUrl: user.avatarUrl, username: user.username },
-      { userIds: [...audience] },
-    );
-  }
+  if (nameChanged) publishProfileUpdate(ctx, user);
   return ok(publicUser(user));
 };
+
+/** Tells the user, the people in their servers and their friends about a new name or picture. */
+export function publishProfileUpdate(ctx: RequestContext, user: UserRecord): void {
+  const state = ctx.core.state;
+  const audience = new Set([user.id, ...serverPeersOf(state, user.id), ...friendIdsOf(state, user.id)]);
+  ctx.core.publish(
+    'UserProfileUpdated',
+    { userId: user.id, displayName: user.displayName, avatarUrl: user.avatarUrl, username: user.username },
+    { userIds: [...audience] },
+  );
+}
 
 /** Everyone who shares a server with the user, the user left out. */
 function serverPeersOf(state: State, userId: string): Set<string> {

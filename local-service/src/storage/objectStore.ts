@@ -6,6 +6,7 @@ import type { State } from '../state.js';
 
 export const storagePath = '/storage/attachments';
 export const maxAttachmentBytes = 26_214_400;
+export const maxAvatarBytes = 8 * 1024 * 1024;
 export const sessionLifetimeMs = 15 * 60 * 1000;
 export const accessUrlLifetimeMs = 5 * 60 * 1000;
 export const bucketName = 'quorvel-local-attachments';
@@ -13,6 +14,7 @@ export const bucketName = 'quorvel-local-attachments';
 /** What an upload session allows: one object, of one type, up to a size. */
 export interface UploadGrant {
   objectKey: string;
+  /** The channel an attachment is for; empty for an avatar. */
   channelId: string;
   uploaderId: string;
   fileName: string;

@@ -4,6 +4,7 @@ import { EmptyServerShell } from '../../admin/create/EmptyServerShell';
 import { ServerDock } from '../../admin/dock/ServerDock';
 import { stopSignalR } from '../../chat';
 import { NotificationLauncher } from '../../chat/notifications/NotificationLauncher';
+import { UserSettingsHost } from '../../members/settings/UserSettingsHost';
 import { buildFriendContacts } from '../../social/contacts';
 import { ConversationInbox } from '../../social/ConversationInbox';
 import { ConversationMemberPicker } from '../../social/ConversationMemberPicker';
@@ -295,6 +296,7 @@ export function WorkspacePage() {
       ) : null}
       <MemberPopout />
       <UserProfileModal />
+      <UserSettingsHost />
     </div>
   );
 }

@@ -5,4 +5,5 @@ import type { NamespaceMessages } from '../../types';
 export const standIn = {
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
+  'standIn.profile.settings': 'Settings',
 } satisfies NamespaceMessages<`standIn.${string}`>;

@@ -4,4 +4,5 @@ import type { standIn as en } from '../en/standIn';
 export const standIn = {
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
+  'standIn.profile.settings': 'Ayarlar',
 } satisfies SameKeysAs<typeof en>;

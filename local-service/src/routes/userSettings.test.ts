@@ -1,0 +1,92 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { startLocalService } from '../server.js';
+import type { RunningService } from '../server.js';
+import { jsonClient } from '../testing.js';
+
+// The user settings' routes: the avatar through the bucket, and the own
+// mention preference of a server.
+
+let service: RunningService;
+let call: ReturnType<typeof jsonClient>;
+const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3, 4]);
+const { alice } = fixtureIds.users;
+const { lounge } = fixtureIds.servers;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  call = jsonClient(service);
+});
+afterAll(() => service.stop());
+beforeEach(async () => {
+  await call('POST', '/__test__/reset');
+  for (const who of ['alice', 'bob'] as const) {
+    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
+  }
+});
+
+const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
+const avatarFile = { fileName: 'me.png', contentType: 'image/png', size: png.length };
+
+async function upload(uploadUrl: string, fields: Record<string, string>) {
+  const form = new FormData();
+  for (const [name, value] of Object.entries(fields)) form.append(name, value);
+  form.append('file', new Blob([png], { type: 'image/png' }), 'me.png');
+  return fetch(uploadUrl, { method: 'POST', body: form });
+}
+
+describe('avatar', () => {
+  it('becomes the uploaded object, is served back, and is removed again', async () => {
+    const session = await call('POST', '/api/users/me/avatar/upload-session', as('alice', avatarFile));
+    expect(session.status).toBe(200);
+    expect((await upload(session.body.uploadUrl, session.body.fields)).status).toBe(204);
+
+    const completed = await call('POST', '/api/users/me/avatar/complete', as('alice', { objectKey: session.body.objectKey }));
+    expect(completed.status).toBe(200);
+    expect(completed.body).toMatchObject({ id: alice, avatarUrl: session.body.publicUrl });
+    const served = await fetch(completed.body.avatarUrl);
+    expect(Buffer.from(await served.arrayBuffer())).toEqual(png);
+
+    const removed = await call('DELETE', '/api/users/me/avatar', as('alice'));
+    expect(removed.body).toMatchObject({ id: alice, avatarUrl: null });
+  });
+
+  it('refuses what is no avatar of the caller: a file type, a key never uploaded, someone else\u2019s upload', async () => {
+    const wrongType = await call('POST', '/api/users/me/avatar/upload-session', as('alice', { ...avatarFile, contentType: 'image/gif' }));
+    expect(wrongType.body.code).toBe('users.avatar_type_invalid');
+    const tooLarge = await call('POST', '/api/users/me/avatar/upload-session', as('alice', { ...avatarFile, size: 9 * 1024 * 1024 }));
+    expect(tooLarge.body.code).toBe('users.avatar_too_large');
+
+    const session = await call('POST', '/api/users/me/avatar/upload-session', as('alice', avatarFile));
+    const notUploaded = await call('POST', '/api/users/me/avatar/complete', as('alice', { objectKey: session.body.objectKey }));
+    expect(notUploaded.body.code).toBe('users.avatar_not_uploaded');
+
+    await upload(session.body.uploadUrl, session.body.fields);
+    const stolen = await call('POST', '/api/users/me/avatar/complete', as('bob', { objectKey: session.body.objectKey }));
+    expect(stolen.status).toBe(400);
+    expect((await call('GET', '/api/auth/me', as('bob'))).body.avatarUrl ?? null).toBeNull();
+  });
+});
+
+describe('mention preference', () => {
+  it('stores the value asked and answers with the member record', async () => {
+    const answer = await call('PUT', `/api/servers/${lounge}/membership/mentions`, as('alice', { mentionsEnabled: false }));
+    expect(answer.body).toMatchObject({ userId: alice, mentionsEnabled: false });
+    const members = (await call('GET', `/api/servers/${lounge}/members`, as('alice'))).body as Array<{ userId: string; mentionsEnabled: boolean }>;
+    expect(members.find((member) => member.userId === alice)?.mentionsEnabled).toBe(false);
+  });
+
+  it('refuses a value that is no boolean and a server the caller is not in', async () => {
+    expect((await call('PUT', `/api/servers/${lounge}/membership/mentions`, as('alice', { mentionsEnabled: 'no' }))).status).toBe(400);
+    expect((await call('PUT', '/api/servers/nowhere/membership/mentions', as('alice', { mentionsEnabled: true }))).status).toBe(404);
+  });
+
+  it('can be made to answer another value than asked, for the client\u2019s answer-wins path', async () => {
+    await call('POST', '/__test__/fail-next', {
+      body: { method: 'PUT', path: '/api/servers/{serverId}/membership/mentions', status: 200, body: { userId: alice, mentionsEnabled: true } },
+    });
+    const answer = await call('PUT', `/api/servers/${lounge}/membership/mentions`, as('alice', { mentionsEnabled: false }));
+    expect(answer.body).toMatchObject({ userId: alice, mentionsEnabled: true });
+  });
+});

@@ -1,0 +1,176 @@
+// The user settings inside the real shell, against the local service (the
+// local build talks to http://127.0.0.1:5080): start at sign-in writes and
+// removes the XDG autostart entry under the profile's config home, "check for
+// updates" offers the service's test release, and the language switch turns
+// the whole window Turkish. Each tab is photographed in both languages at
+// 1280x800 and at the 900x600 minimum.
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { fixtureCredentials, startLocalService, type RunningService } from '@quorvel/local-service';
+
+import { launchShell, portIsFree, shellBinary, type Shell } from './support/shell';
+import { screenshotPath } from './support/webClient';
+
+const servicePort = 5080;
+const sizes = [
+  [1280, 800],
+  [900, 600],
+] as const;
+const tabLabels = {
+  en: { profile: 'Profile', server: 'Server notifications', audio: 'Audio', app: 'Application' },
+  tr: { profile: 'Profil', server: 'Sunucu bildirimleri', audio: 'Ses', app: 'Uygulama' },
+} as const;
+
+const fill = (selector: string, value: string) => `(() => {
+  const input = document.querySelector(${JSON.stringify(selector)});
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+})()`;
+
+const clickButton = (text: string) => `(() => {
+  const button = [...document.querySelectorAll('button')].find((entry) => entry.textContent.trim() === ${JSON.stringify(text)});
+  if (!button) return false;
+  button.click();
+  return true;
+})()`;
+
+const switchState = (label: string) =>
+  `(() => { const s = document.querySelector('.toggle-switch[aria-label=${JSON.stringify(label)}]'); return s ? { pressed: s.getAttribute('aria-pressed'), disabled: s.disabled } : null; })()`;
+
+async function eventually<T>(probe: () => T | Promise<T>, what: string, timeoutMs = 15_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+describe.runIf(await portIsFree(servicePort))('user settings inside the real shell', () => {
+  let service: RunningService;
+  let shell: Shell;
+  let binaryDir: string;
+  let binary: string;
+
+  beforeAll(async () => {
+    service = await startLocalService({ port: servicePort });
+    // A copy of the program: should an install ever run, it replaces the copy,
+    // never the binary the other tests use.
+    binaryDir = mkdtempSync(join(tmpdir(), 'quorvel-settings-e2e-'));
+    binary = join(binaryDir, 'quorvel');
+    copyFileSync(shellBinary(), binary);
+    shell = await launchShell({ binary, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' } });
+    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
+      description: 'the sign-in form',
+      timeoutMs: 30_000,
+    });
+    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', fixtureCredentials.alice.identifier));
+    await shell.page.evaluate(fill('.auth-layout form input[type=password]', fixtureCredentials.alice.password));
+    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await shell.page.waitFor(`document.querySelector('.stand-in-profile button[aria-label="Settings"]') !== null`, {
+      description: 'the profile card',
+      timeoutMs: 20_000,
+    });
+    // A server active, so the dialog offers its notification tab.
+    await shell.page.waitFor(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)') !== null`, { description: 'the dock' });
+    await shell.page.evaluate(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)').click()`);
+    await shell.page.evaluate(`document.querySelector('.stand-in-profile button[aria-label="Settings"]').click()`);
+    await shell.page.waitFor(`document.querySelector('.settings-modal-shell') !== null`, { description: 'the settings dialog' });
+  }, 90_000);
+
+  afterAll(async () => {
+    service?.updates.reset();
+    await shell?.stop();
+    await service?.stop();
+    if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
+  });
+
+  async function openTab(label: string) {
+    expect(await shell.page.evaluate(`(() => {
+      const button = [...document.querySelectorAll('.settings-nav-button')].find((entry) => entry.textContent.trim() === ${JSON.stringify(label)});
+      if (!button) return false;
+      button.click();
+      return true;
+    })()`)).toBe(true);
+    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === ${JSON.stringify(label)}`, {
+      description: `the ${label} tab`,
+    });
+  }
+
+  async function photographTabs(language: 'en' | 'tr') {
+    // Toasts of the steps before would cover the dialog; a click dismisses one.
+    await shell.page.evaluate(`document.querySelectorAll('.toast-card').forEach((card) => card.click())`);
+    for (const [tab, label] of Object.entries(tabLabels[language])) {
+      await openTab(label);
+      await shell.page.waitFor(`document.querySelector('.modal-content .settings-tab') !== null`, { description: `the ${tab} tab's content` });
+      for (const [width, height] of sizes) {
+        await shell.page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+        await shell.page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
+        const path = screenshotPath(`user-settings-${tab}-${language}-${width}x${height}`);
+        writeFileSync(path, await shell.page.screenshot());
+        console.log(`screenshot: ${path}`);
+      }
+      await shell.page.send('Emulation.clearDeviceMetricsOverride');
+    }
+  }
+
+  const autostartDir = () => join(shell.profile.configHome, 'autostart');
+  const autostartEntries = () => (existsSync(autostartDir()) ? readdirSync(autostartDir()).filter((name) => name.endsWith('.desktop')) : []);
+
+  it('writes and removes the autostart entry from the start-at-sign-in switch', async () => {
+    await openTab('Application');
+    const label = 'Launch on system startup';
+    await eventually(async () => (await shell.page.evaluate<{ disabled: boolean } | null>(switchState(label)))?.disabled === false, 'the loaded switch');
+    expect(await shell.page.evaluate(switchState(label))).toEqual({ pressed: 'false', disabled: false });
+    expect(autostartEntries()).toEqual([]);
+
+    await shell.page.evaluate(`document.querySelector('.toggle-switch[aria-label="${label}"]').click()`);
+    await eventually(async () => (await shell.page.evaluate<{ pressed: string } | null>(switchState(label)))?.pressed === 'true', 'the switch on');
+    const [entry] = autostartEntries();
+    expect(entry).toBeDefined();
+    const text = readFileSync(join(autostartDir(), entry!), 'utf8');
+    expect(text).toContain(`Exec="${binary}" --hidden`);
+
+    await shell.page.evaluate(`document.querySelector('.toggle-switch[aria-label="${label}"]').click()`);
+    await eventually(async () => (await shell.page.evaluate<{ pressed: string } | null>(switchState(label)))?.pressed === 'false', 'the switch off');
+    expect(autostartEntries()).toEqual([]);
+  });
+
+  it('offers the local service\u2019s test release on "check for updates"', async () => {
+    service.updates.set({ version: 'v0.2.0', notes: '  Faster start.  ', pubDate: '2025-03-01T18:30:15.250+03:00' });
+    try {
+      expect(await shell.page.evaluate(clickButton('Check for updates'))).toBe(true);
+      await shell.page.waitFor(`document.body.innerText.includes('Update available: v0.2.0')`, { description: 'the offered update', timeoutMs: 20_000 });
+      const row = await shell.page.evaluate<string>(`document.querySelector('.settings-update-row').innerText`);
+      expect(row).toContain('Published on');
+      expect(row).toContain('Faster start.');
+      expect(await shell.page.evaluate(`[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Install v0.2.0' && !b.disabled)`)).toBe(true);
+    } finally {
+      // Never left offering a newer release: a later start-up gate would install it.
+      service.updates.reset();
+    }
+  });
+
+  it('turns the whole window Turkish from the language switch', async () => {
+    await photographTabs('en');
+    await openTab('Application');
+    await shell.page.evaluate(`(() => {
+      const select = document.querySelector('.settings-language-select');
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'tr');
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    })()`);
+    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Uygulama'`, {
+      description: 'the Turkish dialog',
+    });
+    // Outside the dialog too: the profile card and the workspace around it.
+    const outside = await shell.page.evaluate<string>(`document.querySelector('.workspace-bottom-rail').innerText`);
+    expect(outside).toContain('Çıkış yap');
+    expect(outside).not.toContain('Log out');
+    await photographTabs('tr');
+  }, 60_000);
+});
