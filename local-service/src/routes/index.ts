@@ -24,6 +24,10 @@ import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
+import { serverSettingsHandlers } from './serverSettings.js';
+import { moderationHandlers } from './moderation.js';
+import { emojiHandlers } from './emojis.js';
+import { inviteListHandlers } from './inviteList.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -52,4 +56,8 @@ export const handlers: Record<string, Handler> = {
   ...channelStructureHandlers,
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
+  ...serverSettingsHandlers,
+  ...moderationHandlers,
+  ...emojiHandlers,
+  ...inviteListHandlers,
 };
