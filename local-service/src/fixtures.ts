@@ -205,16 +205,7 @@ export function demoFixtures(): FixtureSet {
     ],
     social: demoSocialFixtures(),
     invites: demoInviteFixtures(),
-    bans: demoBanFixtures(),
   };
-}
-
-/** Dave is banned from the lounge, and an older ban of his was lifted. */
-function demoBanFixtures(): BanFixture[] {
-  return [
-    { serverId: s.lounge, userId: u.dave, actorId: u.alice, reason: 'Spam in #welcome', lifted: true },
-    { serverId: s.lounge, userId: u.dave, actorId: u.alice, reason: 'Spam again' },
-  ];
 }
 
 /** The demo's invite codes: one open to all, one used up, one expired. */

@@ -3,6 +3,7 @@ import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.
 import { startLocalService } from '../server.js';
 import type { RunningService } from '../server.js';
 import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { seedServerAdmin } from '../serverAdminState.js';
 import { emojiMaxBytes, maxEmojisPerServer } from './emojis.js';
 
 // The server settings against the local service: rename, icon and banner
@@ -25,6 +26,11 @@ afterAll(() => service.stop());
 beforeEach(async () => {
   await call('POST', '/__test__/reset');
   events = [];
+  // Dave is banned from the lounge, and an older ban of his was lifted.
+  seedServerAdmin(service.core.state, [
+    { serverId: fixtureIds.servers.lounge, userId: dave, actorId: alice, reason: 'Spam in #welcome', lifted: true },
+    { serverId: fixtureIds.servers.lounge, userId: dave, actorId: alice, reason: 'Spam again' },
+  ], new Date().toISOString());
   for (const who of ['alice', 'bob', 'dave'] as const) {
     tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
   }
