@@ -2,7 +2,7 @@
 // open tab. It opens on the first allowed tab and goes back to it whenever that
 // choice changes (permissions changed, another server's record came in). Only
 // the open tab is mounted, so leaving a tab drops its unsaved state.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
@@ -52,10 +52,12 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
   const { t } = useI18n();
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const access = serverSettingsAccess(server, userId);
-  const [tab, setTab] = useState<ServerSettingsTab>(access.firstTab);
+  // A choice made for another server or another first tab no longer counts.
+  const choiceKey = `${server.id}:${access.firstTab}`;
+  const [choice, setChoice] = useState<{ key: string; tab: ServerSettingsTab }>({ key: choiceKey, tab: access.firstTab });
+  const tab = choice.key === choiceKey ? choice.tab : access.firstTab;
+  const setTab = (next: ServerSettingsTab) => setChoice({ key: choiceKey, tab: next });
   const pressedBackdrop = useRef(false);
-
-  useEffect(() => setTab(access.firstTab), [access.firstTab, server.id]);
 
   // A tab that is no longer allowed is never shown; without any, general is shown read-only.
   const shown: ServerSettingsTab = access.tabs.includes(tab) ? tab : access.firstTab;
@@ -143,7 +145,9 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
             <h2>{t(title)}</h2>
             <p>{t(body)}</p>
           </header>
-          {content}
+          <div key={`${server.id}:${shown}`} className="server-settings-tab">
+            {content}
+          </div>
         </div>
       </div>
     </div>,

@@ -9,7 +9,7 @@ import type { CustomEmoji, Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
 import { useLatestRequest } from '../../shared/useLatestRequest';
 import { refreshAfterChange } from '../refreshAfterChange';
-import { StorageUploadError, takePickedFile, uploadImage } from '../uploadImage';
+import { StorageUploadError, uploadImage } from '../uploadImage';
 import { useBusyIds } from '../useBusyIds';
 import { emojiNameMaxLength, isGifFile } from './isGifFile';
 
@@ -42,24 +42,27 @@ export function EmojisTab({ server, onRefreshData }: EmojisTabProps) {
     if (fileInput.current) fileInput.current.value = '';
   };
 
-  const load = useCallback(async () => {
+  const load = useCallback(() => {
     const ticket = guard.begin();
-    try {
-      const answer = await serverApi.getEmojis(server.id);
-      if (!guard.isLatest(ticket)) return;
-      setEmojis(answer);
-      setNames(Object.fromEntries(answer.map((emoji) => [emoji.id, emoji.name])));
-    } catch (error) {
-      if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.emojisLoadFailed'));
-    } finally {
-      if (guard.isLatest(ticket)) setLoading(false);
-    }
+    return serverApi
+      .getEmojis(server.id)
+      .then(
+        (answer) => {
+          if (!guard.isLatest(ticket)) return;
+          setEmojis(answer);
+          setNames(Object.fromEntries(answer.map((emoji) => [emoji.id, emoji.name])));
+        },
+        (error: unknown) => {
+          if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.emojisLoadFailed'));
+        },
+      )
+      .finally(() => {
+        if (guard.isLatest(ticket)) setLoading(false);
+      });
   }, [guard, server.id]);
 
+  // The settings mount the tab afresh for each server, so the draft starts empty there.
   useEffect(() => {
-    setLoading(true);
-    setDraft(emptyDraft);
-    if (fileInput.current) fileInput.current.value = '';
     void load();
   }, [load]);
 

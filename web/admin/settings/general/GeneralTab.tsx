@@ -1,7 +1,7 @@
 // The general tab: the server's banner and icon (uploaded, replaced or removed),
 // its name, and a summary of the server. Without the settings permission it is
 // read-only.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
 import { formatDate, formatNumber } from '../../../core/format';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../../../core/i18n';
@@ -43,13 +43,14 @@ const mediaTexts: Record<MediaKind, { uploadFailed: DictionaryKey; removeFailed:
 
 export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData, onClose }: GeneralTabProps) {
   const { t, locale } = useI18n();
-  const [name, setName] = useState(server.name);
+  // The field starts over whenever the stored name changes.
+  const [draft, setDraft] = useState({ base: server.name, value: server.name });
+  const name = draft.base === server.name ? draft.value : server.name;
+  const setName = (value: string) => setDraft({ base: server.name, value });
   const [saving, setSaving] = useState(false);
   const [busy, setBusy] = useState<Record<MediaKind, boolean>>({ icon: false, banner: false });
   const iconInput = useRef<HTMLInputElement>(null);
   const bannerInput = useRef<HTMLInputElement>(null);
-
-  useEffect(() => setName(server.name), [server.name]);
 
   const trimmed = name.trim();
   const hasImage = !!server.backgroundUrl;

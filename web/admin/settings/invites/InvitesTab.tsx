@@ -36,25 +36,28 @@ export function InvitesTab({ server, canCreateInvites, canManageInvites }: Invit
   const deleting = useBusyIds();
   const { copied, copy } = useCopyMark();
 
-  const load = useCallback(async () => {
-    if (!canManageInvites) return;
+  const load = useCallback(() => {
+    if (!canManageInvites) return Promise.resolve();
     const ticket = guard.begin();
-    try {
-      const answer = await serverApi.getInvites(server.id);
-      if (guard.isLatest(ticket)) setInvites(answer);
-    } catch (error) {
-      if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.invitesLoadFailed'));
-    } finally {
-      if (guard.isLatest(ticket)) setLoading(false);
-    }
+    return serverApi
+      .getInvites(server.id)
+      .then(
+        (answer) => {
+          if (guard.isLatest(ticket)) setInvites(answer);
+        },
+        (error: unknown) => {
+          if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.invitesLoadFailed'));
+        },
+      )
+      .finally(() => {
+        if (guard.isLatest(ticket)) setLoading(false);
+      });
   }, [canManageInvites, guard, server.id]);
 
+  // The settings mount the tab afresh for each server; a change of the manage permission reloads.
   useEffect(() => {
-    setLatest(null);
-    setInvites([]);
-    setLoading(canManageInvites);
     void load();
-  }, [canManageInvites, load]);
+  }, [load]);
 
   const makePermanent = permanent && canManageInvites;
   const create = async () => {

@@ -25,7 +25,6 @@ export function BansTab({ server, onRefreshData }: BansTabProps) {
 
   useEffect(() => {
     const ticket = guard.begin();
-    setLoading(true);
     serverApi
       .getBans(server.id)
       .then((answer) => {
@@ -56,6 +55,7 @@ export function BansTab({ server, onRefreshData }: BansTabProps) {
   const activeCount = bans.filter((ban) => ban.isActive).length;
 
   return (
+    <div className="server-settings-stack">
     <section className="modal-card">
       <header className="settings-section-head">
         <div>
@@ -95,5 +95,6 @@ export function BansTab({ server, onRefreshData }: BansTabProps) {
         </ul>
       )}
     </section>
+    </div>
   );
 }

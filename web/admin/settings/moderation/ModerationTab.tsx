@@ -1,6 +1,7 @@
 // The moderation tab: the members timed out right now, each with a button that
 // clears the timeout, and the server's moderation log.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { serverApi } from '../../../core/api';
 import { getApiErrorMessage, useI18n } from '../../../core/i18n';
 import type { ModerationLogEntry, Server, ServerMember } from '../../../core/records';
@@ -19,28 +20,31 @@ export interface ModerationTabProps {
 
 export function ModerationTab({ server, onRefreshData }: ModerationTabProps) {
   const { t, locale } = useI18n();
-  const members = useServerStore((state) => state.members[server.id] ?? noMembers);
-  // Worked out again when the member list changes; a timeout that runs out meanwhile stays until then.
-  const timeouts = useMemo(() => activeTimeouts(members, Date.now()), [members]);
+  // Worked out again when the store changes; a timeout that runs out meanwhile stays until then.
+  const timeouts = useServerStore(useShallow((state) => activeTimeouts(state.members[server.id] ?? noMembers, Date.now())));
   const [logs, setLogs] = useState<ModerationLogEntry[]>([]);
   const [loading, setLoading] = useState(true);
   const guard = useLatestRequest();
   const clearing = useBusyIds();
 
-  const loadLogs = useCallback(async () => {
+  const loadLogs = useCallback(() => {
     const ticket = guard.begin();
-    try {
-      const answer = await serverApi.getModerationLogs(server.id);
-      if (guard.isLatest(ticket)) setLogs(answer);
-    } catch (error) {
-      if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.moderationLoadFailed'));
-    } finally {
-      if (guard.isLatest(ticket)) setLoading(false);
-    }
+    return serverApi
+      .getModerationLogs(server.id)
+      .then(
+        (answer) => {
+          if (guard.isLatest(ticket)) setLogs(answer);
+        },
+        (error: unknown) => {
+          if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.moderationLoadFailed'));
+        },
+      )
+      .finally(() => {
+        if (guard.isLatest(ticket)) setLoading(false);
+      });
   }, [guard, server.id]);
 
   useEffect(() => {
-    setLoading(true);
     void loadLogs();
   }, [loadLogs]);
 
