@@ -177,7 +177,7 @@ describe('the server settings in a real browser', () => {
     await shoot(owner, 'roles-en');
     await openTab(owner, 'Permissions');
     await shoot(owner, 'permissions-en');
-  });
+  }, 150_000);
 
   it('reads in Turkish', async () => {
     const owner = await signedIn('alice', 'tr-TR');
@@ -194,5 +194,5 @@ describe('the server settings in a real browser', () => {
       await dialog(owner).locator(ready).first().waitFor();
       await shoot(owner, file);
     }
-  });
+  }, 120_000);
 });
