@@ -2,7 +2,7 @@
 // open tab. It opens on the first allowed tab and goes back to it whenever that
 // choice changes (permissions changed, another server's record came in). Only
 // the open tab is mounted, so leaving a tab drops its unsaved state.
-import { useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
@@ -58,6 +58,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
   const tab = choice.key === choiceKey ? choice.tab : access.firstTab;
   const setTab = (next: ServerSettingsTab) => setChoice({ key: choiceKey, tab: next });
   const pressedBackdrop = useRef(false);
+  const titleId = useId();
 
   // A tab that is no longer allowed is never shown; without any, general is shown read-only.
   const shown: ServerSettingsTab = access.tabs.includes(tab) ? tab : access.firstTab;
@@ -107,7 +108,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
         if (fromBackdrop) onClose();
       }}
     >
-      <div className="modal-shell is-wide server-settings-shell" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
+      <div className="modal-shell is-wide server-settings-shell" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <button
           type="button"
           className="server-settings-close-button"
@@ -121,7 +122,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
         </button>
         <aside className="modal-sidebar">
           <span className="section-kicker">{t('serverSettings.modal.kicker')}</span>
-          <strong className="server-settings-name">{server.name}</strong>
+          <strong id={titleId} className="server-settings-name">{server.name}</strong>
           <p>{t('serverSettings.modal.body')}</p>
           {access.tabs.length > 0 ? (
             <nav className="settings-nav" aria-label={t('serverSettings.modal.kicker')}>

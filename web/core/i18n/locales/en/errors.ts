@@ -87,7 +87,7 @@ export const errors = {
   'errors.api.moderation.timeout_duration_invalid': 'Choose a valid timeout duration.',
   'errors.api.emojis.name_invalid': 'An emoji name has 2 to 32 letters, digits or underscores.',
   'errors.api.emojis.name_taken': 'Another emoji of this server already has this name.',
-  'errors.api.emojis.limit_reached': 'This server has reached its emoji limit ({max}).',
+  'errors.api.emojis.limit_reached': 'This server has reached its emoji limit.',
   'errors.api.emojis.image_invalid': 'Use a PNG, GIF or WebP image of at most 256 KB.',
   'errors.api.emojis.forbidden': 'You may not manage the emojis of this server.',
   'errors.api.emojis.not_found': 'The emoji could not be found.',

@@ -85,7 +85,7 @@ export const errors = {
   'errors.api.moderation.timeout_duration_invalid': 'Geçerli bir zaman aşımı süresi seçmelisin.',
   'errors.api.emojis.name_invalid': 'Emoji adı 2 ila 32 harf, rakam veya alt çizgiden oluşur.',
   'errors.api.emojis.name_taken': 'Bu sunucuda bu adda başka bir emoji var.',
-  'errors.api.emojis.limit_reached': 'Bu sunucu emoji sınırına ulaştı ({max}).',
+  'errors.api.emojis.limit_reached': 'Bu sunucu emoji sınırına ulaştı.',
   'errors.api.emojis.image_invalid': 'En fazla 256 KB boyutunda PNG, GIF veya WebP görsel kullan.',
   'errors.api.emojis.forbidden': 'Bu sunucunun emojilerini yönetemezsin.',
   'errors.api.emojis.not_found': 'Emoji bulunamadı.',
