@@ -16,3 +16,4 @@ export { ChatHub, groupName } from './hub/index.js';
 export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';
 export { archiveMessageId, generalMessageId, socialFixtureIds } from './socialFixtures.js';
 export { crowdFixtureIds, crowdSeed, crowdUsername } from './crowdFixture.js';
+export { seedServerAdmin, serverAdminOf, type BanFixture } from './serverAdminState.js';

@@ -92,6 +92,9 @@ export function presignedSession(ctx: RequestContext, grant: UploadGrant) {
   };
 }
 
+/** The same grant-and-form step, under the name the server media routes use. */
+export const uploadSessionAnswer = presignedSession;
+
 const createUploadSession: Handler = (ctx) => {
   const channel = writableChannel(ctx);
   const file = uploadRequestOf(

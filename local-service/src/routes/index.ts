@@ -28,6 +28,10 @@ import { voiceModerationHandlers } from './voiceModeration.js';
 import { conversationMembershipHandlers } from './conversationMembership.js';
 import { avatarHandlers } from './avatars.js';
 import { mentionPreferenceHandlers } from './mentionPreferences.js';
+import { serverSettingsHandlers } from './serverSettings.js';
+import { moderationHandlers } from './moderation.js';
+import { emojiHandlers } from './emojis.js';
+import { inviteListHandlers } from './inviteList.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -60,4 +64,8 @@ export const handlers: Record<string, Handler> = {
   ...conversationMembershipHandlers,
   ...avatarHandlers,
   ...mentionPreferenceHandlers,
+  ...serverSettingsHandlers,
+  ...moderationHandlers,
+  ...emojiHandlers,
+  ...inviteListHandlers,
 };

@@ -205,7 +205,7 @@ describe('ServerDock: the menu', () => {
     const dialog = await screen.findByRole('dialog', { name: 'Quorvel Lounge' });
     // A rename seen by the store shows at once in the open settings.
     act(() => useServerStore.getState().updateServer({ ...lounge, name: 'Renamed Lounge' }));
-    expect(within(dialog).getByRole('heading')).toHaveTextContent('Renamed Lounge');
+    expect(dialog).toHaveAccessibleName('Renamed Lounge');
     act(() => useServerStore.getState().removeServer('lounge'));
     expect(screen.queryByRole('dialog')).toBeNull();
   });

@@ -6,4 +6,5 @@ export const standIn = {
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
   'standIn.profile.settings': 'Settings',
+  'standIn.serverSettings.pending': 'The roles and permissions of this tab come in a later version.',
 } satisfies NamespaceMessages<`standIn.${string}`>;

@@ -5,4 +5,5 @@ export const standIn = {
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
   'standIn.profile.settings': 'Ayarlar',
+  'standIn.serverSettings.pending': 'Bu sekmenin rolleri ve izinleri sonraki bir sürümde gelecek.',
 } satisfies SameKeysAs<typeof en>;
