@@ -8,6 +8,7 @@ import { bindServices } from '../core/services';
 import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { initPendingVoiceLeaves } from './leaveQueue';
 import { followMicrophoneSettings } from './microphone';
+import { followOutputDevice } from './outputDevice';
 import { followPlaybackSettings } from './playback';
 import { registerPushToTalk } from './pushToTalk';
 import { readVoiceResume } from './resume';
@@ -72,5 +73,6 @@ bindServices({
 initPendingVoiceLeaves();
 followPlaybackSettings();
 followMicrophoneSettings();
+followOutputDevice();
 preloadVoiceSound('join');
 preloadVoiceSound('leave');

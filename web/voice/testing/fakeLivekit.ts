@@ -473,6 +473,14 @@ export class FakeRoom implements MediaRoom {
     this.canPlaybackAudio = true;
   };
 
+  /** Every `switchActiveDevice` call, in order. */
+  readonly deviceSwitches: Array<{ kind: MediaDeviceKind; deviceId: string }> = [];
+
+  switchActiveDevice: MediaRoom['switchActiveDevice'] = async (kind, deviceId) => {
+    this.deviceSwitches.push({ kind, deviceId });
+    return true;
+  };
+
   on = <E extends keyof RoomEventCallbacks>(event: E, listener: RoomEventCallbacks[E]): this => {
     this.events.add(event, listener as Listener);
     return this;

@@ -7,7 +7,5 @@ export const standIn = {
   'standIn.inbox.label': 'Conversations',
   'standIn.conversation.none': 'Choose a conversation on the left.',
   'standIn.conversation.draft': 'New conversation with {name}',
-  'standIn.profile.logout': 'Log out',
-  'standIn.profile.screenShare': 'Screen share',
   'standIn.picker.name': 'Group name',
 } satisfies NamespaceMessages<`standIn.${string}`>;
