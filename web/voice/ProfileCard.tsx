@@ -88,6 +88,9 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
     setSaving(true);
     try {
       await applyPresencePreference(value);
+    } catch (error) {
+      // applyPresencePreference reports a refusal itself
+      warn(error);
     } finally {
       setSaving(false);
     }
