@@ -112,9 +112,18 @@ export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
   }
 }
 
+/** A silent real track where the page has Web Audio (the e2e build), so the engine can monitor it; else a fake one. */
+function remoteAudioTrack(): MediaStreamTrack {
+  if (typeof AudioContext !== 'undefined' && typeof MediaStream !== 'undefined') {
+    const [track] = new AudioContext().createMediaStreamDestination().stream.getAudioTracks();
+    if (track) return track;
+  }
+  return new FakeMediaStreamTrack().asMediaStreamTrack();
+}
+
 export class FakeRemoteTrack implements MediaRemoteTrack {
   readonly kind = Track.Kind.Audio;
-  readonly mediaStreamTrack = new FakeMediaStreamTrack().asMediaStreamTrack();
+  readonly mediaStreamTrack = remoteAudioTrack();
   /** Elements the track plays into now. */
   readonly attached = new Set<HTMLMediaElement>();
 
