@@ -56,12 +56,15 @@ export function AudioSettingsTab() {
     };
   }, [testing]);
 
-  useEffect(() => {
+  // Leaving push-to-talk ends a capture and clears its error, whoever changed the mode.
+  const [shownMode, setShownMode] = useState(pushToTalk);
+  if (shownMode !== pushToTalk) {
+    setShownMode(pushToTalk);
     if (!pushToTalk) {
       setCapturing(false);
       setCaptureError(null);
     }
-  }, [pushToTalk]);
+  }
 
   useEffect(() => {
     if (!capturing) return;

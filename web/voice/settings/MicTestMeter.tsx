@@ -18,10 +18,8 @@ export function MicTestMeter({ deviceId, active }: MicTestMeterProps) {
   const gainNode = useRef<GainNode | null>(null);
 
   useEffect(() => {
-    if (!active) {
-      setLevel(0);
-      return;
-    }
+    // Switching off runs the cleanup below, which sets the level back to 0.
+    if (!active) return;
     let cancelled = false;
     let stream: MediaStream | null = null;
     let context: AudioContext | null = null;
