@@ -1,8 +1,8 @@
 import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
 
-// The audio tab of the user settings.
-export const settingsAudio = {
+// The user settings: the audio tab (the other tabs add their keys here).
+export const settings = {
   'settings.audio.kicker': 'Settings',
   'settings.audio.title': 'Voice and audio',
   'settings.audio.subtitle': 'Language, microphone, speaker and how your voice is sent.',

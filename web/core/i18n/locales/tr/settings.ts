@@ -1,8 +1,8 @@
 import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
 
-// The audio tab of the user settings.
-export const settingsAudio = {
+// The user settings: the audio tab (the other tabs add their keys here).
+export const settings = {
   'settings.audio.kicker': 'Ayarlar',
   'settings.audio.title': 'Ses ayarları',
   'settings.audio.subtitle': 'Dil, mikrofon, hoparlör ve sesinin nasıl gönderildiği.',
