@@ -65,7 +65,8 @@ describe('the profile card and the audio settings in a real browser', () => {
 
     // A fake-room session with Bob speaking into a real (silent) track.
     await page.locator('.channel-sidebar, aside').getByRole('button', { name: 'Lobby' }).first().click();
-    await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): { activeChannelId: string | null; connecting: boolean } } }).__voiceProbe.voice())).toMatchObject({
+    // The join also loads the noise suppressor, which takes a while on a busy machine.
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): { activeChannelId: string | null; connecting: boolean } } }).__voiceProbe.voice()), { timeout: 20_000 }).toMatchObject({
       activeChannelId: lobby,
       connecting: false,
     });

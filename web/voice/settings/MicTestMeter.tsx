@@ -34,6 +34,8 @@ export function MicTestMeter({ deviceId, active }: MicTestMeterProps) {
         }
         stream = got;
         context = new AudioContext();
+        // A context made after the await may start suspended; the test button's press lets it run.
+        if (context.state !== 'running') void context.resume().catch(() => undefined);
         const source = context.createMediaStreamSource(got);
         const gain = context.createGain();
         gain.gain.value = useSettingsStore.getState().inputGain / 100;
