@@ -1,35 +1,222 @@
-// Stands in for the profile card until the voice screens are built: who is
-// signed in, the screen-share dialog and the log-out.
-import { LogOut, MonitorUp, Settings } from 'lucide-react';
-import { useI18n } from '../core/i18n';
+// The signed-in user's own card in the bottom rail: who, the two connection
+// badges, presence or the voice location, the voice buttons and the tools.
+// Its texts are fixed Turkish ones; only the presence label follows the language.
+import { AudioLines, LogOut, Mic, MicOff, MonitorUp, PhoneOff, ScreenShareOff, Server, Settings2, UserRound, Volume2, VolumeX } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import type { Presence } from '../core/records';
 import { useAuthStore } from '../core/session';
-import { openUserSettings } from '../members/settings/userSettingsStore';
+import {
+  applyPresencePreference,
+  effectivePresence,
+  presenceAppearance,
+  useConversationStore,
+  usePresenceStore,
+  useProfileModalStore,
+  useRealtimeStore,
+  useServerStore,
+  useVoiceStore,
+  useWorkspaceStore,
+} from '../core/stores';
+import { toggleMute } from './microphone';
+import { ConnectionBadge } from './profile/ConnectionBadge';
+import { activeVoiceLocation, hubPingBadge, presenceMenuOptions, voiceLocationText, voiceQualityBadge } from './profile/profileCardMeta';
+import { stopScreenShare } from './screenShare';
+import { leaveActiveVoiceSession, toggleDeafen } from './session';
+import { SettingsModal, type SettingsTab } from './settings/SettingsModal';
+import './profile/profileCard.css';
 
 export interface ProfileCardProps {
   onOpenScreenShareModal: () => void;
 }
 
+const warn = (error: unknown) => console.warn('[voice] profile card action failed', error);
+
 export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
-  const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const logout = useAuthStore((state) => state.logout);
+  const preference = usePresenceStore((state) => state.preference);
+  const hubStatus = useRealtimeStore((state) => state.status);
+  const latencyMs = useRealtimeStore((state) => state.latencyMs);
+  const activeServerId = useServerStore((state) => state.activeServerId);
+  const servers = useServerStore((state) => state.servers);
+  const channels = useServerStore((state) => state.channels);
+  const summaries = useConversationStore((state) => state.summaries);
+  const activeWorkspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const openProfile = useProfileModalStore((state) => state.openProfile);
+  const scope = useVoiceStore((state) => state.activeScope);
+  const activeChannelId = useVoiceStore((state) => state.activeChannelId);
+  const activeConversationId = useVoiceStore((state) => state.activeConversationId);
+  const connecting = useVoiceStore((state) => state.connecting);
+  const quality = useVoiceStore((state) => state.connectionQuality);
+  const isMuted = useVoiceStore((state) => state.isMuted);
+  const isDeafened = useVoiceStore((state) => state.isDeafened);
+  const canShareScreen = useVoiceStore((state) => state.canShareScreen);
+  const ownShareLive = useVoiceStore((state) => state.screenShares.some((share) => share.isLocal));
+
+  const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const presenceRowRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onPointer = (event: MouseEvent) => {
+      if (!presenceRowRef.current?.contains(event.target as Node)) setMenuOpen(false);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setMenuOpen(false);
+    };
+    document.addEventListener('mousedown', onPointer);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', onPointer);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [menuOpen]);
+
+  if (!user) return null;
+
+  const name = user.displayName || user.username;
+  const appearance = presenceAppearance(effectivePresence(hubStatus, user.status, preference));
+  const location = activeVoiceLocation(servers, channels, summaries, scope, activeChannelId, activeConversationId);
+  const presenceText = location ? voiceLocationText(location) : saving ? 'Kaydediliyor...' : appearance.label;
+  const channelSession = scope === 'channel' && !!activeChannelId;
+  const shareTooltip = ownShareLive ? 'Yayın ayarlarını aç' : canShareScreen ? 'Ekran paylaşımı başlat' : 'Bu kanalda yayın açma iznin yok';
+
+  const choosePresence = async (value: Presence) => {
+    setMenuOpen(false);
+    setSaving(true);
+    try {
+      await applyPresencePreference(value);
+    } catch (error) {
+      // applyPresencePreference reports a refusal itself
+      warn(error);
+    } finally {
+      setSaving(false);
+    }
+  };
 
   return (
-    <section className="stand-in stand-in-profile" aria-label={user?.displayName ?? ''}>
-      <button type="button" className="stand-in-profile-copy" onClick={() => openUserSettings('profile')}>
-        <strong className="stand-in-profile-name">{user?.displayName || user?.username}</strong>
-        <span className="stand-in-muted">@{user?.username}</span>
-      </button>
-      <button type="button" className="stand-in-icon-button" title={t('standIn.profile.screenShare')} aria-label={t('standIn.profile.screenShare')} onClick={onOpenScreenShareModal}>
-        <MonitorUp size={16} aria-hidden="true" />
-      </button>
-      <button type="button" className="stand-in-icon-button" title={t('standIn.profile.settings')} aria-label={t('standIn.profile.settings')} onClick={() => openUserSettings()}>
-        <Settings size={16} aria-hidden="true" />
-      </button>
-      <button type="button" className="stand-in-icon-button is-text" onClick={() => void logout()}>
-        <LogOut size={16} aria-hidden="true" />
-        <span>{t('standIn.profile.logout')}</span>
-      </button>
+    <section className="profile-card dock-shell" aria-label={name}>
+      <div className="profile-head">
+        <button
+          type="button"
+          className="profile-avatar-button"
+          aria-label="Profili aç"
+          title="Profili aç"
+          onClick={() => openProfile({ userId: user.id, serverId: activeWorkspace === 'server' ? activeServerId : null })}
+        >
+          <span className="profile-avatar">
+            {user.avatarUrl ? <img src={user.avatarUrl} alt={name} /> : <span className="profile-avatar-initial">{name.charAt(0).toUpperCase()}</span>}
+            <span className="profile-status-indicator" style={{ background: appearance.color }} title={appearance.label} />
+          </span>
+        </button>
+        <button type="button" className="profile-head-main" onClick={() => setSettingsTab('profile')}>
+          <span className="profile-name">{name}</span>
+          <span className="profile-handle">@{user.username}</span>
+          <span className="profile-connection-stack">
+            <ConnectionBadge icon={<Server size={12} />} meta={hubPingBadge(hubStatus, latencyMs)} />
+            <ConnectionBadge icon={<AudioLines size={12} />} meta={voiceQualityBadge(scope, activeChannelId, activeConversationId, connecting, quality)} />
+          </span>
+        </button>
+      </div>
+      <div className="profile-presence" ref={presenceRowRef}>
+        <button
+          type="button"
+          className={`profile-presence-button${location ? ' is-voice-active' : ''}`}
+          style={{ color: appearance.color }}
+          title={presenceText}
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          onClick={() => setMenuOpen((open) => !open)}
+        >
+          <span className="profile-presence-dot" style={{ background: appearance.color }} aria-hidden="true" />
+          <span className="profile-presence-text">{presenceText}</span>
+        </button>
+        {location ? (
+          <div className="profile-voice-actions">
+            <button
+              type="button"
+              className={`icon-button profile-tool-button profile-voice-control-button${isMuted ? ' is-active' : ''}`}
+              aria-label={isMuted ? 'Mikrofonu aç' : 'Mikrofonu kapat'}
+              title={isMuted ? 'Mikrofonu aç' : 'Mikrofonu kapat'}
+              onClick={() => toggleMute().catch(warn)}
+            >
+              {isMuted ? <MicOff size={15} /> : <Mic size={15} />}
+            </button>
+            <button
+              type="button"
+              className={`icon-button profile-tool-button profile-voice-control-button${isDeafened ? ' is-active' : ''}`}
+              aria-label={isDeafened ? 'Sesi aç' : 'Sesi kapat'}
+              title={isDeafened ? 'Sesi aç' : 'Sesi kapat'}
+              onClick={() => toggleDeafen().catch(warn)}
+            >
+              {isDeafened ? <VolumeX size={15} /> : <Volume2 size={15} />}
+            </button>
+            <button
+              type="button"
+              className="icon-button profile-tool-button profile-voice-leave-button"
+              aria-label="Ses kanalından ayrıl"
+              title="Ses kanalından ayrıl"
+              onClick={() => leaveActiveVoiceSession().catch(warn)}
+            >
+              <PhoneOff size={15} />
+            </button>
+          </div>
+        ) : null}
+        {menuOpen ? (
+          <div className="profile-presence-menu dock-shell" role="menu">
+            {presenceMenuOptions.map((option) => (
+              <button
+                key={option.value}
+                type="button"
+                role="menuitemradio"
+                aria-checked={option.value === preference}
+                className={`profile-presence-option${option.value === preference ? ' is-active' : ''}`}
+                onClick={() => void choosePresence(option.value)}
+              >
+                <span className="profile-presence-dot" style={{ background: presenceAppearance(option.value).color }} aria-hidden="true" />
+                <span>{option.label}</span>
+              </button>
+            ))}
+          </div>
+        ) : null}
+      </div>
+      <div className="profile-actions">
+        <button type="button" className="icon-button profile-tool-button" aria-label="Profil" title="Profil" onClick={() => setSettingsTab('profile')}>
+          <UserRound size={15} />
+        </button>
+        {channelSession ? (
+          <button
+            type="button"
+            className={`icon-button profile-tool-button profile-share-button${ownShareLive ? ' is-live' : ''}`}
+            aria-label="Ekran paylaşımı"
+            title={shareTooltip}
+            disabled={!ownShareLive && !canShareScreen}
+            onClick={onOpenScreenShareModal}
+          >
+            <MonitorUp size={15} />
+          </button>
+        ) : null}
+        {channelSession && ownShareLive ? (
+          <button
+            type="button"
+            className="icon-button profile-tool-button profile-share-stop-button"
+            aria-label="Yayını bitir"
+            title="Yayını bitir"
+            onClick={() => stopScreenShare().catch(warn)}
+          >
+            <ScreenShareOff size={15} />
+          </button>
+        ) : null}
+        <button type="button" className="icon-button profile-tool-button" aria-label="Ayarlar" title="Ayarlar" onClick={() => setSettingsTab('audio')}>
+          <Settings2 size={15} />
+        </button>
+        <button type="button" className="icon-button profile-tool-button" aria-label="Çıkış yap" title="Çıkış yap" onClick={() => void logout()}>
+          <LogOut size={15} />
+        </button>
+      </div>
+      {settingsTab ? <SettingsModal initialTab={settingsTab} onClose={() => setSettingsTab(null)} /> : null}
     </section>
   );
 }

@@ -8,6 +8,7 @@ import { bindServices } from '../core/services';
 import { pingConversationVoice, refreshConversationVoiceParticipants } from './conversationVoice';
 import { initPendingVoiceLeaves } from './leaveQueue';
 import { followMicrophoneSettings } from './microphone';
+import { followOutputDevice } from './outputDevice';
 import { followPlaybackSettings } from './playback';
 import { registerPushToTalk } from './pushToTalk';
 import { readVoiceResume } from './resume';
@@ -74,5 +75,6 @@ bindServices({
 initPendingVoiceLeaves();
 followPlaybackSettings();
 followMicrophoneSettings();
+followOutputDevice();
 preloadVoiceSound('join');
 preloadVoiceSound('leave');

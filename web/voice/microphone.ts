@@ -10,6 +10,7 @@ import { translate } from '../core/i18n';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { toast } from '../core/stores/toastStore';
 import { Track, type AudioCaptureOptions, type MediaLocalAudioTrack, type MediaRoom, type TrackPublishOptions } from './media/livekit';
+import { applyInputGain, withInputGain } from './inputGain';
 import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsForGesture } from './noiseSuppressor';
 import { findServerIdOfChannel } from './participants';
 import { voiceRuntime } from './runtime';
@@ -90,6 +91,15 @@ async function selectPublishTrack(local: MediaLocalAudioTrack, noiseSuppression:
 }
 
 /**
+ * The chosen track through the input gain stage; the stage's output is then the
+ * processed track to stop, and stopping it stops the suppressor's output under it.
+ */
+function withGainStage(chosen: SelectedTrack): SelectedTrack {
+  const sent = withInputGain(chosen.track, chosen.processed);
+  return sent === chosen.track ? chosen : { track: sent, processed: sent };
+}
+
+/**
  * Publishes the microphone, or swaps the sent track inside the existing publication.
  * A failure puts the previous track back where it can and is thrown on.
  */
@@ -106,7 +116,8 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
   const previousPreference = voiceRuntime.currentPublishedNoiseSuppressionPreference;
   const previousSent = previousPublished?.mediaStreamTrack ?? null;
   const mutedBefore = useVoiceStore.getState().isMuted;
-  const selected = await selectPublishTrack(local, noiseSuppression);
+  const chosen = await selectPublishTrack(local, noiseSuppression);
+  const selected = withGainStage(chosen);
   const isKept = (track: MediaStreamTrack) => track === local.mediaStreamTrack || track === previousSent || track === previousProcessed;
   if (room !== voiceRuntime.currentRoom) {
     if (selected.processed && !isKept(selected.processed)) stopMediaTrack(selected.processed);
@@ -138,8 +149,8 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
     if (previousProcessed && previousProcessed !== selected.processed && previousProcessed !== local.mediaStreamTrack && previousProcessed !== selected.track) {
       stopMediaTrack(previousProcessed);
     }
-    if (!selected.processed) disposeNoiseSuppressor();
-    if (noiseSuppression && !selected.processed && suppressorWaitsForGesture()) rebuildOnNextGesture(room);
+    if (!chosen.processed) disposeNoiseSuppressor();
+    if (noiseSuppression && !chosen.processed && suppressorWaitsForGesture()) rebuildOnNextGesture(room);
   } catch (error) {
     voiceRuntime.currentPublishedAudioTrack = previousPublished;
     voiceRuntime.currentProcessedAudioTrack = previousProcessed;
@@ -365,6 +376,11 @@ export async function handlePushToTalk(pressed: boolean): Promise<void> {
 export function followMicrophoneSettings(): () => void {
   return useSettingsStore.subscribe((state, previous) => {
     if (state.noiseSuppressionEnabled !== previous.noiseSuppressionEnabled && voiceRuntime.currentRoom) {
+      voiceRuntime.pendingMicrophonePipelineRefresh = true;
+      refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone rebuild failed', error));
+    }
+    if (state.inputGain !== previous.inputGain && applyInputGain() && voiceRuntime.currentRoom) {
+      // The first gain other than 100 % needs a stage in the pipeline.
       voiceRuntime.pendingMicrophonePipelineRefresh = true;
       refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone rebuild failed', error));
     }

@@ -23,9 +23,15 @@ export function getMemberVolume(userId: string): number {
   return useSettingsStore.getState().memberVolumesByServer[serverId]?.[userId] ?? 100;
 }
 
-/** 0 when locally muted, else the member volume as a factor (0 to 2, 1 by default). */
+/** The output level of the audio settings as a factor (0 to 1). */
+export function getOutputVolumeFactor(): number {
+  const volume = useSettingsStore.getState().outputVolume;
+  return Number.isFinite(volume) ? Math.min(100, Math.max(0, volume)) / 100 : 1;
+}
+
+/** 0 when locally muted, else the member volume (0 to 2, 1 by default) times the output level. */
 export function getPlaybackVolume(userId: string): number {
-  return isLocallyMuted(userId) ? 0 : getMemberVolume(userId) / 100;
+  return isLocallyMuted(userId) ? 0 : (getMemberVolume(userId) / 100) * getOutputVolumeFactor();
 }
 
 export function applyPlaybackVolume(userId: string): void {
@@ -118,11 +124,15 @@ export function detachAllRemoteAudio(room: MediaRoom | null): void {
 
 let stopFollowingVolumes: (() => void) | null = null;
 
-/** Once per page: the member volume controls take effect live while in a room. */
+/** Once per page: the member volume controls and the output level take effect live while in a room. */
 export function followPlaybackSettings(): void {
   if (stopFollowingVolumes) return;
   stopFollowingVolumes = useSettingsStore.subscribe((state, previous) => {
-    if (state.localMutedUsersByServer !== previous.localMutedUsersByServer || state.memberVolumesByServer !== previous.memberVolumesByServer) {
+    if (
+      state.localMutedUsersByServer !== previous.localMutedUsersByServer ||
+      state.memberVolumesByServer !== previous.memberVolumesByServer ||
+      state.outputVolume !== previous.outputVolume
+    ) {
       applyAllPlaybackVolumes();
     }
   });

@@ -78,7 +78,7 @@ export interface MediaLocalParticipant extends MediaParticipant, Pick<LocalParti
 }
 
 /** The room of a voice session. */
-export interface MediaRoom extends Pick<Room, 'connect' | 'disconnect' | 'startAudio' | 'canPlaybackAudio'> {
+export interface MediaRoom extends Pick<Room, 'connect' | 'disconnect' | 'startAudio' | 'canPlaybackAudio' | 'switchActiveDevice'> {
   readonly localParticipant: MediaLocalParticipant;
   readonly remoteParticipants: ReadonlyMap<string, MediaRemoteParticipant>;
   on<E extends keyof RoomEventCallbacks>(event: E, listener: RoomEventCallbacks[E]): unknown;

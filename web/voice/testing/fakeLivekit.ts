@@ -112,9 +112,18 @@ export class FakeLocalAudioTrack implements MediaLocalAudioTrack {
   }
 }
 
+/** A silent real track where the page has Web Audio (the e2e build), so the engine can monitor it; else a fake one. */
+function remoteAudioTrack(): MediaStreamTrack {
+  if (typeof AudioContext !== 'undefined' && typeof MediaStream !== 'undefined') {
+    const [track] = new AudioContext().createMediaStreamDestination().stream.getAudioTracks();
+    if (track) return track;
+  }
+  return new FakeMediaStreamTrack().asMediaStreamTrack();
+}
+
 export class FakeRemoteTrack implements MediaRemoteTrack {
   readonly kind = Track.Kind.Audio;
-  readonly mediaStreamTrack = new FakeMediaStreamTrack().asMediaStreamTrack();
+  readonly mediaStreamTrack = remoteAudioTrack();
   /** Elements the track plays into now. */
   readonly attached = new Set<HTMLMediaElement>();
 
@@ -471,6 +480,14 @@ export class FakeRoom implements MediaRoom {
   startAudio: MediaRoom['startAudio'] = async () => {
     this.startAudioCalls += 1;
     this.canPlaybackAudio = true;
+  };
+
+  /** Every `switchActiveDevice` call, in order. */
+  readonly deviceSwitches: Array<{ kind: MediaDeviceKind; deviceId: string }> = [];
+
+  switchActiveDevice: MediaRoom['switchActiveDevice'] = async (kind, deviceId) => {
+    this.deviceSwitches.push({ kind, deviceId });
+    return true;
   };
 
   on = <E extends keyof RoomEventCallbacks>(event: E, listener: RoomEventCallbacks[E]): this => {

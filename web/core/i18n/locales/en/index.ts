@@ -29,3 +29,4 @@ export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
 export { userSettings } from './userSettings';
+export { settings } from './settings';

@@ -2,8 +2,5 @@ import type { SameKeysAs } from '../../types';
 import type { standIn as en } from '../en/standIn';
 
 export const standIn = {
-  'standIn.profile.logout': 'Çıkış yap',
-  'standIn.profile.screenShare': 'Ekran paylaşımı',
-  'standIn.profile.settings': 'Ayarlar',
   'standIn.serverSettings.pending': 'Bu sekmenin rolleri ve izinleri sonraki bir sürümde gelecek.',
 } satisfies SameKeysAs<typeof en>;

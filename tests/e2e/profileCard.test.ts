@@ -1,0 +1,111 @@
+// The profile card and the audio settings in a real browser against the local
+// service, with the e2e build's fake media room and Chromium's fake microphone:
+// the card's mute and deafen reach the media client, the microphone test meter
+// rises from the fake device, and the tab follows a switch to Turkish.
+import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+
+const { lobby } = socialFixtureIds.channels;
+const { bob } = fixtureIds.users;
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+let page: Page;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  client = await buildAndServeClient(service.origin, { mode: 'e2e' });
+  browser = await launchWithProfile({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
+  page = browser.page;
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+const sizes = [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+] as const;
+
+/** One screenshot per size; the window ends at 1280x800. */
+async function screenshots(name: string): Promise<void> {
+  for (const size of sizes) {
+    await page.setViewportSize(size);
+    await page.evaluate(() => document.fonts.ready);
+    await page.waitForTimeout(300);
+    const path = screenshotPath(`profile-card-${name}-${size.width}x${size.height}`);
+    await page.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+  }
+  await page.setViewportSize(sizes[0]);
+}
+
+const room = (script: string) => page.evaluate(`(() => { const room = window.__voiceProbe.lastRoom(); ${script} })()`);
+const bobHeard = () => room(`return room.remoteParticipants.get(${JSON.stringify(bob)}).microphoneElements().length;`);
+const micCalls = () => room('return room.localParticipant.microphoneEnabledCalls;') as Promise<boolean[]>;
+const card = () => page.locator('.profile-card');
+
+describe('the profile card and the audio settings in a real browser', () => {
+  it('mutes and deafens from the card, tests the microphone and turns the tab Turkish', async () => {
+    await page.goto(client.origin);
+    await submitSignIn(page, fixtureCredentials.alice);
+    await card().waitFor();
+    await expect.poll(() => card().locator('.profile-presence-text').textContent()).toBe('Online');
+    await screenshots('idle-en');
+    await card().locator('.profile-presence-button').click();
+    await page.locator('.profile-presence-menu').waitFor();
+    await screenshots('presence-menu-en');
+    await page.keyboard.press('Escape');
+
+    // A fake-room session with Bob speaking into a real (silent) track.
+    await page.locator('.channel-sidebar, aside').getByRole('button', { name: 'Lobby' }).first().click();
+    // The join also loads the noise suppressor, which takes a while on a busy machine.
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): { activeChannelId: string | null; connecting: boolean } } }).__voiceProbe.voice()), { timeout: 20_000 }).toMatchObject({
+      activeChannelId: lobby,
+      connecting: false,
+    });
+    await room(`room.connectRemote(${JSON.stringify(bob)}, { name: 'Bob' });`);
+    await expect.poll(bobHeard).toBe(1);
+    await expect.poll(() => card().locator('.profile-presence-text').textContent()).toMatch(/ \/ Lobby$/);
+
+    await card().getByRole('button', { name: 'Mikrofonu kapat' }).click();
+    await expect.poll(async () => (await micCalls()).at(-1)).toBe(false);
+    await card().getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
+    await card().getByRole('button', { name: 'Sesi kapat' }).click();
+    await expect.poll(bobHeard).toBe(0);
+    await expect(card().getByRole('button', { name: 'Sesi aç' }).getAttribute('class')).resolves.toContain('is-active');
+    await screenshots('in-call-en');
+    await card().getByRole('button', { name: 'Sesi aç' }).click();
+    await expect.poll(bobHeard).toBe(1);
+
+    // Settings → test microphone: the fake device's tone lifts the meter.
+    await card().getByRole('button', { name: 'Ayarlar' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Test microphone' }).click();
+    await expect.poll(() => dialog.locator('.mic-test-meter').getAttribute('data-level').then(Number), { timeout: 10_000 }).toBeGreaterThan(0);
+    await expect.poll(() => dialog.getByRole('option').filter({ hasText: /fake|Fake|Microphone/ }).count()).toBeGreaterThan(0);
+    await screenshots('audio-tab-en');
+
+    await dialog.getByRole('combobox', { name: 'Interface language' }).selectOption('tr');
+    await dialog.getByRole('button', { name: 'Testi durdur' }).waitFor();
+    await expect(dialog.getByText('Gürültü engelleme', { exact: true }).count()).resolves.toBe(1);
+    await screenshots('audio-tab-tr');
+    await dialog.getByRole('button', { name: 'Testi durdur' }).click();
+    await expect.poll(() => dialog.locator('.mic-test-meter').getAttribute('data-level')).toBe('0');
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    await screenshots('in-call-tr');
+
+    await card().getByRole('button', { name: 'Ses kanalından ayrıl' }).click();
+    await expect.poll(() => card().locator('.profile-presence-text').textContent()).toBe('Çevrim içi');
+    await screenshots('idle-tr');
+    await card().locator('.profile-presence-button').click();
+    await screenshots('presence-menu-tr');
+  }, 120_000);
+});

@@ -1,0 +1,98 @@
+// What the profile card shows about the connections and the voice session:
+// the two badges and the voice location. The card's own texts are fixed
+// Turkish ones, whatever the interface language.
+import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
+import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
+
+export type ConnectionBadgeVariant = 'online' | 'offline' | 'neutral';
+
+export interface ConnectionBadgeMeta {
+  /** 0 to 4. */
+  activeBars: number;
+  variant: ConnectionBadgeVariant;
+  tooltip: string;
+}
+
+export interface VoiceLocation {
+  /** Null for a conversation call. */
+  serverName: string | null;
+  channelName: string;
+}
+
+export const presenceMenuOptions: ReadonlyArray<{ value: Presence; label: string }> = [
+  { value: 'online', label: 'Çevrim içi' },
+  { value: 'idle', label: 'Dışarıda' },
+  { value: 'dnd', label: 'Meşgul' },
+  { value: 'offline', label: 'Çevrim dışı' },
+];
+
+/** Bar heights of a badge, left to right, in px. */
+export const badgeBarHeights = [5, 8, 11, 14] as const;
+
+export const conversationCallName = 'Sesli sohbet';
+
+export function hubPingBadge(status: RealtimeStatus | string, latencyMs: number | null): ConnectionBadgeMeta {
+  if (status === 'disconnected' || status === 'error') return { activeBars: 4, variant: 'offline', tooltip: 'Ping • bağlantı yok' };
+  if (status === 'connecting') return { activeBars: 0, variant: 'neutral', tooltip: 'Ping • bağlanıyor' };
+  if (latencyMs === null) return { activeBars: 3, variant: 'online', tooltip: 'Ping' };
+  const activeBars = latencyMs <= 80 ? 4 : latencyMs <= 140 ? 3 : latencyMs <= 220 ? 2 : 1;
+  return { activeBars, variant: 'online', tooltip: `Ping • ${latencyMs} ms` };
+}
+
+export function voiceQualityBadge(
+  scope: VoiceScope | null,
+  activeChannelId: string | null,
+  activeConversationId: string | null,
+  connecting: boolean,
+  quality: ConnectionQuality | string,
+): ConnectionBadgeMeta {
+  if (!activeChannelId && !activeConversationId) return { activeBars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlı değil' };
+  if (connecting) return { activeBars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlanıyor' };
+  const label = scope === 'conversation' ? conversationCallName : 'Ses sunucusu';
+  switch (quality) {
+    case 'excellent':
+      return { activeBars: 4, variant: 'online', tooltip: `${label} • çok iyi` };
+    case 'good':
+      return { activeBars: 3, variant: 'online', tooltip: `${label} • iyi` };
+    case 'poor':
+      return { activeBars: 2, variant: 'online', tooltip: `${label} • zayıf` };
+    case 'lost':
+      return { activeBars: 4, variant: 'offline', tooltip: `${label} • bağlantı koptu` };
+    default:
+      return { activeBars: 1, variant: 'neutral', tooltip: `${label} • ölçülüyor` };
+  }
+}
+
+function conversationCallTitle(summary: ConversationSummary | undefined): string {
+  if (!summary) return conversationCallName;
+  const name = summary.name?.trim();
+  if (name) return name;
+  const members = summary.members
+    .slice(0, 3)
+    .map((member) => member.displayName)
+    .join(', ');
+  return members.trim() ? members : conversationCallName;
+}
+
+export function activeVoiceLocation(
+  servers: readonly Server[],
+  channelsByServer: Readonly<Record<string, readonly Channel[] | undefined>>,
+  summaries: Readonly<Record<string, ConversationSummary | undefined>>,
+  scope: VoiceScope | null,
+  activeChannelId: string | null,
+  activeConversationId: string | null,
+): VoiceLocation | null {
+  if (scope === 'conversation' && activeConversationId) {
+    return { serverName: null, channelName: conversationCallTitle(summaries[activeConversationId]) };
+  }
+  if (!activeChannelId) return null;
+  for (const server of servers) {
+    const channel = channelsByServer[server.id]?.find((entry) => entry.id === activeChannelId && entry.type === 'voice');
+    if (channel) return { serverName: server.name, channelName: channel.name };
+  }
+  return null;
+}
+
+export function voiceLocationText(location: VoiceLocation): string {
+  return location.serverName === null ? location.channelName : `${location.serverName} / ${location.channelName}`;
+}
