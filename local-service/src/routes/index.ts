@@ -24,6 +24,7 @@ import { voiceHandlers } from './voice.js';
 import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
+import { roleManagementHandlers } from './roleManagement.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -52,4 +53,5 @@ export const handlers: Record<string, Handler> = {
   ...channelStructureHandlers,
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
+  ...roleManagementHandlers,
 };
