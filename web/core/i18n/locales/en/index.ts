@@ -28,3 +28,6 @@ export { inviteModal } from './inviteModal';
 export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
+export { serverRoles } from './serverRoles';
+export { serverPermissionsTab } from './serverPermissionsTab';
+export { roleErrors } from './roleErrors';
