@@ -5,6 +5,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { serverApi } from '../../core/api';
+import { compareText } from '../../core/format';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { canEditRole, canManageRoles, sortRoles } from '../../core/permissions';
 import type { Role, Server } from '../../core/records';
@@ -33,8 +34,8 @@ export function ServerRolesTab({ server, onRefreshData }: ServerRolesTabProps) {
   const members = useServerStore((state) => state.members[server.id] ?? noMembers);
   const setRoles = useServerStore((state) => state.setRoles);
 
-  // Ties sort by name in the language's collation, so a language change sorts again.
-  const sorted = useMemo(() => sortRoles(roles), [roles, locale]);
+  // Ties sort by name in the language's collation.
+  const sorted = useMemo(() => sortRoles(roles, (a, b) => compareText(a, b, locale)), [roles, locale]);
   const customRoles = useMemo(() => sorted.filter((role) => !role.isSystemDefault), [sorted]);
   const defaultRole = sorted.find((role) => role.isSystemDefault) ?? null;
   const ownMember = members.find((member) => member.userId === userId) ?? null;
