@@ -47,12 +47,12 @@ describe('role hierarchy', () => {
   ] as const)('%s editing role %s → %s', async (who, roleId, allowed) => {
     const answer = await call('PATCH', `${base}/roles/${roleId}`, { ...as(who), body: patch({ name: 'Renamed' }) });
     expect(answer.status).toBe(allowed ? 200 : 403);
-    if (!allowed) expect(answer.body.code).toBe('roles.hierarchy');
+    if (!allowed) expect(answer.body.code).toBe('moderation.role_hierarchy');
   });
 
   it('refuses to hand out a permission the actor lacks, but lets an administrator grant anything below', async () => {
     const escalate = await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('bob'), body: patch({ permissions: ['Administrator'] }) });
-    expect(escalate).toMatchObject({ status: 403, body: { code: 'roles.permission_escalation' } });
+    expect(escalate).toMatchObject({ status: 403, body: { code: 'moderation.role_permission_escalation' } });
     expect((await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('bob'), body: patch({ permissions: ['KickMembers', 'ManageRoles'] }) })).status).toBe(200);
     expect((await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('carol'), body: patch({ permissions: ['Administrator'] }) })).status).toBe(200);
   });
@@ -62,7 +62,7 @@ describe('role hierarchy', () => {
     expect(everyone.body).toMatchObject({ name: '@everyone', mentionable: false, permissions: ['ViewChannel'] });
     const coloured = await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('bob'), body: patch({ colorHex: '#aabbcc' }) });
     expect(coloured.body.colorHex).toBe('#AABBCC');
-    expect((await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('bob'), body: patch({ name: '   ' }) })).body.code).toBe('roles.name_required');
+    expect((await call('PATCH', `${base}/roles/${r.greeter}`, { ...as('bob'), body: patch({ name: '   ' }) })).body.code).toBe('moderation.role_name_required');
     expect(published.filter((event) => event.target === 'ServerRolesChanged')).toHaveLength(2);
   });
 
@@ -71,16 +71,16 @@ describe('role hierarchy', () => {
     expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: moved } })).status).toBe(204);
     expect(await roleNames()).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
     const above = [r.top, r.helper, r.manager, r.admin, r.greeter, r.newcomer];
-    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: above } })).body.code).toBe('roles.hierarchy');
-    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: fullOrder.slice(1) } })).body.code).toBe('roles.invalid');
-    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: [...fullOrder, r.everyone] } })).body.code).toBe('roles.invalid');
+    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: above } })).body.code).toBe('moderation.role_hierarchy');
+    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: fullOrder.slice(1) } })).body.code).toBe('moderation.role_invalid');
+    expect((await call('PUT', `${base}/roles/order`, { ...as('bob'), body: { roleIds: [...fullOrder, r.everyone] } })).body.code).toBe('moderation.role_invalid');
     // The owner reorders freely.
     expect((await call('PUT', `${base}/roles/order`, { ...as('alice'), body: { roleIds: [...fullOrder].reverse() } })).status).toBe(204);
     expect((await roleNames())[0]).toBe('Newcomer');
   });
 
   it('creates roles at the bottom and deletes only reachable ones, taking them off members and rules', async () => {
-    expect((await call('POST', `${base}/roles`, { ...as('dave'), body: {} })).body.code).toBe('roles.forbidden');
+    expect((await call('POST', `${base}/roles`, { ...as('dave'), body: {} })).body.code).toBe('moderation.role_forbidden');
     const created = await call('POST', `${base}/roles`, { ...as('bob'), body: {} });
     expect(created.body).toMatchObject({ name: 'new role', position: 1, permissions: [] });
     expect((await roleNames()).at(-2)).toBe('new role');

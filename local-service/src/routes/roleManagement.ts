@@ -20,9 +20,9 @@ const newRoleName = 'new role';
 const colorPattern = /^#[0-9a-f]{6}$/i;
 const knownPermissions = new Set<string>(permissionCatalog);
 
-const forbidden = () => new ApiError(403, 'roles.forbidden', 'You may not manage the roles of this server.');
-const outOfReach = () => new ApiError(403, 'roles.hierarchy', 'This role ranks at or above your highest role.');
-const invalid = (message: string) => new ApiError(400, 'roles.invalid', message);
+const forbidden = () => new ApiError(403, 'moderation.role_forbidden', 'You may not manage the roles of this server.');
+const outOfReach = () => new ApiError(403, 'moderation.role_hierarchy', 'This role ranks at or above your highest role.');
+const invalid = (message: string) => new ApiError(400, 'moderation.role_invalid', message);
 
 function actorFor(ctx: RequestContext): { server: ServerRecord; actor: RoleActor } {
   const server = memberServer(ctx);
@@ -33,7 +33,7 @@ function actorFor(ctx: RequestContext): { server: ServerRecord; actor: RoleActor
 
 function roleOf(ctx: RequestContext, server: ServerRecord): RoleRecord {
   const role = ctx.core.state.roles.get(ctx.params.roleId ?? '');
-  if (!role || role.serverId !== server.id) throw new ApiError(404, 'roles.not_found', 'The role could not be found.');
+  if (!role || role.serverId !== server.id) throw new ApiError(404, 'moderation.role_not_found', 'The role could not be found.');
   return role;
 }
 
@@ -55,8 +55,8 @@ function permissionsOf(value: unknown): Permission[] {
 
 function nameOf(value: unknown): string {
   const name = typeof value === 'string' ? value.trim() : '';
-  if (name === '') throw new ApiError(400, 'roles.name_required', 'A role needs a name.');
-  if ([...name].length > roleNameMaxLength) throw new ApiError(400, 'roles.name_too_long', `A role name has at most ${roleNameMaxLength} characters.`);
+  if (name === '') throw new ApiError(400, 'moderation.role_name_required', 'A role needs a name.');
+  if ([...name].length > roleNameMaxLength) throw new ApiError(400, 'moderation.role_name_too_long', `A role name has at most ${roleNameMaxLength} characters.`);
   return name;
 }
 
@@ -102,7 +102,7 @@ const updateRole: Handler = (ctx) => {
   const body = bodyObject(ctx.body);
   const permissions = body.permissions === undefined ? [...role.permissions] : permissionsOf(body.permissions);
   if (escalatedPermissions(actor, role.permissions, permissions).length > 0) {
-    throw new ApiError(403, 'roles.permission_escalation', 'You cannot grant a permission you do not have.');
+    throw new ApiError(403, 'moderation.role_permission_escalation', 'You cannot grant a permission you do not have.');
   }
   if (!role.isSystemDefault) {
     const name = body.name === undefined ? role.name : nameOf(body.name);
@@ -121,7 +121,7 @@ const deleteRole: Handler = (ctx) => {
   const { server, actor } = actorFor(ctx);
   const state = ctx.core.state;
   const role = roleOf(ctx, server);
-  if (role.isSystemDefault) throw new ApiError(400, 'roles.default_role_locked', 'The default role cannot be deleted.');
+  if (role.isSystemDefault) throw new ApiError(400, 'moderation.default_role_locked', 'The default role cannot be deleted.');
   if (!mayEditRole(actor, role)) throw outOfReach();
   state.roles.delete(role.id);
   for (const member of state.members.get(server.id)?.values() ?? []) member.roleIds = member.roleIds.filter((id) => id !== role.id);

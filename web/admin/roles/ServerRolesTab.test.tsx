@@ -52,8 +52,10 @@ function setup({ permissions = ['ManageRoles'] as PermissionName[], ownRoles = [
 const item = (id: string) => document.querySelector<HTMLButtonElement>(`.role-list-item[data-role-id="${id}"]`)!;
 const visibleSlots = () => [...document.querySelectorAll<HTMLElement>('.role-drop-slot.is-visible')].map((slot) => Number(slot.dataset.slot));
 const reorderable = () => [...document.querySelectorAll<HTMLElement>('.role-list-item.is-reorderable')].map((entry) => entry.dataset.roleId);
-const saveButton = () => screen.getByRole('button', { name: 'Save changes' });
-const createButton = () => screen.getByRole('button', { name: 'Create role' });
+const buttonNamed = (text: string) => [...document.querySelectorAll('button')].find((button) => button.textContent === text || button.getAttribute('aria-label') === text)!;
+const nameInput = () => document.querySelector<HTMLInputElement>('.roles-editor input[type="text"]')!;
+const saveButton = () => buttonNamed('Save changes');
+const createButton = () => buttonNamed('Create role');
 
 function startDrag(id: string) {
   fireEvent.pointerDown(item(id), { button: 0, clientX: 10, clientY: 10, pointerType: 'mouse' });
@@ -81,10 +83,10 @@ describe('hierarchy', () => {
     // The list opens on the highest role, out of reach: everything locked.
     expect(item('top')).toHaveClass('is-active');
     expect(saveButton()).toBeDisabled();
-    expect(screen.getByRole('textbox')).toBeDisabled();
+    expect(nameInput()).toBeDisabled();
     fireEvent.click(item('helper'));
     expect(saveButton()).toBeEnabled();
-    expect(screen.getByRole('textbox')).toBeEnabled();
+    expect(nameInput()).toBeEnabled();
     // Slots appear only from just above the first reachable role.
     startDrag('greeter');
     expect(visibleSlots()).toEqual([2, 3, 4, 5, 6]);
@@ -159,7 +161,7 @@ describe('drag commit', () => {
 
   it('clamps a drop into the locked head to the first reachable slot, and shows a refusal', async () => {
     setup();
-    api.reorderRoles.mockRejectedValue(apiError(403, { code: 'roles.hierarchy' }));
+    api.reorderRoles.mockRejectedValue(apiError(403, { code: 'moderation.role_hierarchy' }));
     startDrag('newcomer');
     // The locked slots take no hover; a forced slot index still lands below the locked head.
     fireEvent.pointerEnter(document.querySelector('.role-drop-slot[data-slot="0"]')!);
@@ -183,7 +185,7 @@ describe('editor', () => {
     const { onRefreshData } = setup();
     api.updateRole.mockImplementation(async (_s: string, id: string, body: Partial<Role>) => ({ ...role(id, 2), ...body }));
     fireEvent.click(item('greeter'));
-    fireEvent.change(screen.getByRole('textbox'), { target: { value: '  Greeters ' } });
+    fireEvent.change(nameInput(), { target: { value: '  Greeters ' } });
     fireEvent.input(screen.getByLabelText('Colour'), { target: { value: '#aabbcc' } });
     fireEvent.click(screen.getByText('Allow mentions'));
     fireEvent.click(screen.getByText('Kick members'));
@@ -197,7 +199,7 @@ describe('editor', () => {
       mentionable: true,
     });
     expect(toastTexts('success')).toEqual(['Role updated']);
-    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    fireEvent.click(buttonNamed('Clear'));
     fireEvent.click(saveButton());
     await waitFor(() => expect(api.updateRole).toHaveBeenCalledTimes(2));
     expect(api.updateRole.mock.calls[1]![2]).toMatchObject({ colorHex: null });
@@ -207,13 +209,13 @@ describe('editor', () => {
     setup();
     api.updateRole.mockImplementation(async (_s: string, id: string, body: Partial<Role>) => ({ ...ladder[0]!, ...body, id }));
     fireEvent.click(item('everyone'));
-    expect(screen.getByRole('textbox')).toBeDisabled();
-    expect(screen.getByRole('textbox')).toHaveValue('@everyone');
+    expect(nameInput()).toBeDisabled();
+    expect(nameInput()).toHaveValue('@everyone');
     expect(screen.getByLabelText('Colour')).toBeDisabled();
-    const flags = screen.getAllByRole('checkbox').slice(0, 2);
+    const flags = [...document.querySelectorAll<HTMLInputElement>('.roles-editor input[type="checkbox"]')].slice(0, 2);
     flags.forEach((box) => expect(box).not.toBeChecked());
     flags.forEach((box) => expect(box).toBeDisabled());
-    expect(screen.queryByRole('button', { name: 'Delete role' })).toBeNull();
+    expect(buttonNamed('Delete role')).toBeUndefined();
     fireEvent.click(screen.getByText('Speak'));
     fireEvent.click(saveButton());
     await waitFor(() => expect(api.updateRole).toHaveBeenCalled());
@@ -229,21 +231,21 @@ describe('editor', () => {
   it('rebuilds the draft when another change replaces the role, keeping the selection', () => {
     setup();
     fireEvent.click(item('greeter'));
-    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'typed' } });
+    fireEvent.change(nameInput(), { target: { value: 'typed' } });
     act(() => useServerStore.getState().setRoles('s', ladder.map((entry) => (entry.id === 'greeter' ? { ...entry, name: 'Hosts' } : entry))));
     expect(item('greeter')).toHaveClass('is-active');
-    expect(screen.getByRole('textbox')).toHaveValue('Hosts');
+    expect(nameInput()).toHaveValue('Hosts');
   });
 
   it('deletes only after the confirmation, and shows the refusal text', async () => {
     const { onRefreshData } = setup();
     const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
-    api.deleteRole.mockRejectedValue(apiError(403, { code: 'roles.hierarchy' }));
+    api.deleteRole.mockRejectedValue(apiError(403, { code: 'moderation.role_hierarchy' }));
     fireEvent.click(item('greeter'));
-    fireEvent.click(screen.getByRole('button', { name: 'Delete role' }));
+    fireEvent.click(buttonNamed('Delete role'));
     expect(confirm).toHaveBeenLastCalledWith('Delete the role "greeter"?');
     expect(api.deleteRole).not.toHaveBeenCalled();
-    fireEvent.click(screen.getByRole('button', { name: 'Delete role' }));
+    fireEvent.click(buttonNamed('Delete role'));
     await waitFor(() => expect(toastTexts('error')).toEqual(['This role ranks at or above your highest role.']));
     expect(onRefreshData).not.toHaveBeenCalled();
   });

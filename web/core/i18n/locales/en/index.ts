@@ -28,6 +28,3 @@ export { inviteModal } from './inviteModal';
 export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
-export { serverRoles } from './serverRoles';
-export { serverPermissionsTab } from './serverPermissionsTab';
-export { roleErrors } from './roleErrors';
