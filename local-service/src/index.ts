@@ -15,3 +15,4 @@ export type { BanWording } from './state.js';
 export { ChatHub, groupName } from './hub/index.js';
 export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';
 export { archiveMessageId, generalMessageId, socialFixtureIds } from './socialFixtures.js';
+export { hierarchyIds, hierarchyServerSeed } from './roleFixtures.js';
