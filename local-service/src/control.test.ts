@@ -163,8 +163,8 @@ describe('request log', () => {
 
 describe('routing', () => {
   it.each([
-    ['an unimplemented route without a token', 'GET', '/api/servers/x/moderation/logs', false, 401],
-    ['an unimplemented route with a token', 'GET', '/api/servers/x/moderation/logs', true, 501],
+    ['an unimplemented route without a token', 'POST', '/api/channels/x/interactions/commands', false, 401],
+    ['an unimplemented route with a token', 'POST', '/api/channels/x/interactions/commands', true, 501],
     ['an unknown path', 'GET', '/api/nowhere', true, 404],
     ['a known path with another method', 'PUT', '/api/servers', true, 405],
   ])('answers %s', async (_name, method, path, withToken, status) => {

@@ -3,6 +3,7 @@ import { defaultMemberPermissions } from './permissions.js';
 import type { InviteFixture } from './inviteState.js';
 import { demoSocialFixtures } from './socialFixtures.js';
 import type { SocialFixtures } from './socialState.js';
+import type { BanFixture } from './serverAdminState.js';
 
 export interface FixtureUser {
   id: string;
@@ -76,6 +77,8 @@ export interface FixtureSet {
   social?: SocialFixtures;
   /** Server invite codes; none when absent. */
   invites?: InviteFixture[];
+  /** Server bans (each with its log entry); none when absent. */
+  bans?: BanFixture[];
 }
 
 export const fixtureIds = {

@@ -5,6 +5,7 @@ import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
 import { seedInvites } from './inviteState.js';
 import { seedSocial } from './socialState.js';
+import { seedServerAdmin } from './serverAdminState.js';
 
 export type Presence = 'online' | 'idle' | 'dnd' | 'offline';
 
@@ -218,6 +219,7 @@ export function stateFromFixtures(fixtures: FixtureSet, createdAt: string): Stat
   state.legalDocuments = structuredClone(fixtures.legalDocuments);
   seedSocial(state, fixtures.social, createdAt);
   seedInvites(state, fixtures.invites, createdAt);
+  seedServerAdmin(state, fixtures.bans, createdAt);
   return state;
 }
 

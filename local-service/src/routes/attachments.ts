@@ -48,6 +48,31 @@ function writableChannel(ctx: RequestContext): ChannelRecord {
   return channel;
 }
 
+/** Grants one upload and answers with the presigned POST form that makes it. */
+export function uploadSessionAnswer(ctx: RequestContext, grant: UploadGrant) {
+  bucketOf(ctx.core.state).grants.set(grant.objectKey, grant);
+  const now = ctx.core.clock.nowMs();
+  const policy = policyOf(grant, now + sessionLifetimeMs);
+  const stamp = new Date(now).toISOString().replace(/[-:]/g, '').replace(/\.\d+Z$/, 'Z');
+  const origin = originOf(ctx);
+  return {
+    uploadUrl: `${origin}${storagePath}`,
+    // In the order a presigned POST form wants them; the file goes last.
+    fields: {
+      key: grant.objectKey,
+      'Content-Type': grant.contentType,
+      'x-amz-algorithm': 'AWS4-HMAC-SHA256',
+      'x-amz-credential': `local/${stamp.slice(0, 8)}/local/s3/aws4_request`,
+      'x-amz-date': stamp,
+      bucket: bucketName,
+      policy,
+      'x-amz-signature': sign(ctx.core.settings.signingSecret, policy),
+    },
+    objectKey: grant.objectKey,
+    publicUrl: objectUrl(origin, grant.objectKey),
+  };
+}
+
 const createUploadSession: Handler = (ctx) => {
   const channel = writableChannel(ctx);
   const body = bodyObject(ctx.body);
@@ -69,27 +94,7 @@ const createUploadSession: Handler = (ctx) => {
     contentType,
     maxSize: size,
   };
-  bucketOf(ctx.core.state).grants.set(grant.objectKey, grant);
-  const now = ctx.core.clock.nowMs();
-  const policy = policyOf(grant, now + sessionLifetimeMs);
-  const stamp = new Date(now).toISOString().replace(/[-:]/g, '').replace(/\.\d+Z$/, 'Z');
-  const origin = originOf(ctx);
-  return ok({
-    uploadUrl: `${origin}${storagePath}`,
-    // In the order a presigned POST form wants them; the file goes last.
-    fields: {
-      key: grant.objectKey,
-      'Content-Type': contentType,
-      'x-amz-algorithm': 'AWS4-HMAC-SHA256',
-      'x-amz-credential': `local/${stamp.slice(0, 8)}/local/s3/aws4_request`,
-      'x-amz-date': stamp,
-      bucket: bucketName,
-      policy,
-      'x-amz-signature': sign(ctx.core.settings.signingSecret, policy),
-    },
-    objectKey: grant.objectKey,
-    publicUrl: objectUrl(origin, grant.objectKey),
-  });
+  return ok(uploadSessionAnswer(ctx, grant));
 };
 
 /**

@@ -25,6 +25,10 @@ import { messageToolHandlers } from './messageTools.js';
 import { linkPreviewHandlers } from './linkPreviews.js';
 import { voiceModerationHandlers } from './voiceModeration.js';
 import { roleManagementHandlers } from './roleManagement.js';
+import { serverSettingsHandlers } from './serverSettings.js';
+import { moderationHandlers } from './moderation.js';
+import { emojiHandlers } from './emojis.js';
+import { inviteListHandlers } from './inviteList.js';
 
 /** Implemented routes, keyed "METHOD /api/path/{template}". */
 export const handlers: Record<string, Handler> = {
@@ -54,4 +58,8 @@ export const handlers: Record<string, Handler> = {
   ...channelPermissionHandlers,
   ...inviteCreationHandlers,
   ...roleManagementHandlers,
+  ...serverSettingsHandlers,
+  ...moderationHandlers,
+  ...emojiHandlers,
+  ...inviteListHandlers,
 };

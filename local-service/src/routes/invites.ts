@@ -3,6 +3,7 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import type { InviteRecord } from '../inviteState.js';
+import { activeBanOf } from '../serverAdminState.js';
 import { invitesOf, isExpired, isUsedUp, newInviteCode } from '../inviteState.js';
 import { blockedBetween, areFriends, textField } from '../socialRules.js';
 import { memberServer, messageAnswer } from '../socialAnswers.js';
@@ -62,6 +63,7 @@ const join: Handler = (ctx) => {
   if (memberOf(state, server.id, user.id)) throw new ApiError(409, 'invites.already_member', 'You are already a member of this server.');
   if (isExpired(invite, nowIso(ctx.core))) throw new ApiError(410, 'invites.expired', 'This invite has expired.');
   if (isUsedUp(invite)) throw new ApiError(410, 'invites.max_uses_exceeded', 'This invite has no uses left.');
+  if (activeBanOf(state, server.id, user.id)) throw new ApiError(403, 'invites.banned', 'You are banned from this server.');
 
   const defaultRole = [...state.roles.values()].find((role) => role.serverId === server.id && role.isSystemDefault);
   let members = state.members.get(server.id);

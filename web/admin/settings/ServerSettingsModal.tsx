@@ -1,10 +1,21 @@
-// Stands in for the server settings until that screen is built: the frame
-// with the server's name and a close button, taking the props the real one
-// takes, so its openers are wired already.
-import { useI18n } from '../../core/i18n';
+// The server settings: a navigation of the tabs the user may use and the one
+// open tab. It opens on the first allowed tab and goes back to it whenever that
+// choice changes (permissions changed, another server's record came in). Only
+// the open tab is mounted, so leaving a tab drops its unsaved state.
+import { useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
-import { ModalFrame } from '../shared/ModalFrame';
+import { useAuthStore } from '../../core/session';
+import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
+import { EmojisTab } from './emojis/EmojisTab';
+import { GeneralTab } from './general/GeneralTab';
+import { InvitesTab } from './invites/InvitesTab';
+import { BansTab } from './moderation/BansTab';
+import { ModerationTab } from './moderation/ModerationTab';
+import { PendingTab } from './PendingTab';
 import '../admin.css';
+import './settings.css';
 
 export interface ServerSettingsModalProps {
   server: Server;
@@ -15,21 +26,131 @@ export interface ServerSettingsModalProps {
   onRefreshData: () => Promise<void>;
 }
 
-export function ServerSettingsModal({ server, onClose }: ServerSettingsModalProps) {
+const navKeys: Record<ServerSettingsTab, DictionaryKey> = {
+  general: 'serverSettings.nav.general',
+  permissions: 'serverSettings.nav.permissions',
+  roles: 'serverSettings.nav.roles',
+  emojis: 'serverSettings.nav.emojis',
+  moderation: 'serverSettings.nav.moderation',
+  bans: 'serverSettings.nav.bans',
+  invites: 'serverSettings.nav.invites',
+};
+
+type HeaderKeys = [kicker: DictionaryKey, title: DictionaryKey, body: DictionaryKey];
+
+const headerKeys: Record<ServerSettingsTab, HeaderKeys> = {
+  general: ['serverSettings.general.headerKicker', 'serverSettings.general.headerTitle', 'serverSettings.general.headerBody'],
+  permissions: ['serverSettings.header.permissionsKicker', 'serverSettings.header.permissionsTitle', 'serverSettings.header.permissionsBody'],
+  roles: ['serverSettings.header.rolesKicker', 'serverSettings.header.rolesTitle', 'serverSettings.header.rolesBody'],
+  emojis: ['serverSettings.header.emojisKicker', 'serverSettings.header.emojisTitle', 'serverSettings.header.emojisBody'],
+  moderation: ['serverSettings.header.moderationKicker', 'serverSettings.header.moderationTitle', 'serverSettings.header.moderationBody'],
+  bans: ['serverSettings.header.bansKicker', 'serverSettings.header.bansTitle', 'serverSettings.header.bansBody'],
+  invites: ['serverSettings.header.invitesKicker', 'serverSettings.header.invitesTitle', 'serverSettings.header.invitesBody'],
+};
+
+export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }: ServerSettingsModalProps) {
   const { t } = useI18n();
-  return (
-    <ModalFrame
-      className="server-settings-shell"
-      kicker={t('serverSettings.modal.kicker')}
-      title={server.name}
-      body={t('serverSettings.modal.body')}
-      onBackdropClose={onClose}
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const access = serverSettingsAccess(server, userId);
+  // A choice made for another server or another first tab no longer counts.
+  const choiceKey = `${server.id}:${access.firstTab}`;
+  const [choice, setChoice] = useState<{ key: string; tab: ServerSettingsTab }>({ key: choiceKey, tab: access.firstTab });
+  const tab = choice.key === choiceKey ? choice.tab : access.firstTab;
+  const setTab = (next: ServerSettingsTab) => setChoice({ key: choiceKey, tab: next });
+  const pressedBackdrop = useRef(false);
+
+  // A tab that is no longer allowed is never shown; without any, general is shown read-only.
+  const shown: ServerSettingsTab = access.tabs.includes(tab) ? tab : access.firstTab;
+  const [kicker, title, body] = headerKeys[shown];
+
+  const content = (() => {
+    switch (shown) {
+      case 'general':
+        return (
+          <GeneralTab
+            server={server}
+            canManage={access.manageSettings}
+            isOwner={isServerOwner(server, userId)}
+            onSaved={onSaved}
+            onRefreshData={onRefreshData}
+            onClose={onClose}
+          />
+        );
+      case 'roles':
+        return (
+          <div className="server-settings-role-view">
+            <PendingTab />
+          </div>
+        );
+      case 'permissions':
+        return <PendingTab />;
+      case 'emojis':
+        return <EmojisTab server={server} onRefreshData={onRefreshData} />;
+      case 'moderation':
+        return <ModerationTab server={server} onRefreshData={onRefreshData} />;
+      case 'bans':
+        return <BansTab server={server} onRefreshData={onRefreshData} />;
+      case 'invites':
+        return <InvitesTab server={server} canCreateInvites={access.createInvites} canManageInvites={access.manageInvites} />;
+    }
+  })();
+
+  return createPortal(
+    <div
+      className="modal-backdrop"
+      onMouseDown={(event) => {
+        pressedBackdrop.current = event.target === event.currentTarget;
+      }}
+      onClick={(event) => {
+        const fromBackdrop = pressedBackdrop.current && event.target === event.currentTarget;
+        pressedBackdrop.current = false;
+        if (fromBackdrop) onClose();
+      }}
     >
-      <div className="modal-actions">
-        <button type="button" className="ghost-button-inline" onClick={onClose} aria-label={t('serverSettings.modal.closeAria')}>
-          {t('common.close')}
+      <div className="modal-shell is-wide server-settings-shell" role="dialog" aria-modal="true" aria-label={t('serverSettings.modal.kicker')}>
+        <button
+          type="button"
+          className="server-settings-close-button"
+          aria-label={t('serverSettings.modal.closeAria')}
+          title={t('serverSettings.modal.closeAria')}
+          onClick={onClose}
+        >
+          <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2.4" strokeLinecap="round" aria-hidden="true">
+            <path d="M6 6l12 12M18 6L6 18" />
+          </svg>
         </button>
+        <aside className="modal-sidebar">
+          <span className="section-kicker">{t('serverSettings.modal.kicker')}</span>
+          <strong className="server-settings-name">{server.name}</strong>
+          <p>{t('serverSettings.modal.body')}</p>
+          {access.tabs.length > 0 ? (
+            <nav className="settings-nav" aria-label={t('serverSettings.modal.kicker')}>
+              {access.tabs.map((entry) => (
+                <button
+                  key={entry}
+                  type="button"
+                  className={`settings-nav-button${entry === shown ? ' is-active' : ''}`}
+                  aria-current={entry === shown ? 'page' : undefined}
+                  onClick={() => setTab(entry)}
+                >
+                  {t(navKeys[entry])}
+                </button>
+              ))}
+            </nav>
+          ) : null}
+        </aside>
+        <div className="modal-content">
+          <header className="modal-header">
+            <span className="section-kicker">{t(kicker)}</span>
+            <h2>{t(title)}</h2>
+            <p>{t(body)}</p>
+          </header>
+          <div key={`${server.id}:${shown}`} className="server-settings-tab">
+            {content}
+          </div>
+        </div>
       </div>
-    </ModalFrame>
+    </div>,
+    document.body,
   );
 }

@@ -10,4 +10,5 @@ export const standIn = {
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
   'standIn.picker.name': 'Group name',
+  'standIn.serverSettings.pending': 'The roles and permissions of this tab come in a later version.',
 } satisfies NamespaceMessages<`standIn.${string}`>;

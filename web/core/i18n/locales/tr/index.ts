@@ -28,3 +28,4 @@ export { inviteModal } from './inviteModal';
 export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
+export { serverSettingsTabs } from './serverSettingsTabs';

@@ -1,0 +1,78 @@
+// A server's own settings: its name, icon and banner. Every member hears of a
+// change on the hub and reloads the server.
+import type { Handler, RequestContext } from '../core.js';
+import { me } from '../core.js';
+import { ApiError, bodyObject, ok } from '../http.js';
+import { memberServer } from '../socialAnswers.js';
+import type { ServerRecord } from '../state.js';
+import { serverPermissions } from '../state.js';
+import { serverNameMaxLength } from './serverLifecycle.js';
+import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
+import { serverAnswer } from './servers.js';
+
+export const serverImageMaxBytes = 8 * 1024 * 1024;
+const serverImageTypes = ['image/png', 'image/jpeg', 'image/webp'];
+
+type MediaField = 'iconUrl' | 'backgroundUrl';
+
+function mediaRule(server: ServerRecord, kind: 'icon' | 'background'): ImageRule {
+  return {
+    scope: `server-${kind}:${server.id}`,
+    keyPrefix: `servers/${server.id}/${kind}`,
+    types: serverImageTypes,
+    maxBytes: serverImageMaxBytes,
+    invalidCode: 'moderation.server_media_invalid',
+  };
+}
+
+/** The server, when the caller may change its settings. */
+function managedServer(ctx: RequestContext): ServerRecord {
+  const server = memberServer(ctx);
+  if (!serverPermissions(ctx.core.state, server, me(ctx).id).includes('ManageServerSettings')) {
+    throw new ApiError(403, 'moderation.server_settings_forbidden', 'You may not change the settings of this server.');
+  }
+  return server;
+}
+
+function announceUpdate(ctx: RequestContext, server: ServerRecord): void {
+  const userIds = [...(ctx.core.state.members.get(server.id)?.keys() ?? [])];
+  if (userIds.length > 0) ctx.core.publish('ServerUpdated', { serverId: server.id }, { userIds });
+}
+
+const updateServer: Handler = (ctx) => {
+  const server = managedServer(ctx);
+  const { name } = bodyObject(ctx.body);
+  const trimmed = typeof name === 'string' ? name.trim() : '';
+  if (trimmed === '') throw new ApiError(400, 'moderation.server_name_required', 'A server name is required.');
+  if ([...trimmed].length > serverNameMaxLength) {
+    throw new ApiError(400, 'moderation.server_name_too_long', `A server name has at most ${serverNameMaxLength} characters.`);
+  }
+  server.name = trimmed;
+  announceUpdate(ctx, server);
+  return ok(serverAnswer(ctx, server));
+};
+
+function mediaHandlers(kind: 'icon' | 'background', field: MediaField): Record<string, Handler> {
+  return {
+    [`POST /api/servers/{serverId}/${kind}/upload-session`]: (ctx) => ok(imageUploadSession(ctx, mediaRule(managedServer(ctx), kind))),
+    [`POST /api/servers/{serverId}/${kind}/complete`]: (ctx) => {
+      const server = managedServer(ctx);
+      const image = uploadedImage(ctx, mediaRule(server, kind), bodyObject(ctx.body).objectKey);
+      server[field] = image.url;
+      announceUpdate(ctx, server);
+      return ok(serverAnswer(ctx, server));
+    },
+    [`DELETE /api/servers/{serverId}/${kind}`]: (ctx) => {
+      const server = managedServer(ctx);
+      server[field] = null;
+      announceUpdate(ctx, server);
+      return ok(serverAnswer(ctx, server));
+    },
+  };
+}
+
+export const serverSettingsHandlers: Record<string, Handler> = {
+  'PATCH /api/servers/{serverId}': updateServer,
+  ...mediaHandlers('icon', 'iconUrl'),
+  ...mediaHandlers('background', 'backgroundUrl'),
+};
