@@ -86,6 +86,7 @@ async function dragRoleToSlot(page: Page, name: string, slot: number) {
 
 async function shoot(page: Page, name: string) {
   await page.evaluate(() => document.fonts.ready);
+  await page.locator('.server-settings-shell .modal-content').evaluate((content) => content.scrollTo(0, 0));
   for (const [width, height] of [
     [1280, 800],
     [900, 600],
@@ -106,7 +107,7 @@ describe('roles and permissions in a real browser', () => {
   it('reorders within the rank, sends nothing for a drop beside the role, and shows the refusals of the service', async () => {
     const bob = await signedIn('bob');
     await openTab(bob, 'Server settings', 'Roles');
-    expect(await listedRoles(bob)).toEqual(['Top', 'Manager', 'Helper', 'Admins', 'Greeter', 'Newcomer', '@everyone']);
+    await expect.poll(() => listedRoles(bob)).toEqual(['Top', 'Manager', 'Helper', 'Admins', 'Greeter', 'Newcomer', '@everyone']);
     await expect(dialog(bob).locator('.role-list-item.is-reorderable .role-list-name').allTextContents()).resolves.toEqual([
       'Helper',
       'Admins',
@@ -129,7 +130,7 @@ describe('roles and permissions in a real browser', () => {
     await dragRoleToSlot(bob, 'Admins', 5);
     await bob.waitForTimeout(300);
     expect(service.control.requests({ method: 'PUT', route: orderRoute })).toHaveLength(0);
-    await expect(dialog(bob).locator('.role-drop-slot.is-visible')).toHaveCount(0);
+    expect(await dialog(bob).locator('.role-drop-slot.is-visible').count()).toBe(0);
 
     // An order forced past Bob's rank on its way out: the service refuses it and the tab says why.
     await bob.route('**/roles/order', (route) =>

@@ -10,5 +10,4 @@ export const standIn = {
   'standIn.profile.logout': 'Log out',
   'standIn.profile.screenShare': 'Screen share',
   'standIn.picker.name': 'Group name',
-  'standIn.serverSettings.pending': 'The roles and permissions of this tab come in a later version.',
 } satisfies NamespaceMessages<`standIn.${string}`>;

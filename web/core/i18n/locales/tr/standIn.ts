@@ -9,5 +9,4 @@ export const standIn = {
   'standIn.profile.logout': 'Çıkış yap',
   'standIn.profile.screenShare': 'Ekran paylaşımı',
   'standIn.picker.name': 'Grup adı',
-  'standIn.serverSettings.pending': 'Bu sekmenin rolleri ve izinleri sonraki bir sürümde gelecek.',
 } satisfies SameKeysAs<typeof en>;
