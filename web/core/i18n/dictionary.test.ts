@@ -56,7 +56,7 @@ describe('dictionary', () => {
     ['common', 25],
     ['app', 47],
     ['login', 43],
-    ['errors', 83],
+    ['errors', 93],
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
@@ -66,11 +66,11 @@ describe('dictionary', () => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);
   });
 
-  it('holds a text for each of the 80 API error codes', () => {
+  it('holds a text for each of the 90 API error codes', () => {
     const codes = keys('en').filter((key) => key.startsWith('errors.api.'));
-    expect(codes).toHaveLength(80);
+    expect(codes).toHaveLength(90);
     expect(new Set(codes.map((key) => key.split('.')[2]))).toEqual(
-      new Set(['auth', 'invites', 'messages', 'voice', 'moderation']),
+      new Set(['auth', 'invites', 'messages', 'voice', 'moderation', 'emojis']),
     );
     for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en])).toEqual([]);
   });

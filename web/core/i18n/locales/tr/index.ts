@@ -28,4 +28,3 @@ export { inviteModal } from './inviteModal';
 export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
-export { serverSettingsTabs } from './serverSettingsTabs';
