@@ -72,6 +72,8 @@ describe('dictionary', () => {
     expect(new Set(codes.map((key) => key.split('.')[2]))).toEqual(
       new Set(['auth', 'invites', 'messages', 'voice', 'moderation', 'emojis']),
     );
-    for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en])).toEqual([]);
+    // Only texts filled from the error's metadata take parameters.
+    const fromMetadata: Record<string, string[]> = { 'errors.api.emojis.limit_reached': ['max'] };
+    for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en]), key).toEqual(fromMetadata[key] ?? []);
   });
 });
