@@ -86,7 +86,7 @@ export function RoleList(props: RoleListProps) {
         {defaultRole && (
           <button
             type="button"
-            className={`role-list-item${defaultRole.id === selectedId ? ' is-active' : ''}`}
+            className={`role-list-item is-default${defaultRole.id === selectedId ? ' is-active' : ''}`}
             data-role-id={defaultRole.id}
             onClick={(event) => props.onSelect(event, defaultRole)}
           >
