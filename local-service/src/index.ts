@@ -16,4 +16,5 @@ export { ChatHub, groupName } from './hub/index.js';
 export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';
 export { archiveMessageId, generalMessageId, socialFixtureIds } from './socialFixtures.js';
 export { crowdFixtureIds, crowdSeed, crowdUsername } from './crowdFixture.js';
+export { hierarchyIds, hierarchyServerSeed } from './roleFixtures.js';
 export { seedServerAdmin, serverAdminOf, type BanFixture } from './serverAdminState.js';

@@ -188,7 +188,7 @@ describe('the server settings in a real browser', () => {
       ['Yasaklar', 'bans-tr', '.ban-card'],
       ['Emojiler', 'emojis-tr', '.emoji-create-card'],
       ['Davetler', 'invites-tr', '.invite-settings-list-item'],
-      ['Roller', 'roles-tr', '.settings-empty'],
+      ['Roller', 'roles-tr', '.role-list-item'],
     ] as const) {
       await openTab(owner, tab);
       await dialog(owner).locator(ready).first().waitFor();

@@ -28,6 +28,7 @@ import { voiceModerationHandlers } from './voiceModeration.js';
 import { conversationMembershipHandlers } from './conversationMembership.js';
 import { avatarHandlers } from './avatars.js';
 import { mentionPreferenceHandlers } from './mentionPreferences.js';
+import { roleManagementHandlers } from './roleManagement.js';
 import { serverSettingsHandlers } from './serverSettings.js';
 import { moderationHandlers } from './moderation.js';
 import { emojiHandlers } from './emojis.js';
@@ -64,6 +65,7 @@ export const handlers: Record<string, Handler> = {
   ...conversationMembershipHandlers,
   ...avatarHandlers,
   ...mentionPreferenceHandlers,
+  ...roleManagementHandlers,
   ...serverSettingsHandlers,
   ...moderationHandlers,
   ...emojiHandlers,

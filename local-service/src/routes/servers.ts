@@ -1,6 +1,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
+import { channelPermissions } from '../channelAccess.js';
 import { memberServer } from '../socialAnswers.js';
 import type { ChannelRecord, ServerRecord } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
@@ -36,9 +37,12 @@ const getServer: Handler = (ctx) => ok(serverAnswer(ctx, memberServer(ctx)));
 
 const listChannels: Handler = (ctx) => {
   const server = memberServer(ctx);
-  const permissions = serverPermissions(ctx.core.state, server, me(ctx).id);
-  const channels = [...ctx.core.state.channels.values()].filter((channel) => channel.serverId === server.id).sort(byPosition);
-  return ok(channels.map((channel) => channelAnswer(channel, permissions)));
+  const state = ctx.core.state;
+  const userId = me(ctx).id;
+  const channels = [...state.channels.values()].filter((channel) => channel.serverId === server.id).sort(byPosition);
+  // A channel the member may not view is not listed at all.
+  const visible = channels.map((channel) => ({ channel, permissions: channelPermissions(state, server, channel, userId) }));
+  return ok(visible.filter(({ permissions }) => permissions.includes('ViewChannel')).map(({ channel, permissions }) => channelAnswer(channel, permissions)));
 };
 
 const listCategories: Handler = (ctx) => {

@@ -13,7 +13,8 @@ import { GeneralTab } from './general/GeneralTab';
 import { InvitesTab } from './invites/InvitesTab';
 import { BansTab } from './moderation/BansTab';
 import { ModerationTab } from './moderation/ModerationTab';
-import { PendingTab } from './PendingTab';
+import { ServerPermissionsTab } from '../overrides/ServerPermissionsTab';
+import { ServerRolesTab } from '../roles/ServerRolesTab';
 import '../admin.css';
 import './settings.css';
 
@@ -80,11 +81,11 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
       case 'roles':
         return (
           <div className="server-settings-role-view">
-            <PendingTab />
+            <ServerRolesTab server={server} onRefreshData={onRefreshData} />
           </div>
         );
       case 'permissions':
-        return <PendingTab />;
+        return <ServerPermissionsTab server={server} onRefreshData={onRefreshData} />;
       case 'emojis':
         return <EmojisTab server={server} onRefreshData={onRefreshData} />;
       case 'moderation':

@@ -56,7 +56,7 @@ describe('dictionary', () => {
     ['common', 25],
     ['app', 47],
     ['login', 43],
-    ['errors', 86],
+    ['errors', 93],
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
@@ -66,12 +66,14 @@ describe('dictionary', () => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);
   });
 
-  it('holds a text for each of the 83 API error codes', () => {
+  it('holds a text for each of the 90 API error codes', () => {
     const codes = keys('en').filter((key) => key.startsWith('errors.api.'));
-    expect(codes).toHaveLength(83);
+    expect(codes).toHaveLength(90);
     expect(new Set(codes.map((key) => key.split('.')[2]))).toEqual(
-      new Set(['auth', 'emojis', 'invites', 'messages', 'voice', 'moderation']),
+      new Set(['auth', 'invites', 'messages', 'voice', 'moderation', 'emojis']),
     );
-    for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en])).toEqual([]);
+    // Only texts filled from the error's metadata take parameters.
+    const fromMetadata: Record<string, string[]> = {};
+    for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en]), key).toEqual(fromMetadata[key] ?? []);
   });
 });

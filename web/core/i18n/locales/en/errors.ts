@@ -1,7 +1,9 @@
 import type { NamespaceMessages } from '../../types';
+import { roleErrors } from './roleErrors';
 
 // `errors.api.` + the `code` of the service's error body; every text is a plain sentence.
 export const errors = {
+  ...roleErrors,
   'errors.common.unexpected': 'An unexpected error occurred.',
   'errors.common.network': 'The server could not be reached. Check your connection and try again.',
   'errors.common.resource_not_found': 'The requested record could not be found.',

@@ -1,9 +1,13 @@
 import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
+import { serverPermissionsTab } from './serverPermissionsTab';
+import { serverRoles } from './serverRoles';
 
 // The frame of the server settings, the invite lifetimes and copy buttons, and the override texts
 // the sidebar's editor shares with the permissions tab; the tabs bring the rest of the namespace.
 export const serverSettings = {
+  ...serverRoles,
+  ...serverPermissionsTab,
   'serverSettings.modal.closeAria': 'Close server settings',
   'serverSettings.modal.kicker': 'Server settings',
   'serverSettings.modal.body': 'Manage how this server looks and who may do what in it.',

@@ -1,8 +1,10 @@
 import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
+import { userSettings } from './userSettings';
 
 // The user settings: the audio tab (the other tabs add their keys here).
 export const settings = {
+  ...userSettings,
   'settings.audio.kicker': 'Settings',
   'settings.audio.title': 'Voice and audio',
   'settings.audio.subtitle': 'Language, microphone, speaker and how your voice is sent.',

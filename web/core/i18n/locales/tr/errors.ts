@@ -1,7 +1,9 @@
 import type { SameKeysAs } from '../../types';
 import type { errors as en } from '../en/errors';
+import { roleErrors } from './roleErrors';
 
 export const errors = {
+  ...roleErrors,
   'errors.common.unexpected': 'Beklenmeyen bir hata oluştu.',
   'errors.common.network': 'Sunucuya ulaşılamadı. Bağlantını kontrol edip tekrar dene.',
   'errors.common.resource_not_found': 'İstenen kayıt bulunamadı.',

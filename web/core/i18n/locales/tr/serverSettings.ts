@@ -1,8 +1,12 @@
 import type { SameKeysAs } from '../../types';
 import { paramText } from '../../params';
+import { serverPermissionsTab } from './serverPermissionsTab';
+import { serverRoles } from './serverRoles';
 import type { serverSettings as en } from '../en/serverSettings';
 
 export const serverSettings = {
+  ...serverRoles,
+  ...serverPermissionsTab,
   'serverSettings.modal.closeAria': 'Sunucu ayarlarını kapat',
   'serverSettings.modal.kicker': 'Sunucu ayarları',
   'serverSettings.modal.body': 'Bu sunucunun görünümünü ve kimin neler yapabileceğini yönet.',

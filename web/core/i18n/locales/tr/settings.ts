@@ -1,8 +1,10 @@
 import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
+import { userSettings } from './userSettings';
 
 // The user settings: the audio tab (the other tabs add their keys here).
 export const settings = {
+  ...userSettings,
   'settings.audio.kicker': 'Ayarlar',
   'settings.audio.title': 'Ses ayarları',
   'settings.audio.subtitle': 'Dil, mikrofon, hoparlör ve sesinin nasıl gönderildiği.',

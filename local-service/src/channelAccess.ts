@@ -1,0 +1,34 @@
+// What a member may do in one channel: the server-wide permissions, then the
+// rules of the channel's category, then the channel's own. Within each layer
+// the Everyone rule applies first, then the member's roles together (denials,
+// then allowances), then a rule naming the member. The owner and
+// Administrator are above every rule.
+import { overridesOf } from './overrideState.js';
+import type { OverrideRecord } from './overrideState.js';
+import type { Permission } from './permissions.js';
+import { permissionCatalog } from './permissions.js';
+import type { ChannelRecord, ServerRecord, State } from './state.js';
+import { memberOf, serverPermissions } from './state.js';
+
+function applyLayer(granted: Set<Permission>, rules: readonly OverrideRecord[], roleIds: ReadonlySet<string>, userId: string): void {
+  const apply = (matching: OverrideRecord[]) => {
+    for (const rule of matching) for (const permission of rule.denyPermissions) granted.delete(permission);
+    for (const rule of matching) for (const permission of rule.allowPermissions) granted.add(permission);
+  };
+  apply(rules.filter((rule) => rule.targetType === 'Everyone'));
+  apply(rules.filter((rule) => rule.targetType === 'Role' && rule.targetRoleId !== null && roleIds.has(rule.targetRoleId)));
+  apply(rules.filter((rule) => rule.targetType === 'Member' && rule.targetUserId === userId));
+}
+
+export function channelPermissions(state: State, server: ServerRecord, channel: ChannelRecord, userId: string): Permission[] {
+  const base = serverPermissions(state, server, userId);
+  if (server.ownerId === userId || base.includes('Administrator')) return base;
+  const member = memberOf(state, server.id, userId);
+  if (!member) return [];
+  const roleIds = new Set(member.roleIds);
+  const granted = new Set(base);
+  const overrides = overridesOf(state);
+  if (channel.categoryId) applyLayer(granted, overrides.get(channel.categoryId) ?? [], roleIds, userId);
+  applyLayer(granted, overrides.get(channel.id) ?? [], roleIds, userId);
+  return permissionCatalog.filter((permission) => granted.has(permission));
+}

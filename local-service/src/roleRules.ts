@@ -1,0 +1,60 @@
+// The role hierarchy as the service enforces it. Rank is the position of a
+// member's highest role other than the default one (0 without one). Only the
+// owner stands above the hierarchy; Administrator grants every permission but
+// no rank, so an administrator too edits only roles below their own.
+import type { Permission } from './permissions.js';
+import type { RoleRecord, ServerRecord, State } from './state.js';
+import { memberOf, serverPermissions } from './state.js';
+
+export function rolesOf(state: State, serverId: string): RoleRecord[] {
+  return [...state.roles.values()].filter((role) => role.serverId === serverId);
+}
+
+/** Custom roles, highest first (ties by id, so the order is stable). */
+export function customRolesOf(state: State, serverId: string): RoleRecord[] {
+  return rolesOf(state, serverId)
+    .filter((role) => !role.isSystemDefault)
+    .sort((a, b) => b.position - a.position || a.id.localeCompare(b.id));
+}
+
+export function topRolePosition(state: State, serverId: string, userId: string): number {
+  let top = 0;
+  for (const roleId of memberOf(state, serverId, userId)?.roleIds ?? []) {
+    const role = state.roles.get(roleId);
+    if (role && role.serverId === serverId && !role.isSystemDefault) top = Math.max(top, role.position);
+  }
+  return top;
+}
+
+export interface RoleActor {
+  isOwner: boolean;
+  /** The actor's rank; roles at or above it are out of reach. */
+  top: number;
+  /** The server-wide permissions the actor holds (all of them for the owner and Administrator). */
+  permissions: ReadonlySet<Permission>;
+}
+
+export function roleActor(state: State, server: ServerRecord, userId: string): RoleActor {
+  return {
+    isOwner: server.ownerId === userId,
+    top: topRolePosition(state, server.id, userId),
+    permissions: new Set(serverPermissions(state, server, userId)),
+  };
+}
+
+/** Creating roles needs ManageRoles and a rank to create them under. */
+export function mayManageRoles(actor: RoleActor): boolean {
+  return actor.isOwner || (actor.permissions.has('ManageRoles') && actor.top > 0);
+}
+
+export function mayEditRole(actor: RoleActor, role: RoleRecord): boolean {
+  if (actor.isOwner) return true;
+  if (!mayManageRoles(actor)) return false;
+  return role.isSystemDefault || role.position < actor.top;
+}
+
+/** The permissions a change would add that the actor does not hold: nobody hands out more than they have. */
+export function escalatedPermissions(actor: RoleActor, before: readonly Permission[], after: readonly Permission[]): Permission[] {
+  if (actor.isOwner) return [];
+  return after.filter((permission) => !before.includes(permission) && !actor.permissions.has(permission));
+}

@@ -1,0 +1,195 @@
+// The roles and permissions tabs in Debian's Chromium against the local
+// service, on a server with a deep role ladder. Bob manages roles from
+// position 5: he drags the lowest role he may edit above another (one order
+// request, the list changes once the reload answers), drops a role next to
+// itself (nothing sent), and is refused by the service when he goes beyond his
+// rank or hands out a permission he lacks. Alice denies everyone the view of a
+// channel, and it leaves Bob's sidebar while he watches. Screenshots of both
+// tabs in English and Turkish, at 1280 x 800 and 900 x 600.
+import { fixtureCredentials, hierarchyIds, hierarchyServerSeed, startLocalService, type RunningService } from '@quorvel/local-service';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+
+const { roles: r } = hierarchyIds;
+const orderRoute = '/api/servers/{serverId}/roles/order';
+
+let service: RunningService;
+let client: ServedClient;
+let browser: Browser;
+const contexts: BrowserContext[] = [];
+
+beforeAll(async () => {
+  service = await startLocalService();
+  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await client?.close();
+  await service?.stop();
+});
+
+beforeEach(async () => {
+  await service.control.reset();
+  service.control.seed({ servers: [hierarchyServerSeed()] });
+});
+
+afterEach(async () => {
+  await Promise.all(contexts.splice(0).map((context) => context.close()));
+});
+
+type Who = keyof typeof fixtureCredentials;
+
+/** Signed in, with the role ladder server open. */
+async function signedIn(who: Who, locale = 'en-US'): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.goto(client.origin);
+  await submitSignIn(page, fixtureCredentials[who]);
+  await page.locator('.channel-tree .channel-item').first().waitFor();
+  await page.locator('nav.server-dock .server-dock-button[aria-label="Role Ladder"]').click();
+  await page.locator('.channel-tree .channel-item', { hasText: 'ladder' }).waitFor();
+  return page;
+}
+
+const dialog = (page: Page) => page.getByRole('dialog');
+const toast = (page: Page, text: string) => page.locator('.toast-card', { hasText: text }).first().waitFor();
+
+async function openTab(page: Page, menuItem: string, tab: string) {
+  if (!(await dialog(page).isVisible())) {
+    await page.locator('aside.channel-panel .channel-server-trigger').click();
+    await page.getByRole('menuitem', { name: menuItem }).click();
+    await dialog(page).waitFor();
+  }
+  await dialog(page).locator('.settings-nav-button', { hasText: tab }).first().click();
+  await dialog(page).locator('.settings-nav-button.is-active', { hasText: tab }).waitFor();
+}
+
+const listedRoles = (page: Page) => dialog(page).locator('.role-list-item .role-list-name').allTextContents();
+const roleItem = (page: Page, name: string) => dialog(page).locator('.role-list-item', { hasText: name });
+
+/** Presses on a role, moves past the drag threshold, then releases over drop slot `slot`. */
+async function dragRoleToSlot(page: Page, name: string, slot: number) {
+  const box = (await roleItem(page, name).boundingBox())!;
+  await page.mouse.move(box.x + 30, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 30, box.y + box.height / 2 - 12, { steps: 3 });
+  const target = dialog(page).locator(`.role-drop-slot.is-visible[data-slot="${slot}"]`);
+  const slotBox = (await target.boundingBox())!;
+  await page.mouse.move(slotBox.x + slotBox.width / 2, slotBox.y + slotBox.height / 2, { steps: 6 });
+  await dialog(page).locator(`.role-drop-slot.is-active[data-slot="${slot}"]`).waitFor();
+  await page.mouse.up();
+}
+
+async function shoot(page: Page, name: string) {
+  await page.evaluate(() => document.fonts.ready);
+  await page.locator('.server-settings-shell .modal-content').evaluate((content) => content.scrollTo(0, 0));
+  for (const [width, height] of [
+    [1280, 800],
+    [900, 600],
+  ] as const) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(200);
+    const path = screenshotPath(`roles-permissions/${name}-${width}x${height}`);
+    await page.screenshot({ path });
+    console.log(`screenshot: ${path}`);
+    const box = (await page.locator('.server-settings-shell').boundingBox())!;
+    expect(box.y + box.height, `${name} at ${width}x${height}`).toBeLessThanOrEqual(height + 0.5);
+    expect(box.x + box.width).toBeLessThanOrEqual(width + 0.5);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+describe('roles and permissions in a real browser', () => {
+  it('reorders within the rank, sends nothing for a drop beside the role, and shows the refusals of the service', async () => {
+    const bob = await signedIn('bob');
+    await openTab(bob, 'Server settings', 'Roles');
+    await expect.poll(() => listedRoles(bob)).toEqual(['Top', 'Manager', 'Helper', 'Admins', 'Greeter', 'Newcomer', '@everyone']);
+    await expect(dialog(bob).locator('.role-list-item.is-reorderable .role-list-name').allTextContents()).resolves.toEqual([
+      'Helper',
+      'Admins',
+      'Greeter',
+      'Newcomer',
+    ]);
+    await shoot(bob, 'roles-en');
+
+    // The lowest role goes above Helper: one order request, then the reload shows it.
+    service.control.clearRequests();
+    await dragRoleToSlot(bob, 'Newcomer', 2);
+    await toast(bob, 'Role order updated');
+    const sent = service.control.requests({ method: 'PUT', route: orderRoute });
+    expect(sent).toHaveLength(1);
+    expect(sent[0]!.body).toEqual({ roleIds: [r.top, r.manager, r.newcomer, r.helper, r.admin, r.greeter] });
+    await expect.poll(() => listedRoles(bob)).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
+
+    // Dropped on the slot just below itself: nothing goes out.
+    service.control.clearRequests();
+    await dragRoleToSlot(bob, 'Admins', 5);
+    await bob.waitForTimeout(300);
+    expect(service.control.requests({ method: 'PUT', route: orderRoute })).toHaveLength(0);
+    expect(await dialog(bob).locator('.role-drop-slot.is-visible').count()).toBe(0);
+
+    // An order forced past Bob's rank on its way out: the service refuses it and the tab says why.
+    await bob.route('**/roles/order', (route) =>
+      route.continue({ postData: JSON.stringify({ roleIds: [r.helper, r.top, r.manager, r.newcomer, r.admin, r.greeter] }) }),
+    );
+    await dragRoleToSlot(bob, 'Greeter', 2);
+    await toast(bob, 'This role ranks at or above your highest role.');
+    expect(service.control.requests({ method: 'PUT', route: orderRoute }).at(-1)!.status).toBe(403);
+    await bob.unroute('**/roles/order');
+    expect(await listedRoles(bob)).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
+
+    // Handing out a permission Bob lacks: refused, and the role keeps its permissions.
+    await roleItem(bob, 'Greeter').click();
+    await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').check();
+    await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
+    await toast(bob, 'You cannot grant a permission you do not have.');
+    expect(service.core.state.roles.get(r.greeter)!.permissions).toEqual([]);
+
+    // A colour picked as lower case is stored upper-cased.
+    await dialog(bob).locator('.role-color-input').fill('#aabbcc');
+    await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').uncheck();
+    await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
+    await toast(bob, 'Role updated');
+    expect(service.core.state.roles.get(r.greeter)!.colorHex).toBe('#AABBCC');
+  });
+
+  it('hides a channel from Bob as soon as Alice denies everyone its view', async () => {
+    const [alice, bob] = await Promise.all([signedIn('alice'), signedIn('bob')]);
+    await bob.locator('.channel-tree .channel-item', { hasText: 'backstage' }).waitFor();
+
+    await openTab(alice, 'Server settings', 'Permissions');
+    await dialog(alice).getByRole('button', { name: 'Channels' }).click();
+    const resource = dialog(alice).locator('.server-permissions-tab select').first();
+    await resource.selectOption({ label: '# backstage' });
+    await dialog(alice).locator('.permission-empty-state').waitFor();
+    await dialog(alice).getByRole('button', { name: 'New rule' }).click();
+    const card = dialog(alice).locator('.permission-override-card').first();
+    await card.locator('select').first().selectOption('Everyone');
+    const view = card.locator('.permission-pill', { hasText: 'View channel' });
+    await view.click();
+    await view.click();
+    await expect(view.getAttribute('class')).resolves.toBe('permission-pill is-deny');
+    await shoot(alice, 'permissions-en');
+    await dialog(alice).getByRole('button', { name: 'Save permissions' }).click();
+    await toast(alice, 'Permissions updated');
+
+    await bob.locator('.channel-tree .channel-item', { hasText: 'backstage' }).waitFor({ state: 'detached' });
+    // The owner is above every rule and still sees it.
+    await alice.locator('.channel-tree .channel-item', { hasText: 'backstage' }).waitFor();
+  });
+
+  it('reads in Turkish', async () => {
+    const bob = await signedIn('bob', 'tr-TR');
+    await openTab(bob, 'Sunucu ayarları', 'Roller');
+    await roleItem(bob, 'Greeter').click();
+    await shoot(bob, 'roles-tr');
+    await openTab(bob, 'Sunucu ayarları', 'İzinler');
+    await dialog(bob).getByRole('button', { name: 'Yeni kural' }).click();
+    await dialog(bob).locator('.permission-override-card').first().waitFor();
+    await shoot(bob, 'permissions-tr');
+  });
+});

@@ -1,0 +1,38 @@
+import type { NamespaceMessages } from '../../types';
+import { paramText } from '../../params';
+
+// The roles tab of the server settings.
+export const serverRoles = {
+  'serverSettings.roles.sidebarTitle': 'Roles',
+  'serverSettings.roles.createAria': 'Create role',
+  'serverSettings.roles.systemChip': 'Default',
+  'serverSettings.roles.identityTitle': 'Identity',
+  'serverSettings.roles.identityBody': 'The name and colour members see.',
+  'serverSettings.roles.defaultChip': '@everyone',
+  'serverSettings.roles.customChip': 'Custom role',
+  'serverSettings.roles.nameLabel': 'Role name',
+  'serverSettings.roles.colorLabel': 'Colour',
+  'serverSettings.roles.clearColor': 'Clear',
+  'serverSettings.roles.settingsTitle': 'Display',
+  'serverSettings.roles.settingsBody': 'How the role shows up in the member list and in messages.',
+  'serverSettings.roles.displaySeparatelyTitle': 'Show members separately',
+  'serverSettings.roles.displaySeparatelyBody': 'Lists members with this role in their own group.',
+  'serverSettings.roles.mentionableTitle': 'Allow mentions',
+  'serverSettings.roles.mentionableBody': 'Lets anyone mention this role in a message.',
+  'serverSettings.roles.permissionsTitle': 'Permissions',
+  'serverSettings.roles.permissionsBody': 'What members with this role may do across the server.',
+  'serverSettings.roles.delete': 'Delete role',
+  'serverSettings.roles.deleteConfirm': ({ name }) => `Delete the role "${paramText(name)}"?`,
+  'serverSettings.roles.save': 'Save changes',
+  'serverSettings.roles.saveBusy': 'Saving...',
+  'serverSettings.roles.empty': 'Role not found',
+  'serverSettings.roles.createSuccess': 'Role created',
+  'serverSettings.roles.updateSuccess': 'Role updated',
+  'serverSettings.roles.deleteSuccess': 'Role deleted',
+  'serverSettings.roles.reorderSuccess': 'Role order updated',
+  'serverSettings.roleCreateFailed': 'The role could not be created.',
+  'serverSettings.roleUpdateFailed': 'The role could not be updated.',
+  'serverSettings.roleDeleteFailed': 'The role could not be deleted.',
+  'serverSettings.roleReorderFailed': 'The role order could not be updated.',
+  'serverSettings.rolesRefreshFailed': 'The change was saved, but the view could not be refreshed.',
+} satisfies NamespaceMessages<`serverSettings.${string}`>;

@@ -1,7 +1,0 @@
-import type { NamespaceMessages } from '../../types';
-
-// Texts of the small panels that stand in for the screens of other parts of the
-// client until those land; each real screen drops its entries here.
-export const standIn = {
-  'standIn.serverSettings.pending': 'The roles and permissions of this tab come in a later version.',
-} satisfies NamespaceMessages<`standIn.${string}`>;

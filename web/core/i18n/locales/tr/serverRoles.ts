@@ -1,0 +1,38 @@
+import type { SameKeysAs } from '../../types';
+import { paramText } from '../../params';
+import type { serverRoles as en } from '../en/serverRoles';
+
+export const serverRoles = {
+  'serverSettings.roles.sidebarTitle': 'Roller',
+  'serverSettings.roles.createAria': 'Rol oluştur',
+  'serverSettings.roles.systemChip': 'Varsayılan',
+  'serverSettings.roles.identityTitle': 'Kimlik',
+  'serverSettings.roles.identityBody': 'Üyelerin gördüğü ad ve renk.',
+  'serverSettings.roles.defaultChip': '@everyone',
+  'serverSettings.roles.customChip': 'Özel rol',
+  'serverSettings.roles.nameLabel': 'Rol adı',
+  'serverSettings.roles.colorLabel': 'Renk',
+  'serverSettings.roles.clearColor': 'Temizle',
+  'serverSettings.roles.settingsTitle': 'Görünüm',
+  'serverSettings.roles.settingsBody': 'Rolün üye listesinde ve mesajlarda nasıl göründüğü.',
+  'serverSettings.roles.displaySeparatelyTitle': 'Üyeleri ayrı göster',
+  'serverSettings.roles.displaySeparatelyBody': 'Bu roldeki üyeleri kendi gruplarında listeler.',
+  'serverSettings.roles.mentionableTitle': 'Bahsetmeye izin ver',
+  'serverSettings.roles.mentionableBody': 'Herkesin bu rolden bir mesajda bahsetmesine izin verir.',
+  'serverSettings.roles.permissionsTitle': 'İzinler',
+  'serverSettings.roles.permissionsBody': 'Bu roldeki üyelerin sunucu genelinde yapabilecekleri.',
+  'serverSettings.roles.delete': 'Rolü sil',
+  'serverSettings.roles.deleteConfirm': ({ name }) => `"${paramText(name)}" rolünü silmek istiyor musun?`,
+  'serverSettings.roles.save': 'Değişiklikleri kaydet',
+  'serverSettings.roles.saveBusy': 'Kaydediliyor...',
+  'serverSettings.roles.empty': 'Rol bulunamadı',
+  'serverSettings.roles.createSuccess': 'Rol oluşturuldu',
+  'serverSettings.roles.updateSuccess': 'Rol güncellendi',
+  'serverSettings.roles.deleteSuccess': 'Rol silindi',
+  'serverSettings.roles.reorderSuccess': 'Rol sırası güncellendi',
+  'serverSettings.roleCreateFailed': 'Rol oluşturulamadı.',
+  'serverSettings.roleUpdateFailed': 'Rol güncellenemedi.',
+  'serverSettings.roleDeleteFailed': 'Rol silinemedi.',
+  'serverSettings.roleReorderFailed': 'Rol sırası güncellenemedi.',
+  'serverSettings.rolesRefreshFailed': 'Değişiklik kaydedildi ama görünüm yenilenemedi.',
+} satisfies SameKeysAs<typeof en>;
