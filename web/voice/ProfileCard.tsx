@@ -22,7 +22,7 @@ import { ConnectionBadge } from './profile/ConnectionBadge';
 import { activeVoiceLocation, hubPingBadge, presenceMenuOptions, voiceLocationText, voiceQualityBadge } from './profile/profileCardMeta';
 import { stopScreenShare } from './screenShare';
 import { leaveActiveVoiceSession, toggleDeafen } from './session';
-import { SettingsModal, type SettingsTab } from './settings/SettingsModal';
+import { openUserSettings } from '../members/settings/userSettingsStore';
 import './profile/profileCard.css';
 
 export interface ProfileCardProps {
@@ -53,7 +53,6 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   const canShareScreen = useVoiceStore((state) => state.canShareScreen);
   const ownShareLive = useVoiceStore((state) => state.screenShares.some((share) => share.isLocal));
 
-  const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const presenceRowRef = useRef<HTMLDivElement>(null);
@@ -111,7 +110,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <span className="profile-status-indicator" style={{ background: appearance.color }} title={appearance.label} />
           </span>
         </button>
-        <button type="button" className="profile-head-main" onClick={() => setSettingsTab('profile')}>
+        <button type="button" className="profile-head-main" onClick={() => openUserSettings('profile')}>
           <span className="profile-name">{name}</span>
           <span className="profile-handle">@{user.username}</span>
           <span className="profile-connection-stack">
@@ -183,7 +182,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
         ) : null}
       </div>
       <div className="profile-actions">
-        <button type="button" className="icon-button profile-tool-button" aria-label="Profil" title="Profil" onClick={() => setSettingsTab('profile')}>
+        <button type="button" className="icon-button profile-tool-button" aria-label="Profil" title="Profil" onClick={() => openUserSettings('profile')}>
           <UserRound size={15} />
         </button>
         {channelSession ? (
@@ -209,14 +208,13 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <ScreenShareOff size={15} />
           </button>
         ) : null}
-        <button type="button" className="icon-button profile-tool-button" aria-label="Ayarlar" title="Ayarlar" onClick={() => setSettingsTab('audio')}>
+        <button type="button" className="icon-button profile-tool-button" aria-label="Ayarlar" title="Ayarlar" onClick={() => openUserSettings('audio')}>
           <Settings2 size={15} />
         </button>
         <button type="button" className="icon-button profile-tool-button" aria-label="Çıkış yap" title="Çıkış yap" onClick={() => void logout()}>
           <LogOut size={15} />
         </button>
       </div>
-      {settingsTab ? <SettingsModal initialTab={settingsTab} onClose={() => setSettingsTab(null)} /> : null}
     </section>
   );
 }

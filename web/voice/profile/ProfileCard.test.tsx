@@ -14,6 +14,7 @@ vi.mock('../screenShare', async (original) => ({ ...(await original<typeof impor
 vi.mock('../../core/stores/presence', async (original) => ({ ...(await original<typeof import('../../core/stores/presence')>()), applyPresencePreference: engine.presence }));
 
 const { ProfileCard } = await import('../ProfileCard');
+const { useUserSettingsStore } = await import('../../members/settings/userSettingsStore');
 
 const me: User = { id: 'me', username: 'mira', displayName: 'Mira', email: 'm@example.test', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
 const voiceChannel = makeChannel({ id: 'v1', serverId: 's1', type: 'voice', name: 'Lounge' });
@@ -111,6 +112,6 @@ describe('ProfileCard', () => {
   it('the settings button opens the audio tab', () => {
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     fireEvent.click(screen.getByRole('button', { name: 'Ayarlar' }));
-    expect(screen.getByRole('dialog')).toHaveTextContent('Test microphone');
+    expect(useUserSettingsStore.getState().openTab).toBe('audio');
   });
 });

@@ -10,7 +10,6 @@ export const userSettings = {
   'settings.nav.server': 'Server notifications',
   'settings.nav.audio': 'Audio',
   'settings.nav.app': 'Application',
-  'settings.audio.placeholder': 'The audio settings will appear here.',
 
   'settings.profile.kicker': 'Profile',
   'settings.profile.title': 'Your profile',

@@ -10,7 +10,6 @@ export const userSettings = {
   'settings.nav.server': 'Sunucu bildirimleri',
   'settings.nav.audio': 'Ses',
   'settings.nav.app': 'Uygulama',
-  'settings.audio.placeholder': 'Ses ayarları burada görünecek.',
 
   'settings.profile.kicker': 'Profil',
   'settings.profile.title': 'Profilin',
