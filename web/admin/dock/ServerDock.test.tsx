@@ -202,11 +202,10 @@ describe('ServerDock: the menu', () => {
     fail = false;
     openMenu('Quorvel Lounge');
     await user.click(screen.getByRole('menuitem', { name: 'Server settings' }));
-    const dialog = await screen.findByRole('dialog', { name: 'Server settings' });
-    expect(dialog.querySelector('.server-settings-name')).toHaveTextContent('Quorvel Lounge');
+    const dialog = await screen.findByRole('dialog', { name: 'Quorvel Lounge' });
     // A rename seen by the store shows at once in the open settings.
     act(() => useServerStore.getState().updateServer({ ...lounge, name: 'Renamed Lounge' }));
-    expect(dialog.querySelector('.server-settings-name')).toHaveTextContent('Renamed Lounge');
+    expect(dialog).toHaveAccessibleName('Renamed Lounge');
     act(() => useServerStore.getState().removeServer('lounge'));
     expect(screen.queryByRole('dialog')).toBeNull();
   });
