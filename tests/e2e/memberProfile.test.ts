@@ -106,7 +106,7 @@ describe('member card and profile in a real browser', () => {
     // The conversation with Bob is known: no request creates one.
     await profileDialog().getByRole('button', { name: 'Message' }).click();
     await profileDialog().waitFor({ state: 'detached' });
-    await page.locator('.workspace-center').getByText('Bob: Game night on Friday?').waitFor();
+    await page.locator('.workspace-center').getByText('Game night on Friday?').waitFor();
     expect(service.control.requests({ method: 'POST', path: `/api/conversations/direct/${bob}` })).toEqual([]);
     expect(notePuts()).toHaveLength(1);
   });

@@ -82,7 +82,7 @@ describe('sign-in in a real browser', () => {
     await page.reload();
     await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
 
-    await page.getByRole('button', { name: 'Log out' }).click();
+    await page.getByRole('button', { name: 'Çıkış yap' }).click();
     await page.locator('.auth-card').waitFor();
     await expect(page.evaluate(() => localStorage.getItem('accessToken'))).resolves.toBeNull();
   });

@@ -109,7 +109,7 @@ describe('the workspace in a real browser', () => {
     await page.getByRole('button', { name: 'random' }).click();
     await centre().getByRole('heading', { name: 'random', exact: true }).waitFor();
 
-    await dock().getByRole('button', { name: 'Log out' }).click();
+    await dock().getByRole('button', { name: 'Çıkış yap' }).click();
     await page.locator('.auth-card').waitFor();
     await eventually(() => openConnections(alice).length === 0, 'the hub connection to close');
     expect(service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);
