@@ -14,18 +14,27 @@ function sign(input: string, secret: string): string {
   return createHmac('sha256', secret).update(input).digest('base64url');
 }
 
-export function signJwt(claims: AccessClaims, secret: string): string {
+/** Signs any claims as an HS256 JWT. */
+export function signClaims(claims: object, secret: string): string {
   const payload = Buffer.from(JSON.stringify(claims)).toString('base64url');
   const body = `${header}.${payload}`;
   return `${body}.${sign(body, secret)}`;
 }
 
-export type JwtCheck =
-  | { ok: true; claims: AccessClaims }
-  | { ok: false; reason: 'malformed' | 'signature' | 'expired' };
+export function signJwt(claims: AccessClaims, secret: string): string {
+  return signClaims(claims, secret);
+}
 
-/** Verifies signature and expiry against the given time (seconds). */
-export function verifyJwt(token: string, secret: string, nowSeconds: number): JwtCheck {
+export type ClaimsCheck<T> = { ok: true; claims: T } | { ok: false; reason: 'malformed' | 'signature' | 'expired' };
+export type JwtCheck = ClaimsCheck<AccessClaims>;
+
+/** Verifies signature, the claims' shape and expiry against the given time (seconds). */
+export function verifyClaims<T extends { exp: number }>(
+  token: string,
+  secret: string,
+  nowSeconds: number,
+  isShaped: (value: unknown) => value is T,
+): ClaimsCheck<T> {
   const parts = token.split('.');
   if (parts.length !== 3 || parts[0] !== header) return { ok: false, reason: 'malformed' };
   const [head, payload, signature] = parts as [string, string, string];
@@ -40,9 +49,14 @@ export function verifyJwt(token: string, secret: string, nowSeconds: number): Jw
   } catch {
     return { ok: false, reason: 'malformed' };
   }
-  if (!isClaims(claims)) return { ok: false, reason: 'malformed' };
+  if (!isShaped(claims)) return { ok: false, reason: 'malformed' };
   if (claims.exp <= nowSeconds) return { ok: false, reason: 'expired' };
   return { ok: true, claims };
+}
+
+/** Verifies signature and expiry against the given time (seconds). */
+export function verifyJwt(token: string, secret: string, nowSeconds: number): JwtCheck {
+  return verifyClaims(token, secret, nowSeconds, isClaims);
 }
 
 function isClaims(value: unknown): value is AccessClaims {

@@ -1,7 +1,7 @@
 // Access tokens of the media server: an HS256 JWT naming one room and one
 // identity, signed with the service's media secret. The voice join route hands
 // them out; the signalling socket checks them before anything else.
-import { createHmac, timingSafeEqual } from 'node:crypto';
+import { signClaims, verifyClaims, type ClaimsCheck } from '../jwt.js';
 
 export interface MediaClaims {
   /** The participant's identity: the user id. */
@@ -15,36 +15,15 @@ export interface MediaClaims {
 /** Long enough for an evening's call; a reconnect reuses the token it joined with. */
 export const mediaTokenTtlSeconds = 6 * 60 * 60;
 
-const header = Buffer.from(JSON.stringify({ alg: 'HS256', typ: 'JWT' })).toString('base64url');
-
-function sign(input: string, secret: string): string {
-  return createHmac('sha256', secret).update(input).digest('base64url');
-}
-
 export function signMediaToken(claims: MediaClaims, secret: string): string {
-  const body = `${header}.${Buffer.from(JSON.stringify(claims)).toString('base64url')}`;
-  return `${body}.${sign(body, secret)}`;
+  return signClaims(claims, secret);
 }
 
-export type MediaTokenCheck = { ok: true; claims: MediaClaims } | { ok: false; reason: 'malformed' | 'signature' | 'expired' };
+export type MediaTokenCheck = ClaimsCheck<MediaClaims>;
 
 /** Checks signature, shape and expiry (seconds since the epoch). */
 export function verifyMediaToken(token: string, secret: string, nowSeconds: number): MediaTokenCheck {
-  const parts = token.split('.');
-  if (parts.length !== 3 || parts[0] !== header) return { ok: false, reason: 'malformed' };
-  const [head, payload, signature] = parts as [string, string, string];
-  const expected = Buffer.from(sign(`${head}.${payload}`, secret));
-  const given = Buffer.from(signature);
-  if (expected.length !== given.length || !timingSafeEqual(expected, given)) return { ok: false, reason: 'signature' };
-  let claims: unknown;
-  try {
-    claims = JSON.parse(Buffer.from(payload, 'base64url').toString('utf8'));
-  } catch {
-    return { ok: false, reason: 'malformed' };
-  }
-  if (!isClaims(claims)) return { ok: false, reason: 'malformed' };
-  if (claims.exp <= nowSeconds) return { ok: false, reason: 'expired' };
-  return { ok: true, claims };
+  return verifyClaims(token, secret, nowSeconds, isClaims);
 }
 
 function isClaims(value: unknown): value is MediaClaims {
