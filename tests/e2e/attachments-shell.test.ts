@@ -110,14 +110,28 @@ describe.runIf(await portIsFree(servicePort))('attachments inside the real shell
     // Save: the shell asks where, and the test answers its dialog.
     const target = join(folder, 'saved-pattern.bin');
     await shell.page.evaluate(`(${row}).querySelector('.message-attachment-action').click()`);
-    const dialog = await eventually(() => {
+    const findDialog = () => {
       const found = spawnSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(shell.process.pid), '--name', '^Save As$'], { encoding: 'utf8' });
       return found.status === 0 ? found.stdout.trim().split('\n')[0] : '';
+    };
+    // The dialog is typed into only once it has settled: keys sent while it is
+    // still being set up are lost.
+    const dialog = await eventually(async () => {
+      const first = findDialog();
+      if (!first) return '';
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return findDialog() === first ? first : '';
     }, 'the save dialog');
     xdotool('windowfocus', '--sync', dialog);
     xdotool('key', '--window', dialog, 'ctrl+a');
     xdotool('type', '--window', dialog, '--delay', '5', target);
-    xdotool('key', '--window', dialog, 'Return');
+    // xdotool's typing can itself end in an accepted dialog (it remaps spare
+    // keys on Xvfb's small keymap): Return may find the dialog gone.
+    try {
+      xdotool('key', '--window', dialog, 'Return');
+    } catch (error) {
+      if (findDialog() === dialog) throw error;
+    }
 
     await eventually(() => existsSync(target) && readFileSync(target).length === fileSize, 'the saved file');
     expect(Buffer.from(readFileSync(target)).equals(Buffer.from(pattern(fileSize)))).toBe(true);

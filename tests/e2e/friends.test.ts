@@ -167,8 +167,11 @@ describe('the friends workspace with two people signed in', () => {
     await inbox.locator('.conversation-inbox-item').first().waitFor();
     await expect(titles()).resolves.toEqual(['Bob', 'Weekend plans']);
     await inbox.getByText('2 conversations • 0 with active voice').waitFor();
-    // Bob's unread message is a badge on his row.
-    await expect(inbox.locator('.conversation-inbox-item').first().locator('.conversation-unread-badge').textContent()).resolves.toBe('1');
+    // The newest conversation opens by itself, which reads Bob's unread
+    // message: his row is the selected one and keeps no badge.
+    const bobRow = inbox.locator('.conversation-inbox-item.is-selected').filter({ hasText: 'Bob' });
+    await bobRow.waitFor();
+    await expect.poll(() => bobRow.locator('.conversation-unread-badge').count()).toBe(0);
 
     await inbox.getByRole('button', { name: 'Groups' }).click();
     await expect(titles()).resolves.toEqual(['Weekend plans']);

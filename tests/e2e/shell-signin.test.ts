@@ -128,7 +128,8 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       location.reload();
       return true;
     })()`);
-    await shell.page.waitFor(`document.body.innerText.includes('Çıkış yap') && ${heading('general')}`, {
+    const homeInTurkish = `[...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-label') === 'Quorvel ana alanı' || b.title === 'Quorvel ana alanı')`;
+    await shell.page.waitFor(`document.documentElement.lang === 'tr' && ${homeInTurkish} && ${heading('general')}`, {
       description: 'the workspace in Turkish',
       timeoutMs: 15_000,
     });
@@ -139,11 +140,8 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     });
     await shoot('home-tr');
 
-    const logOut = await shell.page.evaluate<boolean>(`(() => {
-      const button = [...document.querySelectorAll('button')].find((b) => /log out|çıkış/i.test(b.textContent ?? ''));
-      button?.click();
-      return Boolean(button);
-    })()`);
+    // The profile card's log-out button has the same fixed label in both languages.
+    const logOut = await shell.page.evaluate<boolean>(click('Çıkış yap'));
     expect(logOut).toBe(true);
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen again' });
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken')`)).toBeNull();

@@ -72,14 +72,14 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', fixtureCredentials.alice.identifier));
     await shell.page.evaluate(fill('.auth-layout form input[type=password]', fixtureCredentials.alice.password));
     await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
-    await shell.page.waitFor(`document.querySelector('.stand-in-profile button[aria-label="Settings"]') !== null`, {
+    await shell.page.waitFor(`document.querySelector('.profile-card button[aria-label="Ayarlar"]') !== null`, {
       description: 'the profile card',
       timeoutMs: 20_000,
     });
     // A server active, so the dialog offers its notification tab.
     await shell.page.waitFor(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)') !== null`, { description: 'the dock' });
     await shell.page.evaluate(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)').click()`);
-    await shell.page.evaluate(`document.querySelector('.stand-in-profile button[aria-label="Settings"]').click()`);
+    await shell.page.evaluate(`document.querySelector('.profile-card button[aria-label="Ayarlar"]').click()`);
     await shell.page.waitFor(`document.querySelector('.settings-modal-shell') !== null`, { description: 'the settings dialog' });
   }, 90_000);
 
@@ -107,7 +107,7 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     await shell.page.evaluate(`document.querySelectorAll('.toast-card').forEach((card) => card.click())`);
     for (const [tab, label] of Object.entries(tabLabels[language])) {
       await openTab(label);
-      await shell.page.waitFor(`document.querySelector('.modal-content .settings-tab') !== null`, { description: `the ${tab} tab's content` });
+      await shell.page.waitFor(`document.querySelector('.modal-content .settings-tab, .modal-content .audio-settings-tab') !== null`, { description: `the ${tab} tab's content` });
       for (const [width, height] of sizes) {
         await shell.page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
         await shell.page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
@@ -167,10 +167,11 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Uygulama'`, {
       description: 'the Turkish dialog',
     });
-    // Outside the dialog too: the profile card and the workspace around it.
-    const outside = await shell.page.evaluate<string>(`document.querySelector('.workspace-bottom-rail').innerText`);
-    expect(outside).toContain('Çıkış yap');
-    expect(outside).not.toContain('Log out');
+    // Outside the dialog too: the profile card's presence line (its other
+    // labels are Turkish in both languages) and the workspace around it.
+    const outside = await shell.page.evaluate<string>(`document.querySelector('.profile-presence-text').innerText`);
+    expect(outside).toBe('Çevrim içi');
+    expect(await shell.page.evaluate(`document.documentElement.lang`)).toBe('tr');
     await photographTabs('tr');
   }, 60_000);
 });

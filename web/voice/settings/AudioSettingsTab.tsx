@@ -100,7 +100,7 @@ export function AudioSettingsTab() {
     device.label.trim() || t(key, { id: device.deviceId.slice(0, 8) });
 
   return (
-    <div className="audio-settings-tab">
+    <div className="settings-tab audio-settings-tab">
       <header className="modal-header">
         <span className="section-kicker">{t('settings.audio.kicker')}</span>
         <h2>{t('settings.audio.title')}</h2>
