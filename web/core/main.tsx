@@ -1,7 +1,5 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-// The hub manager plugs itself into the core's late-bound services when loaded.
-import '../chat';
 import { initDesktopNotifications } from './notifications/desktop';
 import { AppShell } from './shell/AppShell';
 import { installBrowserGuards } from './shell/browserGuards';
@@ -9,9 +7,9 @@ import { setSignedInBindings } from './shell/signedInScreens';
 
 installBrowserGuards();
 
-// Loaded with the workspace, before it shows: the voice engine binds its join,
-// leave and resume operations the same way.
-setSignedInBindings(() => import('../voice'));
+// Loaded with the workspace, before it shows: the hub manager and the voice
+// engine plug themselves into the core's late-bound services when loaded.
+setSignedInBindings(() => Promise.all([import('../chat/realtime'), import('../voice')]));
 
 initDesktopNotifications().catch((error: unknown) => {
   console.warn('[notifications] bootstrap failed', error);

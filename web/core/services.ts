@@ -112,3 +112,12 @@ export function pingConversationVoice(conversationId: string): Promise<void> {
 export function leaveConversationVoice(): Promise<void> {
   return current.leaveConversationVoice();
 }
+
+/**
+ * Asks the hub for a server's group. The hub manager loads with the signed-in
+ * screens; a launch action or a notification click that comes sooner loads it
+ * here, so the wish is kept rather than lost.
+ */
+export function joinServerLater(serverId: string, options: { session?: number } = {}): Promise<void> {
+  return import('../chat/realtime/hubConnection').then((hub) => hub.joinServer(serverId, options));
+}

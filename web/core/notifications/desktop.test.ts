@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { joinServer } from '../../chat';
+import { joinServer } from '../../chat/realtime/hubConnection';
 import { conversationApi, serverApi } from '../api';
 import { resetNotificationPermissionForTests } from '../bridge/notification';
 import { useChannelMessageStore } from '../stores/channelMessageStore';
@@ -23,7 +23,7 @@ import {
 } from './desktop';
 import type { NotificationTarget } from './records';
 
-vi.mock('../../chat', () => ({ joinServer: vi.fn(() => Promise.resolve()) }));
+vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: vi.fn(() => Promise.resolve()) }));
 vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
   loadServerBundle: vi.fn(),
@@ -486,7 +486,7 @@ describe('openNotificationTarget', () => {
 
     await openNotificationTarget(target({ serverId: 's-1', channelId: 'c-1', messageId: 'm-1' }));
     expect(getAll).toHaveBeenCalledTimes(1);
-    expect(joinServer).toHaveBeenCalledWith('s-1', { session: expect.any(Number) });
+    await vi.waitFor(() => expect(joinServer).toHaveBeenCalledWith('s-1', { session: expect.any(Number) }));
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
     expect(useServerStore.getState()).toMatchObject({
       servers: [lounge],

@@ -1,6 +1,6 @@
 // System notifications for hub notifications that arrive while the user is
 // not looking at the application, and what a click on one opens.
-import { joinServer } from '../../chat';
+import { joinServerLater } from '../services';
 import { conversationApi, serverApi } from '../api';
 import { isDesktopRuntime } from '../bridge/transport';
 import { currentSessionGeneration } from '../session/storage';
@@ -329,7 +329,7 @@ export async function openNotificationTarget(target: NotificationTarget): Promis
       useServerStore.getState().setServers(servers);
     }
     useServerStore.getState().setActiveServer(serverId);
-    joinServer(serverId, { session }).catch(() => {});
+    joinServerLater(serverId, { session }).catch(() => {});
 
     const channels = await loadServerBundle(serverId);
     if (ended()) return;

@@ -30,7 +30,7 @@ vi.mock('../notifications/desktop', () => ({
 // The screens themselves are tested on their own.
 vi.mock('../screens/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));
 vi.mock('../screens/AuthPage', () => ({ AuthPage: () => <div>sign-in</div> }));
-vi.mock('../../chat', () => ({ joinServer: vi.fn(async () => {}) }));
+vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: vi.fn(async () => {}) }));
 vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
   loadServerBundle: vi.fn(async () => []),

@@ -31,7 +31,7 @@ vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
   loadServerBundle: mocks.loadServerBundle,
 }));
-vi.mock('../../chat', () => ({ joinServer: mocks.joinServer }));
+vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: mocks.joinServer }));
 
 function apiError(status: number, code: string): AxiosError {
   const config = { headers: new AxiosHeaders() };
@@ -91,7 +91,7 @@ describe('openInvitedServer', () => {
     expect(servers.activeTextChannelId).toBe('text');
     expect(servers.activeChannelId).toBe('text');
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
-    expect(mocks.joinServer).toHaveBeenCalledWith('server-2', { session: expect.any(Number) });
+    await vi.waitFor(() => expect(mocks.joinServer).toHaveBeenCalledWith('server-2', { session: expect.any(Number) }));
   });
 
   it('fetches a server that is not listed when no record came with it', async () => {

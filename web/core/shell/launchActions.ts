@@ -1,6 +1,6 @@
 // What the application does with a handoff code, an invite code and a tray
 // choice, wherever they come from (the start address, a deep link, the tray).
-import { joinServer } from '../../chat';
+import { joinServerLater } from '../services';
 import { authApi, inviteApi, serverApi } from '../api';
 import { getApiErrorCode, getApiErrorMessage, translate } from '../i18n';
 import type { Server } from '../records';
@@ -46,7 +46,7 @@ export async function openInvitedServer(
 
   useWorkspaceStore.getState().setActiveWorkspace('server');
   useServerStore.getState().setActiveServer(serverId);
-  void joinServer(serverId, { session }).catch(() => undefined);
+  void joinServerLater(serverId, { session }).catch(() => undefined);
 
   const channels = await loadServerBundle(serverId);
   if (ended()) return;
