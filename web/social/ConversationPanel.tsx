@@ -2,7 +2,7 @@
 // or a draft with a person the user has not written to yet (the first message
 // creates the direct conversation).
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
-import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useTypingSignal } from '../chat';
+import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal } from '../chat';
 import { conversationApi } from '../core/api';
 import { useI18n } from '../core/i18n';
 import type { FriendsOverview, User, VoiceParticipant } from '../core/records';
@@ -72,6 +72,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
   useLayoutEffect(() => {
     idRef.current = conversationId;
   }, [conversationId]);
+  const linkPreview = useLinkPreview(text);
   const typing = useTypingSignal(() => (idRef.current ? sendConversationTyping(idRef.current) : Promise.resolve()));
 
   const sender = useConversationSend({
@@ -127,7 +128,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
     const value = text;
     if (!value.trim() || !currentUser || sender.sending) return;
     if (placeRef.current) useComposerDraftStore.getState().draftSent(placeRef.current);
-    void sender.send(value);
+    void sender.send(value, { preview: linkPreview.preview, dismissed: linkPreview.isSuppressed });
   };
   const changeText = (value: string) => {
     setText(value);
@@ -220,7 +221,14 @@ export function ConversationPanel(props: ConversationPanelProps) {
         />
         {conversationId && typingCount > 0 ? <TypingIndicator channelId={conversationId} /> : null}
       </div>
-      <ConversationComposer value={text} placeholder={texts.placeholder} sending={sender.sending} onChange={changeText} onSend={send} />
+      <ConversationComposer
+        value={text}
+        placeholder={texts.placeholder}
+        sending={sender.sending}
+        linkPreview={linkPreview}
+        onChange={changeText}
+        onSend={send}
+      />
 
       {flows.pickerOpen && summary ? (
         <ConversationMemberPicker

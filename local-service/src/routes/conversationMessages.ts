@@ -7,6 +7,7 @@ import type { ConversationRecord, MessageRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import { newId } from '../state.js';
 import { maxMessageLength } from './channelMessageActions.js';
+import { attachedPreview } from './linkPreviews.js';
 import { nextMessageTime, reactionKeyOf, reactionList, toggleReaction } from './messageWriting.js';
 
 function blockedBetween(ctx: RequestContext, conversation: ConversationRecord, userId: string): boolean {
@@ -38,7 +39,7 @@ const send: Handler = (ctx) => {
     isDeleted: false,
     pinnedAt: null,
     replyToMessageId: null,
-    linkPreview: null,
+    linkPreview: body.suppressLinkPreview === true ? null : attachedPreview(body.linkPreview, content),
     attachments: [],
     reactions: [],
   };

@@ -40,5 +40,11 @@ describe('link previews', () => {
 
     const edited = await call('PATCH', `/api/channels/${general}/messages/${kept.body.id}`, { token, body: { content: 'see https://example.test/a', suppressLinkPreview: true } });
     expect(edited.body.linkPreview).toBeNull();
+
+    // A conversation's messages follow the same rules.
+    const inConversation = (body: object) => call('POST', `/api/conversations/${socialFixtureIds.conversations.aliceBob}/messages`, { token, body });
+    expect((await inConversation({ content: 'see https://example.test/a', linkPreview: preview })).body.linkPreview).toEqual({ ...preview, imageUrl: null });
+    expect((await inConversation({ content: 'no link here', linkPreview: preview })).body.linkPreview).toBeNull();
+    expect((await inConversation({ content: 'see https://example.test/a', linkPreview: preview, suppressLinkPreview: true })).body.linkPreview).toBeNull();
   });
 });

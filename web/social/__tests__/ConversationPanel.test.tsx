@@ -23,6 +23,7 @@ const api = vi.hoisted(() => ({
   addMembers: vi.fn(),
   updateConversation: vi.fn(),
 }));
+const resolvePreview = vi.hoisted(() => vi.fn());
 const hub = vi.hoisted(() => ({
   joinConversation: vi.fn(async () => {}),
   leaveConversation: vi.fn(async () => {}),
@@ -33,6 +34,7 @@ vi.mock('../../core/api', async (importOriginal) => {
   return {
     ...actual,
     conversationApi: { ...actual.conversationApi, ...api },
+    linkPreviewApi: { ...actual.linkPreviewApi, resolve: resolvePreview },
     notificationApi: { ...actual.notificationApi, markConversationAsRead: vi.fn(async () => {}) },
   };
 });
@@ -230,6 +232,43 @@ describe('the first message to a draft contact', () => {
     await frames();
     type('newer text');
     expect(input().value).toBe('newer text');
+  });
+});
+
+describe('link previews', () => {
+  const preview = { url: 'https://example.com/a', title: 'Example page', description: null, imageUrl: null, siteName: 'Example' };
+
+  async function openWithText(value: string) {
+    api.getConversation.mockResolvedValue(directWith('c1', 'bob'));
+    api.getMessages.mockResolvedValue(page([]));
+    api.sendMessage.mockImplementation(async () => message('c1', 1, 'me'));
+    resolvePreview.mockResolvedValue(preview);
+    const view = renderPanel({ selectedConversationId: 'c1' });
+    await frames();
+    type(value);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(400);
+    });
+    return view;
+  }
+
+  it('shows the preview of the link being written and sends it with the message', async () => {
+    const view = await openWithText('look https://example.com/a');
+    expect(resolvePreview).toHaveBeenCalledWith('https://example.com/a', expect.anything());
+    expect(view.container.querySelector('.is-composer-preview')?.textContent).toContain('Example page');
+    pressEnter();
+    await frames();
+    expect(api.sendMessage).toHaveBeenCalledWith('c1', { content: 'look https://example.com/a', linkPreview: preview });
+  });
+
+  it('sends a dismissed preview as suppressed, without the preview', async () => {
+    const view = await openWithText('look https://example.com/a');
+    const dismiss = view.container.querySelector('.is-composer-preview .link-preview-card-dismiss') as HTMLButtonElement;
+    fireEvent.click(dismiss);
+    expect(view.container.querySelector('.is-composer-preview')).toBeNull();
+    pressEnter();
+    await frames();
+    expect(api.sendMessage).toHaveBeenCalledWith('c1', { content: 'look https://example.com/a', suppressLinkPreview: true });
   });
 });
 

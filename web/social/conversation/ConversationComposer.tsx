@@ -1,6 +1,8 @@
-// The conversation's input: text only. Attach, GIF and emoji are shown and
-// always disabled; Enter sends, Shift+Enter breaks the line.
+// The conversation's input: text, with the preview of the first link in it.
+// Attach, GIF and emoji are shown and always disabled; Enter sends,
+// Shift+Enter breaks the line.
 import type { KeyboardEvent } from 'react';
+import { LinkPreviewCard, type LinkPreviewState } from '../../chat';
 import '../../chat/composer/composer.css';
 import { useI18n } from '../../core/i18n';
 
@@ -8,11 +10,12 @@ export interface ConversationComposerProps {
   value: string;
   placeholder: string;
   sending: boolean;
+  linkPreview: LinkPreviewState;
   onChange: (value: string) => void;
   onSend: () => void;
 }
 
-export function ConversationComposer({ value, placeholder, sending, onChange, onSend }: ConversationComposerProps) {
+export function ConversationComposer({ value, placeholder, sending, linkPreview, onChange, onSend }: ConversationComposerProps) {
   const { t } = useI18n();
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
@@ -26,6 +29,16 @@ export function ConversationComposer({ value, placeholder, sending, onChange, on
           +
         </button>
         <div className="composer-main is-chat-main">
+          {(linkPreview.loading || linkPreview.preview) && !linkPreview.isSuppressed ? (
+            <LinkPreviewCard
+              className="is-composer-preview"
+              preview={linkPreview.preview}
+              url={linkPreview.url}
+              loading={linkPreview.loading}
+              dismissible
+              onDismiss={linkPreview.dismissPreview}
+            />
+          ) : null}
           <textarea
             className="composer-input"
             rows={1}

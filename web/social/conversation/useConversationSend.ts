@@ -3,7 +3,8 @@
 // before it is sent. There is no optimistic row: the answer is added, once.
 import { isAxiosError } from 'axios';
 import { useRef, useState } from 'react';
-import { conversationApi } from '../../core/api';
+import { conversationApi, type ConversationMessageBody } from '../../core/api';
+import type { LinkPreview } from '../../core/records';
 import { getApiErrorMessage } from '../../core/i18n';
 import { toast, useConversationStore } from '../../core/stores';
 import type { DirectContact } from '../contacts';
@@ -18,11 +19,17 @@ export interface ConversationSendOptions {
   restoreText: (text: string) => void;
 }
 
+/** The composer's link preview at the moment of sending. */
+export interface SentLinkPreview {
+  preview: LinkPreview | null;
+  dismissed: boolean;
+}
+
 export function useConversationSend(options: ConversationSendOptions) {
   const [sending, setSending] = useState(0);
   const inFlight = useRef(0);
 
-  const send = async (rawText: string): Promise<boolean> => {
+  const send = async (rawText: string, link: SentLinkPreview = { preview: null, dismissed: false }): Promise<boolean> => {
     const text = rawText.trim();
     if (!text || !options.canSend || inFlight.current > 0) return false;
     inFlight.current += 1;
@@ -37,7 +44,10 @@ export function useConversationSend(options: ConversationSendOptions) {
         id = summary.id;
       }
       if (!id) return false;
-      const message = await conversationApi.sendMessage(id, { content: text });
+      const body: ConversationMessageBody = { content: text };
+      if (link.preview && !link.dismissed) body.linkPreview = link.preview;
+      if (link.dismissed) body.suppressLinkPreview = true;
+      const message = await conversationApi.sendMessage(id, body);
       useConversationStore.getState().appendMessage(message);
       return true;
     } catch (error) {
