@@ -10,7 +10,7 @@ import { hasServerPermission, sortRoles } from '../../core/permissions';
 import type { Channel, ChannelCategory, PermissionOverrideInput, Role, Server, ServerMember } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useServerStore } from '../../core/stores';
-import { refreshAfterChange } from '../roles/afterChange';
+import { refreshAfterChange } from '../settings/refreshAfterChange';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { normalizeOverrideRow } from './overrideRules';
 import { PermissionOverridesEditor, type OverrideTargetOption } from './PermissionOverridesEditor';

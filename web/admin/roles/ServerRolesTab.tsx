@@ -12,7 +12,7 @@ import type { Role, Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useServerStore } from '../../core/stores';
 import { usePointerDrag } from '../shared/usePointerDrag';
-import { refreshAfterChange } from './afterChange';
+import { refreshAfterChange } from '../settings/refreshAfterChange';
 import { RoleEditor } from './RoleEditor';
 import { RoleList } from './RoleList';
 import { draftFromRole, type RoleDraft } from './roleDraft';

@@ -34,5 +34,4 @@ export const serverRoles = {
   'serverSettings.roleUpdateFailed': 'The role could not be updated.',
   'serverSettings.roleDeleteFailed': 'The role could not be deleted.',
   'serverSettings.roleReorderFailed': 'The role order could not be updated.',
-  'serverSettings.rolesRefreshFailed': 'The change was saved, but the view could not be refreshed.',
 } satisfies NamespaceMessages<`serverSettings.${string}`>;

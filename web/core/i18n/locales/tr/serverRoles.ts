@@ -34,5 +34,4 @@ export const serverRoles = {
   'serverSettings.roleUpdateFailed': 'Rol güncellenemedi.',
   'serverSettings.roleDeleteFailed': 'Rol silinemedi.',
   'serverSettings.roleReorderFailed': 'Rol sırası güncellenemedi.',
-  'serverSettings.rolesRefreshFailed': 'Değişiklik kaydedildi ama görünüm yenilenemedi.',
 } satisfies SameKeysAs<typeof en>;
