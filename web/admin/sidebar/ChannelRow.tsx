@@ -4,14 +4,17 @@ import { Hash, Volume2 } from 'lucide-react';
 import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/records';
+import { useNotificationStore, useReadStateStore } from '../../core/stores';
 import type { DropPlaceHandlers } from '../layout/useChannelLayoutDrag';
-import type { RowMarks } from './rowMarks';
+import { channelRowMarks } from './rowMarks';
 import { VoiceUserList } from './voice/VoiceUserList';
 import { useVoiceUsersContext } from './voice/VoiceUsersContext';
 
 export interface ChannelRowProps {
   channel: Channel;
-  marks: RowMarks;
+  activeChannelId: string | null;
+  voiceChannelId: string | null;
+  voiceUserCount: number;
   draggable: boolean;
   dropActive: boolean;
   drop: DropPlaceHandlers;
@@ -20,8 +23,21 @@ export interface ChannelRowProps {
   onContextMenu: (event: ReactMouseEvent) => void;
 }
 
-export function ChannelRow({ channel, marks, draggable, dropActive, drop, onPress, onClick, onContextMenu }: ChannelRowProps) {
+export function ChannelRow(props: ChannelRowProps) {
+  const { channel, draggable, dropActive, drop, onPress, onClick, onContextMenu } = props;
   const { t } = useI18n();
+  // Each row follows its own counts: a message counted in one channel redraws
+  // that row alone, not the whole tree.
+  const unreadCount = useReadStateStore((state) => state.counts[channel.id] ?? 0);
+  const mentionCount = useNotificationStore((state) => state.channelTagCounts[channel.id] ?? 0);
+  const marks = channelRowMarks({
+    channel,
+    activeChannelId: props.activeChannelId,
+    voiceChannelId: props.voiceChannelId,
+    unreadCount,
+    mentionCount,
+    voiceUserCount: props.voiceUserCount,
+  });
   const isVoice = channel.type === 'voice';
   const voiceUsers = useVoiceUsersContext();
   // A person dragged onto this row is moved here; the layout drag keeps its own handlers.

@@ -8,7 +8,7 @@ import { CirclePlus, Settings, Trash2 } from 'lucide-react';
 import { useI18n } from '../../core/i18n';
 import type { Channel, ChannelCategory, Server, ServerMember, VoiceParticipant } from '../../core/records';
 import { useAuthStore } from '../../core/session';
-import { useNotificationStore, useReadStateStore, useServerStore, useVoiceStore, useWorkspaceStore } from '../../core/stores';
+import { useReadStateStore, useServerStore, useVoiceStore, useWorkspaceStore } from '../../core/stores';
 import { ServerExitDialog } from '../exit/ServerExitDialog';
 import type { ServerExitMode } from '../permissions';
 import { ServerSettingsModal } from '../settings/ServerSettingsModal';
@@ -69,8 +69,6 @@ export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, o
   const voiceChannelId = useVoiceStore((state) => state.activeChannelId);
   const participants = useVoiceStore((state) => state.channelParticipants ?? noParticipants);
   const liveParticipants = useVoiceStore((state) => state.participants);
-  const unreadCounts = useReadStateStore((state) => state.counts);
-  const mentionCounts = useNotificationStore((state) => state.channelTagCounts);
 
   const categories = useMemo(() => sortByPosition(storedCategories), [storedCategories]);
   const channels = useMemo(() => sortByPosition(storedChannels), [storedChannels]);
@@ -240,8 +238,6 @@ export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, o
             drag={drag}
             activeChannelId={activeChannelId}
             voiceChannelId={voiceChannelId}
-            unreadCounts={unreadCounts}
-            mentionCounts={mentionCounts}
             voiceUserCounts={voiceUserCounts}
             onToggleCategory={(categoryId) => setCollapsed((current) => ({ ...current, [categoryId]: !current[categoryId] }))}
             onSelectChannel={selectChannel}

@@ -7,7 +7,6 @@ import type { Channel, ChannelCategory } from '../../core/records';
 import { buildTopLevelLayout, channelsByCategory, layoutKeys, type LayoutDropTarget, type LayoutItem } from '../layout/channelLayout';
 import type { ChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
 import { ChannelRow } from './ChannelRow';
-import { channelRowMarks } from './rowMarks';
 
 /** What a row's or header's menu is about. */
 export type SidebarEntity =
@@ -23,8 +22,6 @@ export interface ChannelTreeProps {
   drag: ChannelLayoutDrag;
   activeChannelId: string | null;
   voiceChannelId: string | null;
-  unreadCounts: Readonly<Record<string, number>>;
-  mentionCounts: Readonly<Record<string, number>>;
   voiceUserCounts: Readonly<Record<string, number>>;
   onToggleCategory: (categoryId: string) => void;
   onSelectChannel: (channel: Channel) => void;
@@ -52,14 +49,9 @@ export function ChannelTree(props: ChannelTreeProps) {
     <ChannelRow
       key={channel.id}
       channel={channel}
-      marks={channelRowMarks({
-        channel,
-        activeChannelId: props.activeChannelId,
-        voiceChannelId: props.voiceChannelId,
-        unreadCount: props.unreadCounts[channel.id] ?? 0,
-        mentionCount: props.mentionCounts[channel.id] ?? 0,
-        voiceUserCount: props.voiceUserCounts[channel.id] ?? 0,
-      })}
+      activeChannelId={props.activeChannelId}
+      voiceChannelId={props.voiceChannelId}
+      voiceUserCount={props.voiceUserCounts[channel.id] ?? 0}
       draggable={draggable}
       dropActive={drag.highlightKey === key}
       drop={drag.dropPlace(key, target, true)}
