@@ -7,6 +7,8 @@ export default {
   test: {
     include: ['**/*.test.ts'],
     environment: 'node',
+    // Each mode of the web client is built once per run, not once per file.
+    globalSetup: ['./support/buildCache.ts'],
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,

@@ -1,6 +1,6 @@
 // The built web client served over plain HTTP, and Debian's Chromium to open
 // it, for the end-to-end tests that run the client in a real browser.
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -47,9 +47,8 @@ export interface BuildOptions {
   mode?: string;
 }
 
-/** Builds the client for the given API origin into a fresh temporary folder and gives the folder. */
-export async function buildClient(apiOrigin: string, options: BuildOptions = {}): Promise<string> {
-  const outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
+/** Runs Vite into the folder for the given API origin. */
+async function viteBuild(outDir: string, apiOrigin: string, options: BuildOptions): Promise<void> {
   const previous = { api: process.env.VITE_API_ORIGIN, mode: process.env.NODE_ENV };
   process.env.VITE_API_ORIGIN = apiOrigin;
   // The test runner sets NODE_ENV=test, which would give React's development
@@ -69,6 +68,45 @@ export async function buildClient(apiOrigin: string, options: BuildOptions = {})
       else process.env[name] = value;
     }
   }
+}
+
+// Within one run of the suite (see buildCache.ts) each mode is built once, for
+// a stand-in origin that every copy then gets its own service's origin in
+// place of: a build costs far more than a copy, and every file needs one.
+const standInOrigin = 'http://api-origin.quorvel-e2e.invalid';
+const textFile = /\.(js|html|css)$/;
+
+function replaceOrigin(folder: string, apiOrigin: string): void {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) replaceOrigin(path, apiOrigin);
+    else if (textFile.test(entry.name)) {
+      const text = readFileSync(path, 'utf8');
+      if (text.includes(standInOrigin)) writeFileSync(path, text.split(standInOrigin).join(apiOrigin));
+    }
+  }
+}
+
+async function cachedBuild(cacheRoot: string, options: BuildOptions): Promise<string> {
+  const folder = join(cacheRoot, options.mode ?? 'production');
+  if (!existsSync(folder)) {
+    const fresh = mkdtempSync(join(cacheRoot, 'building-'));
+    await viteBuild(fresh, standInOrigin, options);
+    renameSync(fresh, folder);
+  }
+  return folder;
+}
+
+/** Builds the client for the given API origin into a fresh temporary folder and gives the folder. */
+export async function buildClient(apiOrigin: string, options: BuildOptions = {}): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
+  const cacheRoot = process.env.QUORVEL_E2E_BUILD_CACHE;
+  if (!cacheRoot) {
+    await viteBuild(outDir, apiOrigin, options);
+    return outDir;
+  }
+  cpSync(await cachedBuild(cacheRoot, options), outDir, { recursive: true });
+  replaceOrigin(outDir, apiOrigin);
   return outDir;
 }
 

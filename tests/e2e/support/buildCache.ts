@@ -1,0 +1,11 @@
+// Global set-up of the end-to-end run: one folder where each mode's web build
+// is kept for the files of this run (see buildClient), removed at the end.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export default function setup(): () => void {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-builds-'));
+  process.env.QUORVEL_E2E_BUILD_CACHE = folder;
+  return () => rmSync(folder, { recursive: true, force: true });
+}
