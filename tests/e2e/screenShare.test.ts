@@ -2,9 +2,14 @@
 // build's fake media room: the stage of a joined voice channel, a share of the
 // browser's fake display capture playing in the centre, a preset change that
 // restarts it, and a leave that ends it silently.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { silentWav } from './support/tones';
 import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
@@ -28,12 +33,25 @@ let service: RunningService;
 let client: ServedClient;
 let browser: Awaited<ReturnType<typeof launchWithProfile>>;
 let page: Page;
+let scratch = '';
 
 beforeAll(async () => {
   service = await startLocalService();
   client = await buildAndServeClient(service.origin, { mode: 'e2e' });
   // The browser's own fake capture answers getDisplayMedia without a picker.
-  browser = await launchWithProfile({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', '--auto-select-desktop-capture-source=Entire screen'] });
+  // Its fake microphone is silent: the default one beeps, and the own speaking
+  // monitor would take the card's highlight back from the fake room's speakers.
+  scratch = mkdtempSync(join(tmpdir(), 'quorvel-share-'));
+  const silence = join(scratch, 'silence.wav');
+  writeFileSync(silence, silentWav(1));
+  browser = await launchWithProfile({
+    extraArgs: [
+      '--use-fake-ui-for-media-stream',
+      '--use-fake-device-for-media-stream',
+      `--use-file-for-fake-audio-capture=${silence}`,
+      '--auto-select-desktop-capture-source=Entire screen',
+    ],
+  });
   page = browser.page;
 }, 180_000);
 
@@ -41,6 +59,7 @@ afterAll(async () => {
   await browser?.close();
   await client?.close();
   await service?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
 const shareProbe = () => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.screenShare());
@@ -64,20 +83,26 @@ async function useLocale(locale: 'en' | 'tr'): Promise<void> {
   await page.reload();
 }
 
+// The profile card's share button keeps its fixed Turkish label in both languages.
 const texts = {
-  en: { lobby: 'Lobby', share: 'Screen share', start: 'Start stream', settings: 'Stream settings', close: 'Close', leave: 'Leave channel', speaking: 'Speaking' },
+  en: { lobby: 'Lobby', share: 'Ekran paylaşımı', start: 'Start stream', settings: 'Stream settings', close: 'Close', leave: 'Leave channel', speaking: 'Speaking' },
   tr: { lobby: 'Lobby', share: 'Ekran paylaşımı', start: 'Yayını başlat', settings: 'Yayın ayarları', close: 'Kapat', leave: 'Kanaldan ayrıl', speaking: 'Konuşuyor' },
 } as const;
 
-/**
- * Joins the lobby from the sidebar; Bob comes in without a microphone (the
- * fake room's remote tracks are not real ones) and the user speaks.
- */
-async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
+/** Joins the lobby from the sidebar. */
+async function joinLobby(locale: 'en' | 'tr'): Promise<void> {
   await page.locator('.channel-sidebar, aside').getByRole('button', { name: texts[locale].lobby }).first().click();
   await expect
     .poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.voice()))
     .toMatchObject({ activeChannelId: lobby, connecting: false });
+}
+
+/**
+ * Joins the lobby; Bob comes in without a microphone (the fake room's remote
+ * tracks are not real ones) and the user speaks.
+ */
+async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
+  await joinLobby(locale);
   await inRoom(`${roomHandle}.connectRemote(${JSON.stringify(bob)}, { name: 'Bob', microphone: false }); ${roomHandle}.emitActiveSpeakers([${JSON.stringify(alice)}]); null`);
 }
 
@@ -134,16 +159,19 @@ describe('screen share in a real browser', () => {
     await page.locator('.screen-share-modal .modal-actions').getByRole('button', { name: texts.en.close }).click();
     await expect.poll(() => video.evaluate((element: HTMLVideoElement) => !element.paused && element.videoWidth > 0)).toBe(true);
 
-    // Leaving from the view ends the share without a word and forgets the preset.
+    // Leaving from the view ends the share without a word and forgets the preset: the next session starts at 1080p.
     await leaveFromTheView('en');
     share = await shareProbe();
     expect(share.calls.at(-1)).toEqual({ enabled: false, width: undefined, frameRate: undefined });
     expect(share.track).toBeNull();
     await expect(page.locator('.toast-card', { hasText: 'The stream ended.' }).count()).resolves.toBe(0);
     await expect(page.locator('.screen-share-panel').count()).resolves.toBe(0);
+    await joinLobby('en');
     await page.getByRole('button', { name: texts.en.share, exact: true }).click();
     await expect(page.getByText('Selected profile: 1080p • 30 FPS').count()).resolves.toBe(1);
     await page.locator('.screen-share-modal .modal-actions').getByRole('button', { name: texts.en.close }).click();
+    await page.locator('.voice-panel .voice-leave-button').click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.voice().activeChannelId)).toBeNull();
   });
 
   it.each([

@@ -1,7 +1,8 @@
 // Voice between the real shell and a Chromium page through the local media
 // server: Alice in the shell (its engine's fake microphone plays 440 Hz) and Bob
 // in Chromium (1000 Hz) join the same voice channel, and each side's remote
-// audio carries the other's tone. The shell's build talks to
+// audio carries the other's tone. Both send their microphones raw: the noise
+// suppressor removes a steady tone as noise. The shell's build talks to
 // http://127.0.0.1:5080, so the service takes that port.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,7 +12,7 @@ import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningSe
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchShell, portIsFree, type Shell } from './support/shell';
-import { recordRemoteTracks, remoteTone, toneWav } from './support/tones';
+import { recordRemoteTracks, remoteTone, sendMicrophoneRaw, toneWav } from './support/tones';
 import { buildAndServeClient, launchWithProfile, submitSignIn, type ServedClient } from './support/webClient';
 
 const servicePort = 5080;
@@ -73,6 +74,7 @@ describe.runIf(await portIsFree(servicePort))('voice between the real shell and 
     // The shell's page keeps its remote tracks from its next load on.
     await shell.page.send('Page.enable');
     await shell.page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(${recordRemoteTracks.toString()})()` });
+    await shell.page.evaluate(`(${sendMicrophoneRaw.toString()})()`);
     await shell.page.evaluate('location.reload(), true');
     await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, { description: 'the sign-in form', timeoutMs: 30_000 });
     await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', 'alice'));
@@ -81,6 +83,8 @@ describe.runIf(await portIsFree(servicePort))('voice between the real shell and 
     await shell.page.waitFor(clickLobby, { description: 'the Lobby voice channel', timeoutMs: 15_000 });
 
     await page.goto(client.origin);
+    await page.evaluate(sendMicrophoneRaw);
+    await page.reload();
     await submitSignIn(page, fixtureCredentials.bob);
     await page.getByRole('complementary', { name: 'Quorvel Lounge' }).getByRole('button', { name: 'Lobby' }).click();
 

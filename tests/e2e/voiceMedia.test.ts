@@ -1,6 +1,7 @@
 // Voice end to end through the local service's media server: Alice and Bob, in
 // two Chromium browsers whose fake microphones play different tones, join the
-// same voice channel with the real media client. Each page must hear the
+// same voice channel with the real media client, the noise suppressor off (it
+// removes a steady tone as noise). Each page must hear the
 // other's tone on its remote audio (the peak frequency of an analyser), the
 // server's active speakers must follow who talks, muting must silence the tone,
 // a reload must resume the call, a screen share must show its picture on the
@@ -12,7 +13,7 @@ import { join } from 'node:path';
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { remoteTone, recordRemoteTracks, toneWav } from './support/tones';
+import { remoteTone, recordRemoteTracks, sendMicrophoneRaw, toneWav } from './support/tones';
 import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
@@ -96,6 +97,8 @@ beforeAll(async () => {
     pages[who] = browser.page;
     if (process.env.QUORVEL_VOICE_DEBUG) browser.page.on('console', (message) => console.log(`[${who}] ${message.text()}`));
     await browser.page.goto(client.origin);
+    await browser.page.evaluate(sendMicrophoneRaw);
+    await browser.page.reload();
     await submitSignIn(browser.page, fixtureCredentials[who]);
   }
 }, 180_000);
@@ -157,8 +160,8 @@ describe('voice through the local media server', () => {
     await waitFor(() => pages.bob.evaluate(remotePicture), (size) => size.width === 0, 40);
     expect((await pages.bob.evaluate(remotePicture)).width).toBe(0);
 
-    // Bob leaves: Alice's room drops him.
-    await pages.bob.getByRole('button', { name: 'Leave voice' }).click();
+    // Bob leaves from his profile card (its labels are fixed Turkish texts): Alice's room drops him.
+    await pages.bob.getByRole('button', { name: 'Ses kanalından ayrıl' }).click();
     const alone = await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0);
     expect(alone.remoteIdentities).toEqual([]);
     expect((await view('alice')).connectionState).toBe('connected');

@@ -1,7 +1,8 @@
 // Tones for the voice tests: a WAV file a fake microphone plays, a page script
-// that keeps the remote tracks its peer connections receive, and an analyser
-// that finds the strongest frequency of the remote audio. The two page
-// functions run in the page (passed to evaluate, or as their source text).
+// that keeps the remote tracks its peer connections receive, an analyser that
+// finds the strongest frequency of the remote audio, and the setting that lets
+// a tone through. The page functions run in the page (passed to evaluate, or
+// as their source text).
 
 /** A mono 16-bit WAV of a steady sine tone. */
 export function toneWav(frequency: number, seconds: number): Buffer {
@@ -23,6 +24,22 @@ export function toneWav(frequency: number, seconds: number): Buffer {
   header.write('data', 36);
   header.writeUInt32LE(data.length, 40);
   return Buffer.concat([header, data]);
+}
+
+/** A mono 16-bit WAV of silence, for a fake microphone that must not speak. */
+export function silentWav(seconds: number): Buffer {
+  return toneWav(0, seconds);
+}
+
+/**
+ * Turns the noise suppressor off in the stored settings, as the audio settings
+ * tab would; the page applies it on its next load. RNNoise removes a steady
+ * tone as noise, so a tone only comes through a raw microphone.
+ */
+export function sendMicrophoneRaw(): void {
+  const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}') as { state: Record<string, unknown> };
+  stored.state.noiseSuppressionEnabled = false;
+  localStorage.setItem('quorvel-settings', JSON.stringify(stored));
 }
 
 /** Keeps every remote track the page's peer connections receive, for the analyser. */
