@@ -52,7 +52,11 @@ function remotePicture(): Promise<{ width: number; height: number }> {
   });
 }
 
-const view = (who: Who) => pages[who].evaluate(() => (window as unknown as { __voiceProbe: { voice(): VoiceView } }).__voiceProbe.voice());
+// After a reload the probe comes with the voice engine, a moment after the page.
+const view = async (who: Who) => {
+  await pages[who].waitForFunction(() => '__voiceProbe' in window);
+  return pages[who].evaluate(() => (window as unknown as { __voiceProbe: { voice(): VoiceView } }).__voiceProbe.voice());
+};
 
 async function waitFor<T>(read: () => Promise<T>, check: (value: T) => boolean, tries = 60): Promise<T> {
   let value = await read();
