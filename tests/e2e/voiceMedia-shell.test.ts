@@ -32,7 +32,8 @@ const clickLobby = `(() => {
 })()`;
 
 type Tone = { frequency: number; level: number } | null;
-const near = (tone: Tone, frequency: number) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 15;
+// As close as the checks below want: the first moments of a stream can peak a bin off while the receiver's buffer settles.
+const near = (tone: Tone, frequency: number) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 5;
 
 describe.runIf(await portIsFree(servicePort))('voice between the real shell and a browser', () => {
   let service: RunningService;

@@ -133,6 +133,15 @@ async function joinStageWithOthers(page: Page) {
   await person(page, 'Stage', 'Bob').locator('.voice-mini-user-icon.is-muted').waitFor();
 }
 
+/**
+ * Waits for the toasts to go by themselves: at the minimum size they lie over
+ * the people of Stage, hiding their marks, and a right click on someone under
+ * one is retried by scrolling the list, whose late scroll event closes the menu.
+ */
+async function toastsGone(page: Page) {
+  await expect.poll(() => page.locator('.toast-card').count()).toBe(0);
+}
+
 /** One screenshot per window size; `open` opens what is shown again after each resize (a resize closes menus). */
 async function shoot(page: Page, name: string, open?: () => Promise<void>) {
   await page.evaluate(() => document.fonts.ready);
@@ -233,6 +242,7 @@ describe('voice users in a real browser', () => {
     // Bob muted for Alice again, for the pictures: every mark at once.
     await menu(page).getByRole('menuitemcheckbox', { name: 'Mute for me' }).click();
     await page.keyboard.press('Escape');
+    await toastsGone(page);
     await shoot(page, 'voice-users-marks-en');
     await shoot(page, 'voice-users-menu-en', () => openMenuOf(page, 'Stage', 'Bob', 'Move to'));
   });
@@ -246,6 +256,7 @@ describe('voice users in a real browser', () => {
     await menu(page).getByRole('menuitemcheckbox', { name: 'Benim için sustur' }).click();
     await page.locator('.toast-card', { hasText: 'Bob artık sadece sende susturuldu' }).waitFor();
     await page.keyboard.press('Escape');
+    await toastsGone(page);
     await shoot(page, 'voice-users-marks-tr');
     await shoot(page, 'voice-users-menu-tr', () => openMenuOf(page, 'Stage', 'Bob', 'Şuraya taşı'));
     // Lobby is the only other voice channel, offered on the left of the menu near the right edge.

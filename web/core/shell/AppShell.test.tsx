@@ -7,6 +7,7 @@ import { useAuthStore } from '../session';
 import { usePresenceStore, useToastStore } from '../stores';
 import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
 import { AppShell } from './AppShell';
+import { resetSignedInScreens, setSignedInBindings } from './signedInScreens';
 
 const mocks = vi.hoisted(() => ({
   exchangeHandoff: vi.fn(),
@@ -153,6 +154,25 @@ describe('AppShell outside the desktop runtime', () => {
     expect(mocks.removeNotificationHandler).toHaveBeenCalledTimes(registered);
     expect(pushToTalkRelease.mock.calls.length).toBeGreaterThan(releasesBefore);
     expect(screen.getByText('sign-in')).toBeInTheDocument();
+  });
+
+  it('registers push-to-talk with the voice engine that loads with the workspace, not the stand-in before it', async () => {
+    resetSignedInScreens();
+    const register = vi.fn(async () => pushToTalkRelease);
+    // Until the signed-in chunk has loaded, push-to-talk is the core's do-nothing stand-in.
+    bindServices({ registerPushToTalk: async () => () => {} });
+    setSignedInBindings(async () => {
+      await settle(5);
+      bindServices({ registerPushToTalk: register });
+    });
+    renderShell();
+    act(() => useAuthStore.getState().setAuth(alice.user, alice.accessToken, alice.refreshToken));
+    expect(await screen.findByText('workspace')).toBeInTheDocument();
+    await flush();
+    expect(register).toHaveBeenCalledTimes(1);
+    await act(async () => useAuthStore.getState().logout());
+    await flush();
+    expect(pushToTalkRelease).toHaveBeenCalledTimes(1);
   });
 });
 

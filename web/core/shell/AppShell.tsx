@@ -136,18 +136,22 @@ export function AppShell() {
     return setNotificationActionHandler(openNotificationTarget);
   }, [isAuthenticated]);
 
-  // 9. Push-to-talk, while signed in.
+  // 9. Push-to-talk, while signed in. The voice engine binds the registration
+  // when the signed-in chunk loads, which may be after this runs.
   useEffect(() => {
     if (!isAuthenticated) return undefined;
     let current = true;
     let release: (() => void) | null = null;
-    registerPushToTalk().then(
-      (remover) => {
-        if (current) release = remover;
-        else remover();
-      },
-      (error: unknown) => console.warn('[app] push-to-talk registration failed', error),
-    );
+    loadSignedInScreens()
+      .then(() => (current ? registerPushToTalk() : null))
+      .then(
+        (remover) => {
+          if (!remover) return;
+          if (current) release = remover;
+          else remover();
+        },
+        (error: unknown) => console.warn('[app] push-to-talk registration failed', error),
+      );
     return () => {
       current = false;
       release?.();

@@ -26,6 +26,13 @@ export function loadSignedInScreens(): Promise<SignedInModule> {
   return loading;
 }
 
+/** Forgets the bindings and the loaded chunk (tests). */
+export function resetSignedInScreens(): void {
+  bindings = async () => {};
+  loading = null;
+  loaded = null;
+}
+
 // Suspends only while the chunk is on its way: once loaded (the stored
 // session starts loading it during the update gate) the screen draws at once.
 function signedInScreen(pick: (module: SignedInModule) => ComponentType): ComponentType {
