@@ -67,11 +67,11 @@ async function waitFor<T>(read: () => Promise<T>, check: (value: T) => boolean, 
   return value;
 }
 
-/** Waits until the page hears the tone (within a few hertz), or gives what it heard last. */
+/** Waits until the page hears the tone (within the 5 Hz the checks allow), or gives what it heard last. */
 const hears = (who: Who, frequency: number) =>
   waitFor(
     () => pages[who].evaluate(remoteTone),
-    (tone) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 15,
+    (tone) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 5,
     30,
   );
 
