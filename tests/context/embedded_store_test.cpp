@@ -96,6 +96,8 @@ TEST(EmbeddedStore, ThePageHasTheDesignedShapeAndNoInlineScript) {
       R"re(<link rel="icon" type="image/svg\+xml" href="/favicon.svg" />\s*)re"
       R"re(<meta name="viewport" content="width=device-width, initial-scale=1.0" />\s*<title>desktop</title>\s*)re"
       R"re(<script type="module" crossorigin src="(/assets/index-[\w-]+\.js)"></script>\s*)re"
+      // The chunks the main script imports at once (the bundler's runtime), fetched beside it.
+      R"re((?:<link rel="modulepreload" crossorigin href="/assets/[\w-]+\.js">\s*)*)re"
       R"re(<link rel="stylesheet" crossorigin href="(/assets/index-[\w-]+\.css)">\s*)re"
       // The faces of the first screen, preloaded.
       R"re((?:<link rel="preload" href="/assets/[\w-]+\.woff2" as="font" type="font/woff2" crossorigin="">\s*)*</head>\s*)re"
@@ -104,7 +106,7 @@ TEST(EmbeddedStore, ThePageHasTheDesignedShapeAndNoInlineScript) {
   ASSERT_TRUE(std::regex_match(html, m, shape)) << html;
   EXPECT_NE(store().find(m[1].str()), nullptr);
   EXPECT_NE(store().find(m[2].str()), nullptr);
-  const std::regex preload(R"re(<link rel="preload" href="(/assets/[\w-]+\.woff2)")re");
+  const std::regex preload(R"re(<link rel="(?:module)?preload" (?:crossorigin )?href="(/assets/[\w-]+\.(?:woff2|js))")re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), preload); it != std::sregex_iterator(); ++it)
     EXPECT_NE(store().find((*it)[1].str()), nullptr) << (*it)[1].str();
   EXPECT_TRUE(embed::inline_script_findings(html).empty());
