@@ -92,14 +92,14 @@ void end_on_fatal_messages() {
 }
 
 // The argument list Qt and the engine are given.
-std::vector<std::string> toolkit_arguments(const ProcessInfo& process) {
+std::vector<std::string> toolkit_arguments(const ProcessInfo& process, bool has_gpu) {
   // Qt reads its own options (-platform, -display, -style, ...) from this list,
   // and the engine everything after --webEngineArgs, among them programs to run
   // for every renderer: nothing from the command line may reach either. The
   // shell reads --hidden and the link from ProcessInfo itself. The engine flags
   // come after "--webEngineArgs" and are the shell's own choice for the machine.
   std::vector<std::string> arguments{process.argv.empty() ? std::string("quorvel") : process.argv.front()};
-  const std::vector<std::string> flags = engine_flags(machine_has_gpu());
+  const std::vector<std::string> flags = engine_flags(has_gpu);
   if (!flags.empty()) {
     arguments.emplace_back("--webEngineArgs");
     arguments.insert(arguments.end(), flags.begin(), flags.end());
@@ -117,7 +117,11 @@ class QtBackend final : public Backend {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 
-    argv_storage_ = toolkit_arguments(process);
+    const bool has_gpu = machine_has_gpu();
+    // A choice made in the environment (a user's QT_QUICK_BACKEND) stands.
+    if (const char* backend = scene_graph_backend(has_gpu); backend && !std::getenv("QT_QUICK_BACKEND"))
+      setenv("QT_QUICK_BACKEND", backend, 1);
+    argv_storage_ = toolkit_arguments(process, has_gpu);
     for (auto& arg : argv_storage_) argv_.push_back(arg.data());
     argv_.push_back(nullptr);
     argc_ = static_cast<int>(argv_storage_.size());

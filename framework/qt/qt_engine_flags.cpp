@@ -18,4 +18,6 @@ std::vector<std::string> engine_flags(bool has_gpu) {
   return {"--disable-gpu"};
 }
 
+const char* scene_graph_backend(bool has_gpu) { return has_gpu ? nullptr : "software"; }
+
 }  // namespace qv::fw::qt
