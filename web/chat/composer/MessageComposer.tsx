@@ -12,8 +12,8 @@ import { ComposerAttachmentChips } from '../attachments/ComposerAttachmentChips'
 import { AttachmentUploadError, uploadAttachments } from '../attachments/uploadAttachments';
 import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 import { MentionPopover, useMentionComposer } from '../mentions';
-import { LinkPreviewCard } from '../message/LinkPreviewCard';
 import { useLinkPreview } from '../message/useLinkPreview';
+import { ComposerLinkPreview } from './ComposerLinkPreview';
 import { sendTyping } from '../realtime';
 import { channelDraftPlace, storedDraft, useComposerDraftStore } from './draftStore';
 import { replyBarText, replyPreviewText } from './replyPreview';
@@ -237,16 +237,7 @@ function ChannelComposer({
       />
       <div className="composer-main is-chat-main">
         <ComposerAttachmentChips attachments={attachments} busy={busy} onRemove={onAttachmentRemove} />
-        {(linkPreview.loading || linkPreview.preview) && !linkPreview.isSuppressed ? (
-          <LinkPreviewCard
-            className="is-composer-preview"
-            preview={linkPreview.preview}
-            url={linkPreview.url}
-            loading={linkPreview.loading}
-            dismissible
-            onDismiss={linkPreview.dismissPreview}
-          />
-        ) : null}
+        <ComposerLinkPreview linkPreview={linkPreview} />
         {replyTarget ? (
           <div className="composer-reply-bar">
             <div className="composer-reply-copy">

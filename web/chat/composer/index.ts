@@ -1,4 +1,5 @@
 // The composer and what another place's composer can share with it.
+export { ComposerLinkPreview } from './ComposerLinkPreview';
 export { MessageComposer, type MessageComposerProps } from './MessageComposer';
 export { SlashCommandPopover, type SlashCommandPopoverProps } from './SlashCommandPopover';
 export {

@@ -2,7 +2,7 @@
 // Attach, GIF and emoji are shown and always disabled; Enter sends,
 // Shift+Enter breaks the line.
 import type { KeyboardEvent } from 'react';
-import { LinkPreviewCard, type LinkPreviewState } from '../../chat';
+import { ComposerLinkPreview, type LinkPreviewState } from '../../chat';
 import '../../chat/composer/composer.css';
 import { useI18n } from '../../core/i18n';
 
@@ -29,16 +29,7 @@ export function ConversationComposer({ value, placeholder, sending, linkPreview,
           +
         </button>
         <div className="composer-main is-chat-main">
-          {(linkPreview.loading || linkPreview.preview) && !linkPreview.isSuppressed ? (
-            <LinkPreviewCard
-              className="is-composer-preview"
-              preview={linkPreview.preview}
-              url={linkPreview.url}
-              loading={linkPreview.loading}
-              dismissible
-              onDismiss={linkPreview.dismissPreview}
-            />
-          ) : null}
+          <ComposerLinkPreview linkPreview={linkPreview} />
           <textarea
             className="composer-input"
             rows={1}
