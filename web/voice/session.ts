@@ -172,6 +172,8 @@ async function runJoin(
     const canPublishMicrophone = answer.canPublishMicrophone ?? true;
     const canShareScreen = answer.canShareScreen ?? target.scope === 'channel';
 
+    await voiceRuntime.client.prepare?.();
+    if (!stillCurrent()) throw new OvertakenJoin();
     room = voiceRuntime.client.createRoom();
     voiceRuntime.currentRoom = room;
     voice.setRoom(asClientRoom(room));

@@ -1,26 +1,83 @@
-// The one module that imports the media-server client. The engine works on the
-// narrow shapes below, which the client's own classes must satisfy (checked at
-// the end of this file), and which the fake rooms of the tests implement: a
-// renamed or re-typed client API fails the type check on both sides.
-import { ConnectionQuality, ParticipantEvent, Room, RoomEvent, Track, createLocalAudioTrack } from 'livekit-client';
+// The shapes the engine works on, and the client's enum values it uses. The
+// client's classes must satisfy the shapes (checked at the end of this file),
+// and the fake rooms of the tests implement them: a renamed or re-typed client
+// API fails the type check on both sides. Nothing here imports the client's
+// code (only its types), so the engine loads without the library; its values
+// are kept here as the client defines them (a test compares them).
 import type {
   AudioCaptureOptions,
+  ConnectionQuality as ClientConnectionQuality,
   LocalAudioTrack,
   LocalParticipant,
   Participant,
+  ParticipantEvent as ClientParticipantEvent,
   ParticipantEventCallbacks,
   RemoteParticipant,
   RemoteTrack,
   RemoteTrackPublication,
+  Room,
+  RoomEvent as ClientRoomEvent,
   RoomEventCallbacks,
   ScreenShareCaptureOptions,
+  Track as ClientTrack,
   TrackPublication,
   TrackPublishOptions,
 } from 'livekit-client';
 import type { ScreenShareInfo } from '../../core/stores';
 
-export { ConnectionQuality, ParticipantEvent, RoomEvent, Track };
 export type { AudioCaptureOptions, RoomEventCallbacks, ScreenShareCaptureOptions, TrackPublishOptions };
+
+export const RoomEvent = {
+  ActiveSpeakersChanged: 'activeSpeakersChanged' as ClientRoomEvent.ActiveSpeakersChanged,
+  AudioPlaybackStatusChanged: 'audioPlaybackChanged' as ClientRoomEvent.AudioPlaybackStatusChanged,
+  ConnectionQualityChanged: 'connectionQualityChanged' as ClientRoomEvent.ConnectionQualityChanged,
+  Disconnected: 'disconnected' as ClientRoomEvent.Disconnected,
+  LocalTrackPublished: 'localTrackPublished' as ClientRoomEvent.LocalTrackPublished,
+  LocalTrackUnpublished: 'localTrackUnpublished' as ClientRoomEvent.LocalTrackUnpublished,
+  ParticipantConnected: 'participantConnected' as ClientRoomEvent.ParticipantConnected,
+  ParticipantDisconnected: 'participantDisconnected' as ClientRoomEvent.ParticipantDisconnected,
+  TrackMuted: 'trackMuted' as ClientRoomEvent.TrackMuted,
+  TrackPublished: 'trackPublished' as ClientRoomEvent.TrackPublished,
+  TrackSubscribed: 'trackSubscribed' as ClientRoomEvent.TrackSubscribed,
+  TrackUnmuted: 'trackUnmuted' as ClientRoomEvent.TrackUnmuted,
+  TrackUnpublished: 'trackUnpublished' as ClientRoomEvent.TrackUnpublished,
+  TrackUnsubscribed: 'trackUnsubscribed' as ClientRoomEvent.TrackUnsubscribed,
+} as const;
+
+export const ParticipantEvent = {
+  IsSpeakingChanged: 'isSpeakingChanged' as ClientParticipantEvent.IsSpeakingChanged,
+  TrackMuted: 'trackMuted' as ClientParticipantEvent.TrackMuted,
+  TrackUnmuted: 'trackUnmuted' as ClientParticipantEvent.TrackUnmuted,
+} as const;
+
+export const ConnectionQuality = {
+  Excellent: 'excellent' as ClientConnectionQuality.Excellent,
+  Good: 'good' as ClientConnectionQuality.Good,
+  Poor: 'poor' as ClientConnectionQuality.Poor,
+  Lost: 'lost' as ClientConnectionQuality.Lost,
+  Unknown: 'unknown' as ClientConnectionQuality.Unknown,
+} as const;
+
+export const Track = {
+  Source: {
+    Microphone: 'microphone' as ClientTrack.Source.Microphone,
+    ScreenShare: 'screen_share' as ClientTrack.Source.ScreenShare,
+    ScreenShareAudio: 'screen_share_audio' as ClientTrack.Source.ScreenShareAudio,
+  },
+  Kind: {
+    Audio: 'audio' as ClientTrack.Kind.Audio,
+    Video: 'video' as ClientTrack.Kind.Video,
+  },
+} as const;
+// The enums' types, under the names the client gives them.
+export type RoomEvent = ClientRoomEvent;
+export type ParticipantEvent = ClientParticipantEvent;
+export type ConnectionQuality = ClientConnectionQuality;
+// eslint-disable-next-line @typescript-eslint/no-namespace
+export declare namespace Track {
+  type Source = ClientTrack.Source;
+  type Kind = ClientTrack.Kind;
+}
 
 /** A remote track as the engine plays it. */
 export type MediaRemoteTrack = Pick<RemoteTrack, 'attach' | 'detach' | 'mediaStreamTrack' | 'kind' | 'source'>;
@@ -87,6 +144,8 @@ export interface MediaRoom extends Pick<Room, 'connect' | 'disconnect' | 'startA
 
 /** The client's constructors, replaceable as one (tests and the e2e build hand in fakes). */
 export interface MediaClient {
+  /** Loads what rooms are made of; a join awaits it before `createRoom`. */
+  prepare?(): Promise<void>;
   createRoom(): MediaRoom;
   createLocalAudioTrack(options: AudioCaptureOptions): Promise<MediaLocalAudioTrack>;
 }
@@ -96,11 +155,6 @@ export interface MediaClient {
  * dynacast pauses layers nobody watches.
  */
 export const roomOptions = { dynacast: true, webAudioMix: true } as const;
-
-export const livekitClient: MediaClient = {
-  createRoom: () => new Room(roomOptions),
-  createLocalAudioTrack: (options) => createLocalAudioTrack(options),
-};
 
 /**
  * The room as the voice store keeps it: the store is typed with the client's own

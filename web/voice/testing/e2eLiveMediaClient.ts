@@ -2,7 +2,8 @@
 // media server, with its room shown to a browser test as `window.__voiceProbe`.
 // Only that build contains this module (vite.config.ts).
 import { useVoiceStore } from '../../core/stores';
-import { livekitClient, type MediaClient } from '../media/livekit';
+import type { MediaClient } from '../media/livekit';
+import { livekitClient } from '../media/livekitClient';
 
 export interface LiveVoiceProbe {
   voice(): {
