@@ -16,6 +16,7 @@ import { ModerationTab } from './moderation/ModerationTab';
 import { ServerPermissionsTab } from '../overrides/ServerPermissionsTab';
 import { ServerRolesTab } from '../roles/ServerRolesTab';
 import '../admin.css';
+import '../../assets/settingsDialog.css';
 import './settings.css';
 
 export interface ServerSettingsModalProps {

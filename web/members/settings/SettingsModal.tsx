@@ -9,6 +9,7 @@ import { AudioSettingsSlot } from './AudioSettingsSlot';
 import { ProfileSettingsTab } from './ProfileSettingsTab';
 import { ServerNotificationSettingsTab } from './ServerNotificationSettingsTab';
 import { availableTab, defaultSettingsTab, navigationTabs, type SettingsTab } from './settingsTabs';
+import '../../assets/settingsDialog.css';
 import './settings.css';
 
 export interface SettingsModalProps {

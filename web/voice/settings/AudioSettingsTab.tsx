@@ -8,6 +8,7 @@ import { resetPushToTalkShortcut } from '../pushToTalk';
 import { captureShortcut, formatShortcutLabel } from '../shortcutCapture';
 import { refreshAudioDevices, type AudioDeviceLists } from './audioDevices';
 import { MicTestMeter } from './MicTestMeter';
+import { ToggleSwitch } from '../../members/settings/ToggleSwitch';
 import './audioSettings.css';
 
 /** The test's own microphone request may have granted the labels meanwhile. */
@@ -250,15 +251,11 @@ export function AudioSettingsTab() {
               <strong>{t('settings.audio.noiseSuppressionTitle')}</strong>
               <span>{t('settings.audio.noiseSuppressionSubtitle')}</span>
             </div>
-            <button
-              type="button"
-              className={`toggle-switch${settings.noiseSuppressionEnabled ? ' is-on' : ''}`}
-              aria-label={t('settings.audio.noiseSuppressionTitle')}
-              aria-pressed={settings.noiseSuppressionEnabled}
-              onClick={() => settings.setNoiseSuppressionEnabled(!settings.noiseSuppressionEnabled)}
-            >
-              <span className="toggle-switch-thumb" style={{ transform: settings.noiseSuppressionEnabled ? 'translateX(22px)' : 'translateX(0)' }} />
-            </button>
+            <ToggleSwitch
+              on={settings.noiseSuppressionEnabled}
+              label={t('settings.audio.noiseSuppressionTitle')}
+              onToggle={() => settings.setNoiseSuppressionEnabled(!settings.noiseSuppressionEnabled)}
+            />
           </div>
         </section>
       </div>
