@@ -104,5 +104,6 @@ else
   record release-build 0 1
 fi
 
+node scripts/lib/failures.js "$RESULTS"
 echo "$total_passed passed, $total_failed failed"
 [ "$total_failed" -eq 0 ]
