@@ -367,7 +367,8 @@ SniHost::SniHost(const std::string& bus_address) {
 
 fw::Json SniHost::request(const fw::Json& command) {
   if (!process_->write_line(fw::dump_json(command))) return {{"ok", false}, {"error", "the host is gone"}};
-  auto line = process_->read_line(30s);
+  // Longer than the host's own call timeout, so its error text is what we see.
+  auto line = process_->read_line(60s);
   if (!line) return {{"ok", false}, {"error", "the host did not answer"}};
   auto answer = fw::Json::parse(*line, nullptr, false);
   if (!answer.is_object()) return {{"ok", false}, {"error", "unreadable answer: " + *line}};
@@ -389,10 +390,8 @@ bool SniHost::activate() { return request({{"cmd", "activate"}}).value("ok", fal
 
 fw::Json SniHost::menu() { return request({{"cmd", "menu"}}); }
 
-std::optional<int> SniHost::click_menu_item(const std::string& label) {
-  auto answer = request({{"cmd", "click"}, {"label", label}});
-  if (!answer.value("ok", false)) return std::nullopt;
-  return answer["id"].get<int>();
+fw::Json SniHost::click_menu_item(const std::string& label) {
+  return request({{"cmd", "click"}, {"label", label}});
 }
 
 // ---- the program ----

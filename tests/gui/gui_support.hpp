@@ -142,8 +142,8 @@ class SniHost {
   bool activate();
   fw::Json menu();
   // Finds the menu entry labelled `label` in the item's exported menu and clicks
-  // it as a host would; returns its dbusmenu id, or nullopt if there is none.
-  std::optional<int> click_menu_item(const std::string& label);
+  // it as a host would; answers {"ok": true, "id": <its dbusmenu id>}, or the error.
+  fw::Json click_menu_item(const std::string& label);
 
  private:
   std::unique_ptr<Child> process_;

@@ -31,7 +31,9 @@ WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_IFACE = "org.kde.StatusNotifierItem"
 MENU_IFACE = "com.canonical.dbusmenu"
 PROPS_IFACE = "org.freedesktop.DBus.Properties"
-CALL_TIMEOUT = 10.0
+# A program still starting its web engine may answer late on a loaded machine;
+# a host waits as long as the bus's own default before giving up.
+CALL_TIMEOUT = 25.0
 
 # Qt reads the watcher's properties through QDBusInterface, which only knows what
 # the introspection data declares; dbus-python's own introspection leaves them out.

@@ -95,7 +95,8 @@ TEST_F(TrayOverDbus, HiddenWithAHostShowsNoWindowUntilTheIconIsClicked) {
 
 TEST_F(TrayOverDbus, QuitFromTheMenuEndsWithZeroWhileHidden) {
   start({"--hidden"});
-  ASSERT_TRUE(host->click_menu_item("Uygulamayı kapat").has_value());
+  auto clicked = host->click_menu_item("Uygulamayı kapat");
+  ASSERT_TRUE(clicked.value("ok", false)) << clicked << "\n" << app->output_tail();
   EXPECT_EQ(app->process().wait_exit(kChangeTimeout), 0)
       << app->process().describe_end() << "\n" << app->output_tail();
 }
