@@ -124,6 +124,11 @@ const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: We
 
 const failurePrefix = (method: string) => `Failed to invoke '${method}' due to an error on the server.`;
 
+/** Who types, as both typing events name them. */
+function typist(user: UserRecord) {
+  return { userId: user.id, username: user.username, displayName: user.displayName };
+}
+
 interface LiveConnection {
   id: string;
   user: UserRecord;
@@ -185,12 +190,7 @@ export class ChatHub {
       StartTyping: (connection, args) => {
         const channelId = this.idArgument('StartTyping', args);
         if (!this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)) throw new HubError('You cannot type in this channel.');
-        this.emitToOthers(connection, groupName.channel(channelId), 'TypingStarted', {
-          channelId,
-          userId: connection.user.id,
-          username: connection.user.username,
-          displayName: connection.user.displayName,
-        });
+        this.emitToOthers(connection, groupName.channel(channelId), 'TypingStarted', { channelId, ...typist(connection.user) });
         return undefined;
       },
       StartConversationTyping: (connection, args) => {
@@ -198,12 +198,7 @@ export class ChatHub {
         if (!this.access.mayJoinConversation(this.core.state, connection.user.id, conversationId)) {
           throw new HubError('You cannot type in this conversation.');
         }
-        this.emitToOthers(connection, groupName.conversation(conversationId), 'ConversationTypingStarted', {
-          conversationId,
-          userId: connection.user.id,
-          username: connection.user.username,
-          displayName: connection.user.displayName,
-        });
+        this.emitToOthers(connection, groupName.conversation(conversationId), 'ConversationTypingStarted', { conversationId, ...typist(connection.user) });
         return undefined;
       },
       Ping: (_connection, args) => {
