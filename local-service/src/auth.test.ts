@@ -1,18 +1,8 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fixtureCredentials } from './fixtures.js';
-import { startLocalService } from './server.js';
-import type { RunningService } from './server.js';
-import { jsonClient } from './testing.js';
+import { useLocalService } from './testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(() => service.control.reset());
+const { call } = useLocalService({ signIn: [] });
 
 async function currentAgreements() {
   const { body } = await call('GET', '/api/legal/catalog');

@@ -1,25 +1,14 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fixtureCredentials } from './fixtures.js';
 import { handlers } from './routes/index.js';
 import { routeTable } from './routes/table.js';
 import { pathShape } from './router.js';
 import { startLocalService } from './server.js';
-import type { RunningService } from './server.js';
-import { jsonClient } from './testing.js';
+import { jsonClient, tokenOf, useLocalService, type Who } from './testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(() => call('POST', '/__test__/reset'));
-
-async function token(who: keyof typeof fixtureCredentials = 'alice'): Promise<string> {
-  return (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-}
+const local = useLocalService({ signIn: [] });
+const { call } = local;
+const token = (who: Who = 'alice') => tokenOf(call, who);
 
 describe('reset and seed', () => {
   it('reset forgets registered accounts and brings back the fixtures', async () => {
@@ -185,7 +174,7 @@ describe('routing', () => {
   });
 
   it('refuses a body that is not JSON', async () => {
-    const raw = await fetch(`${service.origin}/api/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{nope' });
+    const raw = await fetch(`${local.service.origin}/api/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{nope' });
     expect(raw.status).toBe(400);
     expect(((await raw.json()) as { code: string }).code).toBe('request.invalid_json');
   });
@@ -202,7 +191,7 @@ describe('CORS', () => {
   it.each(['quorvel-app://localhost', 'http://quorvel.localhost', 'http://localhost:5173', 'http://127.0.0.1:4173'])(
     'echoes the allowed origin %s with credentials, also on preflight',
     async (origin) => {
-      const preflight = await fetch(`${service.origin}/api/servers`, {
+      const preflight = await fetch(`${local.service.origin}/api/servers`, {
         method: 'OPTIONS',
         headers: { Origin: origin, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' },
       });

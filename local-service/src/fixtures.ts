@@ -92,6 +92,14 @@ export const fixtureIds = {
     lounge: '8a2b3c4d-5e6f-4a7b-9c8d-1e2f3a4b5c01',
     studyHall: '8a2b3c4d-5e6f-4a7b-9c8d-1e2f3a4b5c02',
   },
+  loungeRoles: {
+    everyone: '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d01',
+    moderator: '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d02',
+  },
+  loungeCategories: {
+    chat: 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01',
+    voice: 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02',
+  },
 } as const;
 
 /** Demo accounts; the passwords are for the local double only. */
@@ -104,6 +112,8 @@ export const fixtureCredentials = {
 
 const u = fixtureIds.users;
 const s = fixtureIds.servers;
+const roles = fixtureIds.loungeRoles;
+const categories = fixtureIds.loungeCategories;
 
 export function demoFixtures(): FixtureSet {
   return {
@@ -119,9 +129,9 @@ export function demoFixtures(): FixtureSet {
         name: 'Quorvel Lounge',
         ownerId: u.alice,
         roles: [
-          { id: '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d01', name: '@everyone', position: 0, colorHex: null, isSystemDefault: true, permissions: defaultMemberPermissions },
+          { id: roles.everyone, name: '@everyone', position: 0, colorHex: null, isSystemDefault: true, permissions: defaultMemberPermissions },
           {
-            id: '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d02',
+            id: roles.moderator,
             name: 'Moderator',
             position: 1,
             colorHex: '#7bd3ff',
@@ -132,13 +142,13 @@ export function demoFixtures(): FixtureSet {
         ],
         members: [
           { userId: u.alice },
-          { userId: u.bob, roleIds: ['9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d02'] },
+          { userId: u.bob, roleIds: [roles.moderator] },
           { userId: u.carol, nickname: 'Caz' },
         ],
         channels: [{ id: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01', name: 'welcome', type: 'text', topic: 'Start here: rules and news.', position: 0 }],
         categories: [
           {
-            id: 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01',
+            id: categories.chat,
             name: 'Chat',
             position: 1,
             channels: [
@@ -148,7 +158,7 @@ export function demoFixtures(): FixtureSet {
             ],
           },
           {
-            id: 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02',
+            id: categories.voice,
             name: 'Voice',
             position: 2,
             channels: [{ id: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04', name: 'Lobby', type: 'voice', position: 0 }],

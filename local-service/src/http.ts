@@ -2,6 +2,16 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 
 export type HttpMethod = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
 
+/** A request's raw path (percent-encoding kept) and its query. */
+export function splitUrl(req: IncomingMessage): { path: string; query: URLSearchParams } {
+  const rawUrl = req.url ?? '/';
+  const queryStart = rawUrl.indexOf('?');
+  return {
+    path: queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart),
+    query: new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1)),
+  };
+}
+
 /** An error answer in the service's body shape: {code, message, metadata?}. */
 export class ApiError extends Error {
   constructor(

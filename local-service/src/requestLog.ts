@@ -1,3 +1,5 @@
+import type { IncomingMessage } from 'node:http';
+
 export interface LoggedRequest {
   seq: number;
   /** Service time (ms) when the request arrived. */
@@ -24,9 +26,37 @@ export interface RequestFilter {
   route?: string;
 }
 
+/** What the log knows of a request when it arrives, besides its headers. */
+export interface Arrival {
+  at: number;
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  body?: unknown;
+  route: string | null;
+  params?: Record<string, string>;
+}
+
 export class RequestLog {
   private entries: LoggedRequest[] = [];
   private seq = 0;
+
+  /** Logs a request as it arrives, with its bearer and origin; its answer fills in the status. */
+  arrived(req: IncomingMessage, arrival: Arrival): LoggedRequest {
+    return this.add({
+      at: arrival.at,
+      method: arrival.method,
+      path: arrival.path,
+      query: arrival.query,
+      body: arrival.body,
+      authorization: req.headers.authorization ?? null,
+      origin: req.headers.origin ?? null,
+      route: arrival.route,
+      params: arrival.params ?? {},
+      status: null,
+      injected: false,
+    });
+  }
 
   add(entry: Omit<LoggedRequest, 'seq'>): LoggedRequest {
     this.seq += 1;

@@ -9,7 +9,7 @@ import { applyCors } from './cors.js';
 import { FailureQueue } from './failures.js';
 import { demoFixtures } from './fixtures.js';
 import type { FixtureSet } from './fixtures.js';
-import { ApiError, parseJsonBody, readBody, send } from './http.js';
+import { ApiError, parseJsonBody, readBody, send, splitUrl } from './http.js';
 import type { HttpMethod, Reply } from './http.js';
 import { RequestLog } from './requestLog.js';
 import { compilePath, matchPath, specificity, splitPath } from './router.js';
@@ -75,10 +75,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
   return async (req: IncomingMessage, res: ServerResponse): Promise<void> => {
     if (applyCors(req, res, core.settings.extraAllowedOrigins)) return;
     const method = (req.method ?? 'GET').toUpperCase();
-    const rawUrl = req.url ?? '/';
-    const queryStart = rawUrl.indexOf('?');
-    const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
-    const query = new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1));
+    const { path, query } = splitUrl(req);
 
     if (media?.handleHttp(req, res, path)) return;
 
@@ -126,19 +123,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
 
     const segments = splitPath(path);
     const { route, params, pathMatched } = findRoute(method, segments);
-    const entry = core.log.add({
-      at: core.clock.nowMs(),
-      method,
-      path,
-      query: Object.fromEntries(query),
-      body,
-      authorization: req.headers.authorization ?? null,
-      origin: req.headers.origin ?? null,
-      route: route?.path ?? null,
-      params,
-      status: null,
-      injected: false,
-    });
+    const entry = core.log.arrived(req, { at: core.clock.nowMs(), method, path, query: Object.fromEntries(query), body, route: route?.path ?? null, params });
 
     const rule = core.failures.take(method, path);
     if (rule) {

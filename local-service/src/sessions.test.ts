@@ -1,20 +1,12 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fixtureCredentials, fixtureIds } from './fixtures.js';
 import { startLocalService } from './server.js';
-import type { RunningService } from './server.js';
-import { jsonClient } from './testing.js';
+import { jsonClient, useLocalService, type Who } from './testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
+const local = useLocalService({ start: { signingSecret: 'test-secret' }, signIn: [] });
+const { call } = local;
 
-beforeAll(async () => {
-  service = await startLocalService({ signingSecret: 'test-secret' });
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(() => service.control.reset());
-
-async function signIn(who: keyof typeof fixtureCredentials = 'alice') {
+async function signIn(who: Who = 'alice') {
   const answer = await call('POST', '/api/auth/login', { body: fixtureCredentials[who] });
   expect(answer.status).toBe(200);
   return answer.body as { accessToken: string; refreshToken: string; user: { id: string } };
@@ -26,7 +18,7 @@ function payloadOf(token: string): { sub: string; exp: number; iat: number } {
 
 describe('access tokens', () => {
   it('carry the user and an expiry one lifetime after issue', async () => {
-    service.control.setTokenLifetimes({ accessTokenTtlSeconds: 120 });
+    local.service.control.setTokenLifetimes({ accessTokenTtlSeconds: 120 });
     const { accessToken, user } = await signIn();
     const payload = payloadOf(accessToken);
     expect(payload.sub).toBe(user.id);
@@ -34,11 +26,11 @@ describe('access tokens', () => {
   });
 
   it('are refused once the service clock passes their expiry', async () => {
-    service.control.setTokenLifetimes({ accessTokenTtlSeconds: 60 });
+    local.service.control.setTokenLifetimes({ accessTokenTtlSeconds: 60 });
     const { accessToken } = await signIn();
     expect((await call('GET', '/api/servers', { token: accessToken })).status).toBe(200);
 
-    service.control.advanceClock(61);
+    local.service.control.advanceClock(61);
     const expired = await call('GET', '/api/servers', { token: accessToken });
     expect(expired.status).toBe(401);
     expect(expired.body.code).toBe('auth.authentication_required');
@@ -92,9 +84,9 @@ describe('refresh tokens', () => {
   });
 
   it('expire with their own lifetime', async () => {
-    service.control.setTokenLifetimes({ refreshTokenTtlSeconds: 3600 });
+    local.service.control.setTokenLifetimes({ refreshTokenTtlSeconds: 3600 });
     const { refreshToken } = await signIn();
-    service.control.advanceClock(3601);
+    local.service.control.advanceClock(3601);
     expect((await call('POST', '/api/auth/refresh', { body: { token: refreshToken } })).status).toBe(401);
   });
 
@@ -110,7 +102,7 @@ describe('refresh tokens', () => {
 
 describe('handoff codes', () => {
   it('sign in once, then are spent', async () => {
-    const code = service.control.createHandoffCode(fixtureIds.users.bob);
+    const code = local.service.control.createHandoffCode(fixtureIds.users.bob);
     const first = await call('POST', '/api/auth/handoff/exchange', { body: { code } });
     expect(first.status).toBe(200);
     expect(first.body.user.username).toBe('bob');
@@ -120,8 +112,8 @@ describe('handoff codes', () => {
   });
 
   it('expire', async () => {
-    const code = service.control.createHandoffCode(fixtureIds.users.bob);
-    service.control.advanceClock(5 * 60 + 1);
+    const code = local.service.control.createHandoffCode(fixtureIds.users.bob);
+    local.service.control.advanceClock(5 * 60 + 1);
     expect((await call('POST', '/api/auth/handoff/exchange', { body: { code } })).body.code).toBe('auth.handoff_code_invalid');
   });
 
@@ -137,7 +129,7 @@ describe('platform-wide ban', () => {
     ['code-only', 'Access denied.'],
   ] as const)('answers 403 auth.platform_banned worded %s to every signed-in request, refresh and sign-in', async (wording, message) => {
     const { accessToken, refreshToken } = await signIn('carol');
-    service.control.banUser(fixtureIds.users.carol, wording);
+    local.service.control.banUser(fixtureIds.users.carol, wording);
     for (const answer of [
       await call('GET', '/api/servers', { token: accessToken }),
       await call('POST', '/api/auth/refresh', { body: { token: refreshToken } }),
@@ -146,7 +138,7 @@ describe('platform-wide ban', () => {
       expect(answer.status).toBe(403);
       expect(answer.body).toEqual({ code: 'auth.platform_banned', message });
     }
-    service.control.unbanUser(fixtureIds.users.carol);
+    local.service.control.unbanUser(fixtureIds.users.carol);
     expect((await call('GET', '/api/servers', { token: accessToken })).status).toBe(200);
   });
 });

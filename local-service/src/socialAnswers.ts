@@ -19,6 +19,14 @@ export function memberServer(ctx: RequestContext): ServerRecord {
   return server;
 }
 
+/** The route's server, when the caller belongs to it and holds one of the permissions; 403 with the code otherwise. */
+export function permittedServer(ctx: RequestContext, permissions: readonly Permission[], code: string, message: string): ServerRecord {
+  const server = memberServer(ctx);
+  const granted = serverPermissions(ctx.core.state, server, me(ctx).id);
+  if (!permissions.some((permission) => granted.includes(permission))) throw new ApiError(403, code, message);
+  return server;
+}
+
 /** The route's text channel, when the caller may read its history. */
 export function readableChannel(ctx: RequestContext): ChannelRecord {
   const state = ctx.core.state;

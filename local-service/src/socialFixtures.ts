@@ -20,6 +20,7 @@ export const socialFixtureIds = {
     lobby: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04',
     archive: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e05',
     homework: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11',
+    quietRoom: 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e12',
   },
   /** The demo's #general history: this many messages, oldest first. */
   generalMessageCount: 75,

@@ -1,21 +1,12 @@
 import { createHash, createPublicKey, verify } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startLocalService } from './server.js';
-import type { RunningService } from './server.js';
+import { describe, expect, it } from 'vitest';
+import { useLocalService } from './testing.js';
 
-let service: RunningService;
-
-beforeAll(async () => {
-  service = await startLocalService();
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await fetch(`${service.origin}/__test__/reset`, { method: 'POST' });
-});
+const local = useLocalService({ signIn: [] });
 
 const offer = (body: unknown) =>
-  fetch(`${service.origin}/__test__/updates`, {
+  fetch(`${local.service.origin}/__test__/updates`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
@@ -29,7 +20,7 @@ interface Manifest {
 }
 
 async function manifest(): Promise<Manifest> {
-  const res = await fetch(`${service.origin}/downloads/desktop/latest.json`);
+  const res = await fetch(`${local.service.origin}/downloads/desktop/latest.json`);
   expect(res.status).toBe(200);
   return (await res.json()) as Manifest;
 }
@@ -79,7 +70,7 @@ describe('the desktop update endpoint', () => {
     const bytes = Buffer.from(await (await fetch(entry.url)).arrayBuffer());
     expect(verifies(bytes, entry.signature)).toBe(false);
     expect((await offer({ failDownload: 200 })).status).toBe(400);
-    await fetch(`${service.origin}/__test__/reset`, { method: 'POST' });
+    await fetch(`${local.service.origin}/__test__/reset`, { method: 'POST' });
     expect((await manifest()).version).toBe('0.1.5');
   });
 });

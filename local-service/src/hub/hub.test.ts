@@ -1,49 +1,29 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient } from '../testing.js';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import { socialFixtureIds } from '../socialFixtures.js';
 import { socialOf } from '../socialState.js';
 import { addFixtureServer, addFixtureUser, emptyState } from '../state.js';
+import { tokenOf, useLocalService, type Who } from '../testing.js';
 import { stateAccess } from './access.js';
 import type { Audience, ChatHub } from './hub.js';
 import { formatRecord, parseRecords } from './protocol.js';
-import { negotiate, openSocket, RawHubClient } from './testing.js';
+import { negotiate, openSocket } from './testing.js';
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
-const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
-const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
-const conversation = '5a5a5a5a-1b1b-4c4c-8d8d-000000000001';
+const { general, homework } = socialFixtureIds.channels;
+const conversation = socialFixtureIds.conversations.aliceBob;
 
-let service: RunningService;
+// Every connection signs in afresh, as a client does.
+const local = useLocalService({ start: { hub: { keepAliveIntervalMs: 100 } }, signIn: [] });
+const { call, hub: connect } = local;
+const token = (who: Who) => tokenOf(call, who);
 let hub: ChatHub;
 let origin: string;
-let call: ReturnType<typeof jsonClient>;
-const clients: RawHubClient[] = [];
 
-beforeAll(async () => {
-  service = await startLocalService({ hub: { keepAliveIntervalMs: 100 } });
-  ({ hub, origin } = service);
-  call = jsonClient(service);
+beforeAll(() => {
+  ({ hub, origin } = local.service);
 });
-
-afterAll(() => service.stop());
-
-afterEach(() => {
-  for (const client of clients.splice(0)) client.close();
-  service.control.reset();
-});
-
-async function token(who: keyof typeof fixtureCredentials): Promise<string> {
-  return (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-}
-
-async function connect(who: keyof typeof fixtureCredentials): Promise<RawHubClient> {
-  const client = await RawHubClient.connect(origin, await token(who));
-  clients.push(client);
-  return client;
-}
 
 describe('framing', () => {
   it.each([
@@ -79,7 +59,7 @@ describe('negotiate', () => {
       'an expired token',
       async () => {
         const access = await token('alice');
-        service.control.advanceClock(16 * 60);
+        local.service.control.advanceClock(16 * 60);
         return access;
       },
     ],
@@ -91,7 +71,7 @@ describe('negotiate', () => {
 
   it('refuses a platform-banned user with 403', async () => {
     const access = await token('alice');
-    service.control.banUser(alice);
+    local.service.control.banUser(alice);
     expect((await negotiate(origin, access)).status).toBe(403);
   });
 });
@@ -118,18 +98,14 @@ describe('socket', () => {
   });
 
   it('answers a handshake for another protocol with an error and closes', async () => {
-    const access = await token('alice');
-    const client = await RawHubClient.connect(origin, access, { handshake: false });
-    clients.push(client);
+    const client = await connect('alice', { handshake: false });
     client.sendRaw(formatRecord({ protocol: 'messagepack', version: 1 }));
     expect(await client.next()).toEqual({ error: expect.stringContaining('messagepack') });
     await client.waitClosed();
   });
 
   it('takes records that arrive in the same frame as the handshake', async () => {
-    const access = await token('alice');
-    const client = await RawHubClient.connect(origin, access, { handshake: false });
-    clients.push(client);
+    const client = await connect('alice', { handshake: false });
     client.sendRaw(formatRecord({ protocol: 'json', version: 1 }) + formatRecord({ type: 1, invocationId: '7', target: 'Ping', arguments: [] }));
     expect(await client.next()).toEqual({});
     expect(await client.next()).toEqual({ type: 3, invocationId: '7' });
@@ -282,7 +258,7 @@ describe('events', () => {
 
   it('raised by a route reach each named user once, even when named twice', async () => {
     const clientsInPlay = [await connect('alice'), await connect('bob'), await connect('carol')];
-    service.core.publish('FriendRequestReceived', { id: 'x' }, { userIds: [alice, bob, alice] });
+    local.service.core.publish('FriendRequestReceived', { id: 'x' }, { userIds: [alice, bob, alice] });
     for (const client of clientsInPlay) await client.invoke('Ping');
     expect(clientsInPlay.map((client) => client.events('FriendRequestReceived').length)).toEqual([1, 1, 0]);
   });
@@ -358,7 +334,7 @@ describe('control routes', () => {
     const { connectionToken } = (await negotiate(origin, access)).body;
     await call('POST', '/__test__/fail-next', { body: { path: '/hubs/chat', status: 500 } });
     await expect(openSocket(origin, connectionToken, access)).rejects.toThrow('upgrade answered 500');
-    expect(service.control.requests({ path: '/hubs/chat' })).toEqual([expect.objectContaining({ status: 500, query: expect.objectContaining({ access_token: '[redacted]' }) })]);
+    expect(local.service.control.requests({ path: '/hubs/chat' })).toEqual([expect.objectContaining({ status: 500, query: expect.objectContaining({ access_token: '[redacted]' }) })]);
   });
 
   it('a reset cuts every connection', async () => {

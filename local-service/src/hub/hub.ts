@@ -4,7 +4,7 @@ import type { Duplex } from 'node:stream';
 import WebSocket from 'ws';
 import type { WebSocketServer } from 'ws';
 import type { ServiceCore } from '../core.js';
-import { ApiError } from '../http.js';
+import { ApiError, splitUrl } from '../http.js';
 import type { Reply } from '../http.js';
 import { platformBanError } from '../sessions.js';
 import type { UserRecord } from '../state.js';
@@ -124,6 +124,11 @@ const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: We
 
 const failurePrefix = (method: string) => `Failed to invoke '${method}' due to an error on the server.`;
 
+/** Who types, as both typing events name them. */
+function typist(user: UserRecord) {
+  return { userId: user.id, username: user.username, displayName: user.displayName };
+}
+
 interface LiveConnection {
   id: string;
   user: UserRecord;
@@ -185,12 +190,7 @@ export class ChatHub {
       StartTyping: (connection, args) => {
         const channelId = this.idArgument('StartTyping', args);
         if (!this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)) throw new HubError('You cannot type in this channel.');
-        this.emitToOthers(connection, groupName.channel(channelId), 'TypingStarted', {
-          channelId,
-          userId: connection.user.id,
-          username: connection.user.username,
-          displayName: connection.user.displayName,
-        });
+        this.emitToOthers(connection, groupName.channel(channelId), 'TypingStarted', { channelId, ...typist(connection.user) });
         return undefined;
       },
       StartConversationTyping: (connection, args) => {
@@ -198,12 +198,7 @@ export class ChatHub {
         if (!this.access.mayJoinConversation(this.core.state, connection.user.id, conversationId)) {
           throw new HubError('You cannot type in this conversation.');
         }
-        this.emitToOthers(connection, groupName.conversation(conversationId), 'ConversationTypingStarted', {
-          conversationId,
-          userId: connection.user.id,
-          username: connection.user.username,
-          displayName: connection.user.displayName,
-        });
+        this.emitToOthers(connection, groupName.conversation(conversationId), 'ConversationTypingStarted', { conversationId, ...typist(connection.user) });
         return undefined;
       },
       Ping: (_connection, args) => {
@@ -280,11 +275,9 @@ export class ChatHub {
 
   /** Takes over an HTTP upgrade; returns false when the path is not the hub's. */
   handleUpgrade(req: IncomingMessage, socket: Duplex, head: Buffer): boolean {
-    const rawUrl = req.url ?? '/';
-    const queryStart = rawUrl.indexOf('?');
-    const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
+    const { path, query } = splitUrl(req);
     if (path !== hubPath) return false;
-    void this.upgrade(req, socket, head, new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1)));
+    void this.upgrade(req, socket, head, query);
     return true;
   }
 
@@ -292,19 +285,7 @@ export class ChatHub {
     const loggedQuery = Object.fromEntries(query);
     // The token travels in the query in browsers; it stays out of the log.
     if ('access_token' in loggedQuery) loggedQuery.access_token = '[redacted]';
-    const entry = this.core.log.add({
-      at: this.core.clock.nowMs(),
-      method: 'GET',
-      path: hubPath,
-      query: loggedQuery,
-      body: undefined,
-      authorization: req.headers.authorization ?? null,
-      origin: req.headers.origin ?? null,
-      route: hubPath,
-      params: {},
-      status: null,
-      injected: false,
-    });
+    const entry = this.core.log.arrived(req, { at: this.core.clock.nowMs(), method: 'GET', path: hubPath, query: loggedQuery, route: hubPath });
     const refuse = (status: number, text: string) => {
       entry.status = status;
       socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);

@@ -17,16 +17,14 @@ import {
   UpdateParticipantMetadata,
 } from '@livekit/protocol';
 import WebSocket from 'ws';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { afterEach, describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { tokenOf, useLocalService } from '../testing.js';
 import { signMediaToken } from './mediaToken.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
+const local = useLocalService({ start: { media: true }, signIn: [] });
+const { call } = local;
 const { alice, bob } = fixtureIds.users;
 const { lobby } = socialFixtureIds.channels;
 const sockets: Signal[] = [];
@@ -68,8 +66,7 @@ class Signal {
 }
 
 async function voiceToken(who: 'alice' | 'bob'): Promise<{ url: string; token: string }> {
-  const login = await call('POST', '/api/auth/login', { body: fixtureCredentials[who] });
-  const answer = await call('POST', `/api/channels/${lobby}/voice/join`, { token: login.body.accessToken });
+  const answer = await call('POST', `/api/channels/${lobby}/voice/join`, { token: await tokenOf(call, who) });
   return answer.body;
 }
 
@@ -87,31 +84,25 @@ function open(url: string, token: string): Promise<Signal> {
 }
 
 const validate = async (token: string, path = '/rtc/validate') => {
-  const response = await fetch(`${service.origin}${path}?access_token=${encodeURIComponent(token)}`);
+  const response = await fetch(`${local.service.origin}${path}?access_token=${encodeURIComponent(token)}`);
   return { status: response.status, text: await response.text() };
 };
 
-beforeAll(async () => {
-  service = await startLocalService({ media: true });
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
+afterEach(() => {
   for (const signal of sockets.splice(0)) signal.socket.close();
-  await call('POST', '/__test__/reset');
 });
 
 describe('media server admission', () => {
   it('hands out its own address and a signed token from the voice join route', async () => {
     const { url, token } = await voiceToken('alice');
-    expect(url).toBe(`ws://127.0.0.1:${service.port}`);
+    expect(url).toBe(`ws://127.0.0.1:${local.service.port}`);
     expect(token.split('.')).toHaveLength(3);
     await expect(validate(token)).resolves.toEqual({ status: 200, text: 'success' });
   });
 
   it('refuses tokens that are missing, forged, expired or for a room the user is not in', async () => {
     await voiceToken('alice');
-    const secret = service.core.settings.mediaSecret;
+    const secret = local.service.core.settings.mediaSecret;
     const now = Math.floor(Date.now() / 1000);
     const claims = { sub: alice, name: 'Alice', room: lobby, iat: now, exp: now + 60 };
     const cases: Array<[string, string, number, string]> = [
@@ -123,7 +114,7 @@ describe('media server admission', () => {
     ];
     for (const [label, token, status, text] of cases) {
       expect({ label, ...(await validate(token)) }).toEqual({ label, status, text });
-      await expect(open(`ws://127.0.0.1:${service.port}`, token)).rejects.toThrow(`refused with ${status}`);
+      await expect(open(`ws://127.0.0.1:${local.service.port}`, token)).rejects.toThrow(`refused with ${status}`);
     }
   });
 
@@ -204,6 +195,6 @@ describe('media server signalling', () => {
     await older.untilClosed();
     // Bob sees the old session go and the new one come, never two Alices.
     await bobSignal.next('update', mark, (update) => update.participants[0]?.sid === join.participant?.sid);
-    expect(service.media?.rooms.get(lobby)?.participants.size).toBe(2);
+    expect(local.service.media?.rooms.get(lobby)?.participants.size).toBe(2);
   });
 });

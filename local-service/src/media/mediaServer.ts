@@ -20,6 +20,7 @@ import {
 import WebSocket from 'ws';
 import type { WebSocketServer } from 'ws';
 import type { ServiceCore } from '../core.js';
+import { splitUrl } from '../http.js';
 import { socialOf } from '../socialState.js';
 import { MediaParticipant } from './mediaParticipant.js';
 import { MediaRoom } from './mediaRoom.js';
@@ -37,15 +38,6 @@ const protocolVersion = 16;
 const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: WebSocket.ServerOptions) => WebSocketServer }).Server;
 
 type Admission = { ok: true; identity: string; name: string; room: string } | { ok: false; status: number; message: string };
-
-function splitUrl(req: IncomingMessage): { path: string; query: URLSearchParams } {
-  const rawUrl = req.url ?? '/';
-  const queryStart = rawUrl.indexOf('?');
-  return {
-    path: queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart),
-    query: new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1)),
-  };
-}
 
 export class MediaServer {
   readonly rooms = new Map<string, MediaRoom>();

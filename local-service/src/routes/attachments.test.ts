@@ -1,60 +1,30 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials } from '../fixtures.js';
-import { RawHubClient } from '../hub/testing.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { postUploadForm, useLocalService, type Who } from '../testing.js';
 
 // Attachments go the way they go against real object storage: an upload
 // session, a presigned POST form the bucket checks, then a message naming the key.
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-const clients: RawHubClient[] = [];
+const local = useLocalService();
+const { call, as, hub } = local;
 const { general, random } = socialFixtureIds.channels;
 const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3, 4]);
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-afterEach(() => {
-  for (const client of clients.splice(0)) client.close();
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
-
-async function session(who: keyof typeof fixtureCredentials = 'alice', file = { fileName: 'cat.png', contentType: 'image/png', size: png.length }, channelId = general) {
+async function session(who: Who = 'alice', file = { fileName: 'cat.png', contentType: 'image/png', size: png.length }, channelId = general) {
   return call('POST', `/api/channels/${channelId}/messages/attachments/upload-session`, as(who, file));
 }
 
-/** Posts the form as a browser does: the fields in order, then the file. */
-async function postForm(uploadUrl: string, fields: Record<string, string>, bytes: Buffer, type = 'image/png') {
-  const form = new FormData();
-  for (const [name, value] of Object.entries(fields)) form.append(name, value);
-  form.append('file', new Blob([bytes], { type }), 'cat.png');
-  return fetch(uploadUrl, { method: 'POST', body: form });
-}
+const postForm = (uploadUrl: string, fields: Record<string, string>, bytes: Buffer) => postUploadForm(uploadUrl, fields, { bytes, type: 'image/png', name: 'cat.png' });
 
 describe('attachment storage', () => {
   it('stores a file through its session, serves it back, and a message carries it to the channel live', async () => {
-    const bob = await RawHubClient.connect(service.origin, tokens.bob!);
-    clients.push(bob);
+    const bob = await hub('bob');
     expect((await bob.invoke('JoinChannel', general)).error).toBeUndefined();
 
     const answer = await session();
     expect(answer.status).toBe(200);
     const { uploadUrl, fields, objectKey, publicUrl } = answer.body;
-    expect(uploadUrl).toBe(`${service.origin}/storage/attachments`);
+    expect(uploadUrl).toBe(`${local.service.origin}/storage/attachments`);
     expect(Object.keys(fields)).toEqual(['key', 'Content-Type', 'x-amz-algorithm', 'x-amz-credential', 'x-amz-date', 'bucket', 'policy', 'x-amz-signature']);
     expect(fields.key).toBe(objectKey);
     const policy = JSON.parse(Buffer.from(fields.policy, 'base64').toString());
@@ -106,7 +76,7 @@ describe('attachment storage', () => {
     expect((await postForm(uploadUrl, unsigned, png)).status).toBe(403);
     await call('POST', '/__test__/clock', { body: { advanceSeconds: 16 * 60 } });
     expect((await postForm(uploadUrl, fields, png)).status).toBe(403);
-    expect((await fetch(`${service.origin}/storage/attachments/${fields.key}`)).status).toBe(404);
+    expect((await fetch(`${local.service.origin}/storage/attachments/${fields.key}`)).status).toBe(404);
   });
 
   it('refuses bad upload requests with their codes', async () => {
@@ -127,7 +97,7 @@ describe('attachment storage', () => {
     const { uploadUrl, fields, objectKey } = (await session('alice')).body;
     await postForm(uploadUrl, fields, png);
     const unsent = (await session('alice')).body.objectKey;
-    const attempts: Array<[keyof typeof fixtureCredentials, string, unknown[]]> = [
+    const attempts: Array<[Who, string, unknown[]]> = [
       ['bob', general, [{ objectKey, fileName: 'cat.png' }]],
       ['alice', random, [{ objectKey, fileName: 'cat.png' }]],
       ['alice', general, [{ objectKey: unsent, fileName: 'cat.png' }]],

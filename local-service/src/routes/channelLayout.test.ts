@@ -1,41 +1,15 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { EventAudience } from '../core.js';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import { socialFixtureIds } from '../socialFixtures.js';
+import { useLocalService, type Who } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: Array<{ target: string; payload: unknown; audience: EventAudience }> = [];
+const { call, as, published } = useLocalService();
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
-const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
-const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
-const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
-const lobby = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04';
-const archive = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e05';
-const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
-const chat = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01';
-const voice = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
+const { welcome, general, random, lobby, archive, homework } = socialFixtureIds.channels;
+const { chat, voice } = fixtureIds.loungeCategories;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
-
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 const layoutPath = `/api/servers/${lounge}/channels/layout`;
 
 /** welcome moves into Chat, after archive; Voice becomes the first top-level entry. */
@@ -53,7 +27,7 @@ const moved = {
   ],
 };
 
-async function loungeLayout(who: keyof typeof fixtureCredentials = 'alice') {
+async function loungeLayout(who: Who = 'alice') {
   const channels = (await call('GET', `/api/servers/${lounge}/channels`, as(who))).body as Array<{ id: string; categoryId: string | null; position: number }>;
   const categories = (await call('GET', `/api/servers/${lounge}/channels/categories`, as(who))).body as Array<{ id: string; position: number }>;
   return {
@@ -84,8 +58,7 @@ describe('replacing the channel layout', () => {
     // Bob owns the Study Hall, where alice is a plain member.
     const study = { categories: [], channels: [{ id: homework, categoryId: null, position: 0 }] };
     expect((await call('PUT', `/api/servers/${studyHall}/channels/layout`, { ...as('alice'), body: study })).status).toBe(403);
-    const dave = (await call('POST', '/api/auth/login', { body: fixtureCredentials.dave })).body.accessToken as string;
-    expect((await call('PUT', layoutPath, { token: dave, body: moved })).status).toBe(404);
+    expect((await call('PUT', layoutPath, { ...as('dave'), body: moved })).status).toBe(404);
     expect(published).toEqual([]);
   });
 

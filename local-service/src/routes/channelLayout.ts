@@ -2,10 +2,8 @@
 // whoever may arrange it. Every member then hears that the layout changed and
 // reloads it, the one who saved included.
 import type { Handler } from '../core.js';
-import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
-import { memberServer } from '../socialAnswers.js';
-import { serverPermissions } from '../state.js';
+import { permittedServer } from '../socialAnswers.js';
 
 interface CategoryPlace {
   id: string;
@@ -47,11 +45,8 @@ function checkComplete(listed: readonly string[], own: ReadonlySet<string>, what
 }
 
 const replaceLayout: Handler = (ctx) => {
-  const server = memberServer(ctx);
+  const server = permittedServer(ctx, ['ManageChannelOrder'], 'channels.layout_forbidden', 'You may not arrange the channels of this server.');
   const state = ctx.core.state;
-  if (!serverPermissions(state, server, me(ctx).id).includes('ManageChannelOrder')) {
-    throw new ApiError(403, 'channels.layout_forbidden', 'You may not arrange the channels of this server.');
-  }
   const body = bodyObject(ctx.body);
   const categories = listOf(body, 'categories').map((entry) => placeOf(entry, 'category'));
   const channels: ChannelPlace[] = listOf(body, 'channels').map((entry) => {

@@ -7,10 +7,9 @@ import type { OverrideRecord, OverrideTargetType } from '../overrideState.js';
 import { overrideAnswer, overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
 import { permissionCatalog } from '../permissions.js';
-import { memberServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
 import { memberOf, newId } from '../state.js';
-import { announceStructureChanged, requirePermission } from './channelStructure.js';
+import { announceStructureChanged, channelEditableServer } from './channelStructure.js';
 
 type Resource = 'channel' | 'category';
 
@@ -74,8 +73,7 @@ const overrideEditors: Permission[] = ['EditChannels', 'ManageRoles'];
 const read =
   (resource: Resource): Handler =>
   (ctx) => {
-    const server = memberServer(ctx);
-    requirePermission(ctx, server, overrideEditors, 'channels.overrides_forbidden');
+    const server = channelEditableServer(ctx, overrideEditors, 'channels.overrides_forbidden');
     const id = resourceId(ctx, server, resource);
     return ok((overridesOf(ctx.core.state).get(id) ?? []).map(overrideAnswer));
   };
@@ -83,8 +81,7 @@ const read =
 const replace =
   (resource: Resource): Handler =>
   (ctx) => {
-    const server = memberServer(ctx);
-    requirePermission(ctx, server, overrideEditors, 'channels.overrides_forbidden');
+    const server = channelEditableServer(ctx, overrideEditors, 'channels.overrides_forbidden');
     const id = resourceId(ctx, server, resource);
     const { overrides } = bodyObject(ctx.body);
     if (!Array.isArray(overrides)) throw invalid('The body needs a list of overrides.');

@@ -1,39 +1,16 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import { socialFixtureIds } from '../socialFixtures.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: PublishedEvent[] = [];
+const { call, as, published } = useLocalService();
 
 const { bob } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
-const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
-const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
-const lobby = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e04';
-const homework = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e11';
-const chat = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f01';
-const voice = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
-const moderator = '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d02';
+const { welcome, general, lobby, homework } = socialFixtureIds.channels;
+const { chat, voice } = fixtureIds.loungeCategories;
+const { moderator } = fixtureIds.loungeRoles;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
 const api = `/api/servers/${lounge}`;
 const layoutEvents = () => published.filter((event) => event.target === 'ChannelLayoutChanged');
 

@@ -6,7 +6,7 @@ import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
-import { memberServer } from '../socialAnswers.js';
+import { permittedServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
 import { newId, serverPermissions } from '../state.js';
@@ -15,11 +15,9 @@ import { channelAnswer } from './servers.js';
 export const channelNameMaxLength = 100;
 export const channelTopicMaxLength = 120;
 
-export function requirePermission(ctx: RequestContext, server: ServerRecord, permissions: Permission[], code: string): void {
-  const granted = serverPermissions(ctx.core.state, server, me(ctx).id);
-  if (!permissions.some((permission) => granted.includes(permission))) {
-    throw new ApiError(403, code, 'You may not change the channels of this server.');
-  }
+/** The route's server, when the caller holds one of the permissions to change its channels this way. */
+export function channelEditableServer(ctx: RequestContext, permissions: Permission[], code: string): ServerRecord {
+  return permittedServer(ctx, permissions, code, 'You may not change the channels of this server.');
 }
 
 /** Tells every member, the one who acted included, to reload the server's channels. */
@@ -73,8 +71,7 @@ function ownCategory(ctx: RequestContext, server: ServerRecord): CategoryRecord 
 }
 
 const createChannel: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['CreateChannels'], 'channels.create_forbidden');
+  const server = channelEditableServer(ctx, ['CreateChannels'], 'channels.create_forbidden');
   const state = ctx.core.state;
   const body = bodyObject(ctx.body);
   const name = nameOf(body);
@@ -101,8 +98,7 @@ const createChannel: Handler = (ctx) => {
 };
 
 const updateChannel: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['EditChannels'], 'channels.edit_forbidden');
+  const server = channelEditableServer(ctx, ['EditChannels'], 'channels.edit_forbidden');
   const channel = ownChannel(ctx, server);
   const body = bodyObject(ctx.body);
   // Checked in full before anything changes.
@@ -115,8 +111,7 @@ const updateChannel: Handler = (ctx) => {
 };
 
 const deleteChannel: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['DeleteChannels'], 'channels.delete_forbidden');
+  const server = channelEditableServer(ctx, ['DeleteChannels'], 'channels.delete_forbidden');
   const channel = ownChannel(ctx, server);
   const state = ctx.core.state;
   state.channels.delete(channel.id);
@@ -127,8 +122,7 @@ const deleteChannel: Handler = (ctx) => {
 };
 
 const createCategory: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['CreateChannels'], 'channels.create_forbidden');
+  const server = channelEditableServer(ctx, ['CreateChannels'], 'channels.create_forbidden');
   const state = ctx.core.state;
   const category: CategoryRecord = { id: newId(), serverId: server.id, name: nameOf(bodyObject(ctx.body)), position: endPosition(state, server.id, null) };
   state.categories.set(category.id, category);
@@ -137,8 +131,7 @@ const createCategory: Handler = (ctx) => {
 };
 
 const updateCategory: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['EditChannels'], 'channels.edit_forbidden');
+  const server = channelEditableServer(ctx, ['EditChannels'], 'channels.edit_forbidden');
   const category = ownCategory(ctx, server);
   category.name = nameOf(bodyObject(ctx.body));
   announceStructureChanged(ctx, server.id);
@@ -147,8 +140,7 @@ const updateCategory: Handler = (ctx) => {
 
 /** The category goes; its channels stay, moved to the end of the top level in their order. */
 const deleteCategory: Handler = (ctx) => {
-  const server = memberServer(ctx);
-  requirePermission(ctx, server, ['DeleteChannels'], 'channels.delete_forbidden');
+  const server = channelEditableServer(ctx, ['DeleteChannels'], 'channels.delete_forbidden');
   const category = ownCategory(ctx, server);
   const state = ctx.core.state;
   const orphans = channelsOf(state, server.id)

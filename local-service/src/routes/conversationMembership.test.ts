@@ -1,33 +1,13 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-const events: PublishedEvent[] = [];
+const { call, as, published: events } = useLocalService();
 
 const { alice, bob, carol, dave } = fixtureIds.users;
 const { aliceBob, weekend } = socialFixtureIds.conversations;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => events.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  events.length = 0;
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
 const updated = () => events.filter((event) => event.target === 'ConversationUpdated');
 const befriendCarol = () => call('POST', `/api/friends/requests/${socialFixtureIds.friendships.carolToAlice}/accept`, as('alice'));
 

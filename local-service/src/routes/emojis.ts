@@ -6,9 +6,9 @@ import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import type { EmojiRecord } from '../serverAdminState.js';
 import { serverAdminOf } from '../serverAdminState.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer, permittedServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
-import { newId, serverPermissions } from '../state.js';
+import { newId } from '../state.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 
 export const maxEmojisPerServer = 50;
@@ -27,11 +27,7 @@ function emojiRule(server: ServerRecord): ImageRule {
 }
 
 function managedServer(ctx: RequestContext): ServerRecord {
-  const server = memberServer(ctx);
-  if (!serverPermissions(ctx.core.state, server, me(ctx).id).includes('ManageCustomEmoji')) {
-    throw new ApiError(403, 'emojis.forbidden', 'You may not manage the emojis of this server.');
-  }
-  return server;
+  return permittedServer(ctx, ['ManageCustomEmoji'], 'emojis.forbidden', 'You may not manage the emojis of this server.');
 }
 
 const emojisOf = (ctx: RequestContext, serverId: string) => serverAdminOf(ctx.core.state).emojis.filter((emoji) => emoji.serverId === serverId);

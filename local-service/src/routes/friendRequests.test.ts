@@ -1,43 +1,13 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { RawHubClient } from '../hub/testing.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import type { RawHubClient } from '../hub/testing.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { useLocalService, type Who } from '../testing.js';
 
-type Who = keyof typeof fixtureCredentials;
-
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<Who, string>> = {};
-const hubs: RawHubClient[] = [];
+const { call, as, hub: hubOf } = useLocalService();
 
 const { alice, bob, carol, dave } = fixtureIds.users;
 const friendships = socialFixtureIds.friendships;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-afterEach(() => {
-  for (const hub of hubs.splice(0)) hub.close();
-});
-
-const as = (who: Who) => ({ token: tokens[who]! });
-
-async function hubOf(who: Who): Promise<RawHubClient> {
-  const hub = await RawHubClient.connect(service.origin, tokens[who]!);
-  hubs.push(hub);
-  return hub;
-}
 
 /** The next event of that name, with its payload. */
 async function nextEvent(hub: RawHubClient, target: string): Promise<any> {

@@ -1,20 +1,14 @@
 // The invites of a server as those who manage them see them: newest first,
 // and deleted one by one.
 import type { Handler, RequestContext } from '../core.js';
-import { me } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { invitesOf } from '../inviteState.js';
-import { memberServer } from '../socialAnswers.js';
+import { permittedServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
-import { serverPermissions } from '../state.js';
 import { inviteAnswer } from './invites.js';
 
 function managedServer(ctx: RequestContext): ServerRecord {
-  const server = memberServer(ctx);
-  if (!serverPermissions(ctx.core.state, server, me(ctx).id).includes('ManageInvites')) {
-    throw new ApiError(403, 'invites.forbidden', 'You may not manage the invites of this server.');
-  }
-  return server;
+  return permittedServer(ctx, ['ManageInvites'], 'invites.forbidden', 'You may not manage the invites of this server.');
 }
 
 const listInvites: Handler = (ctx) => {

@@ -1,30 +1,13 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient } from '../testing.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
+import { useLocalService, type Who } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const { call, as, published } = useLocalService();
 
 const { alice, bob, carol, dave } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
-const memberIds = async (who: keyof typeof fixtureCredentials, serverId: string) =>
+const memberIds = async (who: Who, serverId: string) =>
   (await call('GET', `/api/servers/${serverId}/members`, as(who))).body.map((member: { userId: string }) => member.userId);
 
 describe('invites', () => {
@@ -155,18 +138,8 @@ describe('group conversations', () => {
   });
 
   it('tells the other members about the new group on the hub', async () => {
-    const published: Array<[string, unknown, unknown]> = [];
-    const original = service.core.publish;
-    service.core.publish = (target, payload, audience) => {
-      published.push([target, payload, audience]);
-      original(target, payload, audience);
-    };
-    try {
-      const created = await call('POST', '/api/conversations/group', as('alice', { memberUserIds: [bob] }));
-      expect(published).toEqual([['ConversationUpdated', { conversationId: created.body.id }, { userIds: [bob] }]]);
-    } finally {
-      service.core.publish = original;
-    }
+    const created = await call('POST', '/api/conversations/group', as('alice', { memberUserIds: [bob] }));
+    expect(published).toEqual([{ target: 'ConversationUpdated', payload: { conversationId: created.body.id }, audience: { userIds: [bob] } }]);
   });
 });
 

@@ -7,11 +7,11 @@ import type { InviteRecord } from '../inviteState.js';
 import { activeBanOf } from '../serverAdminState.js';
 import { invitesOf, isExpired, isUsedUp, newInviteCode } from '../inviteState.js';
 import { blockedBetween, areFriends, textField } from '../socialRules.js';
-import { memberServer, messageAnswer } from '../socialAnswers.js';
+import { messageAnswer, permittedServer } from '../socialAnswers.js';
 import type { ConversationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
-import { memberOf, newId, serverPermissions } from '../state.js';
+import { memberOf, newId } from '../state.js';
 import { announceMembersChanged } from './serverLifecycle.js';
 import { serverAnswer } from './servers.js';
 
@@ -96,10 +96,7 @@ const sendDirect: Handler = (ctx) => {
   const state = ctx.core.state;
   const social = socialOf(state);
   const sender = me(ctx);
-  const server = memberServer(ctx);
-  if (!serverPermissions(state, server, sender.id).includes('CreateInvites')) {
-    throw new ApiError(403, 'invites.forbidden', 'You may not create invites for this server.');
-  }
+  const server = permittedServer(ctx, ['CreateInvites'], 'invites.forbidden', 'You may not create invites for this server.');
   const targetUserId = textField(bodyObject(ctx.body), 'targetUserId');
   if (!targetUserId || targetUserId === sender.id) throw new ApiError(400, 'invites.target_user_invalid', 'This person cannot be invited.');
   const target = state.users.get(targetUserId);

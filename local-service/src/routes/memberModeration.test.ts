@@ -1,39 +1,18 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { EventAudience } from '../core.js';
+import { describe, expect, it } from 'vitest';
 import { crowdFixtureIds, crowdSeed } from '../crowdFixture.js';
-import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: Array<{ target: string; payload: any; audience: EventAudience }> = [];
+const { call, as, published } = useLocalService();
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
-const moderator = '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d02';
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
+const { moderator } = fixtureIds.loungeRoles;
 const memberPath = (userId: string, rest = '') => `/api/servers/${lounge}/members/${userId}${rest}`;
 const memberRecord = async (userId: string) =>
   ((await call('GET', `/api/servers/${lounge}/members`, as('alice'))).body as Array<{ userId: string; roleIds: string[]; timedOutUntil: string | null }>).find(
     (member) => member.userId === userId,
   );
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
 
 describe('member roles', () => {
   it('the owner sets a member\'s roles and the server hears of it', async () => {

@@ -1,43 +1,20 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { RawHubClient } from '../hub/testing.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import type { RawHubClient } from '../hub/testing.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { useLocalService, type Who } from '../testing.js';
 
 // Actions over REST raise the hub events the client follows, to the people who may see them.
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-const clients: RawHubClient[] = [];
+const { call, as, hub } = useLocalService();
 
 const { alice, bob } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
 const { general, random } = socialFixtureIds.channels;
 const { aliceBob } = socialFixtureIds.conversations;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-afterEach(() => {
-  for (const client of clients.splice(0)) client.close();
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
-
-async function listen(who: keyof typeof fixtureCredentials, ...joins: Array<[string, string]>): Promise<RawHubClient> {
-  const client = await RawHubClient.connect(service.origin, tokens[who]!);
-  clients.push(client);
+async function listen(who: Who, ...joins: Array<[string, string]>): Promise<RawHubClient> {
+  const client = await hub(who);
   for (const [method, id] of joins) expect((await client.invoke(method, id)).error).toBeUndefined();
   return client;
 }
@@ -47,7 +24,7 @@ async function settled(...listeners: RawHubClient[]): Promise<void> {
   for (const client of listeners) await client.invoke('Ping');
 }
 
-const post = (who: keyof typeof fixtureCredentials, channelId: string, content: string) =>
+const post = (who: Who, channelId: string, content: string) =>
   call('POST', `/api/channels/${channelId}/messages`, as(who, { content }));
 
 describe('channel messages', () => {

@@ -1,38 +1,18 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { useLocalService } from '../testing.js';
 import { searchFold } from './messageTools.js';
 
 // Who reacted, moderators' removals, search pages and reports against the local service.
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: PublishedEvent[] = [];
+const { call, as, published } = useLocalService();
 
 const { alice, bob, carol } = fixtureIds.users;
 const { random } = socialFixtureIds.channels;
 const { aliceBob } = socialFixtureIds.conversations;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
-
 type Who = 'alice' | 'bob' | 'carol';
-const as = (who: Who, body?: unknown) => ({ token: tokens[who]!, body });
 const post = async (who: Who, content: string): Promise<string> =>
   (await call('POST', `/api/channels/${random}/messages`, as(who, { content }))).body.id;
 const messagePath = (id: string) => `/api/channels/${random}/messages/${id}`;
@@ -67,7 +47,7 @@ describe('moderators and reactions', () => {
     const id = await post('carol', 'noisy');
     await react('bob', id, '🔥');
     await react('carol', id, '🔥');
-    published = [];
+    published.length = 0;
     const removed = await call('DELETE', `${messagePath(id)}/reactions/users/${bob}`, as('alice', { unicodeEmoji: '🔥' }));
     expect(removed.body.reactions).toEqual([expect.objectContaining({ count: 1, reactedByCurrentUser: false })]);
     // Each viewer's payload is built when it is sent: read it before the next change.
@@ -85,7 +65,7 @@ describe('moderators and reactions', () => {
   ])('refuses to take away %s without ManageReactions, and raises nothing', async (_name, method, path, body) => {
     const id = await post('alice', 'mine');
     await react('carol', id, '🔥');
-    published = [];
+    published.length = 0;
     expect(await call(method, path(id), as('bob', body))).toMatchObject({ status: 403, body: { code: 'messages.operation_forbidden' } });
     expect(reactionEvents()).toEqual([]);
   });

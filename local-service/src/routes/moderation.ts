@@ -6,14 +6,17 @@ import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import type { Permission } from '../permissions.js';
 import { activeBanOf, logModeration, serverAdminOf } from '../serverAdminState.js';
-import { memberServer } from '../socialAnswers.js';
+import { permittedServer } from '../socialAnswers.js';
 import type { ServerRecord, State } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
+import { memberOf } from '../state.js';
 
 const moderatorPermissions: Permission[] = ['ManageRoles', 'KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers'];
 
+const forbiddenCode = 'moderation.forbidden';
+const forbiddenText = 'You may not do this in this server.';
+
 function forbidden(): ApiError {
-  return new ApiError(403, 'moderation.forbidden', 'You may not do this in this server.');
+  return new ApiError(403, forbiddenCode, forbiddenText);
 }
 
 /** The highest position among a member's roles; 0 with only the default role. */
@@ -34,10 +37,7 @@ export function outranks(state: State, server: ServerRecord, actorId: string, ta
 }
 
 function moderatedServer(ctx: RequestContext, ...needed: Permission[]): ServerRecord {
-  const server = memberServer(ctx);
-  const granted = serverPermissions(ctx.core.state, server, me(ctx).id);
-  if (!needed.some((permission) => granted.includes(permission))) throw forbidden();
-  return server;
+  return permittedServer(ctx, needed, forbiddenCode, forbiddenText);
 }
 
 const displayNameOf = (state: State, userId: string) => state.users.get(userId)?.displayName ?? 'Unknown user';

@@ -1,30 +1,12 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const { call, as } = useLocalService();
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 
 describe('user profiles', () => {
   it('gives a friend their friendship, direct conversation and the servers both are in', async () => {

@@ -1,34 +1,16 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { hierarchyIds, hierarchyServerSeed } from '../roleFixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import type { PublishedEvent } from '../testing.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { useLocalService, type Who } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: PublishedEvent[] = [];
+const { call, as, published } = useLocalService();
 const { server, roles: r } = hierarchyIds;
 const base = `/api/servers/${server}`;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
 beforeEach(async () => {
-  await call('POST', '/__test__/reset');
   await call('POST', '/__test__/seed', { body: { servers: [hierarchyServerSeed()] } });
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
 });
 
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 const roleNames = async () => ((await call('GET', `${base}/roles`, as('alice'))).body as Array<{ name: string }>).map((role) => role.name);
 const fullOrder = [r.top, r.manager, r.helper, r.admin, r.greeter, r.newcomer];
 const patch = (fields: Record<string, unknown>) => ({ name: 'Greeter', colorHex: null, permissions: [], displaySeparately: false, mentionable: false, ...fields });
@@ -99,7 +81,7 @@ describe('role hierarchy', () => {
 
 describe('channel visibility', () => {
   it('hides a channel whose rules deny ViewChannel, for the member concerned only', async () => {
-    const listed = async (who: keyof typeof fixtureCredentials) =>
+    const listed = async (who: Who) =>
       ((await call('GET', `${base}/channels`, as(who))).body as Array<{ name: string }>).map((channel) => channel.name);
     const saved = await call('PUT', `${base}/channels/${hierarchyIds.hiddenChannel}/permissions`, {
       ...as('alice'),

@@ -1,50 +1,31 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient, tapPublished, type PublishedEvent } from '../testing.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
 import { seedServerAdmin } from '../serverAdminState.js';
+import { postUploadForm, useLocalService, type Who } from '../testing.js';
 import { emojiMaxBytes, maxEmojisPerServer } from './emojis.js';
 
 // The server settings against the local service: rename, icon and banner
 // uploads through the bucket, bans, timeouts, the log, emojis and the invite list.
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-let events: PublishedEvent[] = [];
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const local = useLocalService();
+const { call, as, published: events } = local;
 const lounge = `/api/servers/${fixtureIds.servers.lounge}`;
 const { carol, dave, alice } = fixtureIds.users;
 const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3, 4]);
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => events.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  events = [];
+beforeEach(() => {
   // Dave is banned from the lounge, and an older ban of his was lifted.
-  seedServerAdmin(service.core.state, [
+  seedServerAdmin(local.service.core.state, [
     { serverId: fixtureIds.servers.lounge, userId: dave, actorId: alice, reason: 'Spam in #welcome', lifted: true },
     { serverId: fixtureIds.servers.lounge, userId: dave, actorId: alice, reason: 'Spam again' },
   ], new Date().toISOString());
-  for (const who of ['alice', 'bob', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
 });
 
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
-
-async function uploaded(path: string, file: { fileName: string; contentType: string; size?: number }, bytes = png, who: keyof typeof fixtureCredentials = 'alice') {
+async function uploaded(path: string, file: { fileName: string; contentType: string; size?: number }, bytes = png, who: Who = 'alice') {
   const session = await call('POST', path, as(who, { size: bytes.length, ...file }));
   expect(session.status).toBe(200);
-  const form = new FormData();
-  for (const [name, value] of Object.entries(session.body.fields as Record<string, string>)) form.append(name, value);
-  form.append('file', new Blob([bytes], { type: file.contentType }), file.fileName);
-  expect((await fetch(session.body.uploadUrl, { method: 'POST', body: form })).status).toBe(204);
+  const form = { bytes, type: file.contentType, name: file.fileName };
+  expect((await postUploadForm(session.body.uploadUrl, session.body.fields, form)).status).toBe(204);
   return session.body.objectKey as string;
 }
 
@@ -103,7 +84,7 @@ describe('bans, timeouts and the log', () => {
   });
 
   it('clears a timeout only for those who outrank the member', async () => {
-    const members = service.core.state.members.get(fixtureIds.servers.lounge)!;
+    const members = local.service.core.state.members.get(fixtureIds.servers.lounge)!;
     members.get(carol)!.timedOutUntil = '2999-01-01T00:00:00.000Z';
     members.get(alice)!.timedOutUntil = '2999-01-01T00:00:00.000Z';
     // Bob moderates with a role above Carol's, but nobody outranks the owner.
@@ -151,7 +132,7 @@ describe('emojis', () => {
   it('limits the image and the number of emojis', async () => {
     expect((await call('POST', session, as('alice', { fileName: 'a.jpg', contentType: 'image/jpeg', size: 10 }))).body.code).toBe('emojis.image_invalid');
     expect((await call('POST', session, as('alice', { fileName: 'a.png', contentType: 'image/png', size: emojiMaxBytes + 1 }))).body.code).toBe('emojis.image_invalid');
-    const data = service.core.state.serverAdmin!;
+    const data = local.service.core.state.serverAdmin!;
     for (let index = 0; index < maxEmojisPerServer; index += 1) {
       data.emojis.push({ id: `e${index}`, serverId: fixtureIds.servers.lounge, name: `e${index}`, imageUrl: '', objectKey: `k${index}`, isAnimated: false, creatorId: alice, createdAt: '' });
     }

@@ -1,37 +1,17 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { EventAudience } from '../core.js';
-import { fixtureCredentials, fixtureIds, fixtureInviteCodes } from '../fixtures.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
 import { invitesOf } from '../inviteState.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
 import { socialFixtureIds } from '../socialFixtures.js';
 import { socialOf } from '../socialState.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { useLocalService, type Who } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: Array<{ target: string; payload: unknown; audience: EventAudience }> = [];
+const local = useLocalService();
+const { call, as, published } = local;
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
-
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
-const serverIds = async (who: keyof typeof fixtureCredentials) =>
+const serverIds = async (who: Who) =>
   (await call('GET', '/api/servers', as(who))).body.map((server: { id: string }) => server.id);
 
 describe('creating a server', () => {
@@ -75,7 +55,7 @@ describe('joining a server', () => {
     expect(joined.status).toBe(200);
     expect(published).toEqual([{ target: 'ServerMembersChanged', payload: { serverId: studyHall }, audience: { userIds: [bob, alice] } }]);
     // A refused second join tells nobody.
-    published = [];
+    published.length = 0;
     expect((await call('POST', `/api/invites/${fixtureInviteCodes.studyHall}/join`, as('carol'))).status).toBe(409);
     expect(published).toEqual([]);
   });
@@ -121,7 +101,7 @@ describe('deleting a server', () => {
     for (const who of ['alice', 'bob', 'carol'] as const) expect(await serverIds(who)).not.toContain(lounge);
     expect((await call('GET', `/api/channels/${socialFixtureIds.channels.general}/messages`, as('alice'))).status).toBe(404);
 
-    const state = socialOf(service.core.state);
+    const state = socialOf(local.service.core.state);
     const left = [
       [...state.channels.values()].filter((channel) => channel.serverId === lounge),
       [...state.categories.values()].filter((category) => category.serverId === lounge),

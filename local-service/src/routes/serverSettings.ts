@@ -1,11 +1,9 @@
 // A server's own settings: its name, icon and banner. Every member hears of a
 // change on the hub and reloads the server.
 import type { Handler, RequestContext } from '../core.js';
-import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { memberServer } from '../socialAnswers.js';
+import { permittedServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
-import { serverPermissions } from '../state.js';
 import { serverNameMaxLength } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 import { serverAnswer } from './servers.js';
@@ -27,11 +25,7 @@ function mediaRule(server: ServerRecord, kind: 'icon' | 'background'): ImageRule
 
 /** The server, when the caller may change its settings. */
 function managedServer(ctx: RequestContext): ServerRecord {
-  const server = memberServer(ctx);
-  if (!serverPermissions(ctx.core.state, server, me(ctx).id).includes('ManageServerSettings')) {
-    throw new ApiError(403, 'moderation.server_settings_forbidden', 'You may not change the settings of this server.');
-  }
-  return server;
+  return permittedServer(ctx, ['ManageServerSettings'], 'moderation.server_settings_forbidden', 'You may not change the settings of this server.');
 }
 
 function announceUpdate(ctx: RequestContext, server: ServerRecord): void {

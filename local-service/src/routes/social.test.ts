@@ -1,32 +1,14 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { generalMessageId, socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient } from '../testing.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const { call, as } = useLocalService();
 
 const { alice, bob, carol, dave } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
 const channels = socialFixtureIds.channels;
 const conversations = socialFixtureIds.conversations;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol', 'dave'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 
 describe('server structure', () => {
   it('lists members, roles (highest first), commands and who sits in voice', async () => {

@@ -1,40 +1,17 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
-import { jsonClient } from '../testing.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
+import { postUploadForm, useLocalService } from '../testing.js';
 
 // The user settings' routes: the avatar through the bucket, and the own
 // mention preference of a server.
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
+const { call, as } = useLocalService();
 const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3, 4]);
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-});
-
-const as = (who: keyof typeof fixtureCredentials, body?: unknown) => ({ token: tokens[who]!, body });
 const avatarFile = { fileName: 'me.png', contentType: 'image/png', size: png.length };
-
-async function upload(uploadUrl: string, fields: Record<string, string>) {
-  const form = new FormData();
-  for (const [name, value] of Object.entries(fields)) form.append(name, value);
-  form.append('file', new Blob([png], { type: 'image/png' }), 'me.png');
-  return fetch(uploadUrl, { method: 'POST', body: form });
-}
+const upload = (uploadUrl: string, fields: Record<string, string>) => postUploadForm(uploadUrl, fields, { bytes: png, type: 'image/png', name: 'me.png' });
 
 describe('avatar', () => {
   it('becomes the uploaded object, is served back, and is removed again', async () => {

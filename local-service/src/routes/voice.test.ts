@@ -1,37 +1,16 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { EventAudience } from '../core.js';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { useLocalService } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: Array<{ target: string; payload: any; audience: EventAudience }> = [];
+const local = useLocalService();
+const { call, as, published } = local;
 
-const { alice, bob, carol } = fixtureIds.users;
+const { alice, bob } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
-const { lobby, general } = socialFixtureIds.channels;
-const quietRoom = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e12';
+const { lobby, general, quietRoom } = socialFixtureIds.channels;
 const { aliceBob } = socialFixtureIds.conversations;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
-  published = [];
-});
-
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
 const voiceState = async (serverId: string) => (await call('GET', `/api/servers/${serverId}/voice-state`, as('alice'))).body;
 
 describe('voice channels', () => {
@@ -69,7 +48,7 @@ describe('voice channels', () => {
 
   it('leaves once: a leave of a room the user is not in answers 204 and announces nothing', async () => {
     await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
-    published = [];
+    published.length = 0;
     expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('alice'))).status).toBe(204);
     expect((await call('POST', `/api/channels/${lobby}/voice/leave`, as('alice'))).status).toBe(204);
     expect(published.map(({ payload }) => payload.action)).toEqual(['left']);
@@ -86,7 +65,7 @@ describe('voice channels', () => {
 
   it('refuses a member without Connect, and lets one without Speak listen only', async () => {
     const everyone = '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d01';
-    const role = service.core.state.roles.get(everyone)!;
+    const role = local.service.core.state.roles.get(everyone)!;
     role.permissions = role.permissions.filter((permission) => permission !== 'Speak');
     expect((await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'))).body).toMatchObject({ canPublishMicrophone: false });
     role.permissions = role.permissions.filter((permission) => permission !== 'Connect');

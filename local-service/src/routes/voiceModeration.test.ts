@@ -1,24 +1,17 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { EventAudience } from '../core.js';
-import { fixtureCredentials, fixtureIds } from '../fixtures.js';
-import { startLocalService } from '../server.js';
-import type { RunningService } from '../server.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { jsonClient, tapPublished } from '../testing.js';
+import { useLocalService, type Who } from '../testing.js';
 
-let service: RunningService;
-let call: ReturnType<typeof jsonClient>;
-const tokens: Partial<Record<keyof typeof fixtureCredentials, string>> = {};
-let published: Array<{ target: string; payload: any; audience: EventAudience }> = [];
+const local = useLocalService();
+const { call, as, published } = local;
 
 const { alice, bob, carol } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
-const { lobby, general } = socialFixtureIds.channels;
-const quietRoom = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e12';
+const { lobby, general, quietRoom } = socialFixtureIds.channels;
 let stage = '';
 
-const as = (who: keyof typeof fixtureCredentials) => ({ token: tokens[who]! });
-const move = (who: keyof typeof fixtureCredentials, userId: string, channelId: unknown) =>
+const move = (who: Who, userId: string, channelId: unknown) =>
   call('PUT', `/api/servers/${lounge}/members/${userId}/voice-channel`, { ...as(who), body: { channelId } });
 const rooms = async () =>
   Object.fromEntries(
@@ -27,21 +20,10 @@ const rooms = async () =>
     ),
   );
 
-beforeAll(async () => {
-  service = await startLocalService();
-  call = jsonClient(service);
-  tapPublished(service, (event) => published.push(event));
-});
-afterAll(() => service.stop());
-beforeEach(async () => {
-  await call('POST', '/__test__/reset');
-  for (const who of ['alice', 'bob', 'carol'] as const) {
-    tokens[who] = (await call('POST', '/api/auth/login', { body: fixtureCredentials[who] })).body.accessToken;
-  }
+beforeEach(() => {
   // A second voice channel of the Lounge to move people to.
   stage = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7eff';
-  service.core.state.channels.set(stage, { id: stage, serverId: lounge, name: 'Stage', type: 'voice', topic: null, categoryId: null, position: 9 });
-  published = [];
+  local.service.core.state.channels.set(stage, { id: stage, serverId: lounge, name: 'Stage', type: 'voice', topic: null, categoryId: null, position: 9 });
 });
 
 describe('moving members between voice channels', () => {
@@ -76,7 +58,7 @@ describe('moving members between voice channels', () => {
   it('follows the rank rule: nobody moves the owner, a member without the permission moves no one', async () => {
     await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
     await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'));
-    published = [];
+    published.length = 0;
     // Bob holds MoveMembers through the Moderator role; Alice owns the server.
     expect((await move('bob', alice, stage)).status).toBe(403);
     // Carol has no MoveMembers, not even for herself.
@@ -96,7 +78,7 @@ describe('moving members between voice channels', () => {
 
 describe('server mute', () => {
   it('mutes the member, tells them and has the others reload the member list', async () => {
-    const mute = (who: keyof typeof fixtureCredentials, userId: string, isMuted: unknown) =>
+    const mute = (who: Who, userId: string, isMuted: unknown) =>
       call('PUT', `/api/servers/${lounge}/members/${userId}/mute`, { ...as(who), body: { isMuted } });
     expect((await mute('alice', bob, true)).status).toBe(204);
     const members = (await call('GET', `/api/servers/${lounge}/members`, as('alice'))).body as Array<{ userId: string; isMuted: boolean }>;
@@ -105,7 +87,7 @@ describe('server mute', () => {
       { target: 'ServerMuteStateChanged', payload: { serverId: lounge, isMuted: true }, audience: { userIds: [bob] } },
       { target: 'ServerMembersChanged', payload: { serverId: lounge }, audience: { serverId: lounge } },
     ]);
-    published = [];
+    published.length = 0;
     // The same state again announces nothing; a bad body and a member without the permission are refused.
     expect((await mute('alice', bob, true)).status).toBe(204);
     expect((await mute('alice', bob, 'yes')).status).toBe(400);

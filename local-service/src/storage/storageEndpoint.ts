@@ -3,6 +3,7 @@
 // signature over the policy, its expiry, and every condition it names.
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { ServiceCore } from '../core.js';
+import { splitUrl } from '../http.js';
 import { boundaryOf, parseMultipart, type FormPart } from './multipart.js';
 import { bucketOf, maxAttachmentBytes, signatureMatches, storagePath } from './objectStore.js';
 
@@ -137,25 +138,10 @@ function keyOf(path: string): string | null {
 
 /** Answers the bucket's requests; false for any other path. */
 export async function handleStorage(core: ServiceCore, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
-  const rawUrl = req.url ?? '/';
-  const queryStart = rawUrl.indexOf('?');
-  const path = queryStart < 0 ? rawUrl : rawUrl.slice(0, queryStart);
+  const { path, query } = splitUrl(req);
   if (path !== storagePath && !path.startsWith(`${storagePath}/`)) return false;
   const method = (req.method ?? 'GET').toUpperCase();
-  const query = new URLSearchParams(queryStart < 0 ? '' : rawUrl.slice(queryStart + 1));
-  const entry = core.log.add({
-    at: core.clock.nowMs(),
-    method,
-    path,
-    query: Object.fromEntries(query),
-    body: undefined,
-    authorization: req.headers.authorization ?? null,
-    origin: req.headers.origin ?? null,
-    route: storagePath,
-    params: {},
-    status: null,
-    injected: false,
-  });
+  const entry = core.log.arrived(req, { at: core.clock.nowMs(), method, path, query: Object.fromEntries(query), route: storagePath });
   const rule = core.failures.take(method, path);
   if (rule?.status !== undefined) {
     entry.injected = true;
