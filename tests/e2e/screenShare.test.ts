@@ -79,6 +79,9 @@ async function joinLobby(locale: 'en' | 'tr'): Promise<void> {
  */
 async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
   await joinLobby(locale);
+  // The own speaking monitor, started with the join, writes its first reading
+  // (silence) on its first animation frame: the fake room's speakers go after it.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await inRoom(`${roomHandle}.connectRemote(${JSON.stringify(bob)}, { name: 'Bob', microphone: false }); ${roomHandle}.emitActiveSpeakers([${JSON.stringify(alice)}]); null`);
 }
 
