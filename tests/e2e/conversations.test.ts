@@ -10,7 +10,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
-import { screenshotBothSizes } from './support/screenshots';
+import { overflowingTextsIn, screenshotBothSizes } from './support/screenshots';
 import { callAs, untilHubAnswers } from './support/serviceCalls';
 
 const suite = browserSuite();
@@ -37,18 +37,8 @@ const befriendCarol = () => api('alice', 'POST', `/api/friends/requests/${social
 /** Alice sends carol an invite to Study Hall, which carol is not in. */
 const inviteCarol = () => api('alice', 'POST', `/api/servers/${fixtureIds.servers.studyHall}/invites/direct-messages`, { targetUserId: fixtureIds.users.carol });
 
-/** No text of the conversation panel or an open dialog runs past its box. */
-async function overflowingTexts(page: Page): Promise<string[]> {
-  return page.evaluate(() =>
-    [...document.querySelectorAll<HTMLElement>('.conversation-center-panel *, .modal-shell *')]
-      .filter((element) => {
-        const style = getComputedStyle(element);
-        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
-        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0 && element.tagName !== 'TEXTAREA';
-      })
-      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
-  );
-}
+/** No text of the conversation panel or an open dialog runs past its box (a text field scrolls its own). */
+const overflowingTexts = (page: Page) => overflowingTextsIn(page, '.conversation-center-panel *:not(textarea), .modal-shell *:not(textarea)');
 
 const inboxItem = (page: Page, text: string) => page.locator('.conversation-inbox-item').filter({ hasText: text });
 const panel = (page: Page) => page.locator('.conversation-center-panel');

@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
-import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
+import { overflowingTextsIn, saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { callAs, untilHubAnswers } from './support/serviceCalls';
 
 const suite = browserSuite();
@@ -40,17 +40,7 @@ async function shootBothSizes(page: Page, name: string): Promise<void> {
 }
 
 /** No text of the social columns runs past its box. */
-async function overflowingTexts(page: Page): Promise<string[]> {
-  return page.evaluate(() =>
-    [...document.querySelectorAll<HTMLElement>('.friends-requests-panel *, .conversation-inbox-sidebar *')]
-      .filter((element) => {
-        const style = getComputedStyle(element);
-        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
-        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0;
-      })
-      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
-  );
-}
+const overflowingTexts = (page: Page) => overflowingTextsIn(page, '.friends-requests-panel *, .conversation-inbox-sidebar *');
 
 /** A card of the search results, by the person's handle. */
 const searchCard = (page: Page, handle: string) =>

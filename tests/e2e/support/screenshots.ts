@@ -1,6 +1,6 @@
 // Screenshots of the browser end-to-end tests, for a person to look at: saved
 // under .test-results/screenshots with their paths printed, once the page's
-// own fonts have loaded.
+// own fonts have loaded; and the layout checks made at each window size.
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
 
@@ -55,4 +55,19 @@ export async function expectInsideWindow(page: Page, selector: string, name: str
   expect(box!.y).toBeGreaterThanOrEqual(0);
   expect(box!.y + box!.height, `${name} at ${width}x${height} leaves the window`).toBeLessThanOrEqual(height + 0.5);
   expect(box!.x + box!.width).toBeLessThanOrEqual(width + 0.5);
+}
+
+/** The elements matching `selector` whose text runs past their box (no ellipsis, no scroll of their own), by class and text. */
+export function overflowingTextsIn(page: Page, selector: string): Promise<string[]> {
+  return page.evaluate(
+    (query) =>
+      [...document.querySelectorAll<HTMLElement>(query)]
+        .filter((element) => {
+          const style = getComputedStyle(element);
+          if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
+          return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0;
+        })
+        .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
+    selector,
+  );
 }
