@@ -5,50 +5,26 @@
 // stays and the message counts as unread; at the bottom, the view follows and
 // the message is marked read. Screenshots in English and Turkish at the
 // default window size and at the 900 x 600 minimum.
-import { archiveMessageId, fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { archiveMessageId, fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { screenshotBothSizes, stageOverflow } from './support/screenshots';
+import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
 const archive = socialFixtureIds.channels.archive;
 const total = socialFixtureIds.archiveMessageCount;
 const mentioned = archiveMessageId(socialFixtureIds.archiveMentionAt);
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-let context: BrowserContext | null = null;
+const suite = browserSuite();
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
-
 async function openAsAlice(locale: string) {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials.alice);
+  page = await suite.signedInPage(fixtureCredentials.alice, { locale });
   await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
   // The hub carries the channel's events once alice is in its group.
-  await expect
-    .poll(() => service.hub.connectionList({ userId: fixtureIds.users.alice }).flatMap((connection) => connection.groups), { timeout: 15_000 })
-    .toContain(`server:${fixtureIds.servers.lounge}`);
+  await untilInHubGroup(suite.service, fixtureIds.users.alice, `server:${fixtureIds.servers.lounge}`);
 }
 
 const stream = () => page.locator('.message-stream');
@@ -57,7 +33,7 @@ const rows = () => page.locator('.message-stream .message-row');
 const held = () => stream().evaluate((element) => Number((element as HTMLElement).dataset.messageCount));
 const rowOf = (id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
 const readMarks = () =>
-  service.control.requests({ method: 'PUT', path: `/api/channels/${archive}/read-state` }).map((request) => (request.body as { lastReadMessageId: string }).lastReadMessageId);
+  suite.service.control.requests({ method: 'PUT', path: `/api/channels/${archive}/read-state` }).map((request) => (request.body as { lastReadMessageId: string }).lastReadMessageId);
 const distanceFromBottom = () => stream().evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
 
 async function openArchive() {
@@ -66,44 +42,19 @@ async function openArchive() {
   await expect.poll(held).toBe(50);
 }
 
-async function bobPosts(content: string): Promise<string> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials.bob),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const sent = await fetch(`${service.origin}/api/channels/${archive}/messages`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${accessToken}` },
-    body: JSON.stringify({ content }),
-  });
-  expect(sent.status).toBe(200);
-  return ((await sent.json()) as { id: string }).id;
-}
+const bobPosts = (content: string) => postMessage(suite.service, fixtureCredentials.bob, archive, content);
 
 async function shoot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(150);
-    const path = screenshotPath(`${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const overflow = await page.evaluate(() => {
-      const stage = document.querySelector('.app-stage');
-      const header = document.querySelector('.is-chat-header');
-      return [
-        stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0,
-        header ? header.scrollWidth - header.clientWidth : 0,
-      ];
-    });
-    expect(overflow, `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, name, {
+    settle: 150,
+    after: async ({ width, height }) => {
+      const headerOverflow = await page.evaluate(() => {
+        const header = document.querySelector('.is-chat-header');
+        return header ? header.scrollWidth - header.clientWidth : 0;
+      });
+      expect([await stageOverflow(page), headerOverflow], `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
+    },
+  });
 }
 
 describe('reading a channel', () => {
@@ -133,7 +84,7 @@ describe('reading a channel', () => {
     await expect.poll(() => rows().first().textContent()).toContain('Archive note 1:');
     expect(await rows().count()).toBeLessThan(total / 2); // the rows near the view, not the whole history
     await expect(page.getByRole('button', { name: 'Load more' }).count()).resolves.toBe(0);
-    const pages = service.control.requests({ method: 'GET', path: `/api/channels/${archive}/messages` });
+    const pages = suite.service.control.requests({ method: 'GET', path: `/api/channels/${archive}/messages` });
     expect(pages.length).toBe(5);
 
     // A jump from the notification centre to an old message: its window, centred and highlighted.
@@ -175,7 +126,7 @@ describe('reading a channel', () => {
     await expect(stream().evaluate((element) => element.scrollTop)).resolves.toBe(scrolledTo);
     await expect(rowOf(unseen).getAttribute('class')).resolves.toContain('is-unread-recent');
     expect(readMarks()).not.toContain(unseen);
-    const state = await fetch(`${service.origin}/api/servers/${fixtureIds.servers.lounge}/read-states`, {
+    const state = await fetch(`${suite.service.origin}/api/servers/${fixtureIds.servers.lounge}/read-states`, {
       headers: { Authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('accessToken'))}` },
     });
     const archiveState = ((await state.json()) as Array<{ channelId: string; unreadCount: number }>).find((entry) => entry.channelId === archive);

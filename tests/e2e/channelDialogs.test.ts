@@ -5,63 +5,28 @@
 // prepares an invite that dave joins with. Screenshots of the channel, the
 // category and the invite dialog in English and Turkish, at 1280 x 800 and at
 // the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { categoryHeader, channelRow as row, expectTree, sidebar } from './support/channelTree';
+import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
 const { lounge } = fixtureIds.servers;
 const layoutRoute = '/api/servers/{serverId}/channels/layout';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((context) => context.close()));
-});
+const suite = browserSuite();
 
 type Who = keyof typeof fixtureCredentials;
 
 async function signedIn(who: Who, locale = 'en-US', ready = '.channel-tree .channel-item'): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials[who]);
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator(ready).first().waitFor();
   return page;
 }
 
-const sidebar = (page: Page) => page.locator('aside.channel-panel');
-const row = (page: Page, name: string) => sidebar(page).locator('.channel-row-shell', { has: page.locator('.channel-item-name', { hasText: new RegExp(`^${name}$`) }) });
-const categoryHeader = (page: Page, name: string) => sidebar(page).locator('.channel-category-row', { hasText: name });
 const dialog = (page: Page) => page.getByRole('dialog');
-
-function treeOrder(page: Page): Promise<string[]> {
-  return sidebar(page)
-    .locator('.channel-category-name, .channel-item-name')
-    .evaluateAll((nodes) => nodes.map((node) => (node.classList.contains('channel-category-name') ? `[${node.textContent}]` : (node.textContent ?? ''))));
-}
-
-async function expectTree(page: Page, expected: string[]) {
-  await expect.poll(() => treeOrder(page), { timeout: 10_000 }).toEqual(expected);
-}
 
 async function chooseFrom(page: Page, target: Locator, item: string) {
   await target.click({ button: 'right' });
@@ -79,23 +44,7 @@ async function openServerMenuItem(page: Page, item: string) {
 
 /** The open dialog at both window sizes; it must fit the window and scroll inside itself, never the page. */
 async function shoot(page: Page, name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(200);
-    const path = screenshotPath(`channel-dialogs/${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const box = await page.locator('.modal-shell').boundingBox();
-    expect(box, `${name} at ${width}x${height}`).not.toBeNull();
-    expect(box!.y).toBeGreaterThanOrEqual(0);
-    expect(box!.y + box!.height, `${name} at ${width}x${height} leaves the window`).toBeLessThanOrEqual(height + 0.5);
-    expect(box!.x + box!.width).toBeLessThanOrEqual(width + 0.5);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, `channel-dialogs/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.modal-shell', name, size) });
 }
 
 const serverOrder = ['welcome', '[Chat]', 'general', 'random', 'archive', '[Voice]', 'Lobby'];
@@ -104,7 +53,7 @@ describe('the channel dialogs in a real browser', () => {
   it('places a new voice channel with one layout save, renames for everyone, edits permissions, and invites dave', async () => {
     const [alice, bob] = await Promise.all([signedIn('alice'), signedIn('bob')]);
     await Promise.all([expectTree(alice, serverOrder), expectTree(bob, serverOrder)]);
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
 
     // Between general and random: the new channel lands second in Chat.
     await chooseFrom(alice, secondSlotOfChat(alice), 'Create channel');
@@ -120,12 +69,12 @@ describe('the channel dialogs in a real browser', () => {
     const placed = ['welcome', '[Chat]', 'general', 'standup', 'random', 'archive', '[Voice]', 'Lobby'];
     await expectTree(alice, placed);
     await expectTree(bob, placed);
-    const puts = service.control.requests({ method: 'PUT', route: layoutRoute });
+    const puts = suite.service.control.requests({ method: 'PUT', route: layoutRoute });
     expect(puts).toHaveLength(1);
     const chat = (puts[0]!.body as { channels: Array<{ id: string; categoryId: string | null; position: number }> }).channels
       .filter((entry) => entry.categoryId !== null)
       .sort((a, b) => a.position - b.position);
-    const standup = [...service.core.state.channels.values()].find((channel) => channel.name === 'standup')!;
+    const standup = [...suite.service.core.state.channels.values()].find((channel) => channel.name === 'standup')!;
     expect(standup).toMatchObject({ type: 'voice', position: 1, serverId: lounge });
     expect(chat.some((entry) => entry.id === standup.id && entry.position === 1)).toBe(true);
 
@@ -149,20 +98,20 @@ describe('the channel dialogs in a real browser', () => {
     await shoot(alice, 'category-permissions-en');
     await rules.getByRole('button', { name: 'Save permissions' }).click();
     await alice.locator('.toast-card', { hasText: 'Permissions updated' }).waitFor();
-    const voiceCategory = [...service.core.state.categories.values()].find((category) => category.name === 'Voice')!;
-    expect(service.core.state.overrides?.get(voiceCategory.id)?.map(({ targetType, allowPermissions, denyPermissions }) => ({ targetType, allowPermissions, denyPermissions }))).toEqual([
+    const voiceCategory = [...suite.service.core.state.categories.values()].find((category) => category.name === 'Voice')!;
+    expect(suite.service.core.state.overrides?.get(voiceCategory.id)?.map(({ targetType, allowPermissions, denyPermissions }) => ({ targetType, allowPermissions, denyPermissions }))).toEqual([
       { targetType: 'Everyone', allowPermissions: [], denyPermissions: ['Stream'] },
       { targetType: 'Role', allowPermissions: ['MoveMembers'], denyPermissions: [] },
     ]);
 
     // The invite dialog prepares one invite; dave joins with its code.
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     await openServerMenuItem(alice, 'Create invite');
     const invite = dialog(alice);
     const code = (await invite.locator('.invite-modal-code').filter({ hasNotText: 'Preparing' }).textContent({ timeout: 10_000 }))!.trim();
     await expect(invite.locator('.invite-modal-link').textContent()).resolves.toMatch(new RegExp(`/en/invite/${code}$`));
     await shoot(alice, 'invite-en');
-    expect(service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/invites' })).toHaveLength(1);
+    expect(suite.service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/invites' })).toHaveLength(1);
     await invite.getByRole('button', { name: 'Close' }).click();
 
     const dave = await signedIn('dave', 'en-US', '.server-dock');
@@ -172,7 +121,7 @@ describe('the channel dialogs in a real browser', () => {
     await dialog(dave).getByLabel('Invite code or link').press('Enter');
     await dialog(dave).waitFor({ state: 'detached' });
     await dave.locator('nav.server-dock .server-dock-button[aria-label="Quorvel Lounge"]').waitFor();
-    expect(service.core.state.members.get(lounge)?.has(fixtureIds.users.dave)).toBe(true);
+    expect(suite.service.core.state.members.get(lounge)?.has(fixtureIds.users.dave)).toBe(true);
   });
 
   it('reads in Turkish', async () => {

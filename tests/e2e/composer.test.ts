@@ -5,75 +5,47 @@
 // edits and deletes it and Bob follows each change. Screenshots of the reply,
 // the mention suggestions and the preview in English and Turkish at the
 // default window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds, generalMessageId, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds, generalMessageId, socialFixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
+import { browserSuite } from './support/browserSuite';
 import { gradientPng } from './support/pngImage';
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { screenshotBothSizes } from './support/screenshots';
+import { untilInHubGroup } from './support/serviceCalls';
+import { submitSignIn } from './support/webClient';
 
 const general = socialFixtureIds.channels.general;
 const answered = generalMessageId(socialFixtureIds.generalMessageCount);
 const image = gradientPng(320, 200);
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close();
-});
+const suite = browserSuite();
 
 async function signIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
+  const page = await suite.newPage({ locale });
   page.on('dialog', (dialog) => void dialog.accept());
-  await page.goto(client.origin);
+  await page.goto(suite.client.origin);
   await submitSignIn(page, fixtureCredentials[who]);
   await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor({ timeout: 20_000 });
-  await expect
-    .poll(() => service.hub.connectionList({ userId: fixtureIds.users[who] }).flatMap((connection) => connection.groups), { timeout: 15_000 })
-    .toContain(`channel:${general}`);
+  await untilInHubGroup(suite.service, fixtureIds.users[who], `channel:${general}`);
   return page;
 }
 
 async function shoot(page: Page, name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(150);
-    const path = screenshotPath(`${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const overflow = await page.evaluate(() => {
-      const composer = document.querySelector('.composer-shell');
-      const stage = document.querySelector('.app-stage');
-      return [
-        composer ? composer.scrollWidth - composer.clientWidth : 0,
-        stage ? stage.scrollWidth - stage.clientWidth : 0,
-      ];
-    });
-    expect(overflow, `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, name, {
+    settle: 150,
+    after: async ({ width, height }) => {
+      const overflow = await page.evaluate(() => {
+        const composer = document.querySelector('.composer-shell');
+        const stage = document.querySelector('.app-stage');
+        return [
+          composer ? composer.scrollWidth - composer.clientWidth : 0,
+          stage ? stage.scrollWidth - stage.clientWidth : 0,
+        ];
+      });
+      expect(overflow, `${name} at ${width}x${height} overflows`).toEqual([0, 0]);
+    },
+  });
 }
 
 /** Alice answers the newest message, mentions Bob and attaches the image, with screenshots on the way. */
@@ -107,11 +79,11 @@ describe('writing a message', () => {
     // The composer empties once the service took it; the row comes through the hub.
     await expect.poll(() => alice.locator('textarea.composer-input').inputValue()).toBe('');
     await expect.poll(() => alice.locator('.composer-attachment').count()).toBe(0);
-    const sessions = service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/attachments/upload-session` });
+    const sessions = suite.service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/attachments/upload-session` });
     expect(sessions.map((request) => request.body)).toEqual([{ fileName: 'sunset.png', contentType: 'image/png', size: image.length }]);
-    const [stored] = service.control.requests({ method: 'POST', path: '/storage/attachments' });
+    const [stored] = suite.service.control.requests({ method: 'POST', path: '/storage/attachments' });
     expect([stored?.status, stored?.authorization]).toEqual([204, null]);
-    const [sent] = service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages` });
+    const [sent] = suite.service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages` });
     expect(sent?.body).toEqual({
       content: `Look <@${fixtureIds.users.bob}> here`,
       replyToMessageId: answered,

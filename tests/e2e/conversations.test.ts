@@ -5,71 +5,29 @@
 // a card whose "Join" turns into "Open". Screenshots of the conversation panel,
 // the member picker and an invite card, in English and Turkish at 1280x800 and
 // 900x600, go to .test-results/screenshots/conversations-*.png.
-import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { overflowingTextsIn, screenshotBothSizes } from './support/screenshots';
+import { callAs, untilHubAnswers } from './support/serviceCalls';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close();
-});
+const suite = browserSuite();
 
 type Who = 'alice' | 'bob' | 'carol';
 type Locale = 'en-US' | 'tr-TR';
 
 async function openFriendsWorkspace(who: Who, locale: Locale = 'en-US'): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
-  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
-  await page.locator('button[type=submit]').click();
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.workspace-bottom-rail button.is-home').click();
   await page.locator('.conversation-center-panel').waitFor();
-  await hubReady(fixtureIds.users[who]);
+  await untilHubAnswers(suite.service, fixtureIds.users[who]);
   return page;
 }
 
-async function hubReady(userId: string): Promise<void> {
-  const deadline = Date.now() + 15_000;
-  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
-    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
-    await new Promise((done) => setTimeout(done, 50));
-  }
-}
-
 async function api(who: Who, method: string, path: string, body?: unknown): Promise<unknown> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials[who]),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const answer = await fetch(`${service.origin}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${accessToken}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+  const answer = await callAs(suite.service, fixtureCredentials[who], method, path, body);
   if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status}`);
   return answer.status === 204 ? null : answer.json();
 }
@@ -79,35 +37,8 @@ const befriendCarol = () => api('alice', 'POST', `/api/friends/requests/${social
 /** Alice sends carol an invite to Study Hall, which carol is not in. */
 const inviteCarol = () => api('alice', 'POST', `/api/servers/${fixtureIds.servers.studyHall}/invites/direct-messages`, { targetUserId: fixtureIds.users.carol });
 
-async function screenshot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  const path = screenshotPath(name);
-  await page.screenshot({ path });
-  console.log(`[conversations] screenshot ${path}`);
-}
-
-async function screenshotBothSizes(page: Page, name: string, keepInView?: Locator): Promise<void> {
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await keepInView?.scrollIntoViewIfNeeded();
-  await screenshot(page, `${name}-1280x800`);
-  await page.setViewportSize({ width: 900, height: 600 });
-  await keepInView?.scrollIntoViewIfNeeded();
-  await screenshot(page, `${name}-900x600`);
-  await page.setViewportSize({ width: 1280, height: 800 });
-}
-
-/** No text of the conversation panel or an open dialog runs past its box. */
-async function overflowingTexts(page: Page): Promise<string[]> {
-  return page.evaluate(() =>
-    [...document.querySelectorAll<HTMLElement>('.conversation-center-panel *, .modal-shell *')]
-      .filter((element) => {
-        const style = getComputedStyle(element);
-        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
-        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0 && element.tagName !== 'TEXTAREA';
-      })
-      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
-  );
-}
+/** No text of the conversation panel or an open dialog runs past its box (a text field scrolls its own). */
+const overflowingTexts = (page: Page) => overflowingTextsIn(page, '.conversation-center-panel *:not(textarea), .modal-shell *:not(textarea)');
 
 const inboxItem = (page: Page, text: string) => page.locator('.conversation-inbox-item').filter({ hasText: text });
 const panel = (page: Page) => page.locator('.conversation-center-panel');
@@ -160,7 +91,7 @@ describe('conversations with three people signed in', () => {
     const card = panel(carol).locator('.dm-invite-card');
     await card.getByRole('button', { name: 'Join' }).waitFor();
     await card.getByText('Study Hall').waitFor();
-    await screenshotBothSizes(carol, 'conversations-invite-en', card);
+    await screenshotBothSizes(carol, 'conversations-invite-en', { open: () => card.scrollIntoViewIfNeeded() });
     await card.getByRole('button', { name: 'Join' }).click();
     // Joining opens the server; back home, the same card offers to open it.
     await toast(carol, 'Invite accepted').waitFor();
@@ -188,6 +119,6 @@ describe('conversations with three people signed in', () => {
     await inboxItem(carol, 'Alice').first().click();
     const card = panel(carol).locator('.dm-invite-card');
     await card.getByRole('button', { name: 'Katıl' }).waitFor();
-    await screenshotBothSizes(carol, 'conversations-invite-tr', card);
+    await screenshotBothSizes(carol, 'conversations-invite-tr', { open: () => card.scrollIntoViewIfNeeded() });
   }, 120_000);
 });

@@ -4,102 +4,43 @@
 // Then the conversation inbox's search and filters. Screenshots of the
 // friends workspace in English and Turkish, at 1280x800 and at 900x600, go to
 // .test-results/screenshots/friends-*.png.
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { overflowingTextsIn, saveScreenshot, screenshotBothSizes } from './support/screenshots';
+import { callAs, untilHubAnswers } from './support/serviceCalls';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close();
-});
+const suite = browserSuite();
 
 type Who = 'alice' | 'bob';
 
 /** A page of its own (fresh storage) with the person signed in and the friends workspace open. */
 async function openFriendsWorkspace(who: Who, locale: 'en-US' | 'tr-TR' = 'en-US'): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
-  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
-  await page.locator('button[type=submit]').click();
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.workspace-bottom-rail button.is-home').click();
   await page.locator('.friends-requests-panel').waitFor();
   await page.locator('.conversation-inbox-sidebar').waitFor();
   return page;
 }
 
-/** Until the person's hub connection has answered a call, so events reach the page. */
-async function hubReady(userId: string): Promise<void> {
-  const deadline = Date.now() + 15_000;
-  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
-    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
-    await new Promise((done) => setTimeout(done, 50));
-  }
-}
-
-async function screenshot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  const path = screenshotPath(name);
-  await page.screenshot({ path });
-  console.log(`[friends] screenshot ${path}`);
-}
-
 /** Screenshots at the full and at the minimum window size. */
-async function screenshotBothSizes(page: Page, name: string): Promise<void> {
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await screenshot(page, `${name}-1280x800`);
-  await page.setViewportSize({ width: 900, height: 600 });
-  await screenshot(page, `${name}-900x600`);
-  // The friends panel has a row of its own there, below the inbox and the conversation.
-  const scrollGrid = (top: number) => page.evaluate((to) => document.querySelector('.workspace-grid')?.scrollTo(0, to), top);
-  await scrollGrid(100_000);
-  await screenshot(page, `${name}-900x600-panel`);
-  await scrollGrid(0);
-  await page.setViewportSize({ width: 1280, height: 800 });
+async function shootBothSizes(page: Page, name: string): Promise<void> {
+  await screenshotBothSizes(page, name, {
+    after: async ({ width }) => {
+      if (width !== 900) return;
+      // The friends panel has a row of its own there, below the inbox and the conversation.
+      const scrollGrid = (top: number) => page.evaluate((to) => document.querySelector('.workspace-grid')?.scrollTo(0, to), top);
+      await scrollGrid(100_000);
+      await saveScreenshot(page, `${name}-900x600-panel`);
+      await scrollGrid(0);
+    },
+  });
 }
 
 /** No text of the social columns runs past its box. */
-async function overflowingTexts(page: Page): Promise<string[]> {
-  return page.evaluate(() =>
-    [...document.querySelectorAll<HTMLElement>('.friends-requests-panel *, .conversation-inbox-sidebar *')]
-      .filter((element) => {
-        const style = getComputedStyle(element);
-        if (style.textOverflow === 'ellipsis' || element.scrollWidth <= element.clientWidth + 1) return false;
-        return style.overflowX !== 'auto' && style.overflowX !== 'scroll' && element.clientWidth > 0;
-      })
-      .map((element) => `${element.className}: ${element.textContent?.slice(0, 40)}`),
-  );
-}
-
-async function signInToken(who: Who): Promise<string> {
-  const answer = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials[who]),
-  });
-  return ((await answer.json()) as { accessToken: string }).accessToken;
-}
+const overflowingTexts = (page: Page) => overflowingTextsIn(page, '.friends-requests-panel *, .conversation-inbox-sidebar *');
 
 /** A card of the search results, by the person's handle. */
 const searchCard = (page: Page, handle: string) =>
@@ -116,15 +57,12 @@ const requestCard = (page: Page, section: string, handle: string) =>
 describe('the friends workspace with two people signed in', () => {
   it('carries a friend request to bob live and his acceptance back to alice', async () => {
     // The demo makes them friends already: start them apart.
-    const removed = await fetch(`${service.origin}/api/friends/${fixtureIds.users.bob}`, {
-      method: 'DELETE',
-      headers: { Authorization: `Bearer ${await signInToken('alice')}` },
-    });
+    const removed = await callAs(suite.service, fixtureCredentials.alice, 'DELETE', `/api/friends/${fixtureIds.users.bob}`);
     expect(removed.status).toBe(204);
 
     const alice = await openFriendsWorkspace('alice');
     const bob = await openFriendsWorkspace('bob');
-    await Promise.all([hubReady(fixtureIds.users.alice), hubReady(fixtureIds.users.bob)]);
+    await Promise.all([untilHubAnswers(suite.service, fixtureIds.users.alice), untilHubAnswers(suite.service, fixtureIds.users.bob)]);
     // A reload would drop this mark.
     for (const page of [alice, bob]) await page.evaluate(() => Object.assign(window, { stillThisPage: true }));
     await expect(bob.locator('.friend-request-section').filter({ hasText: 'pending requests' }).count()).resolves.toBe(0);
@@ -143,7 +81,7 @@ describe('the friends workspace with two people signed in', () => {
     await request.getByRole('button', { name: 'Accept' }).waitFor();
     await bob.getByText('1 pending requests').waitFor();
     await request.scrollIntoViewIfNeeded();
-    await screenshot(bob, 'friends-bob-request-en-1280x800');
+    await saveScreenshot(bob, 'friends-bob-request-en-1280x800');
     await request.getByRole('button', { name: 'Accept' }).click();
     await bob.getByText('Friend request accepted').waitFor();
     await expect(bob.getByText('1 pending requests').count()).resolves.toBe(0);
@@ -156,7 +94,7 @@ describe('the friends workspace with two people signed in', () => {
     await expect(alice.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
     await expect(bob.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
 
-    await screenshotBothSizes(alice, 'friends-en');
+    await shootBothSizes(alice, 'friends-en');
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
   });
 
@@ -200,7 +138,7 @@ describe('the friends workspace with two people signed in', () => {
     await carol.getByRole('button', { name: 'Kabul et' }).waitFor();
     await carol.scrollIntoViewIfNeeded();
     await alice.locator('.conversation-inbox-sidebar').getByText('2 sohbet • 0 tanesinde aktif ses var').waitFor();
-    await screenshotBothSizes(alice, 'friends-tr');
+    await shootBothSizes(alice, 'friends-tr');
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
   });
 });

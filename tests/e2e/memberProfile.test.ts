@@ -3,43 +3,20 @@
 // Escape saves it trimmed; Bob's avatar opens his profile with that note, and
 // its message button opens their conversation. Screenshots of both in English
 // and Turkish, at the default window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
 
 const { bob } = fixtureIds.users;
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-let context: BrowserContext | null = null;
+const suite = browserSuite();
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
-
 async function signInAsAlice(locale: string) {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials.alice);
+  page = await suite.signedInPage(fixtureCredentials.alice, { locale });
   await page.locator('.workspace-center').getByRole('heading', { name: 'general', exact: true }).waitFor();
 }
 
@@ -63,14 +40,9 @@ async function expectInsideWindow(selector: string) {
   expect(fits, `${selector} inside the window`).toBe(true);
 }
 
-async function shoot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  const path = screenshotPath(name);
-  await page.screenshot({ path });
-  console.log(`screenshot: ${path}`);
-}
+const shoot = (name: string) => saveScreenshot(page, name);
 
-const notePuts = () => service.control.requests({ method: 'PUT', path: `/api/users/${bob}/note` });
+const notePuts = () => suite.service.control.requests({ method: 'PUT', path: `/api/users/${bob}/note` });
 
 describe('member card and profile in a real browser', () => {
   it('saves a note from the member card on Escape, shows it in the profile, and opens the conversation from there', async () => {
@@ -107,7 +79,7 @@ describe('member card and profile in a real browser', () => {
     await profileDialog().getByRole('button', { name: 'Message' }).click();
     await profileDialog().waitFor({ state: 'detached' });
     await page.locator('.workspace-center').getByText('Game night on Friday?').waitFor();
-    expect(service.control.requests({ method: 'POST', path: `/api/conversations/direct/${bob}` })).toEqual([]);
+    expect(suite.service.control.requests({ method: 'POST', path: `/api/conversations/direct/${bob}` })).toEqual([]);
     expect(notePuts()).toHaveLength(1);
   });
 

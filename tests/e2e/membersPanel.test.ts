@@ -4,61 +4,30 @@
 // back with a toast; an invalid custom timeout sends nothing, a preset one
 // times Bob out; scrolling loads the whole directory. Screenshots of the panel
 // with the menu and a submenu open, in English and Turkish at 1280 x 800 and 900 x 600.
-import { crowdFixtureIds, crowdSeed, fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { crowdFixtureIds, crowdSeed, fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { fullSize, browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
+import { callAs } from './support/serviceCalls';
 
 const { bob } = fixtureIds.users;
 const crowd = crowdFixtureIds.server;
 const rolesRoute = '/api/servers/{serverId}/members/{userId}/roles';
 const timeoutRoute = '/api/servers/{serverId}/members/{userId}/timeout';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-let context: BrowserContext | null = null;
+const suite = browserSuite({
+  seed: async (service) => {
+    service.control.seed(crowdSeed());
+    // Bob is online, so a role moves his card between groups.
+    await callAs(service, fixtureCredentials.bob, 'PATCH', '/api/users/me', { status: 'online' });
+  },
+});
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-async function tokenOf(credentials: { identifier: string; password: string }): Promise<string> {
-  const login = await fetch(`${service.origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(credentials) });
-  return ((await login.json()) as { accessToken: string }).accessToken;
-}
-
-beforeEach(async () => {
-  service.control.reset();
-  service.control.seed(crowdSeed());
-  // Bob is online, so a role moves his card between groups.
-  const accessToken = await tokenOf(fixtureCredentials.bob);
-  await fetch(`${service.origin}/api/users/me`, {
-    method: 'PATCH',
-    headers: { 'content-type': 'application/json', authorization: `Bearer ${accessToken}` },
-    body: JSON.stringify({ status: 'online' }),
-  });
-}, 60_000);
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
-
-async function openCrowdAsAlice(locale = 'en-US', viewport = { width: 1280, height: 800 }) {
-  context = await browser.newContext({ viewport, locale });
-  page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials.alice);
+async function openCrowdAsAlice(locale = 'en-US', viewport = fullSize) {
+  page = await suite.signedInPage(fixtureCredentials.alice, { locale, viewport });
   await page.locator('nav.server-dock').getByRole('button', { name: 'Crowd Hall' }).click();
   await bobsCard().waitFor();
 }
@@ -69,18 +38,11 @@ const groupOf = async () => bobsCard().evaluate((card) => card.closest('.member-
 const menu = () => page.locator('.member-context-menu');
 const crewRow = () => menu().locator('.member-role-menu-item', { hasText: 'Crew' });
 const toasts = () => page.locator('.toast-stack, [role="status"], [role="alert"]').allTextContents();
-const requests = (method: string, route: string) => service.control.requests({ method, route });
+const requests = (method: string, route: string) => suite.service.control.requests({ method, route });
 
 async function openBobsMenu() {
   await bobsCard().click({ button: 'right' });
   await menu().waitFor();
-}
-
-async function shoot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  const path = screenshotPath(name);
-  await page.screenshot({ path });
-  console.log(`screenshot: ${path}`);
 }
 
 describe('members panel in a real browser', () => {
@@ -89,7 +51,7 @@ describe('members panel in a real browser', () => {
     expect(await groupOf()).toBe('Online');
     await openBobsMenu();
     await menu().locator('.member-context-manage', { hasText: 'Manage roles' }).hover();
-    service.control.failNext({ method: 'PUT', path: rolesRoute, delayMs: 800 });
+    suite.service.control.failNext({ method: 'PUT', path: rolesRoute, delayMs: 800 });
     await crewRow().click();
     // Checked and regrouped before the slow answer arrives.
     await expect(crewRow().getAttribute('aria-checked')).resolves.toBe('true');
@@ -97,7 +59,7 @@ describe('members panel in a real browser', () => {
     await expect.poll(groupOf).toBe('Crew');
     await expect.poll(() => crewRow().isDisabled()).toBe(false);
 
-    service.control.failNext({ method: 'PUT', path: rolesRoute, status: 500 });
+    suite.service.control.failNext({ method: 'PUT', path: rolesRoute, status: 500 });
     await crewRow().click();
     await expect.poll(() => crewRow().getAttribute('aria-checked')).toBe('true');
     await expect.poll(toasts).toContainEqual(expect.stringContaining('The member roles could not be updated.'));
@@ -121,7 +83,7 @@ describe('members panel in a real browser', () => {
     await dialog.waitFor({ state: 'detached' });
     expect(requests('PUT', timeoutRoute).map((entry) => entry.body)).toEqual([{ durationMinutes: 60, untilUtc: null, reason: null }]);
     await bobsCard().locator('.member-timeout-mark').waitFor();
-    const members = (await (await fetch(`${service.origin}/api/servers/${crowd}/members`, { headers: { authorization: `Bearer ${await tokenOf(fixtureCredentials.alice)}` } })).json()) as Array<{ userId: string; timedOutUntil: string | null }>;
+    const members = (await (await callAs(suite.service, fixtureCredentials.alice, 'GET', `/api/servers/${crowd}/members`)).json()) as Array<{ userId: string; timedOutUntil: string | null }>;
     const until = Date.parse(members.find((member) => member.userId === bob)?.timedOutUntil ?? '');
     expect(until).toBeGreaterThan(Date.now() + 55 * 60_000);
   });
@@ -151,9 +113,8 @@ describe('members panel in a real browser', () => {
       await openBobsMenu();
       await menu().locator('.member-context-manage', { hasText: manageRoles }).hover();
       await menu().locator('.member-role-submenu').first().waitFor();
-      await shoot(`members-panel-${language}-${viewport.width}x${viewport.height}`);
-      await context?.close();
-      context = null;
+      await saveScreenshot(page, `members-panel-${language}-${viewport.width}x${viewport.height}`);
+      await page.context().close();
     }
   });
 });

@@ -5,62 +5,29 @@
 // is answered as already sent. Screenshots of the reaction details dialog, the
 // pins panel, the search panel and the report dialog, in English and Turkish,
 // at the default window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
+import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
 const general = socialFixtureIds.channels.general;
 const word = 'marmalade';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  for (const context of contexts) await context.close();
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
+const suite = browserSuite();
 
 async function signedIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials[who]);
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
   await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor();
   // Live changes arrive once the user is in the channel's group.
-  await expect
-    .poll(() => service.hub.connectionList({ userId: fixtureIds.users[who] }).flatMap((connection) => connection.groups), { timeout: 15_000 })
-    .toContain(`channel:${general}`);
+  await untilInHubGroup(suite.service, fixtureIds.users[who], `channel:${general}`);
   return page;
 }
 
-async function post(who: 'alice' | 'bob', content: string): Promise<string> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials[who]),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const sent = await fetch(`${service.origin}/api/channels/${general}/messages`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${accessToken}` },
-    body: JSON.stringify({ content }),
-  });
-  expect(sent.status).toBe(200);
-  return ((await sent.json()) as { id: string }).id;
-}
+const post = (who: 'alice' | 'bob', content: string) => postMessage(suite.service, fixtureCredentials[who], general, content);
 
 const rowOf = (page: Page, id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
 const pills = (row: Locator) => row.locator('.message-reaction-pill');
@@ -73,42 +40,35 @@ async function action(page: Page, id: string, name: string) {
 }
 
 async function shoot(page: Page, name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(150);
-    const path = screenshotPath(`${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const layout = await page.evaluate(() => {
-      const stage = document.querySelector('.app-stage');
-      const list = document.querySelector('.message-stream');
-      const panel = document.querySelector('.chat-tool-panel');
-      const dialog = document.querySelector('.modal-shell');
-      const clipped = (element: Element | null) => (element ? element.scrollWidth - element.clientWidth : 0);
-      return {
-        stageOverflow: stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0,
-        // The side panels float over the list: it keeps its width.
-        listWidth: list ? list.getBoundingClientRect().width : 0,
-        panelInside: panel ? panel.getBoundingClientRect().right <= window.innerWidth && panel.getBoundingClientRect().bottom <= window.innerHeight : true,
-        dialogInside: dialog ? dialog.getBoundingClientRect().bottom <= window.innerHeight && dialog.getBoundingClientRect().top >= 0 : true,
-        clipped: clipped(panel) + clipped(dialog),
-        // Nothing of the list shows through or above the panel.
-        panelOnTop: panel
-          ? (() => {
-              const box = panel.getBoundingClientRect();
-              return panel.contains(document.elementFromPoint(box.left + 8, box.bottom - 8));
-            })()
-          : true,
-      };
-    });
-    expect(layout, `${name} at ${width}x${height}`).toMatchObject({ stageOverflow: 0, panelInside: true, dialogInside: true, clipped: 0, panelOnTop: true });
-    expect(layout.listWidth, `${name}: the list at ${width}x${height}`).toBeGreaterThan(width >= 1280 ? 600 : 380);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, name, {
+    settle: 150,
+    after: async ({ width, height }) => {
+      const layout = await page.evaluate(() => {
+        const stage = document.querySelector('.app-stage');
+        const list = document.querySelector('.message-stream');
+        const panel = document.querySelector('.chat-tool-panel');
+        const dialog = document.querySelector('.modal-shell');
+        const clipped = (element: Element | null) => (element ? element.scrollWidth - element.clientWidth : 0);
+        return {
+          stageOverflow: stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0,
+          // The side panels float over the list: it keeps its width.
+          listWidth: list ? list.getBoundingClientRect().width : 0,
+          panelInside: panel ? panel.getBoundingClientRect().right <= window.innerWidth && panel.getBoundingClientRect().bottom <= window.innerHeight : true,
+          dialogInside: dialog ? dialog.getBoundingClientRect().bottom <= window.innerHeight && dialog.getBoundingClientRect().top >= 0 : true,
+          clipped: clipped(panel) + clipped(dialog),
+          // Nothing of the list shows through or above the panel.
+          panelOnTop: panel
+            ? (() => {
+                const box = panel.getBoundingClientRect();
+                return panel.contains(document.elementFromPoint(box.left + 8, box.bottom - 8));
+              })()
+            : true,
+        };
+      });
+      expect(layout, `${name} at ${width}x${height}`).toMatchObject({ stageOverflow: 0, panelInside: true, dialogInside: true, clipped: 0, panelOnTop: true });
+      expect(layout.listWidth, `${name}: the list at ${width}x${height}`).toBeGreaterThan(width >= 1280 ? 600 : 380);
+    },
+  });
 }
 
 /** Opens each tool on the message and takes its screenshots; leaves everything closed. */
@@ -152,7 +112,7 @@ describe('message tools', () => {
     // Alice reacts through the picker; Bob sees the pill arrive, then go when she takes it back.
     await action(alice, id, 'Add reaction');
     await alice.locator('.reaction-picker-popover').waitFor();
-    await alice.screenshot({ path: screenshotPath('message-tools-picker-en-1280x800') });
+    await saveScreenshot(alice, 'message-tools-picker-en-1280x800');
     await alice.getByRole('button', { name: 'React with 🔥' }).click();
     await expect.poll(() => pills(rowOf(alice, id)).getAttribute('aria-label')).toBe('🔥 ile tepki verildi, 1 kişi');
     await expect.poll(() => pills(rowOf(bob, id)).count(), { timeout: 10_000 }).toBe(1);
@@ -193,7 +153,7 @@ describe('message tools', () => {
     await bob.getByRole('button', { name: 'Send report' }).click();
     await bob.getByText('Message reported').waitFor();
     await expect.poll(() => bob.getByRole('dialog').count()).toBe(0);
-    const reports = service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/${id}/report` });
+    const reports = suite.service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/${id}/report` });
     expect(reports.map((request) => request.body)).toEqual([{ reason: 'Looks like spam' }]);
     await action(bob, id, 'Report message');
     await bob.getByRole('button', { name: 'Send report' }).click();

@@ -4,100 +4,44 @@
 // development server, whose modules the page and the test share. A mention of
 // Alice rings the bell; opening it goes to the channel; marking all read
 // clears the count.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
-import { createServer, type ViteDevServer } from 'vite';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { launchWithProfile, screenshotPath, webDir, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
+import { postMessage, untilInHubGroup } from './support/serviceCalls';
+import { submitSignIn } from './support/webClient';
 
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
 const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
 const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
 
-let service: RunningService;
-let vite: ViteDevServer;
-let siteOrigin: string;
-let cacheDir: string;
-let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+const suite = browserSuite({ devServer: true });
 let page: Page;
-
-beforeAll(async () => {
-  service = await startLocalService();
-  cacheDir = mkdtempSync(join(tmpdir(), 'quorvel-vite-'));
-  const previous = process.env.VITE_API_ORIGIN;
-  process.env.VITE_API_ORIGIN = service.origin;
-  try {
-    vite = await createServer({
-      root: webDir,
-      configFile: join(webDir, 'vite.config.ts'),
-      cacheDir,
-      logLevel: 'warn',
-      server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-    });
-    await vite.listen();
-  } finally {
-    if (previous === undefined) delete process.env.VITE_API_ORIGIN;
-    else process.env.VITE_API_ORIGIN = previous;
-  }
-  siteOrigin = vite.resolvedUrls!.local[0]!.replace(/\/$/, '');
-  browser = await launchWithProfile();
-  page = browser.page;
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await vite?.close();
-  await service?.stop();
-  if (cacheDir) rmSync(cacheDir, { recursive: true, force: true });
-});
 
 /** Runs an expression with the page's own stores module in scope as `stores`. */
 function fromStores<T>(expression: string): Promise<T> {
   return page.evaluate(`import('/core/stores/index.ts').then((stores) => (${expression}))`) as Promise<T>;
 }
 
-async function bobPosts(channelId: string, content: string): Promise<string> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials.bob),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const sent = await fetch(`${service.origin}/api/channels/${channelId}/messages`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${accessToken}` },
-    body: JSON.stringify({ content }),
-  });
-  expect(sent.status).toBe(200);
-  return ((await sent.json()) as { id: string }).id;
-}
+const bobPosts = (channelId: string, content: string) => postMessage(suite.service, fixtureCredentials.bob, channelId, content);
 
 const badge = () => page.locator('.notification-launcher-toggle-count');
 const bell = () => page.getByRole('button', { name: 'Bildirimleri aç' });
 
-async function screenshot(name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  const path = screenshotPath(`notifications-${name}`);
-  await page.screenshot({ path });
-  console.info(`[notifications] screenshot ${path}`);
-}
+const screenshot = (name: string) => saveScreenshot(page, `notifications-${name}`);
 
 describe('live traffic and the notification centre', () => {
   it('bob posts, alice follows; a mention rings the bell, opens the channel and is marked read', async () => {
-    await page.goto(siteOrigin);
+    page = await suite.newPage();
+    await page.goto(suite.client.origin);
     await submitSignIn(page, fixtureCredentials.alice, 30_000);
     await bell().waitFor({ timeout: 30_000 });
     // The hub is up and in the open server's group before Bob writes.
     await expect.poll(() => fromStores<string>('stores.useRealtimeStore.getState().status'), { timeout: 15_000 }).toBe('connected');
-    await expect
-      .poll(() => service.hub.connectionList({ userId: alice }).flatMap((connection) => connection.groups))
-      .toContain(`server:${lounge}`);
+    await untilInHubGroup(suite.service, alice, `server:${lounge}`);
     await expect.poll(() => fromStores<boolean>('stores.useNotificationStore.getState().hydrated')).toBe(true);
     const unreadBefore = await fromStores<number>(`stores.useReadStateStore.getState().counts['${welcome}'] ?? 0`);
     const bellBefore = await fromStores<number>('stores.useNotificationStore.getState().unreadCount');
@@ -138,11 +82,11 @@ describe('live traffic and the notification centre', () => {
     const markAll = page.getByRole('button', { name: 'Okundu say' });
     if (bellBefore > 0) {
       await markAll.click();
-      await expect.poll(() => service.control.requests({ method: 'POST', path: '/api/notifications/read' }).map((request) => request.body)).toContainEqual({ markAll: true });
+      await expect.poll(() => suite.service.control.requests({ method: 'POST', path: '/api/notifications/read' }).map((request) => request.body)).toContainEqual({ markAll: true });
     }
     await expect.poll(() => badge().count()).toBe(0);
     await expect(markAll.isDisabled()).resolves.toBe(true);
-    const left = await fetch(`${service.origin}/api/notifications/unread-count`, {
+    const left = await fetch(`${suite.service.origin}/api/notifications/unread-count`, {
       headers: { Authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('accessToken'))}` },
     });
     expect(await left.json()).toEqual({ unreadCount: 0 });

@@ -2,49 +2,21 @@
 // service, with the e2e build's fake media room and Chromium's fake microphone:
 // the card's mute and deafen reach the media client, the microphone test meter
 // rises from the fake device, and the tab follows a switch to Turkish.
-import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+import { describe, expect, it } from 'vitest';
+
+import { browserSuite } from './support/browserSuite';
+import { screenshotBothSizes } from './support/screenshots';
 
 const { lobby } = socialFixtureIds.channels;
 const { bob } = fixtureIds.users;
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+const suite = browserSuite({ mode: 'e2e', chromiumArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  client = await buildAndServeClient(service.origin, { mode: 'e2e' });
-  browser = await launchWithProfile({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
-  page = browser.page;
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-const sizes = [
-  { width: 1280, height: 800 },
-  { width: 900, height: 600 },
-] as const;
-
 /** One screenshot per size; the window ends at 1280x800. */
-async function screenshots(name: string): Promise<void> {
-  for (const size of sizes) {
-    await page.setViewportSize(size);
-    await page.evaluate(() => document.fonts.ready);
-    await page.waitForTimeout(300);
-    const path = screenshotPath(`profile-card-${name}-${size.width}x${size.height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-  }
-  await page.setViewportSize(sizes[0]);
-}
+const screenshots = (name: string) => screenshotBothSizes(page, `profile-card-${name}`, { settle: 300 });
 
 const room = (script: string) => page.evaluate(`(() => { const room = window.__voiceProbe.lastRoom(); ${script} })()`);
 const bobHeard = () => room(`return room.remoteParticipants.get(${JSON.stringify(bob)}).microphoneElements().length;`);
@@ -53,8 +25,7 @@ const card = () => page.locator('.profile-card');
 
 describe('the profile card and the audio settings in a real browser', () => {
   it('mutes and deafens from the card, tests the microphone and turns the tab Turkish', async () => {
-    await page.goto(client.origin);
-    await submitSignIn(page, fixtureCredentials.alice);
+    page = await suite.signedInPage(fixtureCredentials.alice);
     await card().waitFor();
     await expect.poll(() => card().locator('.profile-presence-text').textContent()).toBe('Online');
     await screenshots('idle-en');

@@ -6,49 +6,23 @@
 // rank or hands out a permission he lacks. Alice denies everyone the view of a
 // channel, and it leaves Bob's sidebar while he watches. Screenshots of both
 // tabs in English and Turkish, at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, hierarchyIds, hierarchyServerSeed, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, hierarchyIds, hierarchyServerSeed } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
 const { roles: r } = hierarchyIds;
 const orderRoute = '/api/servers/{serverId}/roles/order';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(async () => {
-  await service.control.reset();
-  service.control.seed({ servers: [hierarchyServerSeed()] });
-});
-
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((context) => context.close()));
-});
+const suite = browserSuite({ seed: (service) => service.control.seed({ servers: [hierarchyServerSeed()] }) });
 
 type Who = keyof typeof fixtureCredentials;
 
 /** Signed in, with the role ladder server open. */
 async function signedIn(who: Who, locale = 'en-US'): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials[who]);
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.channel-tree .channel-item').first().waitFor();
   await page.locator('nav.server-dock .server-dock-button[aria-label="Role Ladder"]').click();
   await page.locator('.channel-tree .channel-item', { hasText: 'ladder' }).waitFor();
@@ -85,22 +59,8 @@ async function dragRoleToSlot(page: Page, name: string, slot: number) {
 }
 
 async function shoot(page: Page, name: string) {
-  await page.evaluate(() => document.fonts.ready);
   await page.locator('.server-settings-shell .modal-content').evaluate((content) => content.scrollTo(0, 0));
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(200);
-    const path = screenshotPath(`roles-permissions/${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const box = (await page.locator('.server-settings-shell').boundingBox())!;
-    expect(box.y + box.height, `${name} at ${width}x${height}`).toBeLessThanOrEqual(height + 0.5);
-    expect(box.x + box.width).toBeLessThanOrEqual(width + 0.5);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, `roles-permissions/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.server-settings-shell', name, size) });
 }
 
 describe('roles and permissions in a real browser', () => {
@@ -117,19 +77,19 @@ describe('roles and permissions in a real browser', () => {
     await shoot(bob, 'roles-en');
 
     // The lowest role goes above Helper: one order request, then the reload shows it.
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     await dragRoleToSlot(bob, 'Newcomer', 2);
     await toast(bob, 'Role order updated');
-    const sent = service.control.requests({ method: 'PUT', route: orderRoute });
+    const sent = suite.service.control.requests({ method: 'PUT', route: orderRoute });
     expect(sent).toHaveLength(1);
     expect(sent[0]!.body).toEqual({ roleIds: [r.top, r.manager, r.newcomer, r.helper, r.admin, r.greeter] });
     await expect.poll(() => listedRoles(bob)).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
 
     // Dropped on the slot just below itself: nothing goes out.
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     await dragRoleToSlot(bob, 'Admins', 5);
     await bob.waitForTimeout(300);
-    expect(service.control.requests({ method: 'PUT', route: orderRoute })).toHaveLength(0);
+    expect(suite.service.control.requests({ method: 'PUT', route: orderRoute })).toHaveLength(0);
     expect(await dialog(bob).locator('.role-drop-slot.is-visible').count()).toBe(0);
 
     // An order forced past Bob's rank on its way out: the service refuses it and the tab says why.
@@ -138,7 +98,7 @@ describe('roles and permissions in a real browser', () => {
     );
     await dragRoleToSlot(bob, 'Greeter', 2);
     await toast(bob, 'This role ranks at or above your highest role.');
-    expect(service.control.requests({ method: 'PUT', route: orderRoute }).at(-1)!.status).toBe(403);
+    expect(suite.service.control.requests({ method: 'PUT', route: orderRoute }).at(-1)!.status).toBe(403);
     await bob.unroute('**/roles/order');
     expect(await listedRoles(bob)).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
 
@@ -147,14 +107,14 @@ describe('roles and permissions in a real browser', () => {
     await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').check();
     await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
     await toast(bob, 'You cannot grant a permission you do not have.');
-    expect(service.core.state.roles.get(r.greeter)!.permissions).toEqual([]);
+    expect(suite.service.core.state.roles.get(r.greeter)!.permissions).toEqual([]);
 
     // A colour picked as lower case is stored upper-cased.
     await dialog(bob).locator('.role-color-input').fill('#aabbcc');
     await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').uncheck();
     await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
     await toast(bob, 'Role updated');
-    expect(service.core.state.roles.get(r.greeter)!.colorHex).toBe('#AABBCC');
+    expect(suite.service.core.state.roles.get(r.greeter)!.colorHex).toBe('#AABBCC');
   });
 
   it('hides a channel from Bob as soon as Alice denies everyone its view', async () => {

@@ -6,11 +6,14 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
 import { silentWav } from './support/tones';
-import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+import { submitSignIn, switchLocale } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
 const { alice, bob } = fixtureIds.users;
@@ -29,59 +32,32 @@ interface Probe {
   lastRoom(): FakeRoomHandle;
 }
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Awaited<ReturnType<typeof launchWithProfile>>;
+// The browser's own fake capture answers getDisplayMedia without a picker.
+// Its fake microphone is silent: the default one beeps, and the own speaking
+// monitor would take the card's highlight back from the fake room's speakers.
+const scratch = mkdtempSync(join(tmpdir(), 'quorvel-share-'));
+const silence = join(scratch, 'silence.wav');
+writeFileSync(silence, silentWav(1));
+
+// One page for the whole file: the tests after the first go on in its session.
+const suite = browserSuite({
+  mode: 'e2e',
+  resetEachTest: false,
+  chromiumArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${silence}`, '--auto-select-desktop-capture-source=Entire screen'],
+});
 let page: Page;
-let scratch = '';
 
 beforeAll(async () => {
-  service = await startLocalService();
-  client = await buildAndServeClient(service.origin, { mode: 'e2e' });
-  // The browser's own fake capture answers getDisplayMedia without a picker.
-  // Its fake microphone is silent: the default one beeps, and the own speaking
-  // monitor would take the card's highlight back from the fake room's speakers.
-  scratch = mkdtempSync(join(tmpdir(), 'quorvel-share-'));
-  const silence = join(scratch, 'silence.wav');
-  writeFileSync(silence, silentWav(1));
-  browser = await launchWithProfile({
-    extraArgs: [
-      '--use-fake-ui-for-media-stream',
-      '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${silence}`,
-      '--auto-select-desktop-capture-source=Entire screen',
-    ],
-  });
-  page = browser.page;
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  page = await suite.newPage();
 });
+
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 const shareProbe = () => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.screenShare());
 const inRoom = (script: string) => page.evaluate(script);
 const roomHandle = `window.__voiceProbe.lastRoom()`;
 
-async function screenshot(name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  await page.waitForTimeout(400);
-  const path = screenshotPath(`screen-share-${name}`);
-  await page.screenshot({ path });
-  console.log(`screenshot: ${path}`);
-}
-
-async function useLocale(locale: 'en' | 'tr'): Promise<void> {
-  await page.evaluate((preference) => {
-    const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
-    stored.state.localePreference = preference;
-    localStorage.setItem('quorvel-settings', JSON.stringify(stored));
-  }, locale);
-  await page.reload();
-}
+const screenshot = (name: string) => saveScreenshot(page, `screen-share-${name}`, { settle: 400 });
 
 // The profile card's share button keeps its fixed Turkish label in both languages.
 const texts = {
@@ -103,6 +79,9 @@ async function joinLobby(locale: 'en' | 'tr'): Promise<void> {
  */
 async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
   await joinLobby(locale);
+  // The own speaking monitor, started with the join, writes its first reading
+  // (silence) on its first animation frame: the fake room's speakers go after it.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await inRoom(`${roomHandle}.connectRemote(${JSON.stringify(bob)}, { name: 'Bob', microphone: false }); ${roomHandle}.emitActiveSpeakers([${JSON.stringify(alice)}]); null`);
 }
 
@@ -113,7 +92,7 @@ async function leaveFromTheView(locale: 'en' | 'tr'): Promise<void> {
 
 describe('screen share in a real browser', () => {
   it('shares the display from the stage, restarts on a preset change and ends silently on leave', async () => {
-    await page.goto(client.origin);
+    await page.goto(suite.client.origin);
     await submitSignIn(page, fixtureCredentials.alice);
     await joinWithBobSpeaking('en');
 
@@ -180,7 +159,7 @@ describe('screen share in a real browser', () => {
     ['tr', { width: 1280, height: 800 }],
   ] as const)('reads well in %s at %o', async (locale, viewport) => {
     await page.setViewportSize(viewport);
-    await useLocale(locale);
+    await switchLocale(page, locale);
     const size = `${viewport.width}x${viewport.height}`;
     await joinWithBobSpeaking(locale);
     await page.locator(`.voice-card[data-user-id="${alice}"].is-speaking`).waitFor();

@@ -3,55 +3,21 @@
 // server by its name typed with spaces around it, and what another member
 // sees. Screenshots of the dock and its dialogs, in English and Turkish, at
 // the window's full and its smallest size, go to .test-results/screenshots/server-dock.
-import { dirname } from 'node:path';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient } from './support/webClient';
+import { fullSize as full, smallestSize as smallest, type Size, browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
+import { callAs } from './support/serviceCalls';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-  console.log(`[server-dock] screenshots in ${dirname(screenshotPath('server-dock/create'))}`);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close();
-});
+const suite = browserSuite();
 
 type Who = keyof typeof fixtureCredentials;
 
-interface Size {
-  width: number;
-  height: number;
-}
-
-const full: Size = { width: 1280, height: 800 };
-const smallest: Size = { width: 900, height: 600 };
-
 /** A signed-in page of its own (storage is per context), in the given language and window size. */
 async function signedIn(who: Who, options: { locale?: string; size?: Size } = {}): Promise<Page> {
-  const context = await browser.newContext({ viewport: options.size ?? full, locale: options.locale ?? 'en-US' });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await page.locator('input[name=identifier]').fill(fixtureCredentials[who].identifier);
-  await page.locator('input[name=password]').fill(fixtureCredentials[who].password);
-  await page.locator('button[type=submit]').click();
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale: options.locale, viewport: options.size });
   await page.locator('.server-dock').waitFor();
   return page;
 }
@@ -61,25 +27,14 @@ const dockNames = (page: Page) => dock(page).locator('.server-dock-list .server-
 const serverButton = (page: Page, name: string) => dock(page).locator(`.server-dock-button[aria-label="${name}"]`);
 const activeName = (page: Page) => dock(page).locator('.server-dock-button.is-active:not(.is-home)').getAttribute('aria-label');
 
-async function shoot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: screenshotPath(`server-dock/${name}`) });
-}
+const shoot = (page: Page, name: string) => saveScreenshot(page, `server-dock/${name}`);
 
 /** An invite of the server, as its owner would send one to a friend. */
 async function inviteCode(owner: Who, serverId: string, friendId: string): Promise<string> {
-  const call = async (path: string, init: RequestInit) => {
-    const response = await fetch(`${service.origin}/api${path}`, { ...init, headers: { 'Content-Type': 'application/json', ...init.headers } });
-    expect(response.ok, path).toBe(true);
-    return response.json();
-  };
-  const { accessToken } = await call('/auth/login', { method: 'POST', body: JSON.stringify(fixtureCredentials[owner]) });
-  const answer = await call(`/servers/${serverId}/invites/direct-messages`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${accessToken}` },
-    body: JSON.stringify({ targetUserId: friendId }),
-  });
-  return answer.invite.code as string;
+  const path = `/api/servers/${serverId}/invites/direct-messages`;
+  const response = await callAs(suite.service, fixtureCredentials[owner], 'POST', path, { targetUserId: friendId });
+  expect(response.ok, path).toBe(true);
+  return ((await response.json()) as { invite: { code: string } }).invite.code;
 }
 
 async function joinByLink(page: Page, link: string): Promise<Locator> {
@@ -110,9 +65,9 @@ describe('server dock', () => {
     await expect(serverButton(alice, 'Night Shift').textContent()).resolves.toBe('NS');
 
     // Bob sees it only once he has joined, by the link alice sent him.
-    const nightShift = [...service.core.state.servers.values()].find((server) => server.name === 'Night Shift')!;
+    const nightShift = [...suite.service.core.state.servers.values()].find((server) => server.name === 'Night Shift')!;
     expect(nightShift.ownerId).toBe(fixtureIds.users.alice);
-    const link = `${service.origin}/en/invite/${await inviteCode('alice', nightShift.id, fixtureIds.users.bob)}?ref=dm`;
+    const link = `${suite.service.origin}/en/invite/${await inviteCode('alice', nightShift.id, fixtureIds.users.bob)}?ref=dm`;
     await bob.reload();
     await bob.locator('.server-dock').waitFor();
     await expect.poll(() => dockNames(bob)).toEqual(['Quorvel Lounge', 'Study Hall']);
@@ -141,7 +96,7 @@ describe('server dock', () => {
     await alice.getByText('Server deleted').waitFor();
     await expect.poll(() => dockNames(alice)).toEqual(['Study Hall', 'Night Shift']);
     await expect.poll(() => activeName(alice)).toBe('Study Hall');
-    expect(service.core.state.servers.has(fixtureIds.servers.lounge)).toBe(false);
+    expect(suite.service.core.state.servers.has(fixtureIds.servers.lounge)).toBe(false);
   });
 
   it.each([

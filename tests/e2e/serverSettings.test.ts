@@ -4,59 +4,37 @@
 // drops with no new fetch of the bans), uploads party.GIF as an animated emoji,
 // and deletes the invite she just made (the card falls back to the next one).
 // Screenshots of every tab in English and Turkish, at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, fixtureIds, seedServerAdmin, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds, seedServerAdmin } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
 const { lounge } = fixtureIds.servers;
 const { alice, carol, dave } = fixtureIds.users;
 const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
 const gif = Buffer.from('R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==', 'base64');
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(async () => {
-  await service.control.reset();
-  const now = Date.now();
-  seedServerAdmin(
-    service.core.state,
-    [
-      { serverId: lounge, userId: dave, actorId: alice, reason: 'Spam in #welcome', lifted: true },
-      { serverId: lounge, userId: dave, actorId: alice, reason: 'Spam again' },
-    ],
-    new Date(now - 86_400_000).toISOString(),
-  );
-  service.core.state.members.get(lounge)!.get(carol)!.timedOutUntil = new Date(now + 3 * 3_600_000).toISOString();
-});
-
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((context) => context.close()));
+const suite = browserSuite({
+  seed: (service) => {
+    const now = Date.now();
+    seedServerAdmin(
+      service.core.state,
+      [
+        { serverId: lounge, userId: dave, actorId: alice, reason: 'Spam in #welcome', lifted: true },
+        { serverId: lounge, userId: dave, actorId: alice, reason: 'Spam again' },
+      ],
+      new Date(now - 86_400_000).toISOString(),
+    );
+    service.core.state.members.get(lounge)!.get(carol)!.timedOutUntil = new Date(now + 3 * 3_600_000).toISOString();
+  },
 });
 
 type Who = keyof typeof fixtureCredentials;
 
 async function signedIn(who: Who, locale = 'en-US'): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials[who]);
+  const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.channel-tree .channel-item').first().waitFor();
   return page;
 }
@@ -77,23 +55,7 @@ async function openTab(page: Page, name: string) {
 
 /** The open settings at both window sizes: they fit the window and scroll inside themselves. */
 async function shoot(page: Page, name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    await page.waitForTimeout(200);
-    const path = screenshotPath(`server-settings/${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    const box = await page.locator('.server-settings-shell').boundingBox();
-    expect(box, `${name} at ${width}x${height}`).not.toBeNull();
-    expect(box!.y).toBeGreaterThanOrEqual(0);
-    expect(box!.y + box!.height, `${name} at ${width}x${height} leaves the window`).toBeLessThanOrEqual(height + 0.5);
-    expect(box!.x + box!.width).toBeLessThanOrEqual(width + 0.5);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+  await screenshotBothSizes(page, `server-settings/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.server-settings-shell', name, size) });
 }
 
 const toast = (page: Page, text: string) => page.locator('.toast-card', { hasText: text }).first().waitFor();
@@ -111,18 +73,18 @@ describe('the server settings in a real browser', () => {
     await dockButton(owner, 'Night Owls').waitFor();
     await dockButton(bob, 'Night Owls').waitFor();
     await expect(bob.locator('aside.channel-panel .channel-server-trigger').textContent()).resolves.toContain('Night Owls');
-    expect(service.core.state.servers.get(lounge)!.name).toBe('Night Owls');
+    expect(suite.service.core.state.servers.get(lounge)!.name).toBe('Night Owls');
 
     // The icon, picked twice: the same file uploads again.
     await openSettings(owner, 'Server settings');
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     const icon = { name: 'owl.png', mimeType: 'image/png', buffer: png };
     await dialog(owner).getByTestId('server-icon-input').setInputFiles(icon);
     await toast(owner, 'Server avatar updated');
     await expect.poll(() => dockButton(owner, 'Night Owls').locator('img').getAttribute('src')).toMatch(/\/owl\.png$/);
     const firstIcon = await dockButton(owner, 'Night Owls').locator('img').getAttribute('src');
     await dialog(owner).getByTestId('server-icon-input').setInputFiles(icon);
-    await expect.poll(() => service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/icon/complete' }).length).toBe(2);
+    await expect.poll(() => suite.service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/icon/complete' }).length).toBe(2);
     await expect.poll(() => dockButton(owner, 'Night Owls').locator('img').getAttribute('src')).not.toBe(firstIcon);
     await dialog(owner).getByTestId('server-banner-input').setInputFiles({ name: 'night.png', mimeType: 'image/png', buffer: png });
     await toast(owner, 'Server banner updated');
@@ -139,12 +101,12 @@ describe('the server settings in a real browser', () => {
     const count = dialog(owner).getByTestId('ban-active-count');
     await expect.poll(() => count.textContent()).toBe('1 active');
     await shoot(owner, 'bans-en');
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     await dialog(owner).getByRole('button', { name: 'Lift ban' }).click();
     await expect.poll(() => count.textContent()).toBe('0 active');
     await toast(owner, 'Lifted ban for Dave');
-    expect(service.control.requests({ method: 'DELETE', route: '/api/servers/{serverId}/members/{userId}/ban' })).toHaveLength(1);
-    expect(service.control.requests({ method: 'GET', route: '/api/servers/{serverId}/bans' })).toHaveLength(0);
+    expect(suite.service.control.requests({ method: 'DELETE', route: '/api/servers/{serverId}/members/{userId}/ban' })).toHaveLength(1);
+    expect(suite.service.control.requests({ method: 'GET', route: '/api/servers/{serverId}/bans' })).toHaveLength(0);
 
     await openTab(owner, 'Emojis');
     await dialog(owner).getByPlaceholder('party_parrot').fill('  party ');
@@ -152,7 +114,7 @@ describe('the server settings in a real browser', () => {
     await dialog(owner).getByRole('button', { name: 'Create emoji' }).click();
     await toast(owner, 'Emoji created');
     await dialog(owner).locator('.emoji-card', { hasText: 'party' }).getByText('Animated').waitFor();
-    const created = service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/emojis' });
+    const created = suite.service.control.requests({ method: 'POST', route: '/api/servers/{serverId}/emojis' });
     expect(created.at(-1)!.body).toMatchObject({ name: 'party', isAnimated: true });
     await expect(dialog(owner).locator('.emoji-upload-filename').textContent()).resolves.toBe('No file chosen');
     await shoot(owner, 'emojis-en');

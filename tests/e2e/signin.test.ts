@@ -4,39 +4,18 @@
 import { mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 
-import { fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchWithProfile, type ServedClient } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
 
-let service: RunningService;
-let client: ServedClient;
-let siteOrigin: string;
-let browser: Awaited<ReturnType<typeof launchWithProfile>> | null = null;
+const suite = browserSuite();
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  client = await buildAndServeClient(service.origin);
-  siteOrigin = client.origin;
-}, 120_000);
-
-afterAll(async () => {
-  await client?.close();
-  await service?.stop();
-});
-
-// Every test gets a browser with a fresh profile of its own.
+// Every test gets a page with fresh storage of its own.
 beforeEach(async () => {
-  service.control.reset();
-  browser = await launchWithProfile();
-  page = browser.page;
-});
-
-afterEach(async () => {
-  await browser?.close();
-  browser = null;
+  page = await suite.newPage();
 });
 
 // The bottom rail of the workspace holds the signed-in user's card.
@@ -50,7 +29,7 @@ async function signIn(identifier: string, password: string) {
 
 describe('sign-in in a real browser', () => {
   it('shows the sign-in screen, refuses a wrong password and signs alice in to the workspace', async () => {
-    await page.goto(siteOrigin);
+    await page.goto(suite.client.origin);
     await page.locator('.auth-card').waitFor();
     await expect(page.locator('.auth-brand-copy h1').textContent()).resolves.toBe('Quorvel');
     // The fonts are ours and the surface is dark.
@@ -72,7 +51,7 @@ describe('sign-in in a real browser', () => {
 
     await signIn('alice', 'not-the-password');
     await expect(page.getByRole('alert').textContent()).resolves.toBe('The username or password is incorrect.');
-    expect(service.control.requests({ method: 'POST', path: '/api/auth/refresh' })).toHaveLength(0);
+    expect(suite.service.control.requests({ method: 'POST', path: '/api/auth/refresh' })).toHaveLength(0);
 
     await signIn('alice', 'alice-password');
     await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
@@ -88,7 +67,7 @@ describe('sign-in in a real browser', () => {
   });
 
   it('registers with the agreements and reaches the workspace', async () => {
-    await page.goto(siteOrigin);
+    await page.goto(suite.client.origin);
     await page.getByRole('button', { name: 'Register' }).click();
     const username = page.getByPlaceholder('skyblue');
     await username.fill('Sky..Blue');
@@ -108,8 +87,8 @@ describe('sign-in in a real browser', () => {
   });
 
   it('signs in by a handoff code in the address and removes it from the address', async () => {
-    const code = service.control.createHandoffCode(fixtureIds.users.bob);
-    await page.goto(`${siteOrigin}/?code=${encodeURIComponent(code)}&keep=1`);
+    const code = suite.service.control.createHandoffCode(fixtureIds.users.bob);
+    await page.goto(`${suite.client.origin}/?code=${encodeURIComponent(code)}&keep=1`);
     await rail().getByText('Bob', { exact: true }).waitFor();
     expect(new URL(page.url()).search).toBe('?keep=1');
   });

@@ -6,17 +6,25 @@
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureCredentials, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildAndServeClient, buildClient, launchWithProfile, screenshotPath, type ServedClient } from './support/webClient';
+
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
+import { buildClient, submitSignIn, switchLocale } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
 
-let service: RunningService;
-let client: ServedClient;
+// One page for the whole file, as a returning user's window: the later tests go on in its session.
+const suite = browserSuite({
+  mode: 'e2e',
+  resetEachTest: false,
+  // The resume after a reload has no user gesture; the sounds should still be heard.
+  // Fake capture devices, granted without a prompt: the page captures as the real client does.
+  chromiumArgs: ['--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+});
 let releaseDir = '';
-let browser: Awaited<ReturnType<typeof launchWithProfile>>;
 let page: Page;
 
 interface ProbeView {
@@ -29,15 +37,10 @@ interface ProbeView {
 }
 
 beforeAll(async () => {
-  service = await startLocalService();
-  [client, releaseDir] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), buildClient(service.origin)]);
-  // The resume after a reload has no user gesture; the sounds should still be heard.
-  // Fake capture devices, granted without a prompt: the page captures as the real client does.
-  browser = await launchWithProfile({
-    extraArgs: ['--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
-  });
+  releaseDir = await buildClient(suite.service.origin);
+  page = await suite.newPage();
   // Every sound the page starts, by address; set up again on each load.
-  await browser.context.addInitScript(() => {
+  await page.addInitScript(() => {
     const played: string[] = [];
     (window as unknown as { __soundsPlayed: string[] }).__soundsPlayed = played;
     const play = HTMLMediaElement.prototype.play;
@@ -46,19 +49,15 @@ beforeAll(async () => {
       return play.call(this);
     };
   });
-  page = browser.page;
 }, 180_000);
 
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
+afterAll(() => {
   if (releaseDir) rmSync(releaseDir, { recursive: true, force: true });
 });
 
 const probe = () => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): ProbeView } }).__voiceProbe.voice());
 const soundsPlayed = () => page.evaluate(() => (window as unknown as { __soundsPlayed: string[] }).__soundsPlayed);
-const voiceRequests = (action: 'join' | 'leave') => service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/${action}` });
+const voiceRequests = (action: 'join' | 'leave') => suite.service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/${action}` });
 
 async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeView> {
   // The probe comes with the voice module, which loads after sign-in.
@@ -71,14 +70,8 @@ async function waitForVoice(check: (view: ProbeView) => boolean): Promise<ProbeV
   return view;
 }
 
-async function screenshot(name: string): Promise<void> {
-  await page.evaluate(() => document.fonts.ready);
-  // Toasts slide in; the picture shows them settled.
-  await page.waitForTimeout(400);
-  const path = screenshotPath(`voice-${name}`);
-  await page.screenshot({ path });
-  console.log(`screenshot: ${path}`);
-}
+// Toasts slide in; the picture shows them settled.
+const screenshot = (name: string) => saveScreenshot(page, `voice-${name}`, { settle: 400 });
 
 describe('voice in a real browser', () => {
   it('keeps the in-page fake out of the release build, which still ships both sounds', () => {
@@ -86,8 +79,8 @@ describe('voice in a real browser', () => {
     expect(scripts.length).toBeGreaterThan(0);
     for (const file of scripts) expect(readFileSync(join(releaseDir, 'assets', file), 'utf8')).not.toContain('__voiceProbe');
     expect(readdirSync(join(releaseDir, 'sounds', 'voice')).sort()).toEqual(['join.wav', 'out.wav']);
-    const e2eScripts = readdirSync(join(client.outDir, 'assets')).filter((file) => file.endsWith('.js'));
-    expect(e2eScripts.some((file) => readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
+    const e2eScripts = readdirSync(join(suite.client.outDir, 'assets')).filter((file) => file.endsWith('.js'));
+    expect(e2eScripts.some((file) => readFileSync(join(suite.client.outDir, 'assets', file), 'utf8').includes('__voiceProbe'))).toBe(true);
     // RNNoise, its WebAssembly inlined, is a chunk of its own that the page does not load at start.
     const withRnnoise = scripts.filter((file) => readFileSync(join(releaseDir, 'assets', file), 'utf8').includes('rnnoise_process_frame'));
     expect(withRnnoise).toHaveLength(1);
@@ -96,17 +89,15 @@ describe('voice in a real browser', () => {
   });
 
   it('joins from the sidebar, resumes after a reload and leaves once', async () => {
-    service.control.reset();
+    suite.service.control.reset();
     // Sign-in and the workspace come up without the noise suppressor's chunk; the join fetches it.
-    const suppressorChunk = readdirSync(join(client.outDir, 'assets')).find(
-      (file) => file.endsWith('.js') && readFileSync(join(client.outDir, 'assets', file), 'utf8').includes('rnnoise_process_frame'),
+    const suppressorChunk = readdirSync(join(suite.client.outDir, 'assets')).find(
+      (file) => file.endsWith('.js') && readFileSync(join(suite.client.outDir, 'assets', file), 'utf8').includes('rnnoise_process_frame'),
     )!;
     let fetched = false;
     page.on('request', (request) => (fetched ||= request.url().endsWith(`/assets/${suppressorChunk}`)));
-    await page.goto(client.origin);
-    await page.getByPlaceholder('skyblue or you@quorvel.app').fill(fixtureCredentials.alice.identifier);
-    await page.getByPlaceholder('Enter your password').fill(fixtureCredentials.alice.password);
-    await page.locator('button[type=submit]').click();
+    await page.goto(suite.client.origin);
+    await submitSignIn(page, fixtureCredentials.alice);
 
     const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
     await sidebar.getByRole('button', { name: 'Lobby' }).waitFor();
@@ -149,12 +140,7 @@ describe('voice in a real browser', () => {
       ['tr', { width: 900, height: 600 }, 'Ses bağlantısı koptu. Konuşmaya devam etmek için yeniden katıl.'],
     ] as const) {
       await page.setViewportSize(viewport);
-      await page.evaluate((preference) => {
-        const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
-        stored.state.localePreference = preference;
-        localStorage.setItem('quorvel-settings', JSON.stringify(stored));
-      }, locale);
-      await page.reload();
+      await switchLocale(page, locale);
       const sidebar = page.getByRole('complementary', { name: 'Quorvel Lounge' });
       await sidebar.getByRole('button', { name: 'Lobby' }).click();
       await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);

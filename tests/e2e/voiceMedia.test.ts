@@ -10,11 +10,14 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { browserSuite } from './support/browserSuite';
+import { saveScreenshot } from './support/screenshots';
 import { remoteTone, recordRemoteTracks, sendMicrophoneRaw, toneWav } from './support/tones';
-import { buildAndServeClient, launchWithProfile, screenshotPath, submitSignIn, type ServedClient } from './support/webClient';
+import { launchWithProfile, submitSignIn } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
 const tones = { alice: 440, bob: 1000 } as const;
@@ -28,8 +31,8 @@ interface VoiceView {
   isMuted: boolean;
 }
 
-let service: RunningService;
-let client: ServedClient;
+// A browser per user, each with its fake microphone playing the user's tone.
+const suite = browserSuite({ service: { media: true }, mode: 'e2e-media', sharedBrowser: false, resetEachTest: false });
 let scratch = '';
 const browsers: Partial<Record<Who, Awaited<ReturnType<typeof launchWithProfile>>>> = {};
 const pages = {} as Record<Who, Page>;
@@ -81,9 +84,7 @@ async function joinLobby(who: Who): Promise<void> {
 }
 
 beforeAll(async () => {
-  service = await startLocalService({ media: true });
   scratch = mkdtempSync(join(tmpdir(), 'quorvel-tones-'));
-  client = await buildAndServeClient(service.origin, { mode: 'e2e-media' });
   for (const who of ['alice', 'bob'] as const) {
     const wav = join(scratch, `${who}.wav`);
     writeFileSync(wav, toneWav(tones[who], 4));
@@ -100,7 +101,7 @@ beforeAll(async () => {
     await browser.context.addInitScript(recordRemoteTracks);
     pages[who] = browser.page;
     if (process.env.QUORVEL_VOICE_DEBUG) browser.page.on('console', (message) => console.log(`[${who}] ${message.text()}`));
-    await browser.page.goto(client.origin);
+    await browser.page.goto(suite.client.origin);
     await browser.page.evaluate(sendMicrophoneRaw);
     await browser.page.reload();
     await submitSignIn(browser.page, fixtureCredentials[who]);
@@ -109,8 +110,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   for (const browser of Object.values(browsers)) await browser?.close();
-  await client?.close();
-  await service?.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -132,9 +131,7 @@ describe('voice through the local media server', () => {
     expect(bobHears?.frequency).toBeCloseTo(tones.alice, -1);
     const both = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 2);
     expect([...both.activeSpeakers].sort()).toEqual([alice, bob].sort());
-    const path = screenshotPath('voice-media-alice-1280x800');
-    await pages.alice.screenshot({ path });
-    console.log(`screenshot: ${path}`);
+    await saveScreenshot(pages.alice, 'voice-media-alice-1280x800');
 
     // Bob mutes: Alice no longer hears his tone, and he stops being a speaker.
     await pages.bob.evaluate(() => (window as unknown as { __voiceProbe: { toggleMute(): Promise<void> } }).__voiceProbe.toggleMute());

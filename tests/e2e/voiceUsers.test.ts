@@ -6,11 +6,15 @@
 // herself and sets his volume: stored in the settings, applied to his playback
 // at once, and gone again at 100 %. Screenshots of the marks and of the open
 // menu in English and Turkish, at the default window size and the minimum.
-import { fixtureCredentials, fixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { channelRow as row } from './support/channelTree';
+import { dragOnto } from './support/pointer';
+import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
+import { callAs } from './support/serviceCalls';
 
 const { lounge } = fixtureIds.servers;
 const { bob, carol } = fixtureIds.users;
@@ -18,79 +22,26 @@ const voiceCategory = 'bd5e6f7a-8b9c-4dae-afb0-4b5c6d7e8f02';
 const stage = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e21';
 const moveRoute = '/api/servers/{serverId}/members/{userId}/voice-channel';
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin, { mode: 'e2e' }), launchChromium()]);
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
-beforeEach(() => {
-  service.control.reset();
+const suite = browserSuite({
+  mode: 'e2e',
   // A second voice channel in the Lounge's Voice category, after Lobby.
-  service.core.state.channels.set(stage, { id: stage, serverId: lounge, name: 'Stage', type: 'voice', topic: null, categoryId: voiceCategory, position: 1 });
+  seed: (service) => service.core.state.channels.set(stage, { id: stage, serverId: lounge, name: 'Stage', type: 'voice', topic: null, categoryId: voiceCategory, position: 1 }),
 });
 
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((context) => context.close()));
-});
-
-/** Calls the service as one of the demo users, as their own client would. */
+/** Calls the service as one of the demo users, as their own client would; gives the answer's status. */
 async function asUser(who: 'bob' | 'carol' | 'alice', method: string, path: string, body?: unknown): Promise<number> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(fixtureCredentials[who]),
-  });
-  const { accessToken } = (await login.json()) as { accessToken: string };
-  const answer = await fetch(`${service.origin}${path}`, {
-    method,
-    headers: { authorization: `Bearer ${accessToken}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return answer.status;
+  return (await callAs(suite.service, fixtureCredentials[who], method, path, body)).status;
 }
 
 async function signedIn(locale: string): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(client.origin);
-  await submitSignIn(page, fixtureCredentials.alice);
+  const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
   await page.locator('.channel-tree .channel-item').first().waitFor();
   return page;
 }
 
-const sidebar = (page: Page) => page.locator('aside.channel-panel');
-const row = (page: Page, name: string) => sidebar(page).locator('.channel-row-shell', { has: page.locator('.channel-item-name', { hasText: new RegExp(`^${name}$`) }) });
 const person = (page: Page, channel: string, name: string) => row(page, channel).locator('.voice-mini-user', { hasText: name });
 const menu = (page: Page) => page.locator('.voice-user-menu');
-const moves = () => service.control.requests({ method: 'PUT', route: moveRoute });
-
-async function centreOf(locator: Locator): Promise<{ x: number; y: number }> {
-  const box = await locator.boundingBox();
-  if (!box) throw new Error('the element is not on the screen');
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-/** Presses on one element and moves in small steps onto another, holding the button there. */
-async function dragOnto(page: Page, from: Locator, onto: Locator) {
-  const start = await centreOf(from);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(start.x, start.y + 8, { steps: 2 });
-  const end = await centreOf(onto);
-  await page.mouse.move(end.x, end.y, { steps: 8 });
-}
+const moves = () => suite.service.control.requests({ method: 'PUT', route: moveRoute });
 
 /** What the settings store has persisted for the Lounge. */
 async function storedAudio(page: Page) {
@@ -144,21 +95,15 @@ async function toastsGone(page: Page) {
 
 /** One screenshot per window size; `open` opens what is shown again after each resize (a resize closes menus). */
 async function shoot(page: Page, name: string, open?: () => Promise<void>) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    // The people of Stage in sight (before any menu opens: a scroll closes it).
-    await row(page, 'Stage').locator('.voice-mini-users').scrollIntoViewIfNeeded();
-    if (open) await open();
-    await page.waitForTimeout(300);
-    const path = screenshotPath(`${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
-    if (open) {
-      // The menu stays inside the window.
+  await screenshotBothSizes(page, name, {
+    open: async () => {
+      // The people of Stage in sight (before any menu opens: a scroll closes it).
+      await row(page, 'Stage').locator('.voice-mini-users').scrollIntoViewIfNeeded();
+      if (open) await open();
+    },
+    settle: 300,
+    after: async ({ width, height }) => {
+      if (!open) return;
       // The menu and the submenu shown stay inside the window.
       for (const shown of [menu(page), menu(page).locator('.member-role-submenu:visible')]) {
         for (const box of await shown.evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().toJSON() as DOMRect))) {
@@ -166,9 +111,8 @@ async function shoot(page: Page, name: string, open?: () => Promise<void>) {
         }
       }
       await page.keyboard.press('Escape');
-    }
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+    },
+  });
 }
 
 async function openMenuOf(page: Page, channel: string, name: string, hover?: string) {
@@ -182,16 +126,14 @@ describe('voice users in a real browser', () => {
     const page = await signedIn('en-US');
     await person(page, 'Lobby', 'Bob').waitFor();
     await expect(person(page, 'Lobby', 'Bob').getAttribute('title')).resolves.toBe('Drag to move to another voice channel');
-    service.control.clearRequests();
+    suite.service.control.clearRequests();
     // The service holds the move a while, so the pending entry can be seen.
-    service.control.failNext({ method: 'PUT', path: moveRoute, delayMs: 1500 });
+    suite.service.control.failNext({ method: 'PUT', path: moveRoute, delayMs: 1500 });
 
     await dragOnto(page, person(page, 'Lobby', 'Bob'), row(page, 'Stage'));
     await expect.poll(() => row(page, 'Stage').getAttribute('class')).toContain('is-voice-drop-active');
     await page.locator('.voice-drag-preview', { hasText: 'Drop on a voice channel to move' }).waitFor();
-    const dragShot = screenshotPath('voice-users-drag-en-1280x800');
-    await page.screenshot({ path: dragShot });
-    console.log(`screenshot: ${dragShot}`);
+    await saveScreenshot(page, 'voice-users-drag-en-1280x800');
     await page.mouse.up();
 
     await expect.poll(() => person(page, 'Lobby', 'Bob').getAttribute('class')).toContain('is-pending');

@@ -3,46 +3,26 @@
 // connects; she moves home and back, and logging out closes the hub connection
 // and leaves no store behind. Screenshots in English and Turkish, at the
 // default window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds, groupName, startLocalService, type RunningService } from '@quorvel/local-service';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fixtureCredentials, fixtureIds, groupName } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import { buildAndServeClient, launchChromium, screenshotPath, type ServedClient, submitSignIn } from './support/webClient';
+import { browserSuite } from './support/browserSuite';
+import { screenshotBothSizes, stageOverflow } from './support/screenshots';
+import { submitSignIn } from './support/webClient';
 
 const { alice, carol } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
 
-let service: RunningService;
-let client: ServedClient;
-let browser: Browser;
-let context: BrowserContext | null = null;
+const suite = browserSuite();
 let page: Page;
 
-beforeAll(async () => {
-  service = await startLocalService();
-  [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await client?.close();
-  await service?.stop();
-});
-
 async function openBrowser(locale: string) {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
-  page = await context.newPage();
+  page = await suite.newPage({ locale });
 }
 
-beforeEach(() => service.control.reset());
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
-
 async function signIn(who: 'alice' | 'carol') {
-  await page.goto(client.origin);
+  await page.goto(suite.client.origin);
   await submitSignIn(page, fixtureCredentials[who]);
 }
 
@@ -55,26 +35,13 @@ async function eventually(condition: () => boolean, what: string, timeoutMs = 10
   }
 }
 
-const openConnections = (userId: string) => service.hub.connectionList({ userId }).filter((connection) => connection.open);
+const openConnections = (userId: string) => suite.service.hub.connectionList({ userId }).filter((connection) => connection.open);
 
 async function shoot(name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  for (const [width, height] of [
-    [1280, 800],
-    [900, 600],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    const path = screenshotPath(`${name}-${width}x${height}`);
-    await page.screenshot({ path });
-    console.log(`screenshot: ${path}`);
+  await screenshotBothSizes(page, name, {
     // Nothing may stick out of the window: the page itself never scrolls.
-    const overflow = await page.evaluate(() => {
-      const stage = document.querySelector('.app-stage');
-      return stage ? stage.scrollHeight - stage.clientHeight + (stage.scrollWidth - stage.clientWidth) : 0;
-    });
-    expect(overflow, `${name} at ${width}x${height} overflows`).toBe(0);
-  }
-  await page.setViewportSize({ width: 1280, height: 800 });
+    after: async ({ width, height }) => expect(await stageOverflow(page), `${name} at ${width}x${height} overflows`).toBe(0),
+  });
 }
 
 const dock = () => page.locator('.workspace-bottom-rail');
@@ -112,12 +79,12 @@ describe('the workspace in a real browser', () => {
     await dock().getByRole('button', { name: 'Çıkış yap' }).click();
     await page.locator('.auth-card').waitFor();
     await eventually(() => openConnections(alice).length === 0, 'the hub connection to close');
-    expect(service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);
+    expect(suite.service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);
     await expect(page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('user')])).resolves.toEqual([null, null]);
 
     // Nothing of alice stays in the stores: with carol's server list failing,
     // the workspace shows no server at all, only the retry.
-    service.control.failNext({ method: 'GET', path: '/api/servers', status: 503 });
+    suite.service.control.failNext({ method: 'GET', path: '/api/servers', status: 503 });
     await signIn('carol');
     await page.getByRole('button', { name: 'Retry' }).waitFor();
     await expect(

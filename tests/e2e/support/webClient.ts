@@ -8,7 +8,7 @@ import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { chromium, type Browser, type BrowserContext, type LaunchOptions, type Page } from 'playwright-core';
-import { build } from 'vite';
+import { build, createServer as createViteServer, type ViteDevServer } from 'vite';
 
 export const webDir = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../web');
 export const repoRoot = resolve(webDir, '..');
@@ -37,7 +37,7 @@ function serveStatic(root: string): Promise<Server> {
 
 export interface ServedClient {
   origin: string;
-  /** The folder of the build being served. */
+  /** The folder the pages come from: the build, or the sources under Vite's development server. */
   outDir: string;
   close(): Promise<void>;
 }
@@ -124,14 +124,47 @@ export async function buildAndServeClient(apiOrigin: string, options: BuildOptio
   };
 }
 
+/**
+ * The client from Vite's development server, whose modules the page and the
+ * test can share (a test may import the page's own stores). Its own cache
+ * folder, removed on close.
+ */
+export async function serveDevClient(apiOrigin: string): Promise<ServedClient> {
+  const cacheDir = mkdtempSync(join(tmpdir(), 'quorvel-vite-'));
+  const previous = process.env.VITE_API_ORIGIN;
+  process.env.VITE_API_ORIGIN = apiOrigin;
+  let vite: ViteDevServer | undefined;
+  const close = async () => {
+    await vite?.close();
+    rmSync(cacheDir, { recursive: true, force: true });
+  };
+  try {
+    vite = await createViteServer({
+      root: webDir,
+      configFile: join(webDir, 'vite.config.ts'),
+      cacheDir,
+      logLevel: 'warn',
+      server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
+    });
+    await vite.listen();
+    return { origin: vite.resolvedUrls!.local[0]!.replace(/\/$/, ''), outDir: webDir, close };
+  } catch (error) {
+    await close();
+    throw error;
+  } finally {
+    if (previous === undefined) delete process.env.VITE_API_ORIGIN;
+    else process.env.VITE_API_ORIGIN = previous;
+  }
+}
+
 export const chromiumOptions: LaunchOptions = {
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 };
 
-/** Debian's Chromium, headless. */
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch(chromiumOptions);
+/** Debian's Chromium, headless, with any further switches (fake capture devices and the like). */
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
+  return chromium.launch({ ...chromiumOptions, args: [...(chromiumOptions.args ?? []), ...extraArgs] });
 }
 
 /** A browser with a fresh profile folder of its own; `close` removes the folder too. */
@@ -169,4 +202,14 @@ export async function submitSignIn(page: Page, credentials: { identifier: string
   await page.locator('.auth-layout form input:not([type=password])').fill(credentials.identifier);
   await page.locator('.auth-layout form input[type=password]').fill(credentials.password);
   await page.locator('.auth-layout form button[type=submit]').click();
+}
+
+/** Stores the interface language in the client's saved settings and loads the page again in it. */
+export async function switchLocale(page: Page, locale: 'en' | 'tr'): Promise<void> {
+  await page.evaluate((preference) => {
+    const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
+    stored.state.localePreference = preference;
+    localStorage.setItem('quorvel-settings', JSON.stringify(stored));
+  }, locale);
+  await page.reload();
 }
