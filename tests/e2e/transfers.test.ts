@@ -80,7 +80,7 @@ describe('the transfer commands in the real shell', () => {
     })()`);
     expect(answer).toEqual({ ok: null });
     expect(received).toHaveLength(1);
-    const [request] = received;
+    const request = received[0]!;
     expect(request.method).toBe('POST');
     const boundary = /^multipart\/form-data; boundary=([0-9a-f]{16}(?:-[0-9a-f]{16}){3})$/.exec(
       String(request.headers['content-type']),
