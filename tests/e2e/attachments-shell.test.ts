@@ -14,7 +14,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { fixtureCredentials, fixtureIds, groupName, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
+import { eventually } from './support/eventually';
 import { launchShell, portIsFree, type Shell } from './support/shell';
+import { signInInShell } from './support/shellSignIn';
 
 const servicePort = 5080;
 const general = socialFixtureIds.channels.general;
@@ -27,26 +29,10 @@ function pattern(n: number): Uint8Array {
   return bytes;
 }
 
-const fill = (selector: string, value: string) => `(() => {
-  const input = document.querySelector(${JSON.stringify(selector)});
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-})()`;
-
 function xdotool(...args: string[]): string {
   const run = spawnSync('xdotool', args, { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
   return run.stdout.trim();
-}
-
-async function eventually<T>(probe: () => T | Promise<T>, what: string, timeoutMs = 15_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 describe.runIf(await portIsFree(servicePort))('attachments inside the real shell', () => {
@@ -58,13 +44,7 @@ describe.runIf(await portIsFree(servicePort))('attachments inside the real shell
     folder = mkdtempSync(join(tmpdir(), 'quorvel-saved-'));
     service = await startLocalService({ port: servicePort });
     shell = await launchShell();
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
-      description: 'the sign-in form',
-      timeoutMs: 30_000,
-    });
-    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', fixtureCredentials.alice.identifier));
-    await shell.page.evaluate(fill('.auth-layout form input[type=password]', fixtureCredentials.alice.password));
-    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await signInInShell(shell, fixtureCredentials.alice);
     await shell.page.waitFor(`document.querySelector('[data-channel-id="${general}"] textarea.composer-input') !== null`, {
       description: 'the composer of #general',
       timeoutMs: 20_000,

@@ -14,6 +14,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
 import { appOrigin, launchShell, portIsFree, repoRoot, shellBinary, type Shell } from './support/shell';
+import { submitShellSignIn, waitForSignInForm } from './support/shellSignIn';
 
 const servicePort = 5080;
 const { lobby } = socialFixtureIds.channels;
@@ -31,12 +32,6 @@ function xdotool(...args: string[]): void {
   const run = spawnSync('xdotool', args, { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
 }
-
-const fill = (selector: string, value: string) => `(() => {
-  const input = document.querySelector(${JSON.stringify(selector)});
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-})()`;
 
 interface MicrophoneState {
   enabled: boolean | null;
@@ -59,10 +54,7 @@ describe.runIf((await portIsFree(servicePort)) && existsSync(e2eBinary()))('the 
   beforeAll(async () => {
     service = await startLocalService({ port: servicePort });
     shell = await launchShell({ binary: e2eBinary(), env: { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream' } });
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
-      description: 'the sign-in form',
-      timeoutMs: 30_000,
-    });
+    await waitForSignInForm(shell);
     // Push-to-talk on a key no desktop uses, chosen before the page starts.
     await shell.page.evaluate(`(() => {
       const stored = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
@@ -82,10 +74,7 @@ describe.runIf((await portIsFree(servicePort)) && existsSync(e2eBinary()))('the 
   });
 
   it('joins a voice channel with the shell-granted microphone, and push-to-talk opens and closes it', async () => {
-    const { identifier, password } = fixtureCredentials.alice;
-    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', identifier));
-    await shell.page.evaluate(fill('.auth-layout form input[type=password]', password));
-    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await submitShellSignIn(shell, fixtureCredentials.alice);
     await shell.page.waitFor(
       `(() => { const b = [...document.querySelectorAll('button')].find((b) => /^\\W*Lobby\\d*$/.test(b.textContent.trim())); b?.click(); return Boolean(b); })()`,
       { description: 'the Lobby voice channel in the sidebar', timeoutMs: 15_000 },

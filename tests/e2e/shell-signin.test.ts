@@ -11,18 +11,13 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { fixtureIds, groupName, startLocalService, type RunningService } from '@quorvel/local-service';
 
+import { eventually } from './support/eventually';
 import { launchShell, portIsFree, repoRoot, type Shell } from './support/shell';
+import { submitShellSignIn, waitForSignInForm } from './support/shellSignIn';
 
 const servicePort = 5080;
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
-
-// Types into a React-controlled input the way a keyboard would.
-const fill = (selector: string, value: string) => `(() => {
-  const input = document.querySelector(${JSON.stringify(selector)});
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-})()`;
 
 // Clicks the button whose text or label is the given one; false when there is none.
 const click = (name: string) => `(() => {
@@ -40,15 +35,8 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
   let service: RunningService;
   let shell: Shell;
 
+  const hubTiming = { timeoutMs: 10_000, intervalMs: 50 };
   const openConnections = () => service.hub.connectionList({ userId: alice }).filter((connection) => connection.open);
-
-  async function eventually(condition: () => boolean, what: string) {
-    const deadline = Date.now() + 10_000;
-    while (!condition()) {
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  }
 
   async function shoot(name: string) {
     await shell.page.evaluate('document.fonts.ready.then(() => true)');
@@ -74,10 +62,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
   beforeAll(async () => {
     service = await startLocalService({ port: servicePort });
     shell = await launchShell();
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
-      description: 'the sign-in form',
-      timeoutMs: 30_000,
-    });
+    await waitForSignInForm(shell);
   });
 
   afterAll(async () => {
@@ -88,9 +73,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
   it('signs alice in to the workspace on her first server, moves around, and signs her out again', async () => {
     const inputs = await shell.page.evaluate<number>(`document.querySelectorAll('.auth-layout form input').length`);
     expect(inputs).toBeGreaterThanOrEqual(2);
-    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', 'alice'));
-    await shell.page.evaluate(fill('.auth-layout form input[type=password]', 'alice-password'));
-    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await submitShellSignIn(shell, { identifier: 'alice', password: 'alice-password' });
 
     // The first server is open on its first text channel, and the hub follows it.
     await shell.page.waitFor(heading('general'), { description: 'the workspace on #general', timeoutMs: 15_000 });
@@ -103,7 +86,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       ['Study Hall', 'false'],
       ['Create or join a server', null],
     ]);
-    await eventually(() => openConnections().some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub in the server group');
+    await eventually(() => openConnections().some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub in the server group', hubTiming);
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken') !== null`)).toBe(true);
     await shoot('workspace-en');
 
@@ -145,6 +128,6 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     expect(logOut).toBe(true);
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen again' });
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken')`)).toBeNull();
-    await eventually(() => openConnections().length === 0, 'the hub connection to close');
+    await eventually(() => openConnections().length === 0, 'the hub connection to close', hubTiming);
   });
 });

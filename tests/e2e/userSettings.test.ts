@@ -12,7 +12,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { fixtureCredentials, startLocalService, type RunningService } from '@quorvel/local-service';
 
+import { eventually } from './support/eventually';
 import { launchShell, portIsFree, shellBinary, type Shell } from './support/shell';
+import { signInInShell } from './support/shellSignIn';
 import { screenshotPath } from './support/webClient';
 
 const servicePort = 5080;
@@ -25,12 +27,6 @@ const tabLabels = {
   tr: { profile: 'Profil', server: 'Sunucu bildirimleri', audio: 'Ses', app: 'Uygulama' },
 } as const;
 
-const fill = (selector: string, value: string) => `(() => {
-  const input = document.querySelector(${JSON.stringify(selector)});
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-})()`;
-
 const clickButton = (text: string) => `(() => {
   const button = [...document.querySelectorAll('button')].find((entry) => entry.textContent.trim() === ${JSON.stringify(text)});
   if (!button) return false;
@@ -40,16 +36,6 @@ const clickButton = (text: string) => `(() => {
 
 const switchState = (label: string) =>
   `(() => { const s = document.querySelector('.toggle-switch[aria-label=${JSON.stringify(label)}]'); return s ? { pressed: s.getAttribute('aria-pressed'), disabled: s.disabled } : null; })()`;
-
-async function eventually<T>(probe: () => T | Promise<T>, what: string, timeoutMs = 15_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 describe.runIf(await portIsFree(servicePort))('user settings inside the real shell', () => {
   let service: RunningService;
@@ -65,13 +51,7 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     binary = join(binaryDir, 'quorvel');
     copyFileSync(shellBinary(), binary);
     shell = await launchShell({ binary, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' } });
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, {
-      description: 'the sign-in form',
-      timeoutMs: 30_000,
-    });
-    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', fixtureCredentials.alice.identifier));
-    await shell.page.evaluate(fill('.auth-layout form input[type=password]', fixtureCredentials.alice.password));
-    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await signInInShell(shell, fixtureCredentials.alice);
     await shell.page.waitFor(`document.querySelector('.profile-card button[aria-label="Ayarlar"]') !== null`, {
       description: 'the profile card',
       timeoutMs: 20_000,

@@ -12,18 +12,13 @@ import { fixtureCredentials, socialFixtureIds, startLocalService, type RunningSe
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchShell, portIsFree, type Shell } from './support/shell';
+import { signInInShell } from './support/shellSignIn';
 import { recordRemoteTracks, remoteTone, sendMicrophoneRaw, toneWav } from './support/tones';
 import { buildAndServeClient, launchWithProfile, submitSignIn, type ServedClient } from './support/webClient';
 
 const servicePort = 5080;
 const { lobby } = socialFixtureIds.channels;
 const tones = { alice: 440, bob: 1000 } as const;
-
-const fill = (selector: string, value: string) => `(() => {
-  const input = document.querySelector(${JSON.stringify(selector)});
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-})()`;
 
 const clickLobby = `(() => {
   const button = [...document.querySelectorAll('[role=button],button,a')].find((b) => b.textContent.includes('Lobby') && b.textContent.trim().length < 12);
@@ -77,10 +72,7 @@ describe.runIf(await portIsFree(servicePort))('voice between the real shell and 
     await shell.page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(${recordRemoteTracks.toString()})()` });
     await shell.page.evaluate(`(${sendMicrophoneRaw.toString()})()`);
     await shell.page.evaluate('location.reload(), true');
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, { description: 'the sign-in form', timeoutMs: 30_000 });
-    await shell.page.evaluate(fill('.auth-layout form input:not([type=password])', 'alice'));
-    await shell.page.evaluate(fill('.auth-layout form input[type=password]', 'alice-password'));
-    await shell.page.evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await signInInShell(shell, { identifier: 'alice', password: 'alice-password' });
     await shell.page.waitFor(clickLobby, { description: 'the Lobby voice channel', timeoutMs: 15_000 });
 
     await page.goto(client.origin);

@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { eventually } from './support/eventually';
 import { screenshotBothSizes, stageOverflow } from './support/screenshots';
 import { submitSignIn } from './support/webClient';
 
@@ -26,14 +27,8 @@ async function signIn(who: 'alice' | 'carol') {
   await submitSignIn(page, fixtureCredentials[who]);
 }
 
-/** Until the condition on the service side holds (the hub answers asynchronously). */
-async function eventually(condition: () => boolean, what: string, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+// The hub answers asynchronously: the service side is polled.
+const untilService = (condition: () => boolean, what: string) => eventually(condition, what, { timeoutMs: 10_000, intervalMs: 50 });
 
 const openConnections = (userId: string) => suite.service.hub.connectionList({ userId }).filter((connection) => connection.open);
 
@@ -61,7 +56,7 @@ describe('the workspace in a real browser', () => {
     await expect(page.getByRole('button', { name: 'general' }).getAttribute('aria-current')).resolves.toBe('true');
 
     // The hub connection is up and follows the open server.
-    await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub connection in the server group');
+    await untilService(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub connection in the server group');
     await shoot('workspace-server-en');
 
     await dock().getByRole('button', { name: 'Quorvel home space' }).click();
@@ -71,14 +66,14 @@ describe('the workspace in a real browser', () => {
 
     await dock().getByRole('button', { name: 'Study Hall' }).click();
     await centre().getByRole('heading', { name: 'homework', exact: true }).waitFor();
-    await eventually(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(studyHall))), 'the second server group');
+    await untilService(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(studyHall))), 'the second server group');
     await dock().getByRole('button', { name: 'Quorvel Lounge' }).click();
     await page.getByRole('button', { name: 'random' }).click();
     await centre().getByRole('heading', { name: 'random', exact: true }).waitFor();
 
     await dock().getByRole('button', { name: 'Çıkış yap' }).click();
     await page.locator('.auth-card').waitFor();
-    await eventually(() => openConnections(alice).length === 0, 'the hub connection to close');
+    await untilService(() => openConnections(alice).length === 0, 'the hub connection to close');
     expect(suite.service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);
     await expect(page.evaluate(() => [localStorage.getItem('accessToken'), localStorage.getItem('user')])).resolves.toEqual([null, null]);
 
@@ -90,7 +85,7 @@ describe('the workspace in a real browser', () => {
     await expect(
       page.getByRole('navigation', { name: 'Servers' }).getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label'))),
     ).resolves.toEqual(['Quorvel home space', 'Create or join a server']);
-    await eventually(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
+    await untilService(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
     await shoot('workspace-retry-en');
     await page.getByRole('button', { name: 'Retry' }).click();
     await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
