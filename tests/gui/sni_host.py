@@ -31,8 +31,7 @@ WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_IFACE = "org.kde.StatusNotifierItem"
 MENU_IFACE = "com.canonical.dbusmenu"
 PROPS_IFACE = "org.freedesktop.DBus.Properties"
-# A program still starting its web engine may answer late on a loaded machine;
-# a host waits as long as the bus's own default before giving up.
+# A program still starting its web engine may answer late on a loaded machine.
 CALL_TIMEOUT = 25.0
 
 # Qt reads the watcher's properties through QDBusInterface, which only knows what
@@ -159,13 +158,40 @@ def plain(value):
     return value
 
 
+def call(method, *args, dbus_interface):
+    """Calls the program without blocking this process, as a real host does.
+
+    While the answer is awaited, this process goes on serving its own objects:
+    the program asks the watcher whether a host is there (with a blocking call)
+    while it sets its window up, and a blocking call from here at that moment
+    would leave each side waiting for the other until a timeout.
+    """
+    loop = GLib.MainLoop()
+    outcome = {}
+
+    def answered(*values):
+        outcome["values"] = values
+        loop.quit()
+
+    def failed(error):
+        outcome["error"] = error
+        loop.quit()
+
+    method(*args, dbus_interface=dbus_interface, reply_handler=answered, error_handler=failed, timeout=CALL_TIMEOUT)
+    loop.run()
+    if "error" in outcome:
+        raise outcome["error"]
+    values = outcome["values"]
+    return values[0] if len(values) == 1 else values
+
+
 def item_proxy(bus, item):
     name, path = item
     return bus.get_object(name, path, introspect=False)
 
 
 def item_property(bus, item, prop):
-    return item_proxy(bus, item).Get(ITEM_IFACE, prop, dbus_interface=PROPS_IFACE, timeout=CALL_TIMEOUT)
+    return call(item_proxy(bus, item).Get, ITEM_IFACE, prop, dbus_interface=PROPS_IFACE)
 
 
 def menu_proxy(bus, item):
@@ -176,8 +202,7 @@ def menu_proxy(bus, item):
 def menu_layout(bus, item):
     """The item's menu as nested dicts: id, label, enabled, visible, type, toggle-type, toggle-state, children."""
     menu = menu_proxy(bus, item)
-    _revision, root = menu.GetLayout(0, -1, dbus.Array([], signature="s"), dbus_interface=MENU_IFACE,
-                                     timeout=CALL_TIMEOUT)
+    _revision, root = call(menu.GetLayout, 0, -1, dbus.Array([], signature="s"), dbus_interface=MENU_IFACE)
 
     def convert(node):
         entry_id, props, children = node
@@ -246,7 +271,7 @@ def handle(bus, watcher, request):
         props["IconSizes"] = [[p[0], p[1]] for p in pixmaps]
         return {"ok": True, "props": props}
     if cmd == "activate":
-        item_proxy(bus, item).Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM_IFACE, timeout=CALL_TIMEOUT)
+        call(item_proxy(bus, item).Activate, dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM_IFACE)
         return {"ok": True}
     if cmd == "menu":
         return {"ok": True, "menu": menu_layout(bus, item)}
