@@ -110,10 +110,10 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
         if (fromBackdrop) onClose();
       }}
     >
-      <div className="modal-shell is-wide server-settings-shell" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div className="modal-shell is-wide settings-dialog server-settings-shell" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <button
           type="button"
-          className="server-settings-close-button"
+          className="settings-dialog-close"
           aria-label={t('serverSettings.modal.closeAria')}
           title={t('serverSettings.modal.closeAria')}
           onClick={onClose}

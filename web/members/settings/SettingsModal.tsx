@@ -36,13 +36,13 @@ export function SettingsModal({ onClose, initialTab = defaultSettingsTab }: Sett
   return (
     <div className="modal-backdrop settings-modal-backdrop" onClick={onClose}>
       <div
-        className="modal-shell is-wide settings-modal-shell"
+        className="modal-shell is-wide settings-dialog settings-modal-shell"
         role="dialog"
         aria-modal="true"
         aria-label={t('settings.title')}
         onClick={(event) => event.stopPropagation()}
       >
-        <button type="button" className="settings-modal-close-button" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
+        <button type="button" className="settings-dialog-close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
           <X size={18} strokeWidth={2.4} aria-hidden="true" />
         </button>
         <nav className="modal-sidebar">
