@@ -1,6 +1,7 @@
 // Who reacted with one reaction; the user's own removal and, for moderators,
 // removing other people's reactions or clearing them all.
 import { UserRound, X } from 'lucide-react';
+import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import type { MessageReaction, MessageReactionDetails, ReactionKey } from '../../core/records';
 import { requestKeyOf } from './optimisticReaction';
@@ -30,7 +31,9 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
   const custom = reaction.kind === 'custom' ? reaction.customEmoji : null;
   const name = (reaction.kind === 'custom' ? custom?.name : reaction.unicodeEmoji) || t('chat.reaction.emojiFallback');
   const rows = (details ?? []).flatMap((entry) => entry.users.map((user) => ({ entry, user })));
-  return (
+  // On the page, not in the message row: the list's rows are moved by a transform,
+  // which would hold a fixed backdrop inside the row and clip the dialog there.
+  return createPortal(
     <div className="modal-backdrop reaction-details-backdrop" onClick={props.onClose}>
       <div
         className="modal-shell reaction-details-shell"
@@ -95,6 +98,7 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
           )}
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
