@@ -72,8 +72,8 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
             {focused ? <Minimize2 size={14} aria-hidden="true" /> : <Maximize2 size={14} aria-hidden="true" />}
             <span>{focused ? t('voice.screenShareView.fullscreenOff') : t('voice.screenShareView.fullscreenOn')}</span>
           </button>
-          <span className="panel-chip">{t('voice.screenShareView.peopleChip', { count: participantCount })}</span>
-          <span className="panel-chip is-live">{t('voice.screenShareView.liveChip')}</span>
+          <span className="panel-chip is-header-chip">{t('voice.screenShareView.peopleChip', { count: participantCount })}</span>
+          <span className="panel-chip is-header-chip is-live">{t('voice.screenShareView.liveChip')}</span>
           {share.isLocal ? null : (
             <button type="button" className="ghost-button-inline is-chat-action" onClick={onCloseView}>
               {t('voice.screenShareView.returnChat')}

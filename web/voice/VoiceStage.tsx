@@ -55,7 +55,7 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
           <p className="center-panel-subtitle">{channel.topic ?? focusText}</p>
         </div>
         <div className="center-panel-actions voice-panel-actions">
-          <span className="panel-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>
+          <span className="panel-chip is-header-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>
           {joined ? (
             <button type="button" className="voice-leave-button" title={t('voice.view.leave')} aria-label={t('voice.view.leave')} onClick={() => onLeaveChannel()}>
               <span className="voice-leave-icon" aria-hidden="true" />
@@ -73,7 +73,7 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
                   {joined ? t('voice.view.participantsConnected', { count: participants.length }) : t('voice.view.participantsPending')}
                 </p>
               </div>
-              <span className="panel-chip">{chip}</span>
+              <span className="panel-chip is-header-chip">{chip}</span>
             </div>
             <div className="voice-stage-grid">
               {showCards ? (

@@ -141,7 +141,7 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
           >
             <Pin size={14} aria-hidden="true" />
           </button>
-          <span className="panel-chip is-chat-chip">{t('common.membersCount', { count: memberCount })}</span>
+          <span className="panel-chip is-header-chip is-chat-chip">{t('common.membersCount', { count: memberCount })}</span>
         </div>
       </header>
       <div className="chat-body is-channel-chat">
