@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { fixtureCredentials, startLocalService } from '@quorvel/local-service';
 
 import { launchShell, portIsFree, repoRoot } from '../../tests/e2e/support/shell';
+import { signInInShell } from '../../tests/e2e/support/shellSignIn';
 import { buildAndServeClient, launchWithProfile, submitSignIn } from '../../tests/e2e/support/webClient';
 
 type Evaluate = <T>(expression: string) => Promise<T>;
@@ -128,14 +129,7 @@ async function inShell(wav: string): Promise<void> {
   });
   try {
     const evaluate: Evaluate = (expression) => shell.page.evaluate(expression);
-    await shell.page.waitFor(`document.querySelector('.auth-layout form input[type=password]') !== null`, { timeoutMs: 30_000 });
-    const { identifier, password } = fixtureCredentials.alice;
-    for (const [selector, value] of [['input:not([type=password])', identifier], ['input[type=password]', password]]) {
-      await evaluate(`(() => { const input = document.querySelector('.auth-layout form ${selector}');
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-        input.dispatchEvent(new Event('input', { bubbles: true })); })()`);
-    }
-    await evaluate(`document.querySelector('.auth-layout form button[type=submit]').click()`);
+    await signInInShell(shell, fixtureCredentials.alice);
     await until(evaluate, joinLobby, 'the Lobby channel');
     await until(evaluate, joined, 'the voice session');
     await measure('the real shell (Qt WebEngine)', evaluate);

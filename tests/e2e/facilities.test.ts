@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { CdpPage } from './support/cdp';
+import { eventually } from './support/eventually';
 import { launchShell, makeProfile, shellBinary, type Profile, type Shell } from './support/shell';
 
 const python = '/usr/bin/python3'; // the one with the D-Bus bindings
@@ -34,15 +35,8 @@ async function inbox<T = any>(page: CdpPage, name: string): Promise<T[]> {
   return page.evaluate<T[]>(`window.__inbox?.[${JSON.stringify(name)}] ?? []`);
 }
 
-async function until<T>(what: string, probe: () => Promise<T | undefined | false>, timeoutMs = 10_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+const until = <T>(what: string, probe: () => Promise<T | undefined | false>, timeoutMs = 10_000) =>
+  eventually(probe, what, { timeoutMs }) as Promise<T>;
 
 // Closed, the window is hidden, or minimised where no tray host could bring it back.
 async function concealed(page: CdpPage): Promise<boolean> {

@@ -4,6 +4,8 @@
 import type { RunningService } from '@quorvel/local-service';
 import { expect } from 'vitest';
 
+import { eventually } from './eventually';
+
 export interface Credentials {
   identifier: string;
   password: string;
@@ -44,9 +46,5 @@ export async function untilInHubGroup(service: RunningService, userId: string, g
 
 /** Until the user's hub connection has answered a call, so events reach the page. */
 export async function untilHubAnswers(service: RunningService, userId: string): Promise<void> {
-  const deadline = Date.now() + 15_000;
-  while (service.hub.invocations({ userId, method: 'Ping' }).length === 0) {
-    if (Date.now() > deadline) throw new Error('the hub connection did not come up');
-    await new Promise((done) => setTimeout(done, 50));
-  }
+  await eventually(() => service.hub.invocations({ userId, method: 'Ping' }).length > 0, 'the hub connection to answer', { intervalMs: 50 });
 }
