@@ -17,14 +17,23 @@ export interface OverlayPlacement {
 export async function overlayPlacement(overlay: Locator): Promise<OverlayPlacement> {
   return overlay.evaluate((element: Element) => {
     const rect = element.getBoundingClientRect();
-    // A few pixels inside each corner, so rounded corners and borders do not count.
-    const inset = Math.min(6, rect.width / 4, rect.height / 4);
+    // Each corner is probed a little inside its rounding: a point (d, d) from
+    // the corner of a radius r lies in the rounded shape once d >= 0.3 r.
+    const style = getComputedStyle(element);
+    const inset = (corner: string) => {
+      const radius = parseFloat(style.getPropertyValue(`border-${corner}-radius`)) || 0;
+      return Math.min(Math.max(6, Math.ceil(radius * 0.3) + 2), rect.width / 4, rect.height / 4);
+    };
+    const topLeft = inset('top-left');
+    const topRight = inset('top-right');
+    const bottomLeft = inset('bottom-left');
+    const bottomRight = inset('bottom-right');
     const points: [string, number, number][] = [
       ['centre', rect.left + rect.width / 2, rect.top + rect.height / 2],
-      ['top left', rect.left + inset, rect.top + inset],
-      ['top right', rect.right - inset, rect.top + inset],
-      ['bottom left', rect.left + inset, rect.bottom - inset],
-      ['bottom right', rect.right - inset, rect.bottom - inset],
+      ['top left', rect.left + topLeft, rect.top + topLeft],
+      ['top right', rect.right - topRight, rect.top + topRight],
+      ['bottom left', rect.left + bottomLeft, rect.bottom - bottomLeft],
+      ['bottom right', rect.right - bottomRight, rect.bottom - bottomRight],
     ];
     const covered = points
       .filter(([, x, y]) => {
