@@ -1,6 +1,7 @@
 #include "file_name.hpp"
 
 #include <array>
+#include <utility>
 
 namespace qv::shell {
 
@@ -13,10 +14,21 @@ bool is_white_space(char32_t c) {
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-// Zero-width marks, and the embeddings, overrides and isolates that reorder how
-// a name shows: "invoice" U+202E "fdp.exe" reads as "invoiceexe.pdf".
+// Format characters (general category Cf): nothing to see, yet they change how
+// a name shows or compares. The embeddings, overrides and isolates reorder it
+// ("invoice" U+202E "fdp.exe" reads as "invoiceexe.pdf"); joiners, the word
+// joiner, the byte-order mark, soft hyphen, tags and the rest hide inside it.
+constexpr std::pair<char32_t, char32_t> kFormatCharacters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
+};
+
 bool is_invisible_format(char32_t c) {
-  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  for (auto [first, last] : kFormatCharacters)
+    if (c >= first && c <= last) return true;
+  return false;
 }
 
 // Decodes UTF-8; each byte of an invalid sequence becomes U+FFFD.
@@ -121,6 +133,38 @@ std::u32string_view file_name_trim_end(std::u32string_view name) {
   return name;
 }
 
+// The file system stores at most this many bytes of a name.
+constexpr std::size_t kMaxNameBytes = 255;
+
+namespace {
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The longest start of `text` whose UTF-8 form fits in `bytes`.
+std::u32string_view fitting_start(std::u32string_view text, std::size_t bytes) {
+  std::size_t used = 0, count = 0;
+  while (count < text.size() && used + utf8_length(text[count]) <= bytes) used += utf8_length(text[count++]);
+  return text.substr(0, count);
+}
+
+// Shortens a name to kMaxNameBytes at a character boundary, keeping its last
+// extension when that leaves some of the stem.
+std::string fit_name(std::u32string_view name) {
+  std::string whole = encode(name);
+  if (whole.size() <= kMaxNameBytes) return whole;
+  const auto dot = name.rfind(U'.');
+  if (dot != std::u32string_view::npos && dot > 0) {
+    const std::string extension = encode(name.substr(dot));
+    if (extension.size() < kMaxNameBytes) {
+      const auto stem = fitting_start(name.substr(0, dot), kMaxNameBytes - extension.size());
+      if (!stem.empty()) return encode(stem) + extension;
+    }
+  }
+  return encode(file_name_trim_end(fitting_start(name, kMaxNameBytes)));
+}
+
+}  // namespace
+
 std::string sanitize_file_name(std::string_view name) {
   std::u32string decoded = decode(name);
   std::u32string kept;
@@ -130,8 +174,8 @@ std::string sanitize_file_name(std::string_view name) {
   // A leading tilde names a home folder to the save dialog.
   if (result.front() == U'~') result.front() = U'_';
   std::u32string_view stem = std::u32string_view(result).substr(0, result.find(U'.'));
-  if (is_reserved(stem)) return "_" + encode(result);
-  return encode(result);
+  if (is_reserved(stem)) result.insert(result.begin(), U'_');
+  return fit_name(result);
 }
 
 std::string path_to_string(const std::filesystem::path& path) { return encode(decode(path.native())); }

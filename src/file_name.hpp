@@ -10,8 +10,10 @@ namespace qv::shell {
 inline constexpr const char* kFallbackFileName = "quorvel-ek";
 
 // Never empty, and a plain name: no folder separator, no leading dot or tilde.
-// Works on code points; invalid UTF-8 bytes count as U+FFFD. Zero-width and
-// direction marks are dropped, so a name shows what it is.
+// Works on code points; invalid UTF-8 bytes count as U+FFFD. Format characters
+// (zero-width, direction marks, tags) are dropped, so a name shows what it is.
+// At most 255 bytes of UTF-8, what the file system takes: a longer name is cut
+// at a character boundary before its extension.
 std::string sanitize_file_name(std::string_view name);
 
 // Appends the kept and replaced characters of `name` to `out`.

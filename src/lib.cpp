@@ -10,6 +10,7 @@
 #include "framework/core/facilities.hpp"
 #include "src/commands.hpp"
 #include "src/setup.hpp"
+#include "src/updater_install.hpp"
 
 namespace qv::shell {
 
@@ -32,7 +33,11 @@ std::string one_line(std::string text) {
   for (auto& arg : argv) raw.push_back(arg.data());
   raw.push_back(nullptr);
   execv(raw[0], raw.data());
-  fw::die(one_line("error: the updated program could not be started: " + std::string(std::strerror(errno))),
+  const std::string cause = std::strerror(errno);
+  // The old program goes back in place, so the next start still finds one.
+  auto restored = restore_previous_executable(restart.executable);
+  fw::die(one_line("error: the updated program could not be started: " + cause +
+                   (restored ? "; the previous program was put back" : "; " + restored.error().message)),
           kExitFatal);
 }
 
@@ -50,6 +55,8 @@ fw::Builder make_builder() {
 }
 
 void run(const fw::ProcessInfo& process, Startup startup) {
+  // Started: a program an update kept beside this one is no longer needed.
+  if (!process.exe_path.empty()) discard_previous_executable(process.exe_path);
   auto builder = make_builder();
 
   std::optional<fw::Context> context;

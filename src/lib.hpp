@@ -26,6 +26,10 @@ struct Startup {
 // window-event handler, in that order.
 fw::Builder make_builder();
 
+// Replaces this process with the updated program; if it cannot start, the
+// previous program is put back and the process ends with kExitFatal.
+[[noreturn]] void start_instead(const fw::App::RestartRequest& restart);
+
 // Runs the application; ends the process with its exit code.
 [[noreturn]] void run(const fw::ProcessInfo& process, Startup startup);
 

@@ -1,5 +1,7 @@
 #include "updater.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,8 +23,16 @@ constexpr const char* kUserAgent = "quorvel-updater/1.0";
 
 void warn(const std::string& text) { fw::log::warn("app_lib", text); }
 
+// A loopback address as a number (127.0.0.0/8, ::1) or `localhost`; a name that
+// merely starts like one ("127.evil.invalid") is some other host.
 bool is_loopback_host(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  if (host == "localhost") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  }
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 // Every redirect hop meets the same rule as the first address.
@@ -96,9 +106,14 @@ fw::Result<Updater> build_updater(fw::App& app, const UpdaterOptions& options) {
 namespace {
 // The same package of the same release is what this program already is: one
 // publishing mistake must not make every client install it on every start.
+// Signed anew (another trusted comment, as a service that signs on every
+// request gives) it is still the same release: only the signature's part over
+// the package's bytes is compared.
 bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
   const auto& installed = updater.installed;
-  return installed && installed->version == format_version(version) && installed->signature == entry.signature &&
+  if (!installed || installed->version != format_version(version)) return false;
+  const auto signed_bytes = package_signature(entry.signature);
+  return signed_bytes && signed_bytes == package_signature(installed->signature) &&
          runs_installed_package(updater.executable, *installed);
 }
 }  // namespace
@@ -286,8 +301,10 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
 
   if (auto verified = verify_minisign(package, release.entry.signature, updater.pubkey); !verified)
     return verified.error();
-  if (detect_package_kind(package) != PackageKind::LinuxExecutable)
-    return fw::Error{"the package is no executable for this platform"};
+  // Checked before anything is replaced: a program for another machine would
+  // leave nothing that starts.
+  if (detect_package_kind(package) != PackageKind::LinuxExecutable || !runs_on_this_machine(package))
+    return fw::Error{"the package is no executable for this machine"};
   if (auto replaced = replace_executable(updater.executable, package); !replaced) return replaced.error();
   const InstalledRelease installed{format_version(release.version), release.entry.signature, sha256_hex(package)};
   if (auto recorded = record_installed_release(updater.executable, installed); !recorded)

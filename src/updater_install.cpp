@@ -195,12 +195,83 @@ fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint
   return executable_installer_command(installer.string(), install_mode, program_arguments);
 }
 
+namespace {
+
+struct ElfIdentity {
+  std::uint8_t elf_class = 0, data = 0;
+  std::uint16_t type = 0, machine = 0;
+  bool operator==(const ElfIdentity&) const = default;
+};
+
+// The fields of an ELF header that decide where it runs; nothing for what is
+// no whole ELF header.
+std::optional<ElfIdentity> elf_identity(std::span<const std::uint8_t> b) {
+  if (b.size() < 20 || !std::equal(b.begin(), b.begin() + 4, "\x7f" "ELF")) return std::nullopt;
+  ElfIdentity id{b[4], b[5]};
+  const std::size_t header_size = id.elf_class == 1 ? 52 : id.elf_class == 2 ? 64 : 0;
+  if (header_size == 0 || b.size() < header_size || (id.data != 1 && id.data != 2)) return std::nullopt;
+  auto half = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(id.data == 1 ? b[at] | b[at + 1] << 8 : b[at] << 8 | b[at + 1]);
+  };
+  id.type = half(16);
+  id.machine = half(18);
+  return id;
+}
+
+constexpr std::uint16_t kElfExecutable = 2, kElfSharedObject = 3;
+
+}  // namespace
+
+bool elf_runs_like(std::span<const std::uint8_t> package, std::span<const std::uint8_t> running) {
+  auto p = elf_identity(package);
+  auto r = elf_identity(running);
+  if (!p || !r || (p->type != kElfExecutable && p->type != kElfSharedObject)) return false;
+  return p->elf_class == r->elf_class && p->data == r->data && p->machine == r->machine;
+}
+
+bool runs_on_this_machine(std::span<const std::uint8_t> package) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::uint8_t header[64] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  return in.gcount() > 0 && elf_runs_like(package, {header, static_cast<std::size_t>(in.gcount())});
+}
+
+std::filesystem::path previous_executable(const std::filesystem::path& executable) {
+  std::error_code ec;
+  auto target = std::filesystem::weakly_canonical(executable, ec);
+  if (ec) target = executable;
+  return target.parent_path() / ("." + target.filename().string() + ".previous");
+}
+
 fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package) {
   std::error_code ec;
   auto target = std::filesystem::canonical(executable, ec);
   if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
+  // A second name for the old program, so putting it back is one rename.
+  const auto previous = previous_executable(target);
+  std::filesystem::remove(previous, ec);
+  std::filesystem::create_hard_link(target, previous, ec);
+  if (ec && !std::filesystem::copy_file(target, previous, std::filesystem::copy_options::overwrite_existing, ec))
+    return fw::Error{"the running program could not be kept: " + ec.message()};
   std::vector<std::uint8_t> bytes(package.begin(), package.end());
-  return write_downloaded_file(target, bytes);
+  auto written = write_downloaded_file(target, bytes);
+  if (!written) std::filesystem::remove(previous, ec);
+  return written;
+}
+
+fw::Status restore_previous_executable(const std::filesystem::path& executable) {
+  std::error_code ec;
+  const auto previous = previous_executable(executable);
+  auto target = std::filesystem::weakly_canonical(executable, ec);
+  if (ec) target = executable;
+  std::filesystem::rename(previous, target, ec);
+  if (ec) return fw::Error{"the previous program could not be put back: " + ec.message()};
+  return {};
+}
+
+void discard_previous_executable(const std::filesystem::path& executable) {
+  std::error_code ec;
+  std::filesystem::remove(previous_executable(executable), ec);
 }
 
 std::filesystem::path installed_release_record(const std::filesystem::path& executable) {

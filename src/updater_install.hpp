@@ -54,9 +54,22 @@ fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint
                                                        const std::vector<std::string>& program_arguments,
                                                        std::optional<std::string> system_root);
 
+// Whether `package` is an ELF program this machine can start: the same class,
+// byte order and machine as `running` (the running program's own first bytes),
+// and an executable or position-independent executable.
+bool elf_runs_like(std::span<const std::uint8_t> package, std::span<const std::uint8_t> running);
+// The same, against the running program itself.
+bool runs_on_this_machine(std::span<const std::uint8_t> package);
+
 // Writes the package beside `executable` and renames it over it, so the old
-// program stays whole until the new one is complete.
+// program stays whole until the new one is complete. The old program is kept
+// beside it (previous_executable) until the new one has started.
 fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package);
+std::filesystem::path previous_executable(const std::filesystem::path& executable);
+// Puts the kept program back in place: the new one could not be started.
+fw::Status restore_previous_executable(const std::filesystem::path& executable);
+// The new program runs: the kept one is no longer needed.
+void discard_previous_executable(const std::filesystem::path& executable);
 
 // What the last install put in place, kept beside the executable. A package
 // that does not report the version its manifest gave would otherwise look

@@ -96,4 +96,12 @@ fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_vi
   return {};
 }
 
+std::optional<std::string> package_signature(std::string_view signature_b64) {
+  auto sig_file = base64(signature_b64);
+  if (!sig_file) return std::nullopt;
+  auto sig_lines = lines_of(*sig_file);
+  if (sig_lines.size() != 4) return std::nullopt;
+  return sig_lines[1];
+}
+
 }  // namespace qv::shell

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/core/result.hpp"
@@ -15,5 +17,11 @@ namespace qv::shell {
 // file and of a minisign public-key file. Fails with the cause.
 fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_view signature_b64,
                            std::string_view public_key_b64);
+
+// The part of a signature that depends only on the key and the package's bytes
+// (the line with the algorithm, key id and Ed25519 signature, which is
+// deterministic): a release signed anew with another trusted comment keeps
+// it. Nothing when `signature_b64` is no signature file.
+std::optional<std::string> package_signature(std::string_view signature_b64);
 
 }  // namespace qv::shell

@@ -115,6 +115,9 @@
       if (!entry) return;
       if (entry.once) callbacks.delete(message.callback);
       entry.callback(message.payload);
+    } else if (typeof message.unreadable === 'string') {
+      // A message of this page the shell could not read, so nothing answers it.
+      globalThis.console?.error(`The shell dropped a message it could not read: ${message.unreadable}`);
     }
   };
 

@@ -5,6 +5,8 @@
 #include "framework/core/app.hpp"
 #include "framework/core/args.hpp"
 #include "framework/core/json.hpp"
+#include "framework/core/log.hpp"
+#include "framework/core/page_message.hpp"
 #include "qt_window.hpp"
 
 namespace qv::fw::qt {
@@ -15,28 +17,43 @@ QString to_qstring(const Json& message) { return QString::fromStdString(dump_jso
 
 void PageBridge::post(const QString& message, const QStringList& attachments) {
   const QByteArray utf8 = message.toUtf8();
-  Json request = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-  if (!request.is_object() || !request.contains("id") || !request["id"].is_number_integer() ||
-      !request.contains("cmd") || !request["cmd"].is_string())
-    return;  // not from our runtime; nothing to answer
-
-  const std::int64_t id = request["id"].get<std::int64_t>();
+  auto read = read_page_message(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   App& app = window_.app();
   QPointer<PageBridge> self(this);
-  auto responder = std::make_shared<Responder>([self, &app, id](bool ok, Json value) {
+  auto send = [self, &app](const Json& message) {
+    // Answers may come from worker threads; the page is reached on the loop.
+    app.post([self, text = to_qstring(message)] {
+      if (self) Q_EMIT self->deliver(text);
+    });
+  };
+
+  if (auto* refused = std::get_if<PageRefusal>(&read)) {
+    Json answer = Json::object();
+    if (refused->id) {
+      // The call is answered, so the page does not wait for ever.
+      answer["reply"] = *refused->id;
+      answer["ok"] = false;
+      answer["value"] = "invalid message: " + refused->reason;
+    } else {
+      log::warn("qv_framework", "a page message was dropped: " + refused->reason);
+      answer["unreadable"] = refused->reason;
+    }
+    send(answer);
+    return;
+  }
+  auto& request = std::get<PageRequest>(read);
+  const std::int64_t id = request.id;
+  auto responder = std::make_shared<Responder>([send, id](bool ok, Json value) {
     Json reply = Json::object();
     reply["reply"] = id;
     reply["ok"] = ok;
     reply["value"] = std::move(value);
-    // Answers may come from worker threads; the page is reached on the loop.
-    app.post([self, text = to_qstring(reply)] {
-      if (self) Q_EMIT self->deliver(text);
-    });
+    send(reply);
   });
 
   Invocation invocation;
-  invocation.command = request["cmd"].get<std::string>();
-  invocation.args = request.contains("args") && request["args"].is_object() ? std::move(request["args"]) : Json::object();
+  invocation.command = std::move(request.command);
+  invocation.args = std::move(request.args);
   invocation.window_label = window_.label();
   invocation.origin = window_.page_origin();
   invocation.responder = std::move(responder);

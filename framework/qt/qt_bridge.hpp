@@ -25,7 +25,8 @@ class PageBridge final : public QObject {
   Q_INVOKABLE void post(const QString& message, const QStringList& attachments);
 
  Q_SIGNALS:
-  // To the page: {"reply": n, "ok": bool, "value": v} or {"callback": id, "payload": p}.
+  // To the page: {"reply": n, "ok": bool, "value": v} or {"callback": id, "payload": p};
+  // {"unreadable": reason} for a message that was dropped unanswered.
   void deliver(const QString& message);
 
  private:

@@ -6,6 +6,7 @@
 
 #include "context/capability.hpp"
 #include "framework/core/args.hpp"
+#include "framework/core/page_message.hpp"
 #include "framework/headless/headless.hpp"
 
 namespace qv::fw {
@@ -225,6 +226,53 @@ TEST(ArgReaderTest, TextMapKeepsOrderAndRefusesNonTextValues) {
   auto [bad, rejection] = read({{"fields", {{"key", 1}}}});
   EXPECT_FALSE(bad);
   EXPECT_NE(rejection.get<std::string>().find("invalid args `fields`"), std::string::npos);
+}
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// Every message the page posts gets an outcome: a request, or a refusal that
+// carries the request number whenever it can be read, so the call can be
+// answered instead of waiting for ever.
+TEST(PageMessageTest, EveryMessageIsARequestOrARefusal) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> refused_id;  // for refusals
+    bool refused;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"({"id":7,"cmd":"open_external_url","args":{"url":"https://example.com/a\ud800b"}})", 7, true, "no valid JSON"},
+      {R"({"id":8,"cmd":"x","args":{"a":"\udc00"}})", 8, true, "no valid JSON"},
+      {R"({"id":9,"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + nested(100000) + "}}", 9, true,
+       "deeper than 64 levels"},
+      {R"({"id":10,"cmd":"x","args":{"a":)" + nested(62) + "}}", std::nullopt, false, ""},  // 64 in all
+      {R"({"id":11,"cmd":"x","args":{"a":)" + nested(63) + "}}", 11, true, "deeper than 64 levels"},
+      {R"({"id":12,"args":{}})", 12, true, "names no command"},
+      {R"({"id":13,"cmd":5})", 13, true, "names no command"},
+      {R"({"cmd":"x","args":{"a":"\ud800"}})", std::nullopt, true, "no valid JSON"},
+      {R"({"id":"14","cmd":"x"})", std::nullopt, true, "no request number"},
+      {R"([1,2])", std::nullopt, true, "no request number"},
+      {nested(100000), std::nullopt, true, "deeper than 64 levels"},
+      {"", std::nullopt, true, "no valid JSON"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_page_message(c.text);
+    const std::string shown = c.text.substr(0, 80);
+    if (!c.refused) {
+      ASSERT_TRUE(std::holds_alternative<PageRequest>(read)) << shown;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<PageRefusal>(read)) << shown;
+    const auto& refusal = std::get<PageRefusal>(read);
+    EXPECT_EQ(refusal.id, c.refused_id) << shown;
+    EXPECT_NE(refusal.reason.find(c.reason), std::string::npos) << shown << ": " << refusal.reason;
+  }
+  auto request = std::get<PageRequest>(read_page_message(R"({"id":3,"cmd":"sync_tray_menu_state","args":{"a":[1]}})"));
+  EXPECT_EQ(request.id, 3);
+  EXPECT_EQ(request.command, "sync_tray_menu_state");
+  EXPECT_EQ(dump_json(request.args), R"({"a":[1]})");
+  // A request without arguments has an empty argument object.
+  EXPECT_EQ(std::get<PageRequest>(read_page_message(R"({"id":4,"cmd":"x"})")).args, Json::object());
 }
 
 }  // namespace

@@ -6,17 +6,22 @@
 // command: the test answers the shell's save dialog with a path in a folder it
 // made, and the saved bytes equal the uploaded ones.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import type { Locator } from 'playwright-core';
+
 import { fixtureCredentials, fixtureIds, groupName, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
 import { eventually } from './support/eventually';
+import { expectOverlayOnTop } from './support/overlay';
+import { postMessage } from './support/serviceCalls';
 import { launchShell, portIsFree, type Shell } from './support/shell';
 import { signInInShell } from './support/shellSignIn';
+import { screenshotPath } from './support/webClient';
 
 const servicePort = 5080;
 const general = socialFixtureIds.channels.general;
@@ -27,6 +32,14 @@ function pattern(n: number): Uint8Array {
   const bytes = new Uint8Array(n);
   for (let i = 0; i < n; i++) bytes[i] = (i * 31 + (i >> 10)) & 255;
   return bytes;
+}
+
+// The element as the overlay check reads it: the shell's page has no browser
+// driver, so its evaluate runs over the DevTools socket.
+function inShell(shell: Shell, selector: string): Locator {
+  const evaluate = (read: (element: Element) => unknown) =>
+    shell.page.evaluate(`(${read.toString()})(document.querySelector(${JSON.stringify(selector)}))`);
+  return { waitFor: async () => {}, evaluate } as unknown as Locator;
 }
 
 function xdotool(...args: string[]): string {
@@ -118,5 +131,30 @@ describe.runIf(await portIsFree(servicePort))('attachments inside the real shell
     await shell.page.waitFor(`[...document.querySelectorAll('.toast-card')].some((t) => t.textContent.includes('File saved'))`, {
       description: 'the saved toast',
     });
+  });
+
+  // Bob's link holds a lone surrogate, which the page's JSON carries as an
+  // escape no parser accepts: the shell answers the call with a rejection at
+  // once, so the dialog ends in its failure text and closes again.
+  it('a link the shell cannot read ends in the failure text, and its dialog still closes', async () => {
+    await postMessage(service, fixtureCredentials.bob, general, 'look at https://example.com/a\ud800b please');
+    const link = `[...document.querySelectorAll('.message-inline-link')].find((a) => a.dataset.url.includes('\\ud800'))`;
+    await shell.page.waitFor(`Boolean(${link})`, { description: 'the link in Bob\'s message', timeoutMs: 20_000 });
+    await shell.page.evaluate(`(${link}).click()`);
+    await shell.page.waitFor(`document.querySelector('.external-link-modal') !== null`, { description: 'the link dialog' });
+    // The backdrop, whose square corners the check can probe (the panel's are rounded by 24 px).
+    await expectOverlayOnTop(inShell(shell, '.external-link-backdrop'), 'the link dialog');
+    await shell.page.evaluate(`document.querySelector('.external-link-modal .primary-button-inline').click()`);
+    // Well inside the dialog's own bounded wait (10 s): this is the shell's answer.
+    await shell.page.waitFor(
+      `[...document.querySelectorAll('.toast-card')].some((t) => t.textContent.includes('The link could not be opened.'))`,
+      { description: 'the failure toast', timeoutMs: 5_000 },
+    );
+    const shot = screenshotPath('shell-link-unreadable');
+    writeFileSync(shot, await shell.page.screenshot());
+    console.log(`screenshot: ${shot}`);
+    expect(await shell.page.evaluate(`document.querySelector('.external-link-modal .primary-button-inline').disabled`)).toBe(false);
+    await shell.page.evaluate(`document.querySelector('.external-link-modal .ghost-button-inline').click()`);
+    await shell.page.waitFor(`document.querySelector('.external-link-modal') === null`, { description: 'the dialog closed' });
   });
 });

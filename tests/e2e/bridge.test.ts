@@ -109,6 +109,32 @@ describe('the command channel in the real shell', () => {
     });
   });
 
+  it('answers a message it cannot read, and outlives one nested too deep', async () => {
+    // Past the runtime, whose JSON.stringify gives up long before such depths:
+    // the QWebChannel message by which any page script can call post(text, attachments).
+    await shell.page.evaluate(`(() => {
+      const deep = '['.repeat(100000) + ']'.repeat(100000);
+      // Numbered far from the channel's own calls, whose answers it matches by number.
+      ['no_such_command', 'plugin:event|emit'].forEach((cmd, i) => {
+        const text = '{"id":1,"cmd":"' + cmd + '","args":{"event":"deep","payload":' + deep + '}}';
+        qt.webChannelTransport.send(JSON.stringify({ type: 6, object: 'bridge', method: 'post', args: [text, []], id: 1e9 + i }));
+      });
+      return true;
+    })()`);
+    const next = await shell.page.evaluate(
+      `window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: false, presencePreference: 'online' })`,
+    );
+    expect(next).toBeNull();
+    expect([shell.process.exitCode, shell.process.signalCode]).toEqual([null, null]);
+
+    // A lone surrogate: JSON.stringify writes it as an escape no JSON parser accepts.
+    const unreadable = await shell.page.evaluate<{ error?: string }>(`(async () => {
+      const settle = (p) => p.then((value) => ({ ok: value }), (error) => ({ error }));
+      return settle(window.__QUORVEL__.invoke('open_external_url', { url: 'https://example.com/a\\ud800b' }));
+    })()`);
+    expect(unreadable.error).toMatch(/^invalid message: the message is no valid JSON text/);
+  });
+
   it('delivers tray choices made over D-Bus to the page as quorvel://tray-action', async () => {
     await listenInPage(shell.page, 'quorvel://tray-action');
     // Signed in, the presence submenu and the log-out item are enabled.

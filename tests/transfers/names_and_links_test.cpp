@@ -65,7 +65,7 @@ TEST(SanitizeFileName, InvisibleMarksAndALeadingTilde) {
       {"\u200B\u202E", "quorvel-ek"},
       {"\u200B.\u200F-z.txt", "z.txt"},
       {"\u200BCON.txt", "_CON.txt"},
-      {"a\u200A\u2010\u2065\u206Ab.txt", "a\u200A\u2010\u2065\u206Ab.txt"},  // neighbours of the ranges stay
+      {"a\u200A\u2010\u2065b.txt", "a\u200A\u2010\u2065b.txt"},  // neighbours of the ranges stay
       {"~", "_"},
       {"~root", "_root"},
       {"  ~/x", "__x"},
@@ -75,6 +75,63 @@ TEST(SanitizeFileName, InvisibleMarksAndALeadingTilde) {
       {"a~b~", "a~b~"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(sanitize_file_name(input), expected) << "[" << input << "]";
+}
+
+// Every format character (general category Cf) goes, wherever it stands;
+// the characters beside each range stay.
+TEST(SanitizeFileName, EveryFormatCharacterIsDropped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"invoice\u2060.pdf", "invoice.pdf"},          // word joiner
+      {"in\uFEFFvoice.pdf", "invoice.pdf"},          // byte-order mark inside
+      {"a\u2061\u2062\u2063\u2064b.pdf", "ab.pdf"},  // invisible operators
+      {"a\u061Cb.pdf", "ab.pdf"},                    // Arabic letter mark
+      {"in\u00ADvoice.pdf", "invoice.pdf"},          // soft hyphen
+      {"a\u180Eb.pdf", "ab.pdf"},                    // Mongolian vowel separator
+      {"a\U000E0000\U000E0001\U000E0041\U000E007Fb.pdf", "ab.pdf"},  // tags
+      {"a\u206A\u206Fb.pdf", "ab.pdf"},
+      {"a\u0600\u0605\u06DD\u070F\u0890\u08E2b.pdf", "ab.pdf"},
+      {"a\uFFF9\uFFFBb.pdf", "ab.pdf"},
+      {"a\U000110BD\U000110CD\U00013430\U0001343F\U0001BCA0\U0001D173\U0001D17Ab.pdf", "ab.pdf"},
+      {"\uFEFF\u2060.pdf", "pdf"},
+      {"\u2060CON.txt", "_CON.txt"},
+      {"a\u00AC\u00AE\u061B\u061D\u180D\u180F\u205F\uFEFE\uFFFC\U000E0080b.pdf",
+       "a\u00AC\u00AE\u061B\u061D\u180D\u180F\u205F\uFEFE\uFFFC\U000E0080b.pdf"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(sanitize_file_name(input), expected) << "[" << input << "]";
+}
+
+// The file system takes 255 bytes of a name: a longer one is cut at a
+// character boundary and keeps its extension.
+TEST(SanitizeFileName, ALongNameIsCutTo255BytesKeepingItsExtension) {
+  std::string turkish;
+  for (int i = 0; i < 200; ++i) turkish += "ş";  // two bytes each
+  const std::string ascii_stem(300, 'a');
+  const std::string emoji_stem = [] {
+    std::string s;
+    for (int i = 0; i < 70; ++i) s += "🎉";  // four bytes each
+    return s;
+  }();
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+      {ascii_stem + ".pdf", std::string(251, 'a') + ".pdf"},
+      {ascii_stem, std::string(255, 'a')},
+      {turkish + ".pdf", turkish.substr(0, 250) + ".pdf"},  // 251 bytes would split a "ş"
+      {emoji_stem + ".txt", emoji_stem.substr(0, 248) + ".txt"},
+      {"con" + ascii_stem + ".txt", "con" + std::string(248, 'a') + ".txt"},
+      {"CON." + ascii_stem, "_CON." + std::string(250, 'a')},  // the extension is too long to keep
+      {std::string(250, 'a') + "." + std::string(10, 'b'), std::string(244, 'a') + "." + std::string(10, 'b')},
+      {std::string(254, 'a') + " . x" + ascii_stem, std::string(254, 'a')},
+  };
+  for (const auto& [input, expected] : cases) {
+    const std::string saved = sanitize_file_name(input);
+    EXPECT_LE(saved.size(), 255u) << input;
+    EXPECT_EQ(saved, expected) << input;
+  }
 }
 
 TEST(PathToString, BytesThatAreNoUtf8BecomeReplacementCharacters) {

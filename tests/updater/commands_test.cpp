@@ -6,6 +6,7 @@
 
 #include "framework/core/log.hpp"
 #include "tests/transfers/transfer_support.hpp"
+#include "src/updater_install.hpp"
 #include "tests/updater/updater_support.hpp"
 
 namespace qv::shell {
@@ -17,7 +18,8 @@ using testing::TestKey;
 using testing::UpdaterApp;
 using ::testing::ElementsAre;
 
-const std::string kPackage = std::string("\x7f" "ELF") + std::string(100000, 'x');
+// A program for this machine: its header is the running test's own.
+const std::string kPackage = testing::elf_package(100004);
 
 // A local update service: the manifest at /latest.json and the package at /package.
 struct UpdateServer {
@@ -64,10 +66,13 @@ struct UpdateServer {
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(http.port) + path; }
   // A per-platform manifest for `version` whose package is signed with `signer`.
-  void offer(const std::string& version, const TestKey* signer = nullptr, std::string extra = "") {
+  // `trusted_comment` stands for the time of signing.
+  void offer(const std::string& version, const TestKey* signer = nullptr, std::string extra = "",
+             const std::string& trusted_comment = "timestamp:0\tfile:package") {
     std::lock_guard lock(m);
     manifest = R"({"version":")" + version + "\"" + extra + R"(,"platforms":{"linux-x86_64":{"url":")" +
-               url("/package") + R"(","signature":")" + (signer ? *signer : key).sign_b64(package) + "\"}}}";
+               url("/package") + R"(","signature":")" + (signer ? *signer : key).sign_b64(package, true, trusted_comment) +
+               "\"}}}";
   }
 };
 
@@ -171,6 +176,34 @@ TEST(CheckConfigTest, HttpOnlyToLoopbackAndOnlyInLocalBuilds) {
   EXPECT_TRUE(update_url_allowed("http://localhost:5080/latest.json", true));
   EXPECT_FALSE(update_url_allowed("http://quorvel.app/latest.json", true));
   EXPECT_FALSE(update_url_allowed("file:///etc/passwd", true));
+}
+
+// In a local build, plain http goes only to an address that is loopback as a
+// number, never to a name that looks like one.
+TEST(CheckConfigTest, LoopbackIsAnAddressNotAPrefix) {
+  const std::pair<const char*, bool> hosts[] = {
+      {"127.0.0.1", true},
+      {"127.255.255.254", true},
+      {"127.1", true},  // the parser writes it as 127.0.0.1
+      {"localhost", true},
+      {"LOCALHOST", true},
+      {"[::1]", true},
+      {"[0:0:0:0:0:0:0:1]", true},
+      {"127.evil.invalid", false},
+      {"127.0.0.1.evil.invalid", false},
+      {"127.0.0.1.", false},
+      {"128.0.0.1", false},
+      {"10.127.0.1", false},
+      {"localhost.evil.invalid", false},
+      {"[::ffff:127.0.0.1]", false},
+      {"[::2]", false},
+      {"0.0.0.0", false},
+  };
+  for (const auto& [host, allowed] : hosts) {
+    const std::string url = std::string("http://") + host + ":5080/latest.json";
+    EXPECT_EQ(update_url_allowed(url, true), allowed) << host;
+    EXPECT_FALSE(update_url_allowed(url, false)) << host;
+  }
 }
 
 TEST(CheckTimeoutTest, ASilentEndpointTimesOutAtTheDeadline) {
@@ -372,6 +405,8 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0].exe, exe);
   EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
+  // Kept until the new program has started.
+  EXPECT_EQ(testing::read_file(previous_executable(exe)), "the old program");
 }
 
 // A package that does not report the version its manifest names: the program
@@ -408,6 +443,53 @@ TEST_F(InstallTest, TheProgramAnInstallStartedNeverInstallsTheSameReleaseAgain) 
   EXPECT_TRUE(run(started, "check_for_app_update").value.is_null());
   testing::write_file(exe, "an older program the user put back");
   EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
+}
+
+// A service that signs its release anew on every manifest request: the same
+// version and bytes under a new signature is still the release installed.
+TEST_F(InstallTest, AReleaseSignedAnewIsNotInstalledAgain) {
+  server.offer("0.2.0", nullptr, "", "timestamp:1\tfile:package");
+  (void)app->start("install_app_update");
+  wait_for_restart();
+  ASSERT_EQ(testing::read_file(exe), kPackage);
+
+  UpdaterApp started(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
+                     {"quorvel"});
+  for (const char* signed_at : {"timestamp:2\tfile:package", "timestamp:3\tfile:quorvel"}) {
+    server.offer("0.2.0", nullptr, "", signed_at);
+    EXPECT_TRUE(run(started, "check_for_app_update").value.is_null()) << signed_at;
+    EXPECT_EQ(run(started, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.") << signed_at;
+  }
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_TRUE(started.restarts().empty());
+  // Other bytes under the same version are another package.
+  server.package = testing::elf_package(100005);
+  server.offer("0.2.0", nullptr, "", "timestamp:4\tfile:package");
+  EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
+}
+
+// Properly signed, yet no program this machine can start: the old program
+// must stay in place, or nothing would be left that runs.
+TEST_F(InstallTest, ASignedPackageForAnotherMachineIsRefusedBeforeAnythingIsReplaced) {
+  Warnings warnings;
+  const std::pair<const char*, std::string> packages[] = {
+      {"AArch64", testing::elf_package(4096, 183)},
+      {"32-bit class", [] { auto p = testing::elf_package(4096); p[4] = 1; return p; }()},
+      {"other byte order", [] { auto p = testing::elf_package(4096); p[5] = p[5] == 1 ? 2 : 1; return p; }()},
+      {"relocatable object", [] { auto p = testing::elf_package(4096); p[16] = 1; p[17] = 0; return p; }()},
+      {"bare magic", std::string("\x7f" "ELF") + std::string(100, 'x')},
+  };
+  for (const auto& [what, package] : packages) {
+    server.package = package;
+    server.offer("0.2.0");
+    EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.") << what;
+    EXPECT_EQ(testing::read_file(exe), "the old program") << what;
+    EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << what;
+  }
+  EXPECT_EQ(events().back()["kind"], "error");
+  EXPECT_TRUE(app->restarts().empty());
+  EXPECT_THAT(warnings.all(), ::testing::Contains("app_lib: updater download/install failed: the package is no "
+                                                  "executable for this machine"));
 }
 
 TEST_F(InstallTest, WithoutContentLengthTheLengthIsNull) {

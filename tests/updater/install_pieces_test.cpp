@@ -8,8 +8,10 @@
 
 #include <tuple>
 
+#include "src/lib.hpp"
 #include "src/updater_install.hpp"
 #include "tests/transfers/transfer_support.hpp"
+#include "tests/updater/updater_support.hpp"
 
 namespace qv::shell {
 namespace {
@@ -144,9 +146,59 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   struct stat st{};
   ASSERT_EQ(stat(exe.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  // Nothing is left beside it.
+  // Nothing is left beside it but the old program, kept until the new one has started.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+  EXPECT_EQ(previous_executable(dir / "link"), dir / ".quorvel.previous");
+  EXPECT_EQ(testing::read_file(dir / ".quorvel.previous"), "old program");
+  discard_previous_executable(dir / "link");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
   EXPECT_FALSE(replace_executable(dir / "missing", {}));
+}
+
+TEST(LinuxReplaceTest, AProgramOnlyForThisMachine) {
+  const std::string running = testing::elf_package(64);
+  auto with = [&](std::size_t at, std::initializer_list<char> bytes) {
+    std::string p = running;
+    std::copy(bytes.begin(), bytes.end(), p.begin() + static_cast<std::ptrdiff_t>(at));
+    return p;
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {running, true},
+      {testing::elf_package(64, 183), false},                // AArch64
+      {testing::elf_package(64, 62), running[18] == 62},     // x86-64
+      {with(4, {1}), false},                                 // 32-bit class
+      {with(4, {3}), false},                                 // no class
+      {with(5, {running[5] == 1 ? '\2' : '\1'}), false},  // other byte order
+      {with(16, {2, 0}), true},                              // fixed-address executable
+      {with(16, {3, 0}), true},                              // position-independent
+      {with(16, {1, 0}), false},                             // relocatable object
+      {with(16, {4, 0}), false},                             // core file
+      {running.substr(0, 63), false},                        // header cut short
+      {"MZ" + running.substr(2), false},
+  };
+  const std::span<const std::uint8_t> host{reinterpret_cast<const std::uint8_t*>(running.data()), running.size()};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [package, runs] = cases[i];
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(package.data()), package.size()};
+    EXPECT_EQ(elf_runs_like(bytes, host), runs) << "case " << i;
+    EXPECT_EQ(runs_on_this_machine(bytes), runs) << "case " << i;
+  }
+}
+
+// The new program passed every check and still cannot start (here a header
+// with no program in it): the old one goes back and the process ends.
+TEST(LinuxReplaceTest, AProgramThatCannotStartIsReplacedByTheOldOneAgain) {
+  testing::TempDir dir;
+  const auto exe = dir / "quorvel";
+  testing::write_file(exe, "#!/bin/sh\nexit 0\n");
+  chmod(exe.c_str(), 0755);
+  const std::string package = testing::elf_package(64);
+  ASSERT_TRUE(replace_executable(exe, {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()}));
+  ASSERT_EQ(testing::read_file(exe), package);
+  EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(kExitFatal),
+              "the updated program could not be started: .*; the previous program was put back");
+  EXPECT_EQ(testing::read_file(exe), "#!/bin/sh\nexit 0\n");
+  EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
 }
 
 TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {

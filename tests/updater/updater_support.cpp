@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "framework/core/facilities/updater.hpp"
 
 namespace qv::shell::testing {
@@ -14,6 +16,19 @@ std::string b64(const std::string& bytes) {
                     sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
+}
+
+std::string elf_package(std::size_t size, std::optional<std::uint16_t> machine) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::string package(64, '\0');
+  in.read(package.data(), 64);
+  if (machine) {
+    const bool little = package[5] == 1;
+    package[little ? 18 : 19] = static_cast<char>(*machine & 0xff);
+    package[little ? 19 : 18] = static_cast<char>(*machine >> 8);
+  }
+  package.resize(size, 'x');
+  return package;
 }
 
 TestKey TestKey::generate() {

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct TestKey {
   std::string sign_b64(const std::string& message, bool hashed = true,
                        const std::string& trusted_comment = "timestamp:0\tfile:package") const;
 };
+
+// A package of `size` bytes that starts with the running program's own ELF
+// header, with its machine field set to `machine` when one is given (62 is
+// x86-64, 183 AArch64).
+std::string elf_package(std::size_t size, std::optional<std::uint16_t> machine = std::nullopt);
 
 struct UpdateAnswer {
   bool ok = false;

@@ -2,6 +2,7 @@
 // presigned POST policy, and the objects stored through them. It lives beside
 // the state object, so a reset starts with an empty bucket.
 import { createHmac, timingSafeEqual } from 'node:crypto';
+import { ApiError } from '../http.js';
 import type { State } from '../state.js';
 
 export const storagePath = '/storage/attachments';
@@ -77,8 +78,16 @@ export function signedObjectUrl(origin: string, objectKey: string, secret: strin
   return `${objectUrl(origin, objectKey)}?expires=${expires}&signature=${sign(secret, `${objectKey}\n${expires}`)}`;
 }
 
-/** A name safe as a key segment: no separators, no control characters. */
+const loneSurrogate = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+
+/**
+ * A name safe as a key segment: no separators, no control characters. A name
+ * that is no Unicode text (a lone surrogate) cannot become an address at all.
+ */
 export function keySegmentOf(fileName: string): string {
+  if (loneSurrogate.test(fileName)) {
+    throw new ApiError(400, 'messages.attachment_file_name_invalid', 'A file name must be valid Unicode text.');
+  }
   const cleaned = fileName.replace(/[\u0000-\u001f\u007f/\\?#%"<>]+/g, '_').trim();
   return cleaned.slice(-120) || 'file';
 }

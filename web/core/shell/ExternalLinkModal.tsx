@@ -4,6 +4,12 @@ import { useI18n } from '../i18n';
 import { toast, useExternalLinkStore } from '../stores';
 import { openExternalUrl } from '../bridge';
 
+/**
+ * How long the dialog waits for the shell to take the link. It answers within
+ * moments; a call it never answers must not leave the window locked.
+ */
+export const linkOpenWaitMs = 10_000;
+
 /** The confirmation a link passes before the system browser opens it. */
 export function ExternalLinkModal() {
   const { t } = useI18n();
@@ -15,12 +21,17 @@ export function ExternalLinkModal() {
 
   const open = async () => {
     setOpening(true);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const gaveUp = new Promise<never>((_resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('the link was not taken in time')), linkOpenWaitMs);
+    });
     try {
-      await openExternalUrl(pendingLink.url);
+      await Promise.race([openExternalUrl(pendingLink.url), gaveUp]);
       clearPendingLink();
     } catch {
       toast.error(t('externalLink.error.openFailed'));
     } finally {
+      clearTimeout(timer);
       setOpening(false);
     }
   };

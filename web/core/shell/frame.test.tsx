@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast, useExternalLinkStore, useToastStore } from '../stores';
 import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
 import { DesktopTitlebar } from './DesktopTitlebar';
-import { ExternalLinkModal } from './ExternalLinkModal';
+import { ExternalLinkModal, linkOpenWaitMs } from './ExternalLinkModal';
 import { getLinkHost, requestExternalLinkOpen } from './externalLinks';
 import { ToastStack } from './ToastStack';
 
@@ -136,6 +136,32 @@ describe('ExternalLinkModal', () => {
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
+  });
+
+  it('gives up on a shell that never answers: the failure toast, and the dialog can be closed again', async () => {
+    vi.useFakeTimers();
+    shell = installFakeShell();
+    shell.handle('open_external_url', () => new Promise(() => {}));
+    render(
+      <>
+        <ExternalLinkModal />
+        <ToastStack />
+      </>,
+    );
+    pending(null, 'example.com');
+    fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(linkOpenWaitMs - 1);
+    });
+    expect(screen.getByRole('button', { name: 'Opening...' })).toBeDisabled();
+    expect(screen.queryByRole('status')).toBeNull();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
+    fireEvent.click(document.querySelector('.external-link-backdrop') as HTMLElement);
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 
