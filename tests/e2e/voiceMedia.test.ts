@@ -4,13 +4,15 @@
 // removes a steady tone as noise). Each page must hear the
 // other's tone on its remote audio (the peak frequency of an analyser), the
 // server's active speakers must follow who talks, muting must silence the tone,
-// a reload must resume the call, a screen share must show its picture on the
-// other page, and leaving must reach the other page.
+// a reload must resume the call (and show who is speaking already), a screen
+// share must show its picture on the other page, leaving must reach the other
+// page, a moderator's disconnect must end the media session, and a join the
+// service or the media server refuses must fail as a join, not as a lost call.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, signMediaToken, socialFixtureIds, socialOf } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -20,6 +22,7 @@ import { remoteTone, recordRemoteTracks, sendMicrophoneRaw, toneWav } from './su
 import { launchWithProfile, submitSignIn } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
+const { lounge } = fixtureIds.servers;
 const tones = { alice: 440, bob: 1000 } as const;
 type Who = keyof typeof tones;
 
@@ -77,6 +80,26 @@ const hears = (who: Who, frequency: number) =>
     (tone) => tone !== null && tone.level > -70 && Math.abs(tone.frequency - frequency) < 5,
     30,
   );
+
+/** Who the service lists in the lobby. */
+const listedInLobby = () => socialOf(suite.service.core.state).voiceRooms.get(lobby) ?? [];
+
+const resumeEntry = (who: Who) => pages[who].evaluate(() => sessionStorage.getItem('quorvel.voice.resume'));
+
+/** Bob tries the lobby and is refused: the join's own text, not listed, nothing to resume, idle. */
+async function expectRefusedJoin(): Promise<void> {
+  // Earlier toasts go first, so the ones counted are this join's.
+  await waitFor(() => pages.bob.locator('.toast-card').count(), (count) => count === 0, 60);
+  const toast = pages.bob.locator('.toast-card', { hasText: 'The voice channel could not be joined.' });
+  await joinLobby('bob');
+  await toast.waitFor();
+  await expect(pages.bob.locator('.toast-card', { hasText: 'The voice connection was lost.' }).count()).resolves.toBe(0);
+  const idle = await waitFor(() => view('bob'), (v) => v.activeChannelId === null);
+  expect(idle.activeChannelId).toBeNull();
+  await waitFor(async () => listedInLobby(), (ids) => !ids.includes(fixtureIds.users.bob));
+  expect(listedInLobby()).not.toContain(fixtureIds.users.bob);
+  expect(await resumeEntry('bob')).toBeNull();
+}
 
 async function joinLobby(who: Who): Promise<void> {
   const sidebar = pages[who].getByRole('complementary', { name: 'Quorvel Lounge' });
@@ -149,6 +172,8 @@ describe('voice through the local media server', () => {
     expect((await hears('bob', tones.alice))?.frequency).toBeCloseTo(tones.alice, -1);
     expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
     expect((await view('alice')).remoteIdentities).toEqual([bob]);
+    // Alice spoke all along: the media server told Bob's new session so.
+    expect((await waitFor(() => view('bob'), (v) => v.activeSpeakers.includes(alice), 8)).activeSpeakers).toContain(alice);
 
     // Alice shares her screen: Bob's page gets its picture, until she stops.
     const share = (on: boolean) =>
@@ -166,5 +191,44 @@ describe('voice through the local media server', () => {
     const alone = await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0);
     expect(alone.remoteIdentities).toEqual([]);
     expect((await view('alice')).connectionState).toBe('connected');
+
+    // Bob comes back, and Alice, the owner, disconnects him on the service: his media session ends with it.
+    await joinLobby('bob');
+    expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
+    const login = await fetch(`${suite.service.origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.alice) });
+    const { accessToken } = (await login.json()) as { accessToken: string };
+    const removal = await fetch(`${suite.service.origin}/api/servers/${lounge}/members/${bob}/voice-channel`, {
+      method: 'PUT',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${accessToken}` },
+      body: JSON.stringify({ channelId: null }),
+    });
+    expect(removal.status).toBeLessThan(300);
+    expect((await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0)).remoteIdentities).toEqual([]);
+    const silent = await waitFor(() => pages.alice.evaluate(remoteTone), (tone) => tone === null || tone.level < -90 || Math.abs(tone.frequency - tones.bob) > 15);
+    expect(silent === null || silent.level < -90 || Math.abs(silent.frequency - tones.bob) > 15).toBe(true);
+    expect((await waitFor(() => view('bob'), (v) => v.connectionState === null)).connectionState).toBeNull();
   }, 120_000);
+
+  it('fails a join the service or the media server refuses as a join: a full room, an expired media token', async () => {
+    const { alice, bob } = fixtureIds.users;
+    const rooms = socialOf(suite.service.core.state).voiceRooms;
+    // Sixteen in the lobby already: the service refuses Bob before any token.
+    const crowd = Array.from({ length: 15 }, (_, index) => `c0ffee00-0000-4000-8000-${String(index + 1).padStart(12, '0')}`);
+    rooms.set(lobby, [alice, ...crowd]);
+    await expectRefusedJoin();
+    rooms.set(lobby, [alice]);
+
+    // A token that expired: the media server refuses the connection, which the media client ends before it rejects.
+    const now = Math.floor(suite.service.core.clock.nowMs() / 1000);
+    const expired = signMediaToken(
+      { sub: bob, name: 'Bob', room: lobby, canPublishSources: ['microphone'], iat: now - 120, exp: now - 60 },
+      suite.service.core.settings.mediaSecret,
+    );
+    await pages.bob.route('**/api/channels/*/voice/join', async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, json: { ...(await response.json()), token: expired } });
+    });
+    await expectRefusedJoin();
+    await pages.bob.unroute('**/api/channels/*/voice/join');
+  }, 60_000);
 });
