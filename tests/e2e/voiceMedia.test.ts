@@ -32,6 +32,7 @@ interface VoiceView {
   activeSpeakers: string[];
   remoteIdentities: string[];
   isMuted: boolean;
+  connectionQuality: string;
 }
 
 // A browser per user, each with its fake microphone playing the user's tone.
@@ -39,6 +40,9 @@ const suite = browserSuite({ service: { media: true }, mode: 'e2e-media', shared
 let scratch = '';
 const browsers: Partial<Record<Who, Awaited<ReturnType<typeof launchWithProfile>>>> = {};
 const pages = {} as Record<Who, Page>;
+/** Browser log entries (console and network) that carry a media token; the client's own lines redact it. */
+const tokenLeaks: string[] = [];
+const carriesToken = (line: string) => /access_token=(?!%3Credacted%3E)/.test(line);
 
 /** The picture size of the page's newest live remote video, 0×0 without one. */
 function remotePicture(): Promise<{ width: number; height: number }> {
@@ -123,6 +127,16 @@ beforeAll(async () => {
     browsers[who] = browser;
     await browser.context.addInitScript(recordRemoteTracks);
     pages[who] = browser.page;
+    // A failed signalling address lands in the browser's own log, token and all.
+    const cdp = await browser.context.newCDPSession(browser.page);
+    cdp.on('Log.entryAdded', ({ entry }: { entry: { text: string; url?: string } }) => {
+      const line = `${entry.text} ${entry.url ?? ''}`;
+      if (carriesToken(line)) tokenLeaks.push(`[${who}] ${line}`);
+    });
+    browser.page.on('console', (message) => {
+      if (carriesToken(message.text())) tokenLeaks.push(`[${who}] ${message.text()}`);
+    });
+    await cdp.send('Log.enable');
     if (process.env.QUORVEL_VOICE_DEBUG) browser.page.on('console', (message) => console.log(`[${who}] ${message.text()}`));
     await browser.page.goto(suite.client.origin);
     await browser.page.evaluate(sendMicrophoneRaw);
@@ -145,6 +159,7 @@ describe('voice through the local media server', () => {
       const joined = await waitFor(() => view(who), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(other));
       expect(joined).toMatchObject({ activeChannelId: lobby, connectionState: 'connected', remoteIdentities: [other] });
     }
+    expect(tokenLeaks).toEqual([]);
 
     // Each hears the other's tone.
     const aliceHears = await hears('alice', tones.bob);
@@ -152,6 +167,8 @@ describe('voice through the local media server', () => {
     const bobHears = await hears('bob', tones.alice);
     console.log(`alice hears ${JSON.stringify(aliceHears)}, bob hears ${JSON.stringify(bobHears)}`);
     expect(bobHears?.frequency).toBeCloseTo(tones.alice, -1);
+    // The media server reports how each connection fares, so the badge leaves "measuring".
+    expect((await waitFor(() => view('alice'), (v) => v.connectionQuality !== 'unknown', 20)).connectionQuality).toBe('excellent');
     const both = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 2);
     expect([...both.activeSpeakers].sort()).toEqual([alice, bob].sort());
     await saveScreenshot(pages.alice, 'voice-media-alice-1280x800');
