@@ -192,9 +192,11 @@ export class MediaServer {
     if (endedByServer.has(reason)) return;
     this.cancelLostSession(roomName, identity);
     const key = `${roomName}\n${identity}`;
+    const state = this.core.state;
     const timer = setTimeout(() => {
       this.lostSessions.delete(key);
-      if (this.rooms.get(roomName)?.participants.has(identity)) return;
+      // A reset since then started from fresh state, which this session never belonged to.
+      if (this.core.state !== state || this.rooms.get(roomName)?.participants.has(identity)) return;
       removeFromRoom({ core: this.core }, roomName, identity);
     }, this.lostSessionGraceMs);
     timer.unref?.();
