@@ -149,13 +149,14 @@ export class MediaParticipant {
     }, 1000);
   }
 
-  info(): ParticipantInfo {
+  /** The participant as others see it; `own` for itself, whose client reconciles its tracks' mute state with what it is told. */
+  info(own = false): ParticipantInfo {
     return new ParticipantInfo({
       sid: this.sid,
       identity: this.identity,
       name: this.name,
       state: this.closed ? ParticipantInfo_State.DISCONNECTED : ParticipantInfo_State.ACTIVE,
-      tracks: [...this.tracks.values()].map((track) => this.shownInfo(track)),
+      tracks: [...this.tracks.values()].map((track) => (own ? track.info : this.shownInfo(track))),
       joinedAt: this.joinedAt,
       joinedAtMs: this.joinedAt * 1000n,
       version: this.version,
@@ -176,7 +177,7 @@ export class MediaParticipant {
     if (same && next.serverMuted === this.grants.serverMuted) return;
     this.grants = next;
     this.touch();
-    this.send({ case: 'update', value: new ParticipantUpdate({ participants: [this.info()] }) });
+    this.send({ case: 'update', value: new ParticipantUpdate({ participants: [this.info(true)] }) });
   }
 
   private narrowed(current: VoiceGrants): VoiceGrants {

@@ -293,7 +293,9 @@ describe('media sessions follow the service', () => {
     const bobMark = bobSide.signal.received.length;
     expect((await call('PUT', `/api/servers/${lounge}/members/${bob}/mute`, { token: await tokenOf(call, 'alice'), body: { isMuted: true } })).status).toBeLessThan(300);
     await within(3000, aliceSide.signal.next('update', mark, (update) => update.participants[0]?.identity === bob && update.participants[0]?.tracks[0]?.muted === true), 'bob muted');
-    await within(3000, bobSide.signal.next('update', bobMark, (update) => update.participants[0]?.identity === bob), 'bob told of himself');
+    // His own view keeps his track as his client set it, or the client would keep correcting the server.
+    const own = await within(3000, bobSide.signal.next('update', bobMark, (update) => update.participants[0]?.identity === bob), 'bob told of himself');
+    expect(own.participants[0]?.tracks[0]?.muted).toBe(false);
     const bobInRoom = local.service.media?.rooms.get(lobby)?.participants.get(bob);
     const track = [...(bobInRoom?.tracks.values() ?? [])][0]!;
     expect(bobInRoom?.heard(track)).toBe(false);

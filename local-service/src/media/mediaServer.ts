@@ -156,7 +156,7 @@ export class MediaServer {
           creationTime: room.createdAt,
           numParticipants: room.participants.size,
         }),
-        participant: participant.info(),
+        participant: participant.info(true),
         otherParticipants: room.others(participant).map((other) => other.info()),
         serverVersion,
         serverInfo: new ServerInfo({ edition: ServerInfo_Edition.Standard, version: serverVersion, protocol: protocolVersion }),
