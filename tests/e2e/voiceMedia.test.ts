@@ -92,8 +92,9 @@ const resumeEntry = (who: Who) => pages[who].evaluate(() => sessionStorage.getIt
 
 /** Bob tries the lobby and is refused: the join's own text, not listed, nothing to resume, idle. */
 async function expectRefusedJoin(): Promise<void> {
-  // Earlier toasts go first, so the ones counted are this join's.
-  await waitFor(() => pages.bob.locator('.toast-card').count(), (count) => count === 0, 60);
+  // Earlier toasts are dismissed (a click), so the ones counted are this join's.
+  const earlier = pages.bob.locator('.toast-card');
+  while ((await earlier.count()) > 0) await earlier.first().click({ timeout: 1000 }).catch(() => {});
   const toast = pages.bob.locator('.toast-card', { hasText: 'The voice channel could not be joined.' });
   await joinLobby('bob');
   await toast.waitFor();
