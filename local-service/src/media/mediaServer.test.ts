@@ -245,7 +245,7 @@ describe('media server robustness', () => {
 });
 
 describe('media sessions follow the service', () => {
-  it.each([
+  it.each<[string, () => { method: string; path: string; body: unknown }]>([
     ['a moderator disconnects him', () => ({ method: 'PUT', path: `/api/servers/${lounge}/members/${bob}/voice-channel`, body: { channelId: null } })],
     [
       'a moderator moves him to another room',
@@ -268,6 +268,13 @@ describe('media sessions follow the service', () => {
     await within(3000, aliceSide.signal.next('update', mark, (update) => update.participants[0]?.identity === bob && update.participants[0]?.state === ParticipantInfo_State.DISCONNECTED), 'bob gone');
     expect(local.service.media?.rooms.get(lobby)?.participants.has(bob)).toBe(false);
     expect(await listedInLobby()).not.toContain(bob);
+  });
+
+  it('ends every session of a voice channel that is deleted', async () => {
+    const sides = [await joined('alice'), await joined('bob')];
+    expect((await call('DELETE', `/api/servers/${lounge}/channels/${lobby}`, { token: await tokenOf(call, 'alice') })).status).toBeLessThan(300);
+    for (const side of sides) expect(await within(3000, side.signal.next('leave'), 'leave')).toMatchObject({ reason: DisconnectReason.PARTICIPANT_REMOVED });
+    expect(local.service.media?.rooms.has(lobby)).toBe(false);
   });
 
   it('lets publish only what Speak and Stream allow, and carries no microphone of a server-muted user', async () => {
