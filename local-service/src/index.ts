@@ -15,6 +15,8 @@ export type { BanWording } from './state.js';
 export { ChatHub, groupName } from './hub/index.js';
 export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';
 export { archiveMessageId, generalMessageId, socialFixtureIds } from './socialFixtures.js';
+export { socialOf } from './socialState.js';
+export { signMediaToken } from './media/mediaToken.js';
 export { crowdFixtureIds, crowdSeed, crowdUsername } from './crowdFixture.js';
 export { hierarchyIds, hierarchyServerSeed } from './roleFixtures.js';
 export { seedServerAdmin, serverAdminOf, type BanFixture } from './serverAdminState.js';

@@ -256,10 +256,13 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
   const media = settings.media ? new MediaServer(core) : null;
   const handle = createHandler(core, control, hub, updates, media);
   const server: Server = createServer((req, res) => {
-    void handle(req, res).catch((error: unknown) => {
-      console.error('[local-service] request failed:', error);
-      if (!res.headersSent) send(res, { status: 500, body: { code: 'local.internal_error', message: 'Internal error.' } });
-    });
+    void handle(req, res)
+      .catch((error: unknown) => {
+        console.error('[local-service] request failed:', error);
+        if (!res.headersSent) send(res, { status: 500, body: { code: 'local.internal_error', message: 'Internal error.' } });
+      })
+      // Any request may have taken someone out of a voice room or changed what they may send.
+      .finally(() => media?.reconcile());
   });
   server.on('upgrade', (req, socket, head) => {
     if (media?.handleUpgrade(req, socket, head)) return;

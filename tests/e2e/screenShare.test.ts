@@ -85,6 +85,27 @@ async function joinWithBobSpeaking(locale: 'en' | 'tr'): Promise<void> {
   await inRoom(`${roomHandle}.connectRemote(${JSON.stringify(bob)}, { name: 'Bob', microphone: false }); ${roomHandle}.emitActiveSpeakers([${JSON.stringify(alice)}]); null`);
 }
 
+/** Controls of the share view that do not lie wholly inside its panel, as they stand unscrolled. */
+function controlsOutsidePanel(): Promise<string[]> {
+  return page.evaluate(() => {
+    const panel = document.querySelector('.screen-share-panel')?.getBoundingClientRect();
+    if (!panel) return ['no panel'];
+    return [...document.querySelectorAll('.screen-share-controls button')]
+      .map((button) => ({ label: button.textContent ?? '', box: button.getBoundingClientRect() }))
+      .filter(({ box }) => box.top < panel.top || box.bottom > panel.bottom)
+      .map(({ label, box }) => `${label}: ${Math.round(box.top)}–${Math.round(box.bottom)} outside ${Math.round(panel.top)}–${Math.round(panel.bottom)}`);
+  });
+}
+
+/** The stage's hint names the corner where the profile card really is. */
+async function expectControlsHintTrue(locale: 'en' | 'tr'): Promise<void> {
+  const card = await page.locator('.profile-card').boundingBox();
+  const width = page.viewportSize()?.width ?? 0;
+  const side = card && card.x + card.width / 2 > width / 2 ? 'right' : 'left';
+  const corner = { en: { right: 'at the bottom right', left: 'at the bottom left' }, tr: { right: 'sağ alttaki', left: 'sol alttaki' } }[locale][side];
+  await expect(page.locator('.voice-controls').textContent()).resolves.toContain(corner);
+}
+
 async function leaveFromTheView(locale: 'en' | 'tr'): Promise<void> {
   await page.locator('.screen-share-controls').getByRole('button', { name: texts[locale].leave }).click();
   await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: Probe }).__voiceProbe.voice().activeChannelId)).toBeNull();
@@ -106,6 +127,7 @@ describe('screen share in a real browser', () => {
     await expect(bobCard.getAttribute('class')).resolves.toBe('voice-card');
     await expect(bobCard.locator('.voice-state').textContent()).resolves.toBe('Microphone off');
     await screenshot('stage-en-1280x800');
+    await expectControlsHintTrue('en');
 
     // Start: the dialog closes once the own share is shown, playing the captured display.
     await page.getByRole('button', { name: texts.en.share, exact: true }).click();
@@ -123,6 +145,7 @@ describe('screen share in a real browser', () => {
     expect(share.calls).toEqual([{ enabled: true, width: 1920, frameRate: 30 }]);
     expect(share.track?.readyState).toBe('live');
     await screenshot('view-en-1280x800');
+    await expect(controlsOutsidePanel()).resolves.toEqual([]);
 
     // A preset change while live restarts the share with the new preset, without a toast of its own.
     await page.getByRole('button', { name: texts.en.settings }).click();
@@ -164,11 +187,13 @@ describe('screen share in a real browser', () => {
     await joinWithBobSpeaking(locale);
     await page.locator(`.voice-card[data-user-id="${alice}"].is-speaking`).waitFor();
     await screenshot(`stage-${locale}-${size}`);
+    await expectControlsHintTrue(locale);
     await page.getByRole('button', { name: texts[locale].share, exact: true }).click();
     await screenshot(`modal-${locale}-${size}`);
     await page.getByRole('button', { name: texts[locale].start }).click();
     await expect.poll(() => page.locator('.screen-share-video').evaluate((element: HTMLVideoElement) => !element.paused && element.videoWidth > 0)).toBe(true);
     await screenshot(`view-${locale}-${size}`);
+    await expect(controlsOutsidePanel()).resolves.toEqual([]);
     await leaveFromTheView(locale);
     await page.setViewportSize({ width: 1280, height: 800 });
   });

@@ -4,13 +4,15 @@
 // removes a steady tone as noise). Each page must hear the
 // other's tone on its remote audio (the peak frequency of an analyser), the
 // server's active speakers must follow who talks, muting must silence the tone,
-// a reload must resume the call, a screen share must show its picture on the
-// other page, and leaving must reach the other page.
+// a reload must resume the call (and show who is speaking already), a screen
+// share must show its picture on the other page, leaving must reach the other
+// page, a moderator's disconnect must end the media session, and a join the
+// service or the media server refuses must fail as a join, not as a lost call.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, signMediaToken, socialFixtureIds, socialOf } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -20,6 +22,7 @@ import { remoteTone, recordRemoteTracks, sendMicrophoneRaw, toneWav } from './su
 import { launchWithProfile, submitSignIn } from './support/webClient';
 
 const { lobby } = socialFixtureIds.channels;
+const { lounge } = fixtureIds.servers;
 const tones = { alice: 440, bob: 1000 } as const;
 type Who = keyof typeof tones;
 
@@ -29,6 +32,7 @@ interface VoiceView {
   activeSpeakers: string[];
   remoteIdentities: string[];
   isMuted: boolean;
+  connectionQuality: string;
 }
 
 // A browser per user, each with its fake microphone playing the user's tone.
@@ -36,6 +40,9 @@ const suite = browserSuite({ service: { media: true }, mode: 'e2e-media', shared
 let scratch = '';
 const browsers: Partial<Record<Who, Awaited<ReturnType<typeof launchWithProfile>>>> = {};
 const pages = {} as Record<Who, Page>;
+/** Browser log entries (console and network) that carry a media token; the client's own lines redact it. */
+const tokenLeaks: string[] = [];
+const carriesToken = (line: string) => /access_token=(?!%3Credacted%3E)/.test(line);
 
 /** The picture size of the page's newest live remote video, 0×0 without one. */
 function remotePicture(): Promise<{ width: number; height: number }> {
@@ -78,6 +85,27 @@ const hears = (who: Who, frequency: number) =>
     30,
   );
 
+/** Who the service lists in the lobby. */
+const listedInLobby = () => socialOf(suite.service.core.state).voiceRooms.get(lobby) ?? [];
+
+const resumeEntry = (who: Who) => pages[who].evaluate(() => sessionStorage.getItem('quorvel.voice.resume'));
+
+/** Bob tries the lobby and is refused: the join's own text, not listed, nothing to resume, idle. */
+async function expectRefusedJoin(): Promise<void> {
+  // Earlier toasts are dismissed (a click), so the ones counted are this join's.
+  const earlier = pages.bob.locator('.toast-card');
+  while ((await earlier.count()) > 0) await earlier.first().click({ timeout: 1000 }).catch(() => {});
+  const toast = pages.bob.locator('.toast-card', { hasText: 'The voice channel could not be joined.' });
+  await joinLobby('bob');
+  await toast.waitFor();
+  await expect(pages.bob.locator('.toast-card', { hasText: 'The voice connection was lost.' }).count()).resolves.toBe(0);
+  const idle = await waitFor(() => view('bob'), (v) => v.activeChannelId === null);
+  expect(idle.activeChannelId).toBeNull();
+  await waitFor(async () => listedInLobby(), (ids) => !ids.includes(fixtureIds.users.bob));
+  expect(listedInLobby()).not.toContain(fixtureIds.users.bob);
+  expect(await resumeEntry('bob')).toBeNull();
+}
+
 async function joinLobby(who: Who): Promise<void> {
   const sidebar = pages[who].getByRole('complementary', { name: 'Quorvel Lounge' });
   await sidebar.getByRole('button', { name: 'Lobby' }).click();
@@ -100,6 +128,16 @@ beforeAll(async () => {
     browsers[who] = browser;
     await browser.context.addInitScript(recordRemoteTracks);
     pages[who] = browser.page;
+    // A failed signalling address lands in the browser's own log, token and all.
+    const cdp = await browser.context.newCDPSession(browser.page);
+    cdp.on('Log.entryAdded', ({ entry }: { entry: { text: string; url?: string } }) => {
+      const line = `${entry.text} ${entry.url ?? ''}`;
+      if (carriesToken(line)) tokenLeaks.push(`[${who}] ${line}`);
+    });
+    browser.page.on('console', (message) => {
+      if (carriesToken(message.text())) tokenLeaks.push(`[${who}] ${message.text()}`);
+    });
+    await cdp.send('Log.enable');
     if (process.env.QUORVEL_VOICE_DEBUG) browser.page.on('console', (message) => console.log(`[${who}] ${message.text()}`));
     await browser.page.goto(suite.client.origin);
     await browser.page.evaluate(sendMicrophoneRaw);
@@ -122,6 +160,7 @@ describe('voice through the local media server', () => {
       const joined = await waitFor(() => view(who), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(other));
       expect(joined).toMatchObject({ activeChannelId: lobby, connectionState: 'connected', remoteIdentities: [other] });
     }
+    expect(tokenLeaks).toEqual([]);
 
     // Each hears the other's tone.
     const aliceHears = await hears('alice', tones.bob);
@@ -129,6 +168,9 @@ describe('voice through the local media server', () => {
     const bobHears = await hears('bob', tones.alice);
     console.log(`alice hears ${JSON.stringify(aliceHears)}, bob hears ${JSON.stringify(bobHears)}`);
     expect(bobHears?.frequency).toBeCloseTo(tones.alice, -1);
+    // The media server reports how each connection fares, so the badge leaves "measuring" (a busy
+    // machine's first round trips may well read poor).
+    expect(['excellent', 'good', 'poor']).toContain((await waitFor(() => view('alice'), (v) => v.connectionQuality !== 'unknown', 20)).connectionQuality);
     const both = await waitFor(() => view('alice'), (v) => v.activeSpeakers.length === 2);
     expect([...both.activeSpeakers].sort()).toEqual([alice, bob].sort());
     await saveScreenshot(pages.alice, 'voice-media-alice-1280x800');
@@ -149,6 +191,8 @@ describe('voice through the local media server', () => {
     expect((await hears('bob', tones.alice))?.frequency).toBeCloseTo(tones.alice, -1);
     expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
     expect((await view('alice')).remoteIdentities).toEqual([bob]);
+    // Alice spoke all along: the media server told Bob's new session so.
+    expect((await waitFor(() => view('bob'), (v) => v.activeSpeakers.includes(alice), 8)).activeSpeakers).toContain(alice);
 
     // Alice shares her screen: Bob's page gets its picture, until she stops.
     const share = (on: boolean) =>
@@ -166,5 +210,44 @@ describe('voice through the local media server', () => {
     const alone = await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0);
     expect(alone.remoteIdentities).toEqual([]);
     expect((await view('alice')).connectionState).toBe('connected');
+
+    // Bob comes back, and Alice, the owner, disconnects him on the service: his media session ends with it.
+    await joinLobby('bob');
+    expect((await hears('alice', tones.bob))?.frequency).toBeCloseTo(tones.bob, -1);
+    const login = await fetch(`${suite.service.origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.alice) });
+    const { accessToken } = (await login.json()) as { accessToken: string };
+    const removal = await fetch(`${suite.service.origin}/api/servers/${lounge}/members/${bob}/voice-channel`, {
+      method: 'PUT',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${accessToken}` },
+      body: JSON.stringify({ channelId: null }),
+    });
+    expect(removal.status).toBeLessThan(300);
+    expect((await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0)).remoteIdentities).toEqual([]);
+    const silent = await waitFor(() => pages.alice.evaluate(remoteTone), (tone) => tone === null || tone.level < -90 || Math.abs(tone.frequency - tones.bob) > 15);
+    expect(silent === null || silent.level < -90 || Math.abs(silent.frequency - tones.bob) > 15).toBe(true);
+    expect((await waitFor(() => view('bob'), (v) => v.connectionState === null)).connectionState).toBeNull();
   }, 120_000);
+
+  it('fails a join the service or the media server refuses as a join: a full room, an expired media token', async () => {
+    const { alice, bob } = fixtureIds.users;
+    const rooms = socialOf(suite.service.core.state).voiceRooms;
+    // Sixteen in the lobby already: the service refuses Bob before any token.
+    const crowd = Array.from({ length: 15 }, (_, index) => `c0ffee00-0000-4000-8000-${String(index + 1).padStart(12, '0')}`);
+    rooms.set(lobby, [alice, ...crowd]);
+    await expectRefusedJoin();
+    rooms.set(lobby, [alice]);
+
+    // A token that expired: the media server refuses the connection, which the media client ends before it rejects.
+    const now = Math.floor(suite.service.core.clock.nowMs() / 1000);
+    const expired = signMediaToken(
+      { sub: bob, name: 'Bob', room: lobby, canPublishSources: ['microphone'], iat: now - 120, exp: now - 60 },
+      suite.service.core.settings.mediaSecret,
+    );
+    await pages.bob.route('**/api/channels/*/voice/join', async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, json: { ...(await response.json()), token: expired } });
+    });
+    await expectRefusedJoin();
+    await pages.bob.unroute('**/api/channels/*/voice/join');
+  }, 60_000);
 });

@@ -221,6 +221,22 @@ describe('a failed join', () => {
     await voice.joinConversationVoice(aliceBob);
     expect(toasts()).toEqual(['error: The voice chat could not be joined.']);
   });
+
+  it('takes a room that ends while the microphone starts for a failed join, not a lost call', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const capturing = gate();
+    client.captureScripts = [capturing];
+    const joining = voice.joinVoiceChannel(lobby);
+    await vi.waitFor(() => expect(client.captureOptions).toHaveLength(1));
+    client.room.drop();
+    capturing.resolve();
+    await joining;
+
+    expect(voiceCalls()).toEqual(['join lobby', 'leave lobby']);
+    expect(storedResume()).toBeNull();
+    expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
+    expect(useVoiceStore.getState()).toMatchObject({ activeChannelId: null, connecting: false, participants: [] });
+  });
 });
 
 describe('overlapping joins', () => {
@@ -356,6 +372,24 @@ describe('leaving', () => {
 });
 
 describe('room events', () => {
+  it('shows someone who was speaking already when the user joined as speaking', async () => {
+    const connecting = gate();
+    client.onRoomCreated = (room) => {
+      room.connectScript = connecting;
+      room.seedRemote(bob, { name: 'Bob' });
+    };
+    const joining = voice.joinVoiceChannel(lobby);
+    await vi.waitFor(() => expect(client.rooms).toHaveLength(1));
+    // The media server names the current speakers as the room connects.
+    client.room.emitActiveSpeakers([bob]);
+    connecting.resolve();
+    await joining;
+    const speaking = () => useVoiceStore.getState().participants.map(({ userId, isSpeaking }) => [userId, isSpeaking]);
+    expect(speaking()).toEqual(expect.arrayContaining([[bob, true], [alice, false]]));
+    client.room.emitActiveSpeakers([alice]);
+    expect(speaking()).toEqual(expect.arrayContaining([[bob, false], [alice, true]]));
+  });
+
   it('lists, hears and sounds people who come and go; old rooms change nothing', async () => {
     await voice.joinVoiceChannel(lobby);
     const room = client.room;

@@ -46,6 +46,25 @@ class OvertakenJoin extends Error {
   }
 }
 
+/**
+ * One run of a join. The media client ends a room it could not connect (a full
+ * room, an expired token, no media server) with Disconnected before connect()
+ * rejects: until the join has finished, that is the join failing, not a dropped call.
+ */
+class JoinAttempt {
+  finished = false;
+  dropped = false;
+
+  constructor(readonly generation: number) {}
+
+  readonly stillCurrent = (): boolean => voiceRuntime.joinGeneration === this.generation;
+
+  /** The room went away before the join finished. */
+  ensureConnected(): void {
+    if (this.dropped) throw new Error('the media connection closed while joining');
+  }
+}
+
 /** The newest join still under way, so a repeated request for the same room joins it instead of racing it. */
 let pendingJoin: { generation: number; target: VoiceTarget; done: Promise<void> } | null = null;
 
@@ -108,7 +127,8 @@ async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Pr
 }
 
 /** The microphone steps of a join; a failure leaves the session listening only. */
-async function joinMicrophone(room: MediaRoom, canPublish: boolean, stillCurrent: () => boolean): Promise<void> {
+async function joinMicrophone(room: MediaRoom, canPublish: boolean, attempt: JoinAttempt): Promise<void> {
+  const { stillCurrent } = attempt;
   if (!canPublish) {
     markOwnMicrophoneOff();
     toast.info(translate('voice.service.joinNoSpeak'));
@@ -118,6 +138,7 @@ async function joinMicrophone(room: MediaRoom, canPublish: boolean, stillCurrent
     await startMicrophone(room, stillCurrent);
   } catch (error) {
     if (error instanceof OvertakenJoin || !stillCurrent()) throw new OvertakenJoin();
+    attempt.ensureConnected();
     console.warn('[voice] microphone publish skipped', error);
     await releaseMicrophone(room);
     markOwnMicrophoneOff();
@@ -154,7 +175,8 @@ async function runJoin(
   failureText: string,
   generation: number,
 ): Promise<void> {
-  const stillCurrent = () => voiceRuntime.joinGeneration === generation;
+  const attempt = new JoinAttempt(generation);
+  const { stillCurrent } = attempt;
   // Switching rooms: the old one is left silently, and the service hears that leave first.
   if (voiceRuntime.currentRoom) await leaveRoom({ playSound: false });
   if (!stillCurrent()) return;
@@ -181,10 +203,16 @@ async function runJoin(
     setActiveVoiceTarget(target, canPublishMicrophone);
     voice.setParticipants((Array.isArray(answer.participants) ? answer.participants : []).map(toInitialVoiceParticipant));
 
-    registerRoomHandlers(room, { onDropped: onRoomDropped });
+    registerRoomHandlers(room, {
+      onDropped: (dropped) => {
+        if (attempt.finished) onRoomDropped(dropped);
+        else attempt.dropped = true;
+      },
+    });
     registerScreenShareHandlers(room);
     await room.connect(answer.url, answer.token);
     if (!stillCurrent()) throw new OvertakenJoin();
+    attempt.ensureConnected();
     writeVoiceResume({
       scope: target.scope,
       roomId: target.roomId,
@@ -197,13 +225,15 @@ async function runJoin(
     syncParticipantFlags(local);
     voice.setConnectionQuality(mapConnectionQuality(local.connectionQuality));
 
-    await joinMicrophone(room, canPublishMicrophone, stillCurrent);
+    await joinMicrophone(room, canPublishMicrophone, attempt);
     if (!stillCurrent()) throw new OvertakenJoin();
+    attempt.ensureConnected();
 
     for (const participant of room.remoteParticipants.values()) admitRemoteParticipant(participant);
     refreshScreenShares(room);
     ensureRoomAudioPlays(room);
     playVoiceSound('join');
+    attempt.finished = true;
   } catch (error) {
     if (error instanceof OvertakenJoin || !stillCurrent()) {
       await abandonJoin(target, room, answered);

@@ -4,6 +4,9 @@
 // the other, in the order they came.
 import { randomBytes } from 'node:crypto';
 import {
+  ConnectionQuality,
+  ParticipantUpdate,
+  ConnectionQualityInfo,
   DisconnectReason,
   LeaveRequest,
   LeaveRequest_Action,
@@ -29,6 +32,7 @@ import { MediaStream, MediaStreamTrack } from 'werift';
 import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
 import { audioLevelUri, createPeer, isLoopbackCandidate, loopbackOnly } from './peers.js';
 import { sendingTrackIds } from './sdpTracks.js';
+import type { MediaSource, VoiceGrants } from '../routes/voiceGrants.js';
 
 export const maxTracksPerParticipant = 4;
 
@@ -45,6 +49,26 @@ export interface PublishedTrack {
   /** Stops the forwarding of this track's packets. */
   unsubscribe?: () => void;
   keyframeTimer?: ReturnType<typeof setInterval>;
+  /** RTP sequence numbers seen since the last quality report: the highest and how many arrived. */
+  received: { first: number | null; last: number; count: number };
+}
+
+const sourceNames: Partial<Record<TrackSource, MediaSource>> = {
+  [TrackSource.MICROPHONE]: 'microphone',
+  [TrackSource.SCREEN_SHARE]: 'screen_share',
+  [TrackSource.SCREEN_SHARE_AUDIO]: 'screen_share_audio',
+};
+const sourceValues: Record<MediaSource, TrackSource> = {
+  microphone: TrackSource.MICROPHONE,
+  screen_share: TrackSource.SCREEN_SHARE,
+  screen_share_audio: TrackSource.SCREEN_SHARE_AUDIO,
+};
+
+/** Quality from what the server sees of a participant: the round trip it reports and the packets lost on the way in. */
+export function qualityOf(rttMs: number, lossRatio: number): ConnectionQuality {
+  if (rttMs < 150 && lossRatio < 0.02) return ConnectionQuality.EXCELLENT;
+  if (rttMs < 400 && lossRatio < 0.1) return ConnectionQuality.GOOD;
+  return ConnectionQuality.POOR;
 }
 
 /** What the participant needs from its room. */
@@ -79,6 +103,10 @@ export class MediaParticipant {
   private offerAgain = false;
   private lastSeen = Date.now();
   private watchdog: ReturnType<typeof setInterval>;
+  /** The round trip the client last reported in its pings. */
+  private rttMs = 0;
+  /** What the participant may send now: the token's grants narrowed by the service's current state. */
+  grants: VoiceGrants;
   closed = false;
 
   constructor(
@@ -87,7 +115,10 @@ export class MediaParticipant {
     private readonly socket: WebSocket,
     private readonly room: ParticipantRoom,
     private readonly pingTimeoutSeconds: number,
+    private readonly tokenSources: MediaSource[],
+    current: VoiceGrants,
   ) {
+    this.grants = this.narrowed(current);
     for (const [peer, target] of [
       [this.publisher, SignalTarget.PUBLISHER],
       [this.subscriber, SignalTarget.SUBSCRIBER],
@@ -111,25 +142,79 @@ export class MediaParticipant {
         console.warn('[media] signal request failed:', error);
       });
     });
-    socket.on('close', () => this.room.left(this, DisconnectReason.CLIENT_INITIATED));
+    // A close without a leave request is a lost session (a closed tab, the network gone).
+    socket.on('close', () => this.room.left(this, DisconnectReason.CONNECTION_TIMEOUT));
     this.watchdog = setInterval(() => {
-      if (Date.now() - this.lastSeen > this.pingTimeoutSeconds * 1000) this.room.left(this, DisconnectReason.STATE_MISMATCH);
+      if (Date.now() - this.lastSeen > this.pingTimeoutSeconds * 1000) this.room.left(this, DisconnectReason.CONNECTION_TIMEOUT);
     }, 1000);
   }
 
-  info(): ParticipantInfo {
+  /** The participant as others see it; `own` for itself, whose client reconciles its tracks' mute state with what it is told. */
+  info(own = false): ParticipantInfo {
     return new ParticipantInfo({
       sid: this.sid,
       identity: this.identity,
       name: this.name,
       state: this.closed ? ParticipantInfo_State.DISCONNECTED : ParticipantInfo_State.ACTIVE,
-      tracks: [...this.tracks.values()].map((track) => track.info),
+      tracks: [...this.tracks.values()].map((track) => (own ? track.info : this.shownInfo(track))),
       joinedAt: this.joinedAt,
       joinedAtMs: this.joinedAt * 1000n,
       version: this.version,
-      permission: new ParticipantPermission({ canSubscribe: true, canPublish: true, canPublishData: false }),
+      permission: new ParticipantPermission({
+        canSubscribe: true,
+        canPublish: this.grants.sources.length > 0,
+        canPublishSources: this.grants.sources.map((source) => sourceValues[source]),
+        canPublishData: false,
+      }),
       isPublisher: this.tracks.size > 0,
     });
+  }
+
+  /** Takes the service's current grants; the participant and the others hear of a change. */
+  regrant(current: VoiceGrants): void {
+    const next = this.narrowed(current);
+    const same = next.sources.length === this.grants.sources.length && next.sources.every((source) => this.grants.sources.includes(source));
+    if (same && next.serverMuted === this.grants.serverMuted) return;
+    this.grants = next;
+    this.touch();
+    this.send({ case: 'update', value: new ParticipantUpdate({ participants: [this.info(true)] }) });
+  }
+
+  private narrowed(current: VoiceGrants): VoiceGrants {
+    return { sources: this.tokenSources.filter((source) => current.sources.includes(source)), serverMuted: current.serverMuted };
+  }
+
+  /** Whether the others get this track's packets: a granted source, and no microphone under a server mute. */
+  heard(track: PublishedTrack): boolean {
+    const source = sourceNames[track.info.source];
+    if (!source || !this.grants.sources.includes(source)) return false;
+    return !(source === 'microphone' && this.grants.serverMuted);
+  }
+
+  /** A track as the others see it: muted while it is not heard. */
+  private shownInfo(track: PublishedTrack): TrackInfo {
+    if (this.heard(track) || track.info.muted) return track.info;
+    const shown = track.info.clone();
+    shown.muted = true;
+    return shown;
+  }
+
+  /** How the connection looks from here, since the last report. */
+  quality(now: number): ConnectionQualityInfo {
+    let expected = 0;
+    let arrived = 0;
+    for (const track of this.tracks.values()) {
+      const { first, last, count } = track.received;
+      if (first === null) continue;
+      expected += ((last - first + 65536) % 65536) + 1;
+      arrived += count;
+      track.received = { first: null, last: 0, count: 0 };
+    }
+    const loss = expected > 0 ? Math.max(0, expected - arrived) / expected : 0;
+    const silent = now - this.lastSeen > 10_000;
+    const quality = silent ? ConnectionQuality.LOST : qualityOf(this.rttMs, loss);
+    const score = silent ? 0 : Math.max(1, Math.round(5 - loss * 20 - this.rttMs / 200));
+    return new ConnectionQualityInfo({ participantSid: this.sid, quality, score });
   }
 
   send(message: SignalResponse['message']): void {
@@ -140,7 +225,7 @@ export class MediaParticipant {
   /** The loudest recent level of the microphone, or null when it is silent or muted. */
   speaking(now: number): number | null {
     for (const track of this.tracks.values()) {
-      if (track.info.type !== TrackType.AUDIO || track.info.muted || !track.source) continue;
+      if (track.info.type !== TrackType.AUDIO || track.info.muted || !track.source || !this.heard(track)) continue;
       if (now - track.loudAt < 600) return Math.pow(10, -track.level / 20);
     }
     return null;
@@ -182,6 +267,7 @@ export class MediaParticipant {
         this.send({ case: 'pong', value: BigInt(Date.now()) });
         return;
       case 'pingReq':
+        if (message.value.rtt > 0n) this.rttMs = Number(message.value.rtt);
         this.send({ case: 'pongResp', value: new Pong({ lastPingTimestamp: message.value.timestamp, timestamp: BigInt(Date.now()) }) });
         return;
       // Everyone is subscribed to everything at full quality: these change nothing.
@@ -209,6 +295,14 @@ export class MediaParticipant {
     if (!kinds.includes(request.source) || !fits) {
       return this.refuse('Only a microphone, a screen share and its audio can be published on the local media server.');
     }
+    const source = sourceNames[request.source];
+    if (!source || !this.grants.sources.includes(source)) {
+      this.send({
+        case: 'requestResponse',
+        value: new RequestResponse({ reason: RequestResponse_Reason.NOT_ALLOWED, message: 'You may not publish this source in this room.' }),
+      });
+      return;
+    }
     if (this.tracks.size >= maxTracksPerParticipant) {
       this.send({
         case: 'requestResponse',
@@ -231,7 +325,7 @@ export class MediaParticipant {
       mimeType: audio ? 'audio/opus' : 'video/VP8',
       stream: request.stream,
     });
-    const track: PublishedTrack = { info, cid: request.cid, level: 127, loudAt: 0, sinks: new Set() };
+    const track: PublishedTrack = { info, cid: request.cid, level: 127, loudAt: 0, sinks: new Set(), received: { first: null, last: 0, count: 0 } };
     this.tracks.set(info.sid, track);
     this.send({ case: 'trackPublished', value: new TrackPublishedResponse({ cid: request.cid, track: info }) });
     this.room.published(this, track);
@@ -266,12 +360,16 @@ export class MediaParticipant {
 
 
     const { unSubscribe } = incoming.onReceiveRtp.subscribe((packet, extensions) => {
+      const seen = track.received;
+      seen.first ??= packet.header.sequenceNumber;
+      seen.last = packet.header.sequenceNumber;
+      seen.count += 1;
       const level = (extensions?.[audioLevelUri] as { level?: number } | undefined)?.level;
       if (level !== undefined) {
         track.level = level;
         if (level <= speechLevel) track.loudAt = Date.now();
       }
-      if (track.sinks.size === 0) return;
+      if (track.sinks.size === 0 || !this.heard(track)) return;
       // The publisher's extension ids mean nothing on the subscriber's connection.
       packet.header.extensions = [];
       const bytes = packet.serialize();

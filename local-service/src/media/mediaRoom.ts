@@ -1,8 +1,12 @@
-// A media room: who is in it, who gets whose tracks, who is speaking. Every
-// participant is subscribed to every other participant's tracks.
-import { DisconnectReason, ParticipantUpdate, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
+// A media room: who is in it, who gets whose tracks, who is speaking and how
+// each connection fares. Every participant is subscribed to every other
+// participant's tracks.
+import { ConnectionQualityUpdate, DisconnectReason, ParticipantUpdate, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
 import type { MediaParticipant, ParticipantRoom, PublishedTrack } from './mediaParticipant.js';
 import { newSid } from './mediaParticipant.js';
+
+/** How often every participant hears how the connections fare. */
+export const qualityIntervalMs = 2000;
 
 export class MediaRoom implements ParticipantRoom {
   readonly sid = newSid('RM');
@@ -10,11 +14,14 @@ export class MediaRoom implements ParticipantRoom {
   readonly participants = new Map<string, MediaParticipant>();
   private speakers = new Map<string, number>();
   private readonly speakerTimer = setInterval(() => this.updateSpeakers(), 200);
+  private readonly qualityTimer = setInterval(() => this.reportQuality(), qualityIntervalMs);
 
   constructor(
     readonly name: string,
     readonly maxParticipants: number,
     private readonly onEmpty: (room: MediaRoom) => void,
+    /** A participant's session ended, for the reason given. */
+    private readonly onLeft: (participant: MediaParticipant, reason: DisconnectReason) => void = () => {},
   ) {}
 
   /** Adds a participant; an older connection of the same identity is replaced. */
@@ -25,8 +32,12 @@ export class MediaRoom implements ParticipantRoom {
     this.broadcast(participant);
   }
 
-  /** Sends the others' tracks to a participant that has just joined. */
+  /** Sends the others' tracks, and who is speaking now, to a participant that has just joined. */
   subscribeNewcomer(participant: MediaParticipant): void {
+    if (this.speakers.size > 0) {
+      const speakers = [...this.speakers].map(([sid, level]) => new SpeakerInfo({ sid, level, active: true }));
+      participant.send({ case: 'speakersChanged', value: new SpeakersChanged({ speakers }) });
+    }
     for (const other of this.participants.values()) {
       if (other === participant) continue;
       for (const track of other.tracks.values()) if (track.source) participant.subscribe(other, track);
@@ -67,8 +78,9 @@ export class MediaRoom implements ParticipantRoom {
     participant.close(reason);
     this.speakers.delete(participant.sid);
     this.broadcast(participant);
+    this.onLeft(participant, reason);
     if (this.participants.size === 0) {
-      clearInterval(this.speakerTimer);
+      this.stopTimers();
       this.onEmpty(this);
     }
   }
@@ -96,8 +108,22 @@ export class MediaRoom implements ParticipantRoom {
     for (const participant of this.participants.values()) participant.send({ case: 'speakersChanged', value: message });
   }
 
-  close(): void {
+  /** Tells everyone how every connection in the room fares. */
+  private reportQuality(): void {
+    const now = Date.now();
+    const updates = [...this.participants.values()].map((participant) => participant.quality(now));
+    if (updates.length === 0) return;
+    const message = new ConnectionQualityUpdate({ updates });
+    for (const participant of this.participants.values()) participant.send({ case: 'connectionQuality', value: message });
+  }
+
+  private stopTimers(): void {
     clearInterval(this.speakerTimer);
+    clearInterval(this.qualityTimer);
+  }
+
+  close(): void {
+    this.stopTimers();
     for (const participant of [...this.participants.values()]) this.remove(participant, DisconnectReason.SERVER_SHUTDOWN);
   }
 }

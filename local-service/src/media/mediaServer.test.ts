@@ -1,9 +1,11 @@
 // The media server's signalling, spoken by a plain socket: who gets in, what a
 // join tells, participant updates, ping, unsupported requests, a second
-// connection of the same identity and leaving. Media itself is covered by the
-// browser test (tests/e2e/voiceMedia.test.ts).
+// connection of the same identity and leaving, frames it cannot read, what the
+// service's rooms and grants make of a session, speakers and connection
+// quality. Media itself is covered by the browser test (tests/e2e/voiceMedia.test.ts).
 import {
   AddTrackRequest,
+  ConnectionQuality,
   DisconnectReason,
   LeaveRequest,
   MuteTrackRequest,
@@ -24,9 +26,12 @@ import { tokenOf, useLocalService } from '../testing.js';
 import { signMediaToken } from './mediaToken.js';
 
 const local = useLocalService({ start: { media: true }, signIn: [] });
-const { call } = local;
-const { alice, bob } = fixtureIds.users;
+const { call, published } = local;
+const { alice, bob, carol } = fixtureIds.users;
+const { lounge } = fixtureIds.servers;
 const { lobby } = socialFixtureIds.channels;
+/** A second voice channel of the lounge, made where a test needs one. */
+const stage = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e99';
 const sockets: Signal[] = [];
 
 /** A signalling socket that keeps every response it got. */
@@ -65,7 +70,7 @@ class Signal {
   }
 }
 
-async function voiceToken(who: 'alice' | 'bob'): Promise<{ url: string; token: string }> {
+async function voiceToken(who: 'alice' | 'bob' | 'carol'): Promise<{ url: string; token: string }> {
   const answer = await call('POST', `/api/channels/${lobby}/voice/join`, { token: await tokenOf(call, who) });
   return answer.body;
 }
@@ -82,6 +87,25 @@ function open(url: string, token: string): Promise<Signal> {
     socket.once('error', reject);
   });
 }
+
+/** Joins the lobby through the service and opens its media session. */
+async function joined(who: 'alice' | 'bob' | 'carol') {
+  const { url, token } = await voiceToken(who);
+  const signal = await open(url, token);
+  return { signal, join: await signal.next('join') };
+}
+
+/** Fails after `ms` instead of waiting for ever. */
+function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
+  return Promise.race([promise, new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no ${what} within ${ms} ms`)), ms))]);
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const listedInLobby = async () => {
+  const rooms = (await call('GET', `/api/servers/${lounge}/voice-state`, { token: await tokenOf(call, 'alice') })).body as Array<{ channelId: string; participants: Array<{ userId: string }> }>;
+  return (rooms.find((room) => room.channelId === lobby)?.participants ?? []).map((entry) => entry.userId);
+};
 
 const validate = async (token: string, path = '/rtc/validate') => {
   const response = await fetch(`${local.service.origin}${path}?access_token=${encodeURIComponent(token)}`);
@@ -104,7 +128,7 @@ describe('media server admission', () => {
     await voiceToken('alice');
     const secret = local.service.core.settings.mediaSecret;
     const now = Math.floor(Date.now() / 1000);
-    const claims = { sub: alice, name: 'Alice', room: lobby, iat: now, exp: now + 60 };
+    const claims = { sub: alice, name: 'Alice', room: lobby, canPublishSources: ['microphone' as const], iat: now, exp: now + 60 };
     const cases: Array<[string, string, number, string]> = [
       ['missing', '', 401, 'An access token is required.'],
       ['forged', signMediaToken(claims, 'another secret'), 401, 'The access token is not valid.'],
@@ -196,5 +220,122 @@ describe('media server signalling', () => {
     // Bob sees the old session go and the new one come, never two Alices.
     await bobSignal.next('update', mark, (update) => update.participants[0]?.sid === join.participant?.sid);
     expect(local.service.media?.rooms.get(lobby)?.participants.size).toBe(2);
+  });
+});
+
+describe('media server robustness', () => {
+  it('ends only the connection of a frame it cannot read (too large, unmasked), and everyone else carries on', async () => {
+    const aliceSide = await joined('alice');
+    const bobSide = await joined('bob');
+    const oversized = (await joined('carol')).signal;
+    oversized.socket.send(Buffer.alloc((1 << 20) + 1));
+    await within(3000, oversized.untilClosed(), 'close after an oversized frame');
+    const unmasked = (await joined('carol')).signal;
+    // A client frame must be masked: FIN + binary, one byte of payload, no mask.
+    (unmasked.socket as unknown as { _socket: { write(bytes: Buffer): void } })._socket.write(Buffer.from([0x82, 0x01, 0x00]));
+    await within(3000, unmasked.untilClosed(), 'close after an unmasked frame');
+
+    const mark = aliceSide.signal.received.length;
+    bobSide.signal.send({ case: 'addTrack', value: new AddTrackRequest({ cid: 'mic-1', name: 'microphone', type: TrackType.AUDIO, source: TrackSource.MICROPHONE }) });
+    await within(3000, aliceSide.signal.next('update', mark, (update) => update.participants[0]?.identity === bob && update.participants[0]?.tracks.length === 1), 'update of bob');
+    aliceSide.signal.send({ case: 'ping', value: 1n });
+    expect(await within(3000, aliceSide.signal.next('pong'), 'pong')).toBeGreaterThan(0n);
+    expect(await listedInLobby()).toEqual(expect.arrayContaining([alice, bob]));
+  });
+});
+
+describe('media sessions follow the service', () => {
+  it.each<[string, () => { method: string; path: string; body: unknown }]>([
+    ['a moderator disconnects him', () => ({ method: 'PUT', path: `/api/servers/${lounge}/members/${bob}/voice-channel`, body: { channelId: null } })],
+    [
+      'a moderator moves him to another room',
+      () => {
+        const channels = local.service.core.state.channels;
+        channels.set(stage, { ...channels.get(lobby)!, id: stage, name: 'Stage', position: 1 });
+        return { method: 'PUT', path: `/api/servers/${lounge}/members/${bob}/voice-channel`, body: { channelId: stage } };
+      },
+    ],
+    ['he is kicked', () => ({ method: 'DELETE', path: `/api/servers/${lounge}/members/${bob}`, body: undefined })],
+    ['he is banned', () => ({ method: 'PUT', path: `/api/servers/${lounge}/members/${bob}/ban`, body: { reason: 'spam', isActive: true } })],
+  ])('ends the lobby session of bob when %s', async (_label, request) => {
+    const aliceSide = await joined('alice');
+    const bobSide = await joined('bob');
+    const mark = aliceSide.signal.received.length;
+    const { method, path, body } = request();
+    expect((await call(method, path, { token: await tokenOf(call, 'alice'), body })).status).toBeLessThan(300);
+    expect(await within(3000, bobSide.signal.next('leave'), 'leave')).toMatchObject({ reason: DisconnectReason.PARTICIPANT_REMOVED });
+    await bobSide.signal.untilClosed();
+    await within(3000, aliceSide.signal.next('update', mark, (update) => update.participants[0]?.identity === bob && update.participants[0]?.state === ParticipantInfo_State.DISCONNECTED), 'bob gone');
+    expect(local.service.media?.rooms.get(lobby)?.participants.has(bob)).toBe(false);
+    expect(await listedInLobby()).not.toContain(bob);
+  });
+
+  it('ends every session of a voice channel that is deleted', async () => {
+    const sides = [await joined('alice'), await joined('bob')];
+    expect((await call('DELETE', `/api/servers/${lounge}/channels/${lobby}`, { token: await tokenOf(call, 'alice') })).status).toBeLessThan(300);
+    for (const side of sides) expect(await within(3000, side.signal.next('leave'), 'leave')).toMatchObject({ reason: DisconnectReason.PARTICIPANT_REMOVED });
+    expect(local.service.media?.rooms.has(lobby)).toBe(false);
+  });
+
+  it('lets publish only what Speak and Stream allow, and carries no microphone of a server-muted user', async () => {
+    const everyone = '9b3c4d5e-6f7a-4b8c-8d9e-2f3a4b5c6d01';
+    const role = local.service.core.state.roles.get(everyone)!;
+    role.permissions = role.permissions.filter((permission) => permission !== 'Speak' && permission !== 'Stream');
+    const carolSide = await joined('carol');
+    expect(carolSide.join.participant?.permission).toMatchObject({ canPublish: false, canPublishSources: [] });
+    for (const [type, source] of [[TrackType.AUDIO, TrackSource.MICROPHONE], [TrackType.VIDEO, TrackSource.SCREEN_SHARE]] as const) {
+      const mark = carolSide.signal.received.length;
+      carolSide.signal.send({ case: 'addTrack', value: new AddTrackRequest({ cid: `c-${source}`, type, source }) });
+      expect(await carolSide.signal.next('requestResponse', mark)).toMatchObject({ reason: RequestResponse_Reason.NOT_ALLOWED });
+    }
+    expect(carolSide.signal.received.some((response) => response.message.case === 'trackPublished')).toBe(false);
+
+    // Bob (with Speak) publishes; a server mute shows his microphone muted to the others and to him.
+    const aliceSide = await joined('alice');
+    const bobSide = await joined('bob');
+    expect(bobSide.join.participant?.permission?.canPublishSources).toEqual([TrackSource.MICROPHONE, TrackSource.SCREEN_SHARE, TrackSource.SCREEN_SHARE_AUDIO]);
+    bobSide.signal.send({ case: 'addTrack', value: new AddTrackRequest({ cid: 'mic-1', type: TrackType.AUDIO, source: TrackSource.MICROPHONE }) });
+    await bobSide.signal.next('trackPublished');
+    const mark = aliceSide.signal.received.length;
+    const bobMark = bobSide.signal.received.length;
+    expect((await call('PUT', `/api/servers/${lounge}/members/${bob}/mute`, { token: await tokenOf(call, 'alice'), body: { isMuted: true } })).status).toBeLessThan(300);
+    await within(3000, aliceSide.signal.next('update', mark, (update) => update.participants[0]?.identity === bob && update.participants[0]?.tracks[0]?.muted === true), 'bob muted');
+    // His own view keeps his track as his client set it, or the client would keep correcting the server.
+    const own = await within(3000, bobSide.signal.next('update', bobMark, (update) => update.participants[0]?.identity === bob), 'bob told of himself');
+    expect(own.participants[0]?.tracks[0]?.muted).toBe(false);
+    const bobInRoom = local.service.media?.rooms.get(lobby)?.participants.get(bob);
+    const track = [...(bobInRoom?.tracks.values() ?? [])][0]!;
+    expect(bobInRoom?.heard(track)).toBe(false);
+  });
+
+  it('takes a user whose session was lost out of the room after the timeout, but not one who came back in time', async () => {
+    local.service.media!.lostSessionGraceMs = 150;
+    const bobSide = await joined('bob');
+    const carolSide = await joined('carol');
+    published.length = 0;
+    // Bob's tab closes; Carol's page reloads and is back at once.
+    bobSide.signal.socket.terminate();
+    carolSide.signal.socket.terminate();
+    await joined('carol');
+    await sleep(400);
+    expect(await listedInLobby()).toEqual([carol]);
+    expect(published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId])).toEqual([['left', bob]]);
+  });
+
+  it('tells a newcomer who is speaking already', async () => {
+    const bobSide = await joined('bob');
+    const bobInRoom = local.service.media!.rooms.get(lobby)!.participants.get(bob)!;
+    bobInRoom.speaking = () => 0.5;
+    await sleep(300);
+    const aliceSide = await joined('alice');
+    const speakers = await within(1000, aliceSide.signal.next('speakersChanged'), 'speakers');
+    expect(speakers.speakers.map((speaker) => [speaker.sid, speaker.active])).toEqual([[bobSide.join.participant?.sid, true]]);
+  });
+
+  it('reports every connection\'s quality from the round trip the client reports', async () => {
+    const aliceSide = await joined('alice');
+    aliceSide.signal.send({ case: 'pingReq', value: new Ping({ timestamp: 1n, rtt: 40n }) });
+    const update = await within(3000, aliceSide.signal.next('connectionQuality'), 'connection quality');
+    expect(update.updates).toEqual([expect.objectContaining({ participantSid: aliceSide.join.participant?.sid, quality: ConnectionQuality.EXCELLENT })]);
   });
 });

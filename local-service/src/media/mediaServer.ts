@@ -1,6 +1,9 @@
 // The media server of voice rooms: the signalling socket at /rtc (the token of
 // the voice join route, checked first), rooms bounded in number and size, and
-// the validate endpoint the client asks when a socket fails. The client's newer
+// the validate endpoint the client asks when a socket fails. The service's
+// voice rooms lead: a media session whose user the service no longer lists in
+// that room ends, and a user whose media session ended without a leave is taken
+// out of the service's room once the session timeout passed. The client's newer
 // single-connection path at /rtc/v1 is answered "not found", which makes the
 // client use the two-connection path this server speaks.
 import type { IncomingMessage, ServerResponse } from 'node:http';
@@ -21,14 +24,16 @@ import WebSocket from 'ws';
 import type { WebSocketServer } from 'ws';
 import type { ServiceCore } from '../core.js';
 import { splitUrl } from '../http.js';
+import { removeFromRoom } from '../routes/voice.js';
+import { voiceGrants, type MediaSource } from '../routes/voiceGrants.js';
 import { socialOf } from '../socialState.js';
+import { maxMediaRooms, maxParticipantsPerRoom } from './limits.js';
 import { MediaParticipant } from './mediaParticipant.js';
 import { MediaRoom } from './mediaRoom.js';
 import { verifyMediaToken } from './mediaToken.js';
 
 export const mediaPath = '/rtc';
-export const maxMediaRooms = 32;
-export const maxParticipantsPerRoom = 16;
+export { maxMediaRooms, maxParticipantsPerRoom };
 const pingIntervalSeconds = 5;
 const pingTimeoutSeconds = 20;
 const serverVersion = '1.9.0';
@@ -37,11 +42,19 @@ const protocolVersion = 16;
 
 const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: WebSocket.ServerOptions) => WebSocketServer }).Server;
 
-type Admission = { ok: true; identity: string; name: string; room: string } | { ok: false; status: number; message: string };
+type Admission =
+  | { ok: true; identity: string; name: string; room: string; sources: MediaSource[] }
+  | { ok: false; status: number; message: string };
+
+/** Reasons the server itself ends a session for: the user is not lost, so the service keeps its listing. */
+const endedByServer = new Set([DisconnectReason.PARTICIPANT_REMOVED, DisconnectReason.DUPLICATE_IDENTITY, DisconnectReason.SERVER_SHUTDOWN]);
 
 export class MediaServer {
   readonly rooms = new Map<string, MediaRoom>();
   private readonly sockets = new WebSocketServerClass({ noServer: true, maxPayload: 1 << 20 });
+  /** How long a session that ended without a leave may come back before the service drops the user. */
+  lostSessionGraceMs = pingTimeoutSeconds * 1000;
+  private readonly lostSessions = new Map<string, ReturnType<typeof setTimeout>>();
 
   constructor(private readonly core: ServiceCore) {}
 
@@ -76,6 +89,11 @@ export class MediaServer {
       return true;
     }
     this.sockets.handleUpgrade(req, socket, head, (ws) => {
+      // A frame the socket cannot read (too large, unmasked) ends this connection only.
+      ws.on('error', (error) => {
+        console.warn('[media] signalling socket failed:', error.message);
+        ws.terminate();
+      });
       if (query.get('reconnect') === '1') {
         // Resuming a session is not supported: the client rejoins from scratch.
         const leave = new LeaveRequest({ reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT, canReconnect: true });
@@ -83,7 +101,7 @@ export class MediaServer {
         ws.close(1000);
         return;
       }
-      this.join(ws, admission.identity, admission.name, admission.room);
+      this.join(ws, admission);
     });
     return true;
   }
@@ -106,18 +124,27 @@ export class MediaServer {
     if (existing && !existing.participants.has(identity) && existing.participants.size >= maxParticipantsPerRoom) {
       return { ok: false, status: 403, message: 'This voice room is full.' };
     }
-    return { ok: true, identity, name, room };
+    return { ok: true, identity, name, room, sources: check.claims.canPublishSources };
   }
 
-  private join(ws: WebSocket, identity: string, name: string, roomName: string): void {
+  private join(ws: WebSocket, admission: Extract<Admission, { ok: true }>): void {
+    const { identity, name, room: roomName } = admission;
     let room = this.rooms.get(roomName);
     if (!room) {
-      room = new MediaRoom(roomName, maxParticipantsPerRoom, (empty) => {
-        if (this.rooms.get(empty.name) === empty) this.rooms.delete(empty.name);
-      });
+      room = new MediaRoom(
+        roomName,
+        maxParticipantsPerRoom,
+        (empty) => {
+          if (this.rooms.get(empty.name) === empty) this.rooms.delete(empty.name);
+        },
+        (gone, reason) => this.sessionEnded(roomName, gone.identity, reason),
+      );
       this.rooms.set(roomName, room);
     }
-    const participant = new MediaParticipant(identity, name, ws, room, pingTimeoutSeconds);
+    this.cancelLostSession(roomName, identity);
+    // The token's grants, narrowed by what the service says now.
+    const current = voiceGrants(this.core.state, roomName, identity);
+    const participant = new MediaParticipant(identity, name, ws, room, pingTimeoutSeconds, admission.sources, current);
     room.add(participant);
     participant.send({
       case: 'join',
@@ -129,7 +156,7 @@ export class MediaServer {
           creationTime: room.createdAt,
           numParticipants: room.participants.size,
         }),
-        participant: participant.info(),
+        participant: participant.info(true),
         otherParticipants: room.others(participant).map((other) => other.info()),
         serverVersion,
         serverInfo: new ServerInfo({ edition: ServerInfo_Edition.Standard, version: serverVersion, protocol: protocolVersion }),
@@ -142,14 +169,49 @@ export class MediaServer {
     room.subscribeNewcomer(participant);
   }
 
-  /** Takes a user out of a room's media session (they left through the API). */
-  disconnect(roomName: string, identity: string): void {
-    const room = this.rooms.get(roomName);
-    const participant = room?.participants.get(identity);
-    if (room && participant) room.left(participant, DisconnectReason.PARTICIPANT_REMOVED);
+  /**
+   * Brings the media sessions in line with the service's rooms and grants:
+   * called after every request, since any of them may have removed someone
+   * (a leave, a move, a kick, a ban, a deleted channel) or changed what they may send.
+   */
+  reconcile(): void {
+    const listed = socialOf(this.core.state).voiceRooms;
+    for (const room of [...this.rooms.values()]) {
+      const members = listed.get(room.name) ?? [];
+      for (const participant of [...room.participants.values()]) {
+        if (!members.includes(participant.identity)) {
+          room.left(participant, DisconnectReason.PARTICIPANT_REMOVED);
+          continue;
+        }
+        participant.regrant(voiceGrants(this.core.state, room.name, participant.identity));
+      }
+    }
+  }
+
+  private sessionEnded(roomName: string, identity: string, reason: DisconnectReason): void {
+    if (endedByServer.has(reason)) return;
+    this.cancelLostSession(roomName, identity);
+    const key = `${roomName}\n${identity}`;
+    const state = this.core.state;
+    const timer = setTimeout(() => {
+      this.lostSessions.delete(key);
+      // A reset since then started from fresh state, which this session never belonged to.
+      if (this.core.state !== state || this.rooms.get(roomName)?.participants.has(identity)) return;
+      removeFromRoom({ core: this.core }, roomName, identity);
+    }, this.lostSessionGraceMs);
+    timer.unref?.();
+    this.lostSessions.set(key, timer);
+  }
+
+  private cancelLostSession(roomName: string, identity: string): void {
+    const key = `${roomName}\n${identity}`;
+    clearTimeout(this.lostSessions.get(key));
+    this.lostSessions.delete(key);
   }
 
   close(): void {
+    for (const timer of this.lostSessions.values()) clearTimeout(timer);
+    this.lostSessions.clear();
     for (const room of [...this.rooms.values()]) room.close();
     this.rooms.clear();
     this.sockets.close();

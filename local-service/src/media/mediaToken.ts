@@ -2,12 +2,15 @@
 // identity, signed with the service's media secret. The voice join route hands
 // them out; the signalling socket checks them before anything else.
 import { signClaims, verifyClaims, type ClaimsCheck } from '../jwt.js';
+import type { MediaSource } from '../routes/voiceGrants.js';
 
 export interface MediaClaims {
   /** The participant's identity: the user id. */
   sub: string;
   name: string;
   room: string;
+  /** What the participant may publish, as the service granted it at the join. */
+  canPublishSources: MediaSource[];
   iat: number;
   exp: number;
 }
@@ -31,6 +34,7 @@ function isClaims(value: unknown): value is MediaClaims {
   const v = value as Record<string, unknown>;
   return (
     typeof v.sub === 'string' && v.sub !== '' && typeof v.room === 'string' && v.room !== '' &&
-    typeof v.name === 'string' && typeof v.exp === 'number' && typeof v.iat === 'number'
+    typeof v.name === 'string' && Array.isArray(v.canPublishSources) && v.canPublishSources.every((source) => typeof source === 'string') &&
+    typeof v.exp === 'number' && typeof v.iat === 'number'
   );
 }

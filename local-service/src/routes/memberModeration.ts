@@ -8,6 +8,7 @@ import { ApiError, bodyObject, ok } from '../http.js';
 import { memberServer } from '../socialAnswers.js';
 import type { ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
+import { removeFromServerRooms } from './voice.js';
 import { targetMember, topRolePosition } from './voiceModeration.js';
 
 export interface BanEntry {
@@ -105,6 +106,7 @@ const clearTimeout: Handler = (ctx) => {
 };
 
 function removeMember(ctx: RequestContext, server: ServerRecord, userId: string): void {
+  removeFromServerRooms(ctx, server.id, userId);
   ctx.core.state.members.get(server.id)?.delete(userId);
   ctx.core.publish('ServerRemoved', { serverId: server.id }, { userIds: [userId] });
   membersChanged(ctx, server);

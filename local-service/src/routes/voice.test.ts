@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
+import { socialOf } from '../socialState.js';
 import { useLocalService } from '../testing.js';
 
 const local = useLocalService();
@@ -70,6 +71,20 @@ describe('voice channels', () => {
     expect((await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'))).body).toMatchObject({ canPublishMicrophone: false });
     role.permissions = role.permissions.filter((permission) => permission !== 'Connect');
     expect(await call('POST', `/api/channels/${lobby}/voice/join`, as('carol'))).toMatchObject({ status: 403, body: { code: 'voice.user_unavailable' } });
+  });
+
+  it('refuses a seventeenth participant before handing out a token, and leaves the user where they were', async () => {
+    await call('POST', `/api/channels/${quietRoom}/voice/join`, as('alice'));
+    published.length = 0;
+    const rooms = socialOf(local.service.core.state).voiceRooms;
+    const crowd = Array.from({ length: 16 }, (_, index) => `c0ffee00-0000-4000-8000-${String(index + 1).padStart(12, '0')}`);
+    rooms.set(lobby, crowd);
+    const answer = await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
+    expect(answer).toMatchObject({ status: 403, body: { code: 'voice.room_full' } });
+    expect(answer.body.token).toBeUndefined();
+    expect(rooms.get(lobby)).toEqual(crowd);
+    expect(rooms.get(quietRoom)).toContain(alice);
+    expect(published).toEqual([]);
   });
 
   it('answers a leave with a scripted 503 once, then takes it', async () => {

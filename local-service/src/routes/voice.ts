@@ -5,6 +5,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
+import { maxParticipantsPerRoom } from '../media/limits.js';
 import { mediaTokenTtlSeconds, signMediaToken } from '../media/mediaToken.js';
 import type { Permission } from '../permissions.js';
 import { participantEntry } from '../socialAnswers.js';
@@ -12,6 +13,7 @@ import type { ConversationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
+import { voiceGrants } from './voiceGrants.js';
 
 /** The media server of this service when it runs (the client adds /rtc), else a fake room's address. */
 function mediaUrl(ctx: RequestContext): string {
@@ -22,7 +24,11 @@ function mediaUrl(ctx: RequestContext): string {
 function mediaToken(ctx: RequestContext, roomId: string, userId: string, name: string): string {
   if (ctx.core.settings.media) {
     const now = Math.floor(ctx.core.clock.nowMs() / 1000);
-    return signMediaToken({ sub: userId, name, room: roomId, iat: now, exp: now + mediaTokenTtlSeconds }, ctx.core.settings.mediaSecret);
+    const { sources } = voiceGrants(ctx.core.state, roomId, userId);
+    return signMediaToken(
+      { sub: userId, name, room: roomId, canPublishSources: sources, iat: now, exp: now + mediaTokenTtlSeconds },
+      ctx.core.settings.mediaSecret,
+    );
   }
   const issuedAt = nowIso(ctx.core);
   return `media.${Buffer.from(JSON.stringify({ room: roomId, identity: userId, name, iat: issuedAt })).toString('base64url')}`;
@@ -58,7 +64,7 @@ function isBlockedBetween(state: State, userIds: string[]): boolean {
 }
 
 /** Takes the user out of a room and tells whoever follows it. */
-export function removeFromRoom(ctx: RequestContext, roomId: string, userId: string): void {
+export function removeFromRoom(ctx: Pick<RequestContext, 'core'>, roomId: string, userId: string): void {
   const state = ctx.core.state;
   const rooms = socialOf(state).voiceRooms;
   const list = rooms.get(roomId) ?? [];
@@ -67,7 +73,15 @@ export function removeFromRoom(ctx: RequestContext, roomId: string, userId: stri
   announce(ctx, roomId, userId, 'left');
 }
 
-export function announce(ctx: RequestContext, roomId: string, userId: string, action: 'joined' | 'left'): void {
+/** Takes a member who is leaving a server (kicked, banned) out of its voice rooms. */
+export function removeFromServerRooms(ctx: Pick<RequestContext, 'core'>, serverId: string, userId: string): void {
+  const state = ctx.core.state;
+  for (const roomId of socialOf(state).voiceRooms.keys()) {
+    if (state.channels.get(roomId)?.serverId === serverId) removeFromRoom(ctx, roomId, userId);
+  }
+}
+
+export function announce(ctx: Pick<RequestContext, 'core'>, roomId: string, userId: string, action: 'joined' | 'left'): void {
   const state = ctx.core.state;
   const entry = participantEntry(state, userId);
   const channel = state.channels.get(roomId);
@@ -86,8 +100,12 @@ function enterRoom(ctx: RequestContext, roomId: string) {
   const state = ctx.core.state;
   const userId = me(ctx).id;
   const rooms = socialOf(state).voiceRooms;
-  for (const [otherId, list] of rooms) if (otherId !== roomId && list.includes(userId)) removeFromRoom(ctx, otherId, userId);
   const list = rooms.get(roomId) ?? [];
+  // Refused before any token exists, and before the user leaves another room for it.
+  if (!list.includes(userId) && list.length >= maxParticipantsPerRoom) {
+    throw new ApiError(403, 'voice.room_full', 'This voice room is full.');
+  }
+  for (const [otherId, other] of rooms) if (otherId !== roomId && other.includes(userId)) removeFromRoom(ctx, otherId, userId);
   if (!list.includes(userId)) {
     rooms.set(roomId, [...list, userId]);
     announce(ctx, roomId, userId, 'joined');

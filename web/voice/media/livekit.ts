@@ -152,9 +152,12 @@ export interface MediaClient {
 
 /**
  * Remote audio is mixed through Web Audio, so a volume above 1.0 takes effect;
- * dynacast pauses layers nobody watches.
+ * dynacast pauses layers nobody watches. Signalling takes the two-connection
+ * path every media server answers: the single-connection path is tried first
+ * otherwise, and where a server lacks it the browser logs the refused address,
+ * token and all, on every join.
  */
-export const roomOptions = { dynacast: true, webAudioMix: true } as const;
+export const roomOptions = { dynacast: true, webAudioMix: true, singlePeerConnection: false } as const;
 
 /**
  * The room as the voice store keeps it: the store is typed with the client's own

@@ -13,6 +13,8 @@ export interface LiveVoiceProbe {
     activeSpeakers: string[];
     remoteIdentities: string[];
     isMuted: boolean;
+    /** The store's connection quality of the own session. */
+    connectionQuality: string;
   };
   toggleMute(): Promise<void>;
   /** Starts or stops a screen share straight on the room. */
@@ -29,6 +31,7 @@ const probe: LiveVoiceProbe = {
       activeSpeakers: room?.activeSpeakers.map((participant) => participant.identity) ?? [],
       remoteIdentities: room ? [...room.remoteParticipants.keys()] : [],
       isMuted: state.isMuted,
+      connectionQuality: state.connectionQuality,
     };
   },
   // Loaded on use: the microphone module itself depends on this one.

@@ -460,12 +460,18 @@ export class FakeRoom implements MediaRoom {
     this.localParticipant = new FakeLocalParticipant(localIdentity, localName);
   }
 
+  /** Like the client: a refused connection ends the room, and its Disconnected event comes before the rejection. */
   connect: MediaRoom['connect'] = async (url, token) => {
     this.connectCalls.push({ url, token });
     const script = this.connectScript;
-    if (script instanceof Error) throw script;
-    if (script !== 'resolve') await script.promise;
-    if (this.disconnectCalls > 0) throw new Error('room closed while connecting');
+    try {
+      if (script instanceof Error) throw script;
+      if (script !== 'resolve') await script.promise;
+      if (this.disconnectCalls > 0) throw new Error('room closed while connecting');
+    } catch (error) {
+      this.events.emit(RoomEvent.Disconnected);
+      throw error;
+    }
     this.connected = true;
   };
 
@@ -527,8 +533,10 @@ export class FakeRoom implements MediaRoom {
     this.events.emit(RoomEvent.Disconnected);
   }
 
+  /** Like the client: each participant's speaking flag follows the list before the event. */
   emitActiveSpeakers(identities: string[]): void {
     const all = [this.localParticipant, ...this.remoteParticipants.values()];
+    for (const participant of all) participant.isSpeaking = identities.includes(participant.identity);
     this.events.emit(RoomEvent.ActiveSpeakersChanged, all.filter((participant) => identities.includes(participant.identity)));
   }
 

@@ -41,7 +41,7 @@ export const voiceScreenTexts = {
   'voice.view.joining': 'Connecting...',
   'voice.view.controlsKicker': 'Controls',
   'voice.view.controlsTitle': 'Your voice controls',
-  'voice.view.controlsBody': 'Mute, deafen and screen share sit on your profile card at the bottom left.',
+  'voice.view.controlsBody': 'Mute, deafen and screen share sit on your profile card at the bottom right.',
 
   'voice.screenShareView.liveKicker': 'Live stream',
   'voice.screenShareView.localTitle': 'You are live',

@@ -40,7 +40,7 @@ export const voiceScreenTexts = {
   'voice.view.joining': 'Bağlanıyor...',
   'voice.view.controlsKicker': 'Kontroller',
   'voice.view.controlsTitle': 'Ses kontrollerin',
-  'voice.view.controlsBody': 'Susturma, sağırlaştırma ve ekran paylaşımı sol alttaki profil kartında.',
+  'voice.view.controlsBody': 'Susturma, sağırlaştırma ve ekran paylaşımı sağ alttaki profil kartında.',
 
   'voice.screenShareView.liveKicker': 'Canlı yayın',
   'voice.screenShareView.localTitle': 'Yayındasın',
