@@ -17,8 +17,10 @@ export interface OverlayPlacement {
 export async function overlayPlacement(overlay: Locator): Promise<OverlayPlacement> {
   return overlay.evaluate((element: Element) => {
     const rect = element.getBoundingClientRect();
-    // A few pixels inside each corner, so rounded corners and borders do not count.
-    const inset = Math.min(6, rect.width / 4, rect.height / 4);
+    // Inside each corner past its rounding (a 24 px radius leaves the corner's
+    // first 7 px on the diagonal to whatever lies beneath), so corners and borders do not count.
+    const radius = Math.max(...['borderTopLeftRadius', 'borderTopRightRadius', 'borderBottomLeftRadius', 'borderBottomRightRadius'].map((side) => parseFloat(getComputedStyle(element)[side as 'borderTopLeftRadius']) || 0));
+    const inset = Math.min(Math.max(6, Math.ceil(radius * 0.3) + 2), rect.width / 4, rect.height / 4);
     const points: [string, number, number][] = [
       ['centre', rect.left + rect.width / 2, rect.top + rect.height / 2],
       ['top left', rect.left + inset, rect.top + inset],

@@ -52,7 +52,13 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
       onContextMenu={(event) => onContextMenu(member, event)}
     >
       <span className="member-avatar">
-        {member.avatarUrl ? <img src={member.avatarUrl} alt={name} /> : <span aria-hidden="true">{avatarInitial(name)}</span>}
+        {member.avatarUrl ? (
+          <span className="member-avatar-image">
+            <img src={member.avatarUrl} alt={name} />
+          </span>
+        ) : (
+          <span aria-hidden="true">{avatarInitial(name)}</span>
+        )}
         <span className="member-status-dot" style={{ background: presence.color }} title={presence.label} />
       </span>
       <span className="member-card-copy">
