@@ -9,7 +9,7 @@ import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
-import { browserSuite, fullSize, type Size } from './support/browserSuite';
+import { browserSuite, type Size } from './support/browserSuite';
 import { expectOverlayOnTop } from './support/overlay';
 import { overflowingTextsIn, screenshotBothSizes } from './support/screenshots';
 import { callAs, untilHubAnswers } from './support/serviceCalls';
@@ -81,8 +81,7 @@ async function expectFinishedLayout(page: Page, { width, height }: Size, shortTi
   // The friends panel is the right column, wholly above the rail.
   expect(layout.friendsPanel!.right).toBeLessThanOrEqual(width);
   expect(layout.friendsPanel!.bottom).toBeLessThanOrEqual(layout.rail!.top);
-  // The narrowest inbox leaves a title a few letters beside its time; the default size shows short ones whole.
-  if (width === fullSize.width) expect(layout.cutTitles.filter((title) => shortTitles.includes(title ?? '')), `short inbox titles are whole ${at}`).toEqual([]);
+  expect(layout.cutTitles.filter((title) => shortTitles.includes(title ?? '')), `short inbox titles are whole ${at}`).toEqual([]);
 }
 
 describe('conversations with three people signed in', () => {
@@ -152,7 +151,8 @@ describe('conversations with three people signed in', () => {
     await inboxItem(alice, longGroupName).click();
     await panel(alice).locator('.center-panel-title').filter({ hasText: longGroupName }).waitFor();
     await screenshotBothSizes(alice, `conversations-long-name-${language}`, {
-      after: (size) => expectFinishedLayout(alice, size, ['Weekend plans', 'Bob']),
+      // The narrowest inbox gives a title its own line, about ten letters wide.
+      after: (size) => expectFinishedLayout(alice, size, size.width === 900 ? ['Bob'] : ['Weekend plans', 'Bob']),
     });
   }, 60_000);
 
