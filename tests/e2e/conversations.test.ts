@@ -9,7 +9,8 @@ import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
-import { browserSuite } from './support/browserSuite';
+import { browserSuite, type Size } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { overflowingTextsIn, screenshotBothSizes } from './support/screenshots';
 import { callAs, untilHubAnswers } from './support/serviceCalls';
 
@@ -44,6 +45,45 @@ const inboxItem = (page: Page, text: string) => page.locator('.conversation-inbo
 const panel = (page: Page) => page.locator('.conversation-center-panel');
 const toast = (page: Page, text: string) => page.locator('.toast-message').filter({ hasText: text });
 
+/** A group name of the longest kind the service takes. */
+const longGroupName = 'Lake house weekend with the whole crew, two dogs and a car ride!';
+
+/** How the friends workspace reads at one size: what would look unfinished, measured. */
+function workspaceLayout(page: Page) {
+  return page.evaluate(() => {
+    const box = (selector: string) => document.querySelector(selector)?.getBoundingClientRect() ?? null;
+    const title = document.querySelector<HTMLElement>('.conversation-center-panel .center-panel-title')!;
+    const composer = document.querySelector<HTMLElement>('.friends-chat-composer .composer-input')!;
+    const grid = document.querySelector<HTMLElement>('.workspace-grid')!;
+    const cutTitles = [...document.querySelectorAll<HTMLElement>('.conversation-inbox-item .member-name')]
+      .filter((name) => name.scrollWidth > name.clientWidth + 1)
+      .map((name) => name.textContent);
+    return {
+      titleLines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).fontSize) / 1.2),
+      placeholderWraps: getComputedStyle(composer, '::placeholder').whiteSpace !== 'nowrap',
+      streamHeight: box('.friends-chat-stream')?.height ?? 0,
+      gridScrolls: grid.scrollHeight - grid.clientHeight,
+      friendsPanel: box('.friends-requests-panel'),
+      rail: box('.workspace-bottom-rail'),
+      cutTitles,
+    };
+  });
+}
+
+async function expectFinishedLayout(page: Page, { width, height }: Size, shortTitles: string[]): Promise<void> {
+  const layout = await workspaceLayout(page);
+  const at = `at ${width}x${height}`;
+  expect(layout.titleLines, `the header title is one line ${at}`).toBe(1);
+  expect(layout.placeholderWraps, `the composer placeholder stays one line ${at}`).toBe(false);
+  // Room for two message rows at the smallest size.
+  expect(layout.streamHeight, `the message list keeps a usable height ${at}`).toBeGreaterThanOrEqual(height === 600 ? 160 : 240);
+  expect(layout.gridScrolls, `nothing scrolls behind the rail ${at}`).toBeLessThanOrEqual(1);
+  // The friends panel is the right column, wholly above the rail.
+  expect(layout.friendsPanel!.right).toBeLessThanOrEqual(width);
+  expect(layout.friendsPanel!.bottom).toBeLessThanOrEqual(layout.rail!.top);
+  expect(layout.cutTitles.filter((title) => shortTitles.includes(title ?? '')), `short inbox titles are whole ${at}`).toEqual([]);
+}
+
 describe('conversations with three people signed in', () => {
   it('creates the conversation with the first message, turns it into a group, and joins a server through an invite card', async () => {
     await befriendCarol();
@@ -73,7 +113,7 @@ describe('conversations with three people signed in', () => {
     const picker = alice.getByRole('dialog', { name: 'Convert direct chat to a group' });
     await picker.locator('.conversation-member-picker-item').filter({ hasText: 'Bob' }).click();
     await picker.getByText('1 people selected').waitFor();
-    await screenshotBothSizes(alice, 'conversations-picker-en');
+    await screenshotBothSizes(alice, 'conversations-picker-en', { after: () => expectOverlayOnTop(picker, 'the member picker') });
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
     await picker.getByRole('button', { name: 'Create group' }).click();
     await toast(alice, 'The direct conversation was converted into a group').waitFor();
@@ -100,6 +140,21 @@ describe('conversations with three people signed in', () => {
     await card.getByRole('button', { name: 'Open' }).waitFor();
     await expect(card.getByRole('button', { name: 'Join' }).count()).resolves.toBe(0);
   }, 150_000);
+
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ] as const)('a long group name reads as finished at both sizes in %s', async (language, locale) => {
+    await befriendCarol();
+    await api('alice', 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.bob, fixtureIds.users.carol], name: longGroupName });
+    const alice = await openFriendsWorkspace('alice', locale);
+    await inboxItem(alice, longGroupName).click();
+    await panel(alice).locator('.center-panel-title').filter({ hasText: longGroupName }).waitFor();
+    await screenshotBothSizes(alice, `conversations-long-name-${language}`, {
+      // The narrowest inbox gives a title its own line, about ten letters wide.
+      after: (size) => expectFinishedLayout(alice, size, size.width === 900 ? ['Bob'] : ['Weekend plans', 'Bob']),
+    });
+  }, 60_000);
 
   it('reads well in Turkish: the panel, the member picker and an invite card', async () => {
     await befriendCarol();

@@ -25,16 +25,19 @@ async function openFriendsWorkspace(who: Who, locale: 'en-US' | 'tr-TR' = 'en-US
   return page;
 }
 
-/** Screenshots at the full and at the minimum window size. */
+/** Screenshots at the full and at the minimum window size, where the friends panel stays the right column above the rail. */
 async function shootBothSizes(page: Page, name: string): Promise<void> {
   await screenshotBothSizes(page, name, {
-    after: async ({ width }) => {
-      if (width !== 900) return;
-      // The friends panel has a row of its own there, below the inbox and the conversation.
-      const scrollGrid = (top: number) => page.evaluate((to) => document.querySelector('.workspace-grid')?.scrollTo(0, to), top);
-      await scrollGrid(100_000);
-      await saveScreenshot(page, `${name}-900x600-panel`);
-      await scrollGrid(0);
+    after: async ({ width, height }) => {
+      const layout = await page.evaluate(() => {
+        const grid = document.querySelector<HTMLElement>('.workspace-grid')!;
+        const panel = document.querySelector('.friends-requests-panel')!.getBoundingClientRect();
+        const rail = document.querySelector('.workspace-bottom-rail')!.getBoundingClientRect();
+        return { gridScrolls: grid.scrollHeight - grid.clientHeight, panelRight: panel.right, panelBottom: panel.bottom, railTop: rail.top };
+      });
+      expect(layout.gridScrolls, `nothing scrolls behind the rail at ${width}x${height}`).toBeLessThanOrEqual(1);
+      expect(layout.panelRight).toBeLessThanOrEqual(width);
+      expect(layout.panelBottom).toBeLessThanOrEqual(layout.railTop);
     },
   });
 }

@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 
 const { bob } = fixtureIds.users;
@@ -98,11 +99,13 @@ describe('member card and profile in a real browser', () => {
       await openBobsCard();
       await cardNote().fill('Plays bass on Fridays. Ask about the new album before the show.');
       await expectInsideWindow('.member-popout');
+      await expectOverlayOnTop(card(), `the member card at ${size}`);
       await shoot(`member-popout-${language}-${size}`);
 
       await card().getByRole('button', { name: fullProfile }).click();
       await profileDialog().locator('.user-profile-badge').first().waitFor();
       await expectInsideWindow('.user-profile-shell');
+      await expectOverlayOnTop(profileDialog(), `the profile dialog at ${size}`);
       await shoot(`user-profile-${language}-${size}`);
       await profileDialog().getByRole('tab').nth(1).click();
       await profileDialog().locator('.user-profile-list-item').first().waitFor();

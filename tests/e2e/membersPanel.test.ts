@@ -9,8 +9,10 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { fullSize, browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 import { callAs } from './support/serviceCalls';
+import { submitSignIn } from './support/webClient';
 
 const { bob } = fixtureIds.users;
 const crowd = crowdFixtureIds.server;
@@ -43,6 +45,27 @@ const requests = (method: string, route: string) => suite.service.control.reques
 async function openBobsMenu() {
   await bobsCard().click({ button: 'right' });
   await menu().waitFor();
+}
+
+/** Twelve roles in all: the "Manage roles" list is taller than its submenu. */
+async function twelveRoles() {
+  for (let count = 2; count < 12; count += 1) await callAs(suite.service, fixtureCredentials.alice, 'POST', `/api/servers/${crowd}/roles`);
+}
+
+/** Opens the roles submenu, wheels its list to the end and checks the menu stayed; gives the last row's box. */
+async function scrollTheRoleList() {
+  await menu().locator('.member-context-manage', { hasText: 'Manage roles' }).hover();
+  const list = menu().locator('.member-role-submenu-list').first();
+  await list.waitFor();
+  await expectOverlayOnTop(menu(), 'the member menu');
+  await expectOverlayOnTop(menu().locator('.member-role-submenu').first(), 'the roles submenu');
+  const box = (await list.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (let step = 0; step < 6; step += 1) await page.mouse.wheel(0, 120);
+  await expect.poll(() => list.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+  expect(await menu().count()).toBe(1);
+  expect(await list.locator('.member-role-menu-item').count()).toBe(12);
+  await expect.poll(() => list.evaluate((element) => Math.ceil(element.scrollTop + element.clientHeight) >= element.scrollHeight)).toBe(true);
 }
 
 describe('members panel in a real browser', () => {
@@ -101,6 +124,51 @@ describe('members panel in a real browser', () => {
     await expect(panel().locator('.member-group-title').allTextContents()).resolves.toEqual(['Online — 2', 'Offline — 298']);
   });
 
+  it('a long role list scrolls inside its submenu and leaves the menu open, in both forms; a scroll outside closes it', async () => {
+    await twelveRoles();
+    await callAs(suite.service, fixtureCredentials.bob, 'POST', `/api/channels/${crowdFixtureIds.channel}/messages`, { content: 'Roll call' });
+    await openCrowdAsAlice();
+
+    // The members-panel form.
+    await openBobsMenu();
+    await scrollTheRoleList();
+    await panel().locator('.members-scroll').evaluate((list) => list.scrollBy(0, 240));
+    await menu().waitFor({ state: 'detached' });
+
+    // The message-author form.
+    await page.locator('.message-author-button', { hasText: 'Bob' }).last().click({ button: 'right' });
+    await menu().waitFor();
+    await scrollTheRoleList();
+    // The chat behind the menu scrolls.
+    await page.locator('.message-stream').first().evaluate((list) => list.dispatchEvent(new Event('scroll')));
+    await menu().waitFor({ state: 'detached' });
+  });
+
+  it('a broken avatar keeps its alt text inside its circle: the panel does not scroll sideways', async () => {
+    // Every directory entry gets an avatar address that answers 404.
+    await page?.context().close();
+    page = await suite.newPage({ viewport: fullSize });
+    await page.route('**/api/servers/*/members/directory*', async (route) => {
+      const answer = await route.fetch();
+      const body = (await answer.json()) as { members: Array<{ avatarUrl: string | null }> };
+      for (const member of body.members) member.avatarUrl = `${suite.service.origin}/storage/missing-avatar.png`;
+      await route.fulfill({ response: answer, json: body });
+    });
+    await page.goto(suite.client.origin);
+    await submitSignIn(page, fixtureCredentials.alice);
+    await page.locator('nav.server-dock').getByRole('button', { name: 'Crowd Hall' }).click();
+    await bobsCard().locator('img').waitFor();
+    await expect.poll(() => bobsCard().locator('img').evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth === 0)).toBe(true);
+    await saveScreenshot(page, 'members-panel-broken-avatars-1280x800');
+    const list = panel().locator('.members-scroll');
+    await expect(list.evaluate((element) => element.scrollWidth - element.clientWidth)).resolves.toBeLessThanOrEqual(0);
+    // What a broken image paints (its alt text) stays within the avatar's box.
+    const spills = await panel()
+      .locator('.member-avatar')
+      .evaluateAll((avatars) => avatars.filter((avatar) => avatar.scrollHeight > avatar.clientHeight + 1 || avatar.scrollWidth > avatar.clientWidth + 1).length);
+    expect(spills).toBe(0);
+  });
+
   it.each([
     ['en', 'en-US', 'Manage roles'],
     ['tr', 'tr-TR', 'Rolleri yönet'],
@@ -113,6 +181,8 @@ describe('members panel in a real browser', () => {
       await openBobsMenu();
       await menu().locator('.member-context-manage', { hasText: manageRoles }).hover();
       await menu().locator('.member-role-submenu').first().waitFor();
+      await expectOverlayOnTop(menu(), `the member menu at ${viewport.width}x${viewport.height}`);
+      await expectOverlayOnTop(menu().locator('.member-role-submenu').first(), `the roles submenu at ${viewport.width}x${viewport.height}`);
       await saveScreenshot(page, `members-panel-${language}-${viewport.width}x${viewport.height}`);
       await page.context().close();
     }

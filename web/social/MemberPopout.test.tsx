@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userApi } from '../core/api';
 import type { ServerMember, UserNote } from '../core/records';
 import { useMemberPopoutStore, useProfileModalStore, useServerStore, useToastStore, type MemberPopoutRequest } from '../core/stores';
+import { hostileColours } from '../core/test/hostileColours';
 import { makeMember } from '../core/test/storeFactories';
 import { MemberPopout } from './MemberPopout';
 import { anchorAt, deferred, makeRole } from './test/fixtures';
@@ -99,6 +100,18 @@ describe('member popout', () => {
     open('ben');
     expect(chips()).toHaveLength(4);
     expect(screen.getByRole('button', { name: 'Show all roles' })).toBeInTheDocument();
+  });
+
+  it.each(hostileColours)('gives a role colour of %j to no style', (colorHex) => {
+    const roles = [makeRole({ id: 'everyone', isSystemDefault: true, position: 0 }), makeRole({ id: 'odd', name: 'Odd', position: 1, colorHex })];
+    seed([{ ...ana, roleIds: ['everyone', 'odd'] }], roles);
+    render(<MemberPopout />);
+    open('ana');
+    const banner = document.querySelector('.member-popout-banner') as HTMLElement;
+    expect(banner.style.background).toContain('rgb(43, 61, 102)');
+    const chip = document.querySelector('.member-popout-role-chip') as HTMLElement;
+    expect(chip.getAttribute('style') ?? '').toBe('');
+    for (const styled of document.querySelectorAll('[style]')) expect(styled.getAttribute('style')).not.toMatch(/url\(/);
   });
 
   it.each([

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { conversationApi, userApi } from '../core/api';
 import type { Presence, UserNote, UserProfileSummary } from '../core/records';
 import { useAuthStore } from '../core/session';
+import { hostileColours } from '../core/test/hostileColours';
 import {
   useConversationStore,
   useFriendsStore,
@@ -232,6 +233,17 @@ describe('user profile dialog', () => {
     expect(badges()).toEqual(['Away', 'Not a friend']);
     expect(document.querySelector('.user-profile-nickname-chip')).toBeNull();
     expect((document.querySelector('.user-profile-hero') as HTMLElement).style.background).toContain('rgb(88, 101, 242)');
+  });
+
+  it.each(hostileColours)('gives a role colour of %j to no style: the hero takes the default', async (colorHex) => {
+    useServerStore.setState((state) => ({
+      roles: { [serverId]: state.roles[serverId]!.map((role) => (role.id === 'alpha' ? { ...role, colorHex } : role)) },
+    }));
+    render(<UserProfileModal />);
+    openProfile();
+    await answer('ana', makeProfile());
+    expect((document.querySelector('.user-profile-hero') as HTMLElement).style.background).toContain('rgb(88, 101, 242)');
+    for (const styled of document.querySelectorAll('[style]')) expect(styled.getAttribute('style')).not.toMatch(/url\(/);
   });
 
   it.each([

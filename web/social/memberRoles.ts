@@ -1,4 +1,5 @@
 import type { CSSProperties } from 'react';
+import { safeColour } from '../core/format';
 import type { Role, ServerMember } from '../core/records';
 
 /** The member's own roles, without the default one, in the store's order. */
@@ -14,15 +15,16 @@ export function popoutRoles(member: Pick<ServerMember, 'roleIds'>, roles: readon
 }
 
 export function popoutBannerGradient(colour: string | null | undefined): string {
-  return `linear-gradient(145deg, ${colour || '#2b3d66'} 0%, #111827 55%, #090c14 100%)`;
+  return `linear-gradient(145deg, ${safeColour(colour) ?? '#2b3d66'} 0%, #111827 55%, #090c14 100%)`;
 }
 
 /** A role chip takes the role's colour for its text and, at 40 % alpha, its border. */
 export function roleChipStyle(colorHex: string | null): CSSProperties | undefined {
-  return colorHex ? { color: colorHex, borderColor: `${colorHex}66` } : undefined;
+  const colour = safeColour(colorHex);
+  return colour ? { color: colour, borderColor: `${colour}66` } : undefined;
 }
 
 /** The dot of a role chip: the role's colour, or the screen's grey for a role without one. */
 export function roleDotStyle(colorHex: string | null, fallback: string): CSSProperties {
-  return { background: colorHex || fallback };
+  return { background: safeColour(colorHex) ?? fallback };
 }

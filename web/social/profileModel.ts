@@ -1,5 +1,5 @@
 // What the profile dialog shows, worked out from the profile answer and the stores.
-import { compareText, formatDate, formatNumber, formatRelativeTime } from '../core/format';
+import { compareText, formatDate, formatNumber, formatRelativeTime, safeColour } from '../core/format';
 import { translate } from '../core/i18n';
 import { getMemberDisplayName, sortRoles } from '../core/permissions';
 import type { ConversationSummary, Friend, Presence, Role, ServerMember, UserProfileSummary } from '../core/records';
@@ -28,8 +28,13 @@ export function profileRoles(member: ServerMember | null, roles: readonly Role[]
   return member ? sortRoles(ownRoles(member, roles), (a, b) => compareText(a, b)) : [];
 }
 
+/** The first role's colour that is a colour at all, else the default. */
 export function heroColor(roles: readonly Role[]): string {
-  return roles.find((role) => role.colorHex)?.colorHex ?? defaultHeroColor;
+  for (const role of roles) {
+    const colour = safeColour(role.colorHex);
+    if (colour) return colour;
+  }
+  return defaultHeroColor;
 }
 
 export function profileDisplayName(member: ServerMember | null, summary: UserProfileSummary | null): string {

@@ -1,4 +1,5 @@
-// Writing in a conversation: send and react, each raising its hub event to the conversation's group.
+// Writing in a conversation: send and react, each raising its hub event to the
+// conversation's group; a sent message also notifies the other members.
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
@@ -7,6 +8,7 @@ import type { ConversationRecord, MessageRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import { newId } from '../state.js';
 import { maxMessageLength } from './channelMessageActions.js';
+import { notifyConversationMessage } from './conversationNotifications.js';
 import { attachedPreview } from './linkPreviews.js';
 import { nextMessageTime, reactionKeyOf, reactionList, toggleReaction } from './messageWriting.js';
 
@@ -50,6 +52,7 @@ const send: Handler = (ctx) => {
   });
   // The inboxes of every member show the new last message.
   ctx.core.publish('ConversationUpdated', { conversationId: conversation.id }, { userIds: conversation.memberIds });
+  notifyConversationMessage(ctx.core, message, conversation);
   return ok(messageAnswer(state, message, userId));
 };
 

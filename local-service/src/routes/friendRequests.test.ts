@@ -44,9 +44,9 @@ describe('user search', () => {
     expect(stateOf(everyone, carol)).toMatchObject({ relationshipState: 'incoming', friendshipId: friendships.carolToAlice });
     expect(stateOf(everyone, dave)).toMatchObject({ relationshipState: 'outgoing', friendshipId: friendships.aliceToDave });
     expect(stateOf(await search('carol', 'ali'), alice)).toMatchObject({ relationshipState: 'outgoing' });
-    // A block shows from both sides.
+    // Only the blocker sees the block.
     expect(stateOf(await search('dave', 'carol'), carol)).toMatchObject({ relationshipState: 'blocked' });
-    expect(stateOf(await search('carol', 'dave'), dave)).toMatchObject({ relationshipState: 'blocked' });
+    expect(stateOf(await search('carol', 'dave'), dave)).toMatchObject({ relationshipState: 'none', friendshipId: null });
     // Never the caller.
     expect(stateOf(await search('alice', 'alice'), alice)).toBeUndefined();
   });
@@ -127,7 +127,8 @@ describe('blocks', () => {
     expect((await call('POST', '/api/friends/blocks', { ...as('alice'), body: { targetUserId: bob } })).status).toBe(200);
     expect(await nextEvent(aliceHub, 'UserBlockUpdated')).toEqual({ userId: bob });
     expect(await nextEvent(bobHub, 'UserBlockUpdated')).toEqual({ userId: alice });
-    expect(stateOf(await search('bob', 'alice'), alice)).toMatchObject({ relationshipState: 'blocked' });
+    expect(stateOf(await search('alice', 'bob'), bob)).toMatchObject({ relationshipState: 'blocked' });
+    expect(stateOf(await search('bob', 'alice'), alice)).toMatchObject({ relationshipState: 'none' });
     expect((await call('GET', '/api/friends', as('bob'))).body.friends).toEqual([]);
     expect((await call('POST', '/api/friends/requests', { ...as('bob'), body: { targetUserId: alice } })).body.code).toBe('friends.user_blocked');
 

@@ -25,8 +25,13 @@ function friendshipBetween(social: SocialData, a: string, b: string): Friendship
   return [...social.friendships.values()].find((friendship) => between(friendship, a, b));
 }
 
+/** Only the blocker sees a block; the blocked person learns nothing of it here. */
+function blockedByViewer(state: State, viewerId: string, otherId: string): boolean {
+  return socialOf(state).blocks.some((block) => block.blockerId === viewerId && block.blockedId === otherId);
+}
+
 function relationship(state: State, viewerId: string, otherId: string): { relationshipState: Relationship; friendshipId: string | null } {
-  if (blockedBetween(state, viewerId, otherId)) return { relationshipState: 'blocked', friendshipId: null };
+  if (blockedByViewer(state, viewerId, otherId)) return { relationshipState: 'blocked', friendshipId: null };
   const friendship = friendshipBetween(socialOf(state), viewerId, otherId);
   if (!friendship) return { relationshipState: 'none', friendshipId: null };
   if (friendship.status === 'accepted') return { relationshipState: 'friends', friendshipId: null };

@@ -49,6 +49,8 @@ describe('direct-message invites', () => {
     expect(sent.status).toBe(200);
     const { invite, conversationId } = sent.body;
     expect(invite).toMatchObject({ code: expect.any(String), useCount: 0, maxUses: null, creatorDisplayName: 'Alice' });
+    // The member menu promises the invite for 24 hours.
+    expect(Date.parse(invite.expiresAt) - Date.parse(invite.createdAt)).toBe(24 * 3_600_000);
 
     const conversation = (await call('GET', `/api/conversations/${conversationId}`, as('dave'))).body;
     expect(conversation).toMatchObject({ type: 'direct', lastMessage: { authorId: alice, content: `quorvel-invite:${invite.code}` } });

@@ -16,7 +16,7 @@ import { announceMembersChanged } from './serverLifecycle.js';
 import { serverAnswer } from './servers.js';
 
 /** How long an invite sent in a direct message stays valid. */
-export const directInviteLifetimeHours = 24 * 7;
+export const directInviteLifetimeHours = 24;
 
 /** The content of the message that carries an invite; the client shows it as an invite card. */
 export const invitePrefix = 'quorvel-invite:';

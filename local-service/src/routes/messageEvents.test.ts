@@ -160,6 +160,31 @@ describe('presence, profiles and conversations', () => {
     expect(aliceClient.events('ConversationUpdated')).toEqual([{ conversationId: aliceBob }]);
   });
 
+  it('a conversation message notifies every member but the author, with their counts', async () => {
+    const { weekend } = socialFixtureIds.conversations;
+    const [aliceClient, bobClient, carolClient] = [await listen('alice'), await listen('bob'), await listen('carol')];
+    const unreadBefore = (await call('GET', '/api/notifications/unread-count', as('bob'))).body.unreadCount;
+    const sent = await call('POST', `/api/conversations/${weekend}/messages`, as('alice', { content: 'Saturday at ten?' }));
+    await settled(aliceClient, bobClient, carolClient);
+    for (const client of [bobClient, carolClient]) {
+      expect(client.events('NotificationCreated')).toEqual([
+        expect.objectContaining({
+          type: 'conversation_message_received',
+          conversationId: weekend,
+          conversationMessageId: sent.body.id,
+          actor: expect.objectContaining({ userId: alice }),
+          body: 'Saturday at ten?',
+          isRead: false,
+        }),
+      ]);
+      expect(client.events('NotificationCountsUpdated')).toHaveLength(1);
+    }
+    expect(bobClient.events('NotificationCountsUpdated')[0]).toMatchObject({ unreadCount: unreadBefore + 1 });
+    expect((await call('GET', '/api/notifications/unread-count', as('bob'))).body.unreadCount).toBe(unreadBefore + 1);
+    expect((await call('GET', '/api/notifications', as('carol'))).body[0]).toMatchObject({ type: 'conversation_message_received', conversationMessageId: sent.body.id });
+    expect(aliceClient.events('NotificationCreated')).toEqual([]);
+  });
+
   it('refuses a conversation the user is not in', async () => {
     expect((await call('POST', `/api/conversations/${aliceBob}/messages`, as('carol', { content: 'x' }))).status).toBe(404);
   });

@@ -1,6 +1,7 @@
 // The left column of the roles tab: custom roles highest first, each with the
 // drop slot above it, a last slot, then the default role (never dragged).
 import type { PointerEvent as ReactPointerEvent, MouseEvent as ReactMouseEvent } from 'react';
+import { safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Role } from '../../core/records';
 import { neutralRoleColor } from './roleOrder';
@@ -24,7 +25,7 @@ export interface RoleListProps {
 }
 
 function Swatch({ role }: { role: Role }) {
-  return <span className="role-swatch" style={{ background: role.colorHex ?? neutralRoleColor }} aria-hidden="true" />;
+  return <span className="role-swatch" style={{ background: safeColour(role.colorHex) ?? neutralRoleColor }} aria-hidden="true" />;
 }
 
 export function RoleList(props: RoleListProps) {

@@ -1,6 +1,7 @@
 // Closing a floating menu or card: a mouse press outside it, the Escape key or
 // a window resize always close it; losing the window's focus and scrolling
-// (anywhere, seen in the capture phase) close it where the screen asks.
+// (seen in the capture phase) close it where the screen asks. "outside" keeps
+// it open while its own lists scroll, such as a long submenu.
 import { useEffect, useRef } from 'react';
 import type { RefObject } from 'react';
 
@@ -9,7 +10,7 @@ export interface FloatingDismissOptions {
   ref: RefObject<Element | null>;
   onDismiss: () => void;
   closeOnBlur?: boolean;
-  closeOnScroll?: boolean;
+  closeOnScroll?: boolean | 'outside';
 }
 
 /** Listens while `open`; the listeners go when it closes or the component goes. */
@@ -22,10 +23,15 @@ export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur 
   useEffect(() => {
     if (!open) return undefined;
     const dismiss = () => dismissRef.current();
-    const onPress = (event: MouseEvent) => {
+    const isInside = (target: EventTarget | null) => {
       const inside = ref.current;
-      if (inside && event.target instanceof Node && inside.contains(event.target)) return;
-      dismiss();
+      return !!inside && target instanceof Node && inside.contains(target);
+    };
+    const onPress = (event: MouseEvent) => {
+      if (!isInside(event.target)) dismiss();
+    };
+    const onScroll = (event: Event) => {
+      if (closeOnScroll !== 'outside' || !isInside(event.target)) dismiss();
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') dismiss();
@@ -34,13 +40,13 @@ export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur 
     window.addEventListener('keydown', onKey);
     window.addEventListener('resize', dismiss);
     if (closeOnBlur) window.addEventListener('blur', dismiss);
-    if (closeOnScroll) window.addEventListener('scroll', dismiss, true);
+    if (closeOnScroll) window.addEventListener('scroll', onScroll, true);
     return () => {
       window.removeEventListener('mousedown', onPress);
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('resize', dismiss);
       window.removeEventListener('blur', dismiss);
-      window.removeEventListener('scroll', dismiss, true);
+      window.removeEventListener('scroll', onScroll, true);
     };
   }, [open, ref, closeOnBlur, closeOnScroll]);
 }

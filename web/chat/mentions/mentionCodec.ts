@@ -131,9 +131,4 @@ export function mentionedIds(content: string): { users: string[]; roles: string[
   return { users: [...users], roles: [...roles] };
 }
 
-const hexColour = /^#[0-9a-f]{6}$/i;
-
-/** A role colour fit for an inline style, or null. */
-export function safeColour(value: string | null | undefined): string | null {
-  return value && hexColour.test(value) ? value : null;
-}
+export { safeColour } from '../../core/format/colour';

@@ -76,9 +76,9 @@ describe('mention codec', () => {
     ]);
   });
 
-  it('lists the mentioned ids once each and accepts only six-digit colours', () => {
+  it('lists the mentioned ids once each and accepts only hex colours', () => {
     expect(mentionedIds(`<@${ada}> <@${ada}> <@&${modRole}>`)).toEqual({ users: [ada], roles: [modRole] });
-    expect([safeColour('#A0b1C2'), safeColour('red;background:url(x)'), safeColour('#fff'), safeColour(null)]).toEqual(['#A0b1C2', null, null, null]);
+    expect([safeColour('#A0b1C2'), safeColour('red;background:url(x)'), safeColour('#fff'), safeColour(null)]).toEqual(['#A0b1C2', null, '#ffffff', null]);
   });
 });
 

@@ -65,7 +65,7 @@ export function MemberContextMenu({ message, channelServerId = null, menu, onClo
   });
   const any = hasAnyItem(items);
   const dialogOpen = controller.dialog !== null;
-  useFloatingDismiss(any && !dialogOpen, { ref: menuRef, onDismiss: onClose, closeOnScroll: true });
+  useFloatingDismiss(any && !dialogOpen, { ref: menuRef, onDismiss: onClose, closeOnScroll: 'outside' });
 
   useLayoutEffect(() => {
     if (!any) onClose();
@@ -115,7 +115,6 @@ export function MemberContextMenu({ message, channelServerId = null, menu, onClo
       onMute={controller.toggleMute}
       onBan={controller.openBan}
       onKick={controller.openKick}
-      onCopyId={controller.copyId}
     />,
     document.body,
   );

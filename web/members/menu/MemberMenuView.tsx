@@ -2,7 +2,7 @@
 // panel: roles and invites as side submenus, message and block, the volume
 // control, then the moderators' items. The hosts own the state and the actions.
 import type { CSSProperties, Ref } from 'react';
-import { formatNumber } from '../../core/format';
+import { formatNumber, safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Role, Server, ServerMember } from '../../core/records';
 import { MemberVolumeControl } from '../volume/MemberVolumeControl';
@@ -31,7 +31,6 @@ export interface MemberMenuViewProps {
   isLocallyMuted: boolean;
   volume: number;
   timedOut: boolean;
-  onProfile?: () => void;
   onToggleRole: (role: Role) => void;
   onInvite: (server: Server) => void;
   onMessage: () => void;
@@ -42,7 +41,6 @@ export interface MemberMenuViewProps {
   onMute: () => void;
   onBan: () => void;
   onKick: () => void;
-  onCopyId: () => void;
 }
 
 function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: string; help: string; children: React.ReactNode }) {
@@ -81,16 +79,12 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
       onMouseDown={(event) => event.stopPropagation()}
       onContextMenu={(event) => event.preventDefault()}
     >
-      {props.onProfile ? (
-        <button type="button" role="menuitem" className="member-context-item" onClick={props.onProfile}>
-          {t('moderation.menu.profile')}
-        </button>
-      ) : null}
       {items.assignableRoles.length > 0 ? (
         <Submenu side={side} label={t('moderation.menu.manageRoles')} name={name} help={t('moderation.menu.rolesHelp')}>
           {items.assignableRoles.map((role) => {
             const active = heldRoles.has(role.id);
             const saving = busy.roleId === role.id;
+            const colour = safeColour(role.colorHex);
             return (
               <button
                 key={role.id}
@@ -104,9 +98,9 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
                 <span className={`member-context-checkbox${active ? ' is-checked' : ''}`} aria-hidden="true">
                   {saving ? '…' : active ? '✓' : ''}
                 </span>
-                <span className="role-swatch" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
+                <span className="role-swatch" style={{ background: colour ?? '#5c6578' }} aria-hidden="true" />
                 <span className="member-role-menu-copy">
-                  <strong style={role.colorHex ? { color: role.colorHex } : undefined}>{role.name}</strong>
+                  <strong style={colour ? { color: colour } : undefined}>{role.name}</strong>
                 </span>
                 <span className="member-role-menu-state">{saving ? '…' : active ? t('moderation.menu.roleEnabled') : ''}</span>
               </button>
@@ -197,10 +191,6 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
           {t('moderation.menu.kick')}
         </button>
       ) : null}
-      <div className="member-context-separator" role="separator" />
-      <button type="button" role="menuitem" className="member-context-item" onClick={props.onCopyId}>
-        {t('moderation.menu.copyId')}
-      </button>
     </div>
   );
 }

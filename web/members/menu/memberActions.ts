@@ -141,16 +141,6 @@ export async function inviteByDirectMessage(server: Server, userId: string, name
   }
 }
 
-/** Copies the user id; a refused clipboard says so. */
-export async function copyUserId(userId: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(userId);
-    toast.success(translate('moderation.toast.idCopied'));
-  } catch {
-    toast.error(translate('moderation.idCopyFailed'));
-  }
-}
-
 /** Opens the direct conversation with the person, creating it when none is known; false on failure. */
 export async function openDirectConversation(userId: string): Promise<boolean> {
   try {

@@ -9,7 +9,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { toast } from '../../core/stores';
 import type { MemberMenuBusy } from './MemberMenuView';
 import { openDialog, type ModerationDialogState } from './ModerationDialogs';
-import { banMember, clearTimeout, copyUserId, kickMember, toggleMemberMute, toggleMemberRole, applyTimeout } from './memberActions';
+import { banMember, clearTimeout, kickMember, toggleMemberMute, toggleMemberRole, applyTimeout } from './memberActions';
 import { timeoutRequestOf } from './timeoutChoice';
 
 export interface MemberMenuHost {
@@ -156,7 +156,6 @@ export function useMemberMenuController(host: MemberMenuHost) {
     timeoutItem: (timedOut: boolean) => void timeoutItem(timedOut),
     openKick: () => target && setDialog(openDialog('kick', target)),
     openBan: () => target && setDialog(openDialog('ban', target)),
-    copyId: () => void copyUserId(targetId).then(host.onClose),
     confirmDialog: () => void confirmDialog(),
     cancelDialog,
   };

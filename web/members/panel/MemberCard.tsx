@@ -2,6 +2,7 @@
 // colour, and a status line. Memoised: a change of one member re-renders only
 // that member's card.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
+import { safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
 import type { Presence, Role, ServerMember } from '../../core/records';
@@ -30,7 +31,7 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
   const { t } = useI18n();
   const name = getMemberDisplayName(member);
   const presence = presenceAppearance(useOwnPresence(isSelf, member.status));
-  const color = getMemberRoleColor(member, roles);
+  const color = safeColour(getMemberRoleColor(member, roles));
   const timedOut = isTimedOut(member.timedOutUntil);
   const status = member.isMuted ? t('members.status.serverMuted') : isLocallyMuted ? t('members.status.localMuted') : presence.label;
   const open = (element: HTMLElement) => onOpenPopout(member, element);
@@ -51,7 +52,13 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
       onContextMenu={(event) => onContextMenu(member, event)}
     >
       <span className="member-avatar">
-        {member.avatarUrl ? <img src={member.avatarUrl} alt={name} /> : <span aria-hidden="true">{avatarInitial(name)}</span>}
+        {member.avatarUrl ? (
+          <span className="member-avatar-image">
+            <img src={member.avatarUrl} alt={name} />
+          </span>
+        ) : (
+          <span aria-hidden="true">{avatarInitial(name)}</span>
+        )}
         <span className="member-status-dot" style={{ background: presence.color }} title={presence.label} />
       </span>
       <span className="member-card-copy">

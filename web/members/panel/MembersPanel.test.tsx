@@ -167,6 +167,25 @@ describe('the card menu', () => {
     expect(card('Bob').querySelector('.member-timeout-mark')).not.toBeNull();
   });
 
+  it('offers no profile and no copying of the id', () => {
+    mount([self, bob]);
+    openMenu('Bob');
+    const labels = [...screen.getByRole('menu', { name: 'Bob' }).querySelectorAll('.member-context-item')]
+      .filter((item) => !item.closest('.member-role-submenu'))
+      .map((item) => item.textContent);
+    expect(labels).toEqual(['Manage roles›', 'Message', 'Block', 'Mute for me', 'Timeout', 'Mute on server', 'Ban', 'Remove from server']);
+  });
+
+  it.each([
+    ['the role list of the submenu', () => document.querySelector('.member-role-submenu-list')!, false],
+    ['the member list behind it', () => scroller(), true],
+  ])('a scroll of %s closes the menu: %s', (_name, target, closed) => {
+    mount([self, bob]);
+    openMenu('Bob');
+    fireEvent.scroll(target());
+    expect(screen.queryByRole('menu', { name: 'Bob' }) === null).toBe(closed);
+  });
+
   it('opens as if 520 px tall and not at all on the own card without role rights', () => {
     const notMine = { ...server, ownerId: 'someone', currentUserPermissions: ['MuteMembers' as const] };
     mount([self, bob]).rerender(<MembersAside server={notMine} onRefreshServer={refresh} />);

@@ -194,10 +194,6 @@ export function MembersPanel(props: MembersPanelProps) {
           members={members}
           roles={roles}
           onClose={closeMenu}
-          onOpenProfile={(member) => {
-            const card = scrollRef.current?.querySelector<HTMLElement>(`[data-user-id="${CSS.escape(member.userId)}"]`);
-            if (card) onOpenPopout(member, card);
-          }}
           onOpenDirectMessage={props.onOpenDirectMessage}
           onInviteToServer={props.onInviteToServer}
           onUpdateBlockedUser={props.onUpdateBlockedUser}

@@ -27,7 +27,6 @@ export interface PanelMemberMenuProps {
   members: readonly ServerMember[];
   roles: readonly Role[];
   onClose: () => void;
-  onOpenProfile: (member: ServerMember) => void;
   onOpenDirectMessage: (member: ServerMember) => void;
   onInviteToServer: (member: ServerMember, server: Server) => Promise<void>;
   onUpdateBlockedUser: (member: ServerMember, block: boolean) => Promise<void>;
@@ -80,7 +79,7 @@ export function PanelMemberMenu({ server, state, members, roles, onClose, ...hos
     invite: (to) => settled(() => host.onInviteToServer(target, to)),
   });
   const dialog = controller.dialog;
-  useFloatingDismiss(dialog === null, { ref: menuRef, onDismiss: onClose, closeOnBlur: true, closeOnScroll: true });
+  useFloatingDismiss(dialog === null, { ref: menuRef, onDismiss: onClose, closeOnBlur: true, closeOnScroll: 'outside' });
 
   // A member who leaves the list takes the menu and any idle dialog along.
   const gone = listed === null;
@@ -104,10 +103,6 @@ export function PanelMemberMenu({ server, state, members, roles, onClose, ...hos
       isLocallyMuted={isLocallyMuted}
       volume={volume}
       timedOut={isTimedOut(target.timedOutUntil)}
-      onProfile={() => {
-        host.onOpenProfile(target);
-        onClose();
-      }}
       onToggleRole={controller.toggleRole}
       onInvite={controller.invite}
       onMessage={controller.message}
@@ -118,7 +113,6 @@ export function PanelMemberMenu({ server, state, members, roles, onClose, ...hos
       onMute={controller.toggleMute}
       onBan={controller.openBan}
       onKick={controller.openKick}
-      onCopyId={controller.copyId}
     />,
     document.body,
   );

@@ -1,22 +1,16 @@
-// The application's preferences: language, start at sign-in and updates.
+// The application's preferences: start at sign-in and updates.
 // Start at sign-in and the updater exist only in the desktop runtime; in a
 // plain browser neither is asked of the bridge.
 import { useEffect, useState } from 'react';
 import { checkForAppUpdate, installAppUpdate, isAutostartEnabled, isDesktopRuntime, setAutostartEnabled, type UpdateInfo } from '../../core/bridge';
 import { appVersion } from '../../core/config';
-import { getApiErrorMessage, localePreferences, useI18n, type DictionaryKey, type LocalePreference } from '../../core/i18n';
+import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { toast } from '../../core/stores';
 import { ToggleSwitch } from './ToggleSwitch';
 import { updateSummaryText } from './updateSummary';
 
-const languageLabels: Record<LocalePreference, DictionaryKey> = {
-  system: 'settings.app.language.system',
-  en: 'settings.app.language.en',
-  tr: 'settings.app.language.tr',
-};
-
 export function AppSettingsTab() {
-  const { t, localePreference, setLocalePreference } = useI18n();
+  const { t } = useI18n();
   const desktop = isDesktopRuntime();
   const [checking, setChecking] = useState(false);
   const [installing, setInstalling] = useState(false);
@@ -99,27 +93,6 @@ export function AppSettingsTab() {
         <p>{t('settings.app.subtitle')}</p>
       </header>
       <div className="settings-scroll">
-        <section className="settings-section">
-          <div className="role-toggle-row">
-            <div className="role-toggle-copy">
-              <strong>{t('settings.app.languageTitle')}</strong>
-              <span>{t('settings.app.languageSubtitle')}</span>
-            </div>
-            <select
-              className="field-input settings-language-select"
-              aria-label={t('settings.app.languageTitle')}
-              value={localePreference}
-              onChange={(event) => setLocalePreference(event.target.value as LocalePreference)}
-            >
-              {localePreferences.map((preference) => (
-                <option key={preference} value={preference}>
-                  {t(languageLabels[preference])}
-                </option>
-              ))}
-            </select>
-          </div>
-        </section>
-
         <section className="settings-section">
           <div className="role-toggle-row">
             <div className="role-toggle-copy">

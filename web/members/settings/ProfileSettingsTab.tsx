@@ -50,7 +50,10 @@ export function ProfileSettingsTab() {
     if (!trimmedDraft) return;
     setSavingName(true);
     try {
-      updateUser(profileChanges(await userApi.updateMe({ displayName: trimmedDraft })));
+      const answer = await userApi.updateMe({ displayName: trimmedDraft });
+      updateUser(profileChanges(answer));
+      // An unchanged stored name would not replace the draft by itself.
+      setDraft(answer.displayName);
       toast.success(t('settings.toast.profileUpdated'));
     } catch (error) {
       toast.error(getApiErrorMessage(error, 'settings.toast.profileUpdateFailed'));

@@ -103,6 +103,14 @@ describe('profile tab', () => {
     expect(nameField().value).toBe('From elsewhere');
   });
 
+  it('shows the stored name after saving the same name with spaces around it', async () => {
+    vi.spyOn(userApi, 'updateMe').mockResolvedValue({ ...ana });
+    render(<SettingsModal onClose={() => {}} initialTab="profile" />);
+    fireEvent.change(nameField(), { target: { value: '  Ana  ' } });
+    await act(async () => fireEvent.click(saveButton()));
+    expect(nameField().value).toBe('Ana');
+  });
+
   it('keeps the draft and the stored name after a failed save', async () => {
     vi.spyOn(userApi, 'updateMe').mockRejectedValue(new Error('down'));
     render(<SettingsModal onClose={() => {}} initialTab="profile" />);

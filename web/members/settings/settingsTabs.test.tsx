@@ -73,6 +73,8 @@ describe('application tab in a plain browser', () => {
     render(<AppSettingsTab />);
     expect(button('Launch on system startup')).toBeDisabled();
     expect(screen.getByText('Autostart is only available in the desktop application.')).toBeInTheDocument();
+    // The language is chosen in the audio tab only.
+    expect(screen.queryByRole('combobox')).toBeNull();
     expect(screen.getByText(/^Current version v0\.1\.5\. Once the updater endpoint and public key are configured/)).toBeInTheDocument();
     await act(async () => fireEvent.click(button('Check for updates')));
     expect(toastTexts()).toEqual(['info: The updater is not configured yet.']);
@@ -165,6 +167,9 @@ describe('updateSummaryText', () => {
     ['neither notes nor a date', { notes: null, pubDate: null }, 'This release is ready to install.'],
     ['a valid date and padded notes', { notes: '  Faster start.\n ', pubDate: '2026-03-04T12:00:00Z' }, 'Published on March 04, 2026. Faster start.'],
     ['a date text that is no date', { notes: null, pubDate: 'soon' }, 'Published on soon.'],
+    ['the shell\u2019s date form', { notes: null, pubDate: '2026-12-10 12:00:00.0 +00:00:00' }, 'Published on December 10, 2026.'],
+    ['the shell\u2019s form with a fraction and an offset', { notes: null, pubDate: '2025-03-01 9:05:00.250 +03:00:00' }, 'Published on March 01, 2025.'],
+    ['the shell\u2019s form with a day that does not exist', { notes: null, pubDate: '2026-02-30 12:00:00.0 +00:00:00' }, 'Published on 2026-02-30 12:00:00.0 +00:00:00.'],
     ['notes of blanks only', { notes: '   ', pubDate: null }, 'This release is ready to install.'],
   ])('%s', (_name, update, expected) => {
     expect(updateSummaryText(update)).toBe(expected);

@@ -19,7 +19,7 @@ describe('currentRelationship', () => {
     ['a friend who removed the user', 'friends', null, overview({}), 'none', null],
     ['a rejection the overview cannot know', 'rejected', null, overview({}), 'rejected', null],
     ['a block by the user', 'friends', null, overview({ blockedUsers: [blocked] }), 'blocked', null],
-    ['a block by the other', 'none', null, overview({ blockedByUsers: [blocked] }), 'blocked', null],
+    ['a block by the other, which the user is not shown', 'none', null, overview({ blockedByUsers: [blocked] }), 'none', null],
     ['a lifted block', 'blocked', null, overview({}), 'none', null],
   ])('%s', (_name, state, friendshipId, current, expectedState, expectedId) => {
     expect(currentRelationship({ userId: 'u', relationshipState: state, friendshipId }, current)).toEqual({

@@ -15,7 +15,8 @@ export function currentRelationship(
 ): CardRelationship {
   if (!overview) return { relationshipState: result.relationshipState, friendshipId: result.friendshipId };
   const { userId } = result;
-  const blocked = [...overview.blockedUsers, ...overview.blockedByUsers].some((entry) => entry.userId === userId);
+  // Only the blocker sees a block: the blocked person is not told.
+  const blocked = overview.blockedUsers.some((entry) => entry.userId === userId);
   if (blocked) return { relationshipState: 'blocked', friendshipId: null };
   if (overview.friends.some((friend) => friend.userId === userId)) return { relationshipState: 'friends', friendshipId: null };
   const incoming = overview.incomingRequests.find((request) => request.user.userId === userId);
