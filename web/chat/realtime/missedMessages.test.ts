@@ -4,6 +4,8 @@ import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore, useNotificationStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { FakeConnection } from '../../core/test/fakeHubConnection';
 import { makeMessage } from '../../core/test/storeFactories';
+import { useComposerDraftStore } from '../composer/draftStore';
+import { useUnconfirmedSendStore } from '../composer/unconfirmedSends';
 import { fetchMissedMessages, maxMissedPages } from './missedMessages';
 import {
   joinChannel,
@@ -97,6 +99,16 @@ describe('fetching what the open channel missed', () => {
     await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
     expect(held()).toEqual(['m1000', 'm1001']);
     expect(useChannelMessageStore.getState().hasMore['channel-1']).toBe(true);
+  });
+
+  it('drops the kept text of an unconfirmed send when it finds the user\u2019s own message with it', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    useUnconfirmedSendStore.getState().sendUnanswered('channel:channel-1', 'on my way');
+    useComposerDraftStore.getState().draftChanged('channel:channel-1', 'on my way');
+    api.pages = [{ messages: [m(1), makeMessage({ id: 'm2', channelId: 'channel-1', authorId: 'user-own', content: 'on my way', createdAt: at(2) })], hasMore: false, oldestId: 'm1' }];
+    await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
+    expect(useUnconfirmedSendStore.getState().kept).toEqual({});
+    expect(useComposerDraftStore.getState().drafts).toEqual({});
   });
 
   it('does nothing for a channel not loaded, and leaves the list when the fetch fails', async () => {

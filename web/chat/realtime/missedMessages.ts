@@ -3,8 +3,10 @@
 // than the last message held when the connection was lost, and merged in order.
 import { conversationApi, messageApi } from '../../core/api';
 import type { Message, MessagePage } from '../../core/records';
-import { currentSessionGeneration } from '../../core/session';
+import { currentSessionGeneration, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore } from '../../core/stores';
+import { channelDraftPlace } from '../composer/draftStore';
+import { messageFoundAfterReconnect } from '../composer/unconfirmedSends';
 import { countAsUnread } from './hubHandlers';
 
 export const missedPageLimit = 100;
@@ -98,7 +100,10 @@ function channelPlace(channelId: string): Place {
       state.setMessages(channelId, messages, state.hasMore[channelId] ?? false, state.oldestId[channelId] ?? null);
     },
     replace: (page) => store.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId),
-    onMissed: countAsUnread,
+    onMissed: (message) => {
+      countAsUnread(message);
+      messageFoundAfterReconnect(channelDraftPlace(channelId), message, useAuthStore.getState().user?.id);
+    },
   };
 }
 
