@@ -636,6 +636,7 @@ export async function joinChannel(channelId: string): Promise<void> {
 
 export async function leaveChannel(channelId: string): Promise<void> {
   if (realtimeState.desiredChannelId === channelId) realtimeState.desiredChannelId = null;
+  forgetCatchUpPoints({ channelId, conversationId: null });
   if (realtimeState.joinedChannelId === channelId) await reconcileGroups();
 }
 
@@ -646,6 +647,7 @@ export async function joinConversation(conversationId: string): Promise<void> {
 
 export async function leaveConversation(conversationId: string): Promise<void> {
   if (realtimeState.desiredConversationId === conversationId) realtimeState.desiredConversationId = null;
+  forgetCatchUpPoints({ channelId: null, conversationId });
   if (realtimeState.joinedConversationId === conversationId) await reconcileGroups();
 }
 

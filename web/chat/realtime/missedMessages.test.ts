@@ -173,6 +173,24 @@ describe('catching up after the hub reconnects', () => {
     await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2', 'm3', 'm4', 'm5']));
   });
 
+  it('keeps the boundary through a reconnect that did not get the channel back', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    const joins = () => connection.calls.filter((call) => call === 'JoinChannel channel-1').length;
+    connection.answer = async (method) => {
+      if (method !== 'JoinChannel' || joins() !== 2) return;
+      connection.emit('NewMessage', m(5));
+      throw new Error('refused');
+    };
+    await joinServer('server-1');
+    await joinChannel('channel-1');
+    await dropAndReconnect([]);
+    await vi.waitFor(() => expect(joins()).toBe(2));
+    api.pages = [page([1, 2, 3, 4, 5], false)];
+    connection.loseTransport();
+    connection.reconnect();
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2', 'm3', 'm4', 'm5']));
+  });
+
   it('fills a channel and a conversation that were empty before the drop', async () => {
     useChannelMessageStore.getState().setMessages('channel-1', [], false, null);
     useConversationStore.getState().setMessages('dm-1', [], false, null);

@@ -32,6 +32,8 @@ const isNewer = (message: Message, boundary: Message | null) => boundary === nul
 // arrive before the place's group is joined again (server groups hear channel
 // events too) must not hide the gap behind them.
 const boundaries = new Map<string, Message | null>();
+// Counts the losses noted; a catch-up that began before the latest one keeps the boundary for the next.
+let losses = 0;
 
 /** Held messages first where times are equal, so nothing already shown moves. */
 function mergeInOrder(held: Message[], missed: Message[]): Message[] {
@@ -57,6 +59,7 @@ async function catchUp(place: Place): Promise<void> {
     return;
   }
   const last = boundaries.has(place.key) ? (boundaries.get(place.key) ?? null) : (held[held.length - 1] ?? null);
+  const lossesAtStart = losses;
   const session = currentSessionGeneration();
   const missed: Message[] = [];
   let newest: MessagePage | null = null;
@@ -74,7 +77,7 @@ async function catchUp(place: Place): Promise<void> {
     before = page.oldestId;
   }
   if (session !== currentSessionGeneration()) return;
-  boundaries.delete(place.key);
+  if (lossesAtStart === losses) boundaries.delete(place.key);
   if (!reached && newest) {
     place.replace(newest);
     return;
@@ -136,19 +139,20 @@ function placesOf(places: OpenPlaces): Place[] {
 
 /** The connection was lost: the open places will catch up from what they hold now. */
 export function rememberCatchUpPoints(places: OpenPlaces): void {
+  losses += 1;
   for (const place of placesOf(places)) remember(place);
 }
 
-/** A stopped hub (sign-out) catches nothing up. */
-export function forgetCatchUpPoints(): void {
-  boundaries.clear();
+/** A place left loads afresh when it is opened again; a stopped hub (sign-out) catches nothing up. */
+export function forgetCatchUpPoints(places?: OpenPlaces): void {
+  if (!places) {
+    boundaries.clear();
+    return;
+  }
+  for (const place of placesOf(places)) boundaries.delete(place.key);
 }
 
 /** Fetches and merges what the open places missed; a failed fetch leaves them as they are. */
 export async function fetchMissedMessages(places: OpenPlaces): Promise<void> {
-  const open = placesOf(places);
-  // A place left meanwhile loads afresh when it is opened again.
-  const keys = new Set(open.map((place) => place.key));
-  for (const key of [...boundaries.keys()]) if (!keys.has(key)) boundaries.delete(key);
-  await Promise.all(open.map((place) => catchUp(place).catch(() => undefined)));
+  await Promise.all(placesOf(places).map((place) => catchUp(place).catch(() => undefined)));
 }
