@@ -104,9 +104,9 @@ describe('sign-in in a real browser', () => {
     await second.goto(suite.client.origin);
     await lounge(second).waitFor();
 
-    // Both access tokens have expired: both tabs renew at once, the first one slowly.
+    // Both access tokens have expired: both tabs renew at once, the first one slowly enough for the other to ask meanwhile.
     suite.service.control.advanceClock(20 * 60);
-    suite.service.control.failNext({ path: '/api/auth/refresh', delayMs: 1_000 });
+    suite.service.control.failNext({ path: '/api/auth/refresh', delayMs: 3_000 });
     await Promise.all([page.reload(), second.reload()]);
     await Promise.all([lounge(page).waitFor(), lounge(second).waitFor()]);
     await page.waitForTimeout(1_500);
