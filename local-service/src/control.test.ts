@@ -115,6 +115,19 @@ describe('fail-next', () => {
 });
 
 describe('request log', () => {
+  it('keeps answering after a deeply nested body, which it keeps as bounded text', async () => {
+    const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+    await call('DELETE', '/__test__/requests');
+    await fetch(`${local.service.origin}/api/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: deep });
+    await call('POST', '/api/auth/login', { body: fixtureCredentials.alice });
+    const answer = await call('GET', '/__test__/requests?path=/api/auth/login');
+    expect(answer.status).toBe(200);
+    const [nested, plain] = answer.body.requests;
+    expect([typeof nested.body, nested.body.length, nested.bodyText.length]).toEqual(['string', 64 * 1024, 64 * 1024]);
+    expect(plain.body).toEqual(fixtureCredentials.alice);
+  });
+
+
   it('records method, raw path, query, body, bearer, origin, matched route and status', async () => {
     const access = await token();
     await call('DELETE', '/__test__/requests');

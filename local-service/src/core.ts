@@ -34,6 +34,11 @@ export interface ServiceCore {
   readonly clock: Clock;
   readonly sessions: Sessions;
   readonly settings: ServiceSettings;
+  /**
+   * The service's own address, set once it listens. Every URL it hands out is
+   * built from it, never from a request's Host header, which any caller chooses.
+   */
+  origin: string;
   readonly lifetimes: TokenLifetimes;
   readonly log: RequestLog;
   readonly failures: FailureQueue;

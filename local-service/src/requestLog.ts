@@ -8,8 +8,13 @@ export interface LoggedRequest {
   /** The raw path, as sent (percent-encoding kept). */
   path: string;
   query: Record<string, string>;
-  /** The parsed JSON body; the raw text when it was not JSON; undefined when empty. */
+  /**
+   * The parsed JSON body; the text kept when it was not JSON, nests too deep or
+   * was cut; undefined when empty.
+   */
   body: unknown;
+  /** The body as text, at most `loggedBodyChars` characters; null when empty. */
+  bodyText: string | null;
   authorization: string | null;
   origin: string | null;
   /** Template of the matched route, or null. */
@@ -33,8 +38,33 @@ export interface Arrival {
   path: string;
   query: Record<string, string>;
   body?: unknown;
+  /** The body as it came, when there was one. */
+  bodyText?: string;
   route: string | null;
   params?: Record<string, string>;
+}
+
+/** Bodies are kept as text up to this length, so a huge one cannot fill the log. */
+export const loggedBodyChars = 64 * 1024;
+/** A parsed body nesting deeper than this is kept as text: the log answer must always serialise. */
+export const loggedBodyDepth = 64;
+
+function nestsDeeperThan(value: unknown, limit: number): boolean {
+  let level: unknown[] = [value];
+  for (let depth = 0; level.length > 0; depth += 1) {
+    if (depth > limit) return true;
+    const next: unknown[] = [];
+    for (const item of level) if (typeof item === 'object' && item !== null) next.push(...Object.values(item));
+    level = next;
+  }
+  return false;
+}
+
+function loggedBody(body: unknown, text: string | undefined): Pick<LoggedRequest, 'body' | 'bodyText'> {
+  if (text === undefined || text === '') return { body: typeof body === 'string' ? body.slice(0, loggedBodyChars) : body, bodyText: null };
+  const bodyText = text.slice(0, loggedBodyChars);
+  const keepParsed = bodyText.length === text.length && typeof body !== 'string' && !nestsDeeperThan(body, loggedBodyDepth);
+  return { body: keepParsed ? body : bodyText, bodyText };
 }
 
 export class RequestLog {
@@ -48,7 +78,7 @@ export class RequestLog {
       method: arrival.method,
       path: arrival.path,
       query: arrival.query,
-      body: arrival.body,
+      ...loggedBody(arrival.body, arrival.bodyText),
       authorization: req.headers.authorization ?? null,
       origin: req.headers.origin ?? null,
       route: arrival.route,

@@ -98,7 +98,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
       bodyError = error;
     }
 
-    if (updates.handle(req, res, method, path)) return;
+    if (updates.handle(res, method, path, core.origin)) return;
 
     if (path === '/__test__' || path.startsWith('/__test__/')) {
       if (!core.settings.controlApi) {
@@ -123,7 +123,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
 
     const segments = splitPath(path);
     const { route, params, pathMatched } = findRoute(method, segments);
-    const entry = core.log.arrived(req, { at: core.clock.nowMs(), method, path, query: Object.fromEntries(query), body, route: route?.path ?? null, params });
+    const entry = core.log.arrived(req, { at: core.clock.nowMs(), method, path, query: Object.fromEntries(query), body, bodyText: raw.toString('utf8'), route: route?.path ?? null, params });
 
     const rule = core.failures.take(method, path);
     if (rule) {
@@ -227,6 +227,7 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     state: emptyState(),
     clock,
     settings,
+    origin: `http://${settings.host}:${settings.port}`,
     lifetimes,
     log: new RequestLog(),
     failures: new FailureQueue(),
@@ -277,10 +278,11 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
   });
   const { port } = server.address() as AddressInfo;
   const hostForUrl = settings.host.includes(':') ? `[${settings.host}]` : settings.host;
+  core.origin = `http://${hostForUrl}:${port}`;
   return {
     port,
     host: settings.host,
-    origin: `http://${hostForUrl}:${port}`,
+    origin: core.origin,
     control,
     core,
     hub,

@@ -131,4 +131,27 @@ describe('writing a message', () => {
     await alice.getByRole('dialog', { name: 'sunset.png önizleme' }).locator('img.image-preview-image').waitFor();
     await shoot(alice, 'composer-tr-preview');
   });
+
+  it.each([
+    ['en-US', 'en', 'Not confirmed: this message may have been sent already.'],
+    ['tr-TR', 'tr', 'Onaylanmadı: bu mesaj zaten gönderilmiş olabilir.'],
+  ])('keeps a send cut off without an answer as unconfirmed, not failed (%s)', async (locale, language, mark) => {
+    const page = await signIn('alice', locale);
+    // The browser itself retries a POST whose reused connection was reset: every attempt is cut.
+    suite.service.control.failNext({ method: 'POST', path: `/api/channels/${general}/messages`, drop: true, count: 10 });
+    const input = page.locator('textarea.composer-input');
+    await input.click();
+    await input.pressSequentially('Cut off on the way');
+    await input.press('Enter');
+    await page.getByText(mark).waitFor();
+    await expect(input.inputValue()).resolves.toBe('Cut off on the way');
+    await page.locator('.toast-card.is-info').waitFor();
+    await expect(page.locator('.toast-card.is-error').count()).resolves.toBe(0);
+    await shoot(page, `composer-unconfirmed-${language}`);
+    suite.service.control.clearFailures();
+    // Sent again on purpose, it is posted and the mark goes.
+    await input.press('Enter');
+    await expect.poll(() => input.inputValue()).toBe('');
+    await expect(page.getByText(mark).count()).resolves.toBe(0);
+  });
 });

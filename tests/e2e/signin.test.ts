@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { screenshotBothSizes } from './support/screenshots';
 
 const suite = browserSuite();
 let page: Page;
@@ -20,6 +21,8 @@ beforeEach(async () => {
 
 // The bottom rail of the workspace holds the signed-in user's card.
 const rail = () => page.locator('.workspace-bottom-rail');
+const lounge = (tab: Page) => tab.getByRole('button', { name: 'Quorvel Lounge', exact: true });
+const refreshStatuses = () => suite.service.control.requests({ method: 'POST', path: '/api/auth/refresh' }).map((request) => request.status);
 
 async function signIn(identifier: string, password: string) {
   await page.getByPlaceholder('skyblue or you@quorvel.app').fill(identifier);
@@ -91,5 +94,45 @@ describe('sign-in in a real browser', () => {
     await page.goto(`${suite.client.origin}/?code=${encodeURIComponent(code)}&keep=1`);
     await rail().getByText('Bob', { exact: true }).waitFor();
     expect(new URL(page.url()).search).toBe('?keep=1');
+  });
+
+  it('keeps two tabs renewing at once signed in, and says on the sign-in screen why a refused renewal ended the session', async () => {
+    await page.goto(suite.client.origin);
+    await signIn('alice', 'alice-password');
+    await lounge(page).waitFor();
+    const second = await page.context().newPage();
+    await second.goto(suite.client.origin);
+    await lounge(second).waitFor();
+
+    // Both access tokens have expired: both tabs renew at once, the first one slowly enough for the other to ask meanwhile.
+    suite.service.control.advanceClock(20 * 60);
+    suite.service.control.failNext({ path: '/api/auth/refresh', delayMs: 3_000 });
+    await Promise.all([page.reload(), second.reload()]);
+    await Promise.all([lounge(page).waitFor(), lounge(second).waitFor()]);
+    await page.waitForTimeout(1_500);
+    expect(refreshStatuses()).toEqual([200]);
+    await expect(Promise.all([page.locator('.auth-card').count(), second.locator('.auth-card').count()])).resolves.toEqual([0, 0]);
+    await second.close();
+
+    // A renewal the service refuses ends the session with a reason.
+    suite.service.control.advanceClock(20 * 60);
+    suite.service.control.failNext({ path: '/api/auth/refresh', status: 401, body: { code: 'auth.refresh_token_invalid' } });
+    await page.reload();
+    await page.locator('.auth-card').waitFor();
+    await expect(page.getByRole('status').textContent()).resolves.toBe('Your session ended. Sign in again.');
+    await screenshotBothSizes(page, 'signin-session-ended-en');
+    // Once: the next visit to the screen says nothing of it.
+    await page.reload();
+    await page.locator('.auth-card').waitFor();
+    await expect(page.getByText('Your session ended. Sign in again.').count()).resolves.toBe(0);
+  });
+
+  it('says why the session ended in Turkish', async () => {
+    page = await suite.newPage({ locale: 'tr-TR' });
+    await page.goto(suite.client.origin);
+    await page.evaluate(() => sessionStorage.setItem('quorvel.session.ended', 'refused'));
+    await page.reload();
+    await expect(page.getByRole('status').textContent()).resolves.toBe('Oturumunuz sona erdi. Yeniden giriş yapın.');
+    await screenshotBothSizes(page, 'signin-session-ended-tr');
   });
 });

@@ -27,9 +27,9 @@ import {
 export const maxAttachmentsPerMessage = 5;
 const mediaType = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/i;
 
-/** The address the caller reached the service at, so stored URLs work from the shell too. */
+/** The service's own address, the base of every URL it stores. */
 export function originOf(ctx: RequestContext): string {
-  return `http://${ctx.headers.host ?? `${ctx.core.settings.host}:${ctx.core.settings.port}`}`;
+  return ctx.core.origin;
 }
 
 function invalid(message: string): ApiError {

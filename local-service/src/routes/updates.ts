@@ -9,7 +9,7 @@
  */
 import { createHash, createPrivateKey, sign, type KeyObject } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { ServerResponse } from 'node:http';
 import { ApiError, isObject } from '../http.js';
 import type { Reply } from '../http.js';
 
@@ -133,13 +133,12 @@ export class UpdateChannel {
   }
 
   /** Answers the update routes; false for any other path. */
-  handle(req: IncomingMessage, res: ServerResponse, method: string, path: string): boolean {
+  handle(res: ServerResponse, method: string, path: string, origin: string): boolean {
     if (path !== manifestPath && !path.startsWith(packagePrefix)) return false;
     if (method !== 'GET') {
       res.writeHead(405).end();
       return true;
     }
-    const origin = `http://${req.headers.host ?? '127.0.0.1'}`;
     if (path === manifestPath) {
       const text = JSON.stringify(this.manifest(origin));
       res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(text) }).end(text);

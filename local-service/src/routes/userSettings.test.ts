@@ -1,3 +1,4 @@
+import { request } from 'node:http';
 import { describe, expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { postUploadForm, useLocalService } from '../testing.js';
@@ -5,7 +6,23 @@ import { postUploadForm, useLocalService } from '../testing.js';
 // The user settings' routes: the avatar through the bucket, and the own
 // mention preference of a server.
 
-const { call, as } = useLocalService();
+const local = useLocalService();
+const { call, as } = local;
+
+/** A JSON request naming its own Host header (fetch always sends the real one). */
+function callWithHost(host: string, method: string, path: string, options: { token?: string; body?: unknown }): Promise<any> {
+  const text = JSON.stringify(options.body ?? {});
+  const { port } = local.service;
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, method, path, headers: { Host: host, 'Content-Type': 'application/json', Authorization: `Bearer ${options.token}` } }, (res) => {
+      let answer = '';
+      res.on('data', (chunk: Buffer) => (answer += chunk.toString()));
+      res.on('end', () => resolve(JSON.parse(answer)));
+    });
+    req.on('error', reject);
+    req.end(text);
+  });
+}
 const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3, 4]);
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
@@ -27,6 +44,16 @@ describe('avatar', () => {
 
     const removed = await call('DELETE', '/api/users/me/avatar', as('alice'));
     expect(removed.body).toMatchObject({ id: alice, avatarUrl: null });
+  });
+
+  it('is stored at the service\u2019s own address whatever Host the request names', async () => {
+    const { token } = as('alice');
+    const session = await callWithHost('evil.invalid', 'POST', '/api/users/me/avatar/upload-session', { token, body: avatarFile });
+    const own = local.service.origin;
+    expect([session.uploadUrl, session.publicUrl]).toEqual([`${own}/storage/attachments`, expect.stringMatching(`^${own}/storage/attachments/avatars/`)]);
+    expect((await upload(session.uploadUrl, session.fields)).status).toBe(204);
+    const completed = await callWithHost('evil.invalid', 'POST', '/api/users/me/avatar/complete', { token, body: { objectKey: session.objectKey } });
+    expect(completed.avatarUrl).toBe(session.publicUrl);
   });
 
   it('refuses what is no avatar of the caller: a file type, a key never uploaded, someone else\u2019s upload', async () => {

@@ -17,7 +17,7 @@ import { voiceGrants } from './voiceGrants.js';
 
 /** The media server of this service when it runs (the client adds /rtc), else a fake room's address. */
 function mediaUrl(ctx: RequestContext): string {
-  const host = ctx.headers.host ?? '127.0.0.1';
+  const host = ctx.core.origin.replace(/^http:\/\//, '');
   return ctx.core.settings.media ? `ws://${host}` : `ws://${host}/rtc`;
 }
 

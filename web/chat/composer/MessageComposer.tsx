@@ -16,6 +16,8 @@ import { useLinkPreview } from '../message/useLinkPreview';
 import { ComposerLinkPreview } from './ComposerLinkPreview';
 import { sendTyping } from '../realtime';
 import { channelDraftPlace, storedDraft, useComposerDraftStore } from './draftStore';
+import { isUnansweredSend } from './unconfirmedSends';
+import { useUnconfirmedSend } from './useUnconfirmedSend';
 import { replyBarText, replyPreviewText } from './replyPreview';
 import { findSlashCommandQuery, formatCommandSyntax, insertCommand, parseSlashCommand, slashSuggestions } from './slashCommands';
 import { SlashCommandPopover } from './SlashCommandPopover';
@@ -76,6 +78,7 @@ function ChannelComposer({
   const [pickedCommandId, setPickedCommandId] = useState<string | null>(null);
   const typing = useTypingSignal(() => sendTyping(channelId));
   const busy = sending > 0;
+  const unconfirmedSend = useUnconfirmedSend(place, encodedValue, resetComposer);
 
   useEffect(() => {
     mounted.current = true;
@@ -164,6 +167,7 @@ function ChannelComposer({
       }
       // Cleared in the store too: the user may have left the channel meanwhile.
       useComposerDraftStore.getState().draftSent(place);
+      unconfirmedSend.settle();
       useChannelMessageStore.getState().clearReplyTarget(channelId);
       if (mounted.current) {
         resetComposer('');
@@ -172,6 +176,12 @@ function ChannelComposer({
       }
     } catch (error) {
       if (mounted.current) resetComposer(encoded);
+      if (!uploadFailed && !(isSlash && resolved) && isUnansweredSend(error)) {
+        // It may have been posted: not reported as failed, kept until the catch-up knows.
+        unconfirmedSend.keep(encoded);
+        toast.info(t('chat.sendUnconfirmed'));
+        return;
+      }
       toast.error(getApiErrorMessage(error, uploadFailed ? 'chat.uploadFailed' : 'chat.sendFailed'));
     } finally {
       sendingCount.current = Math.max(0, sendingCount.current - 1);
@@ -238,6 +248,11 @@ function ChannelComposer({
       <div className="composer-main is-chat-main">
         <ComposerAttachmentChips attachments={attachments} busy={busy} onRemove={onAttachmentRemove} />
         <ComposerLinkPreview linkPreview={linkPreview} />
+        {unconfirmedSend.unconfirmed ? (
+          <p className="composer-unconfirmed" role="status">
+            {t('chat.sendUnconfirmedMark')}
+          </p>
+        ) : null}
         {replyTarget ? (
           <div className="composer-reply-bar">
             <div className="composer-reply-copy">

@@ -31,6 +31,7 @@ vi.mock('../realtime', () => hub);
 const { MessageComposer } = await import('./MessageComposer');
 const { useComposerAttachments } = await import('../attachments/useComposerAttachments');
 const { useComposerDraftStore } = await import('./draftStore');
+const { messageFoundAfterReconnect, useUnconfirmedSendStore } = await import('./unconfirmedSends');
 
 const bob = makeMember({ userId: '11111111-1111-4111-8111-111111111111', username: 'bob', displayName: 'Bob' });
 const command = (overrides: Partial<SlashCommand>): SlashCommand => ({
@@ -77,6 +78,7 @@ beforeEach(() => {
   useServerStore.getState().reset();
   useChannelMessageStore.getState().reset();
   useComposerDraftStore.getState().reset();
+  useUnconfirmedSendStore.getState().reset();
   useToastStore.setState({ toasts: [] });
   useAuthStore.setState({ user: { id: 'me' } as never, isAuthenticated: true });
   useServerStore.setState({ activeServerId: 's1', members: { s1: [bob] }, roles: { s1: [] }, commands: { s1: [] } });
@@ -125,6 +127,25 @@ describe('sending', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Send message' }));
     await waitFor(() => expect(api.send).toHaveBeenCalledTimes(2));
     expect(api.send.mock.calls[1]).toEqual(['c1', { content: `hello <@${bob.userId}>`, replyToMessageId: 'm9', attachments: [] }]);
+  });
+
+  it('keeps a send that got no answer as unconfirmed, and drops its text once the catch-up finds it posted', async () => {
+    api.send.mockRejectedValueOnce(Object.assign(new Error('Network Error'), { isAxiosError: true, code: 'ERR_NETWORK' }));
+    render(<Harness channelId="c1" />);
+    type('see you at 5');
+    enter();
+    await waitFor(() => expect(toasts()).toEqual([['info', expect.stringContaining('the message may have been sent')]]));
+    expect(input().value).toBe('see you at 5');
+    expect(screen.getByText(/^Not confirmed/)).toBeInTheDocument();
+
+    // Someone else's message with the same words is no confirmation.
+    act(() => messageFoundAfterReconnect('channel:c1', makeMessage({ authorId: 'bob', content: 'see you at 5' }), 'me'));
+    expect(input().value).toBe('see you at 5');
+    act(() => messageFoundAfterReconnect('channel:c1', makeMessage({ authorId: 'me', content: 'see you at 5' }), 'me'));
+    await waitFor(() => expect(input().value).toBe(''));
+    expect(screen.queryByText(/^Not confirmed/)).toBeNull();
+    expect(useComposerDraftStore.getState().drafts).toEqual({});
+    expect(api.send).toHaveBeenCalledOnce();
   });
 
   it('does not send on the Enter that ends an input-method composition, nor on Shift+Enter or a blank box', async () => {

@@ -2,7 +2,7 @@ import { act, createEvent, fireEvent, render, screen } from '@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PermissionName } from '../../core/records';
 import { useAuthStore } from '../../core/session';
-import { useRealtimeStore, useServerStore } from '../../core/stores';
+import { useChannelMessageStore, useRealtimeStore, useServerStore } from '../../core/stores';
 import { makeChannel, makeServer } from '../../core/test/storeFactories';
 import { chatPermissionsOf } from './chatPermissions';
 import { ConnectionBanner } from './ConnectionBanner';
@@ -67,7 +67,7 @@ describe('the channel panel', () => {
     expect(screen.queryByRole('complementary', { name: 'Search this channel' })).toBeNull();
   });
 
-  it('joins the channel’s group, and on a switch leaves it, closes pins and search and drops the waiting files', () => {
+  it('joins the channel’s group, and on a switch leaves it, ends its view of older history, closes pins and search and drops the waiting files', () => {
     const { rerender } = render(<ChatPanel channel={general} focusText="" memberCount={1} />);
     expect(hub.joinChannel).toHaveBeenCalledWith('c1');
     fireEvent.click(screen.getByRole('button', { name: 'Pinned messages' }));
@@ -77,8 +77,10 @@ describe('the channel panel', () => {
     expect(screen.getAllByRole('button', { name: 'Remove attachment' })).toHaveLength(2);
     expect(screen.getByTitle('a.txt')).toBeInTheDocument();
 
+    useChannelMessageStore.getState().setViewingOlder('c1', true);
     rerender(<ChatPanel channel={random} focusText="" memberCount={1} />);
     expect(hub.leaveChannel).toHaveBeenCalledWith('c1');
+    expect(useChannelMessageStore.getState().viewingOlder['c1']).toBe(false);
     expect(hub.joinChannel).toHaveBeenLastCalledWith('c2');
     expect(screen.getByTestId('list').textContent).toBe('c2');
     expect(screen.queryByRole('complementary')).toBeNull();

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } fro
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/records';
 import { useAuthStore } from '../../core/session';
-import { useServerStore } from '../../core/stores';
+import { useChannelMessageStore, useServerStore } from '../../core/stores';
 import { useComposerAttachments } from '../attachments/useComposerAttachments';
 import { MessageComposer } from '../composer/MessageComposer';
 import { MessageList } from '../list/MessageList';
@@ -45,6 +45,8 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
     void joinChannel(channelId).catch(() => undefined);
     return () => {
       void leaveChannel(channelId).catch(() => undefined);
+      // A channel not shown holds no window of older history: its live messages are listed (and counted once) again.
+      useChannelMessageStore.getState().setViewingOlder(channelId, false);
     };
   }, [channelId]);
 

@@ -12,48 +12,8 @@ import {
   trackTyping,
   type HubConnectionLike,
 } from './hubConnection';
+import { FakeConnection } from '../../core/test/fakeHubConnection';
 import { createTypingThrottle } from './typingThrottle';
-
-// A stand-in for the SignalR connection whose invocations the test answers.
-class FakeConnection {
-  state: HubConnectionState = HubConnectionState.Disconnected;
-  readonly calls: string[] = [];
-  answer: (method: string, args: unknown[]) => Promise<unknown> = async () => undefined;
-  private readonly callbacks = { close: [] as Array<() => void>, reconnecting: [] as Array<() => void>, reconnected: [] as Array<() => void> };
-
-  async start(): Promise<void> {
-    this.state = HubConnectionState.Connected;
-  }
-  async stop(): Promise<void> {
-    if (this.state === HubConnectionState.Disconnected) return;
-    this.state = HubConnectionState.Disconnected;
-    for (const callback of this.callbacks.close) callback();
-  }
-  invoke(method: string, ...args: unknown[]): Promise<unknown> {
-    this.calls.push([method, ...args].join(' '));
-    return this.answer(method, args);
-  }
-  on(): void {}
-  onclose(callback: () => void): void {
-    this.callbacks.close.push(callback);
-  }
-  onreconnecting(callback: () => void): void {
-    this.callbacks.reconnecting.push(callback);
-  }
-  onreconnected(callback: () => void): void {
-    this.callbacks.reconnected.push(callback);
-  }
-  /** The SignalR client lost the transport and tries again. */
-  loseTransport(): void {
-    this.state = HubConnectionState.Reconnecting;
-    for (const callback of this.callbacks.reconnecting) callback();
-  }
-  /** The last reconnect attempt failed. */
-  giveUp(): void {
-    this.state = HubConnectionState.Disconnected;
-    for (const callback of this.callbacks.close) callback();
-  }
-}
 
 const ownId = '6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e01';
 const serverId = '8a2b3c4d-5e6f-4a7b-9c8d-1e2f3a4b5c01';
@@ -154,6 +114,54 @@ describe('connection callbacks', () => {
     await startSignalR();
     old.giveUp();
     expect(realtime().status).toBe('connected');
+  });
+});
+
+describe('after the reconnect delays ran out', () => {
+  const starts = () => connection.calls.filter((call) => call === 'Ping').length;
+
+  async function giveUpWhileDown(): Promise<void> {
+    vi.useFakeTimers();
+    await startSignalR();
+    connection.loseTransport();
+    connection.giveUp();
+    expect(realtime().status).toBe('disconnected');
+  }
+
+  it('tries again every 30 s until the service answers', async () => {
+    await giveUpWhileDown();
+    let refusals = 1;
+    const start = connection.start.bind(connection);
+    connection.start = async () => {
+      if (refusals-- > 0) throw new Error('Failed to fetch');
+      await start();
+    };
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(realtime().status).toBe('disconnected');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(realtime().status).toBe('error');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(realtime().status).toBe('connected');
+    expect(starts()).toBe(2);
+  });
+
+  it.each([
+    ['the page becomes visible', () => document.dispatchEvent(new Event('visibilitychange'))],
+    ['the network comes back', () => window.dispatchEvent(new Event('online'))],
+  ])('tries at once when %s', async (_name, trigger) => {
+    await giveUpWhileDown();
+    trigger();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(realtime().status).toBe('connected');
+  });
+
+  it('stops trying once the hub is stopped', async () => {
+    await giveUpWhileDown();
+    await stopSignalR();
+    await vi.advanceTimersByTimeAsync(120_000);
+    window.dispatchEvent(new Event('online'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([realtime().status, starts()]).toEqual(['disconnected', 1]);
   });
 });
 

@@ -16,13 +16,18 @@ import { readStoredUserText } from '../../core/session/storage';
 import { readPresencePreference, useRealtimeStore, useServerStore } from '../../core/stores';
 import type { RealtimeStatus, TypingEntry } from '../../core/stores';
 import { registerHubHandlers } from './hubHandlers';
-import { fetchMissedMessages } from './missedMessages';
+import { refetchCountsAfterReconnect } from './countsAfterReconnect';
+import { fetchMissedMessages, forgetCatchUpPoints, rememberCatchUpPoints } from './missedMessages';
+import { createSteadyRetry } from './steadyRetry';
 
 /** Latency pings are this far apart, counted from the end of the previous one. */
 export const pingIntervalMs = 20_000;
 /** A typing entry stays this long after the last typing event of that user in that place. */
 export const typingEntryLifetimeMs = 3_000;
-/** Waits before the automatic reconnect attempts; after the last one fails the connection closes. */
+/**
+ * Waits before the automatic reconnect attempts; after the last one fails the
+ * connection closes and the steady retry takes over.
+ */
 export const reconnectDelaysMs: readonly number[] = [0, 1_000, 3_000, 5_000, 10_000];
 
 /** The part of a SignalR connection this module uses. */
@@ -354,6 +359,8 @@ async function startPingLoop(): Promise<void> {
  * unless `keepDesired`. Its synchronous part starts a new generation.
  */
 function teardownConnection(options: { keepDesired?: boolean } = {}): Promise<void> {
+  // A restart loses the groups for a moment too; what arrives meanwhile is caught up.
+  if (options.keepDesired) noteConnectionLost();
   generation += 1;
   realtimeState.startPromise = null;
   clearJoinedGroups();
@@ -368,11 +375,31 @@ function teardownConnection(options: { keepDesired?: boolean } = {}): Promise<vo
 
 class Superseded extends Error {}
 
-/** The open channel and conversation fetch what arrived while the connection was not in their groups. */
+// Set once this session's hub has connected: later connects are reconnects,
+// after which the counts the hub would have kept right are fetched again.
+let connectedBefore = false;
+
+function noteConnectionLost(): void {
+  rememberCatchUpPoints({ channelId: realtimeState.desiredChannelId, conversationId: realtimeState.desiredConversationId });
+}
+
+/**
+ * The open channel and conversation fetch what arrived while the connection
+ * was not in their groups; after a reconnect the unread and notification
+ * counts are fetched again as well.
+ */
 function catchUpJoinedPlaces(): void {
   const { joinedChannelId, joinedConversationId } = realtimeState;
   void fetchMissedMessages({ channelId: joinedChannelId, conversationId: joinedConversationId }).catch(() => undefined);
+  if (connectedBefore) void refetchCountsAfterReconnect([...realtimeState.joinedServerIds], joinedChannelId);
+  connectedBefore = true;
 }
+
+// Tries the hub again while it is down and nothing else is trying.
+const steadyRetry = createSteadyRetry(() => {
+  if (!hasSession() || !isDown(realtimeState.connection) || realtimeState.startPromise) return;
+  void startConnection({}).catch(() => undefined);
+});
 
 // Connections whose reconnect the service refused as unauthorized.
 const refusedConnections = new WeakSet<HubConnectionLike>();
@@ -382,6 +409,7 @@ function watchConnection(connection: HubConnectionLike): void {
   const current = () => realtimeState.connection === connection;
   connection.onreconnecting(() => {
     if (!current()) return;
+    noteConnectionLost();
     stopPingLoop();
     setStatus('connecting');
     setLatency(null);
@@ -413,6 +441,7 @@ function watchConnection(connection: HubConnectionLike): void {
   });
   connection.onclose(() => {
     if (!current()) return;
+    noteConnectionLost();
     clearJoinedGroups();
     stopPingLoop();
     setLatency(null);
@@ -423,6 +452,7 @@ function watchConnection(connection: HubConnectionLike): void {
       return;
     }
     setStatus('disconnected');
+    steadyRetry.arm();
   });
 }
 
@@ -433,6 +463,7 @@ async function renewAndRestart(): Promise<void> {
   if (ownGeneration !== generation || session !== currentSessionGeneration()) return;
   if (!renewed) {
     setStatus('disconnected');
+    steadyRetry.arm();
     return;
   }
   await startConnection({ renewed: true });
@@ -446,6 +477,7 @@ async function connectOnce(connection: HubConnectionLike, current: () => boolean
     throw new Superseded();
   }
   setStatus('connected');
+  steadyRetry.disarm();
   void startPingLoop();
   await publishPresencePreference(current);
   if (!current()) throw new Superseded();
@@ -495,6 +527,7 @@ async function runStart(options: StartOptions): Promise<void> {
           if (!isUnauthorizedError(second)) {
             setStatus('error');
             setLatency(null);
+            steadyRetry.arm();
             return;
           }
         }
@@ -502,6 +535,7 @@ async function runStart(options: StartOptions): Promise<void> {
       setStatus('disconnected');
     } else {
       setStatus('error');
+      steadyRetry.arm();
     }
     setLatency(null);
   }
@@ -539,6 +573,9 @@ async function startConnection(options: StartOptions): Promise<void> {
 
 /** Tears the connection down and forgets every wanted group. */
 export async function stopSignalR(): Promise<void> {
+  steadyRetry.disarm();
+  forgetCatchUpPoints();
+  connectedBefore = false;
   const stopped = teardownConnection();
   const ownGeneration = generation;
   await stopped;
@@ -599,6 +636,7 @@ export async function joinChannel(channelId: string): Promise<void> {
 
 export async function leaveChannel(channelId: string): Promise<void> {
   if (realtimeState.desiredChannelId === channelId) realtimeState.desiredChannelId = null;
+  forgetCatchUpPoints({ channelId, conversationId: null });
   if (realtimeState.joinedChannelId === channelId) await reconcileGroups();
 }
 
@@ -609,6 +647,7 @@ export async function joinConversation(conversationId: string): Promise<void> {
 
 export async function leaveConversation(conversationId: string): Promise<void> {
   if (realtimeState.desiredConversationId === conversationId) realtimeState.desiredConversationId = null;
+  forgetCatchUpPoints({ channelId: null, conversationId });
   if (realtimeState.joinedConversationId === conversationId) await reconcileGroups();
 }
 

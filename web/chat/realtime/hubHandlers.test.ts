@@ -226,6 +226,16 @@ describe('the table', () => {
   });
 
   it.each([
+    ['a channel showing older history', () => useChannelMessageStore.getState().setViewingOlder('channel-1', true)],
+    ['a channel whose list holds it', () => {}],
+  ])('a message delivered twice to %s is counted once', (_name, arrange) => {
+    arrange();
+    emit('NewMessage', message({ id: 'm7' }));
+    emit('NewMessage', message({ id: 'm7' }));
+    expect(unread()).toBe(1);
+  });
+
+  it.each([
     ['NewMessage', { id: 'm3', authorId: other }],
     ['NewMessage', 'not an object'],
     ['MessageReactionUpdated', { channelId: 'channel-1', messageId: 'm1', reactions: 'many' }],

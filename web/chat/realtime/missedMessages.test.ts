@@ -1,12 +1,31 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Message, MessagePage } from '../../core/records';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Channel, Message, MessagePage, ReadStateSnapshot } from '../../core/records';
 import { useAuthStore } from '../../core/session';
-import { useChannelMessageStore, useReadStateStore } from '../../core/stores';
+import { useChannelMessageStore, useConversationStore, useNotificationStore, useReadStateStore, useServerStore } from '../../core/stores';
+import { FakeConnection } from '../../core/test/fakeHubConnection';
 import { makeMessage } from '../../core/test/storeFactories';
+import { useComposerDraftStore } from '../composer/draftStore';
+import { useUnconfirmedSendStore } from '../composer/unconfirmedSends';
 import { fetchMissedMessages, maxMissedPages } from './missedMessages';
-import { reconnectPolicy } from './hubConnection';
+import {
+  joinChannel,
+  joinConversation,
+  joinServer,
+  reconnectPolicy,
+  setHubConnectionFactory,
+  startSignalR,
+  stopSignalR,
+  type HubConnectionLike,
+} from './hubConnection';
 
-const api = vi.hoisted(() => ({ pages: [] as MessagePage[], calls: [] as Array<string | undefined> }));
+const api = vi.hoisted(() => ({
+  pages: [] as MessagePage[],
+  conversationPages: [] as MessagePage[],
+  calls: [] as Array<string | undefined>,
+  readStates: [] as ReadStateSnapshot[],
+  unreadNotifications: 0,
+  countFetches: 0,
+}));
 vi.mock('../../core/api', async (original) => ({
   ...(await original<object>()),
   messageApi: {
@@ -16,6 +35,22 @@ vi.mock('../../core/api', async (original) => ({
       if (!page) throw new Error('no page');
       return page;
     }),
+  },
+  conversationApi: {
+    getMessages: vi.fn(async () => {
+      const page = api.conversationPages.shift();
+      if (!page) throw new Error('no page');
+      return page;
+    }),
+  },
+  serverApi: {
+    getChannelReadStates: vi.fn(async () => {
+      api.countFetches += 1;
+      return api.readStates;
+    }),
+  },
+  notificationApi: {
+    getCenter: vi.fn(async () => ({ notifications: [], channelTagCounts: {}, unreadCount: api.unreadNotifications })),
   },
 }));
 
@@ -29,7 +64,11 @@ beforeEach(() => {
   useReadStateStore.getState().reset();
   useAuthStore.setState({ user: { ...useAuthStore.getState().user!, id: 'user-own' } as never });
   api.pages = [];
+  api.conversationPages = [];
   api.calls = [];
+  api.readStates = [];
+  api.unreadNotifications = 0;
+  api.countFetches = 0;
 });
 
 describe('fetching what the open channel missed', () => {
@@ -62,12 +101,125 @@ describe('fetching what the open channel missed', () => {
     expect(useChannelMessageStore.getState().hasMore['channel-1']).toBe(true);
   });
 
+  it('drops the kept text of an unconfirmed send when it finds the user\u2019s own message with it', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    useUnconfirmedSendStore.getState().sendUnanswered('channel:channel-1', 'on my way');
+    useComposerDraftStore.getState().draftChanged('channel:channel-1', 'on my way');
+    api.pages = [{ messages: [m(1), makeMessage({ id: 'm2', channelId: 'channel-1', authorId: 'user-own', content: 'on my way', createdAt: at(2) })], hasMore: false, oldestId: 'm1' }];
+    await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
+    expect(useUnconfirmedSendStore.getState().kept).toEqual({});
+    expect(useComposerDraftStore.getState().drafts).toEqual({});
+  });
+
   it('does nothing for a channel not loaded, and leaves the list when the fetch fails', async () => {
     await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
     expect(api.calls).toEqual([]);
     useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
     await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
     expect(held()).toEqual(['m1']);
+  });
+});
+
+describe('catching up after the hub reconnects', () => {
+  let connection: FakeConnection;
+
+  beforeEach(() => {
+    localStorage.setItem('accessToken', 'token');
+    localStorage.setItem('refreshToken', 'refresh');
+    localStorage.setItem('user', JSON.stringify({ id: 'user-own' }));
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(null, { status: 204 })));
+    connection = new FakeConnection();
+    setHubConnectionFactory(() => connection as unknown as HubConnectionLike);
+    useConversationStore.getState().reset();
+    useNotificationStore.getState().reset();
+  });
+
+  afterEach(async () => {
+    await stopSignalR();
+    setHubConnectionFactory(null);
+    vi.unstubAllGlobals();
+    localStorage.clear();
+  });
+
+  /** Connects with the groups joined, drops the transport and comes back to find these pages. */
+  async function dropAndReconnect(pages: MessagePage[], conversationPages: MessagePage[] = []): Promise<void> {
+    await startSignalR();
+    await vi.waitFor(() => expect(connection.calls).toContain('JoinChannel channel-1'));
+    api.pages = pages;
+    api.conversationPages = conversationPages;
+    connection.loseTransport();
+    connection.reconnect();
+  }
+
+  it('shows the messages of the outage and one that came during the channel join, each once and in order', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    let joined: () => void = () => {};
+    const joins = () => connection.calls.filter((call) => call === 'JoinChannel channel-1').length;
+    connection.answer = (method) => {
+      if (method !== 'JoinChannel' || joins() === 1) return Promise.resolve(undefined);
+      // Channel events reach the server group before the channel is joined again.
+      connection.emit('NewMessage', m(5));
+      return new Promise((resolve) => (joined = () => resolve(undefined)));
+    };
+    await joinServer('server-1');
+    await joinChannel('channel-1');
+    try {
+      await dropAndReconnect([page([1, 2, 3, 4, 5], false)]);
+      await vi.waitFor(() => expect(joins()).toBe(2));
+      expect(held()).toEqual(['m1', 'm5']);
+    } finally {
+      joined();
+    }
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2', 'm3', 'm4', 'm5']));
+  });
+
+  it('keeps the boundary through a reconnect that did not get the channel back', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    const joins = () => connection.calls.filter((call) => call === 'JoinChannel channel-1').length;
+    connection.answer = async (method) => {
+      if (method !== 'JoinChannel' || joins() !== 2) return;
+      connection.emit('NewMessage', m(5));
+      throw new Error('refused');
+    };
+    await joinServer('server-1');
+    await joinChannel('channel-1');
+    await dropAndReconnect([]);
+    await vi.waitFor(() => expect(joins()).toBe(2));
+    api.pages = [page([1, 2, 3, 4, 5], false)];
+    connection.loseTransport();
+    connection.reconnect();
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2', 'm3', 'm4', 'm5']));
+  });
+
+  it('fills a channel and a conversation that were empty before the drop', async () => {
+    useChannelMessageStore.getState().setMessages('channel-1', [], false, null);
+    useConversationStore.getState().setMessages('dm-1', [], false, null);
+    await joinChannel('channel-1');
+    await joinConversation('dm-1');
+    const conversationPage = { messages: [makeMessage({ id: 'd1', channelId: undefined, conversationId: 'dm-1', createdAt: at(1) })], hasMore: false, oldestId: 'd1' };
+    await dropAndReconnect([page([1, 2], false)], [conversationPage]);
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2']));
+    await vi.waitFor(() => expect(useConversationStore.getState().messages['dm-1']?.map((message) => message.id)).toEqual(['d1']));
+  });
+
+  it('fetches the unread counts of the channels not viewed and the notification counts again', async () => {
+    const channel = (id: string) => ({ id, serverId: 'server-1', type: 'text' }) as Channel;
+    useServerStore.getState().setChannels('server-1', [channel('channel-1'), channel('channel-2')]);
+    useReadStateStore.getState().setServerSnapshots(['channel-1', 'channel-2'], []);
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    await joinServer('server-1');
+    await joinChannel('channel-1');
+    api.readStates = [
+      { channelId: 'channel-1', unreadCount: 9 },
+      { channelId: 'channel-2', unreadCount: 16 },
+    ] as ReadStateSnapshot[];
+    api.unreadNotifications = 3;
+    await dropAndReconnect([page([1], false)]);
+    await vi.waitFor(() => expect(useReadStateStore.getState().counts['channel-2']).toBe(16));
+    // Once per reconnect: the start sequence loaded them at the first connect.
+    expect(api.countFetches).toBe(1);
+    expect(useReadStateStore.getState().counts['channel-1']).toBe(0);
+    expect(useNotificationStore.getState().unreadCount).toBe(3);
   });
 });
 

@@ -1,10 +1,12 @@
 // After a reconnect the hub delivers only what is sent from then on; what the
 // open channel and conversation were sent in between is fetched here, newer
-// than the last message held, and merged in order.
+// than the last message held when the connection was lost, and merged in order.
 import { conversationApi, messageApi } from '../../core/api';
 import type { Message, MessagePage } from '../../core/records';
-import { currentSessionGeneration } from '../../core/session';
+import { currentSessionGeneration, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore } from '../../core/stores';
+import { channelDraftPlace } from '../composer/draftStore';
+import { messageFoundAfterReconnect } from '../composer/unconfirmedSends';
 import { countAsUnread } from './hubHandlers';
 
 export const missedPageLimit = 100;
@@ -12,6 +14,7 @@ export const missedPageLimit = 100;
 export const maxMissedPages = 10;
 
 interface Place {
+  key: string;
   held: () => Message[] | undefined;
   page: (before: string | undefined) => Promise<MessagePage>;
   /** The list as it should be now; the paging state stays. */
@@ -21,7 +24,16 @@ interface Place {
   onMissed: (message: Message) => void;
 }
 
-const isNewer = (message: Message, last: Message) => message.createdAt > last.createdAt;
+/** No boundary: the place held nothing, so every message is newer. */
+const isNewer = (message: Message, boundary: Message | null) => boundary === null || message.createdAt > boundary.createdAt;
+
+// Per place, the newest message held when the connection was first lost (null:
+// the place was empty). It stays until a catch-up succeeds: live messages that
+// arrive before the place's group is joined again (server groups hear channel
+// events too) must not hide the gap behind them.
+const boundaries = new Map<string, Message | null>();
+// Counts the losses noted; a catch-up that began before the latest one keeps the boundary for the next.
+let losses = 0;
 
 /** Held messages first where times are equal, so nothing already shown moves. */
 function mergeInOrder(held: Message[], missed: Message[]): Message[] {
@@ -33,10 +45,21 @@ function mergeInOrder(held: Message[], missed: Message[]): Message[] {
   return all.map((entry) => entry.message);
 }
 
+function remember(place: Place): void {
+  if (boundaries.has(place.key)) return;
+  const held = place.held();
+  if (held) boundaries.set(place.key, held[held.length - 1] ?? null);
+}
+
 async function catchUp(place: Place): Promise<void> {
   const held = place.held();
-  const last = held?.[held.length - 1];
-  if (!last) return; // nothing shown yet: opening the place loads it
+  if (!held) {
+    // Nothing loaded, or older history shown: opening the place, or going to the newest, loads it.
+    boundaries.delete(place.key);
+    return;
+  }
+  const last = boundaries.has(place.key) ? (boundaries.get(place.key) ?? null) : (held[held.length - 1] ?? null);
+  const lossesAtStart = losses;
   const session = currentSessionGeneration();
   const missed: Message[] = [];
   let newest: MessagePage | null = null;
@@ -45,7 +68,7 @@ async function catchUp(place: Place): Promise<void> {
   for (let pages = 0; pages < maxMissedPages; pages += 1) {
     const page = await place.page(before);
     newest ??= page;
-    missed.unshift(...page.messages.filter((message) => isNewer(message, last) || message.id === last.id));
+    missed.unshift(...page.messages.filter((message) => isNewer(message, last) || message.id === last?.id));
     const oldest = page.messages[0];
     if (!oldest || !isNewer(oldest, last) || !page.hasMore || !page.oldestId) {
       reached = true;
@@ -54,6 +77,7 @@ async function catchUp(place: Place): Promise<void> {
     before = page.oldestId;
   }
   if (session !== currentSessionGeneration()) return;
+  if (lossesAtStart === losses) boundaries.delete(place.key);
   if (!reached && newest) {
     place.replace(newest);
     return;
@@ -70,6 +94,7 @@ async function catchUp(place: Place): Promise<void> {
 function channelPlace(channelId: string): Place {
   const store = useChannelMessageStore;
   return {
+    key: `channel:${channelId}`,
     // A list viewing older history has a gap before the newest anyway: nothing is attached behind it.
     held: () => (store.getState().viewingOlder[channelId] ? undefined : store.getState().messages[channelId]),
     page: (before) => messageApi.getMessages(channelId, before, missedPageLimit),
@@ -78,13 +103,17 @@ function channelPlace(channelId: string): Place {
       state.setMessages(channelId, messages, state.hasMore[channelId] ?? false, state.oldestId[channelId] ?? null);
     },
     replace: (page) => store.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId),
-    onMissed: countAsUnread,
+    onMissed: (message) => {
+      countAsUnread(message);
+      messageFoundAfterReconnect(channelDraftPlace(channelId), message, useAuthStore.getState().user?.id);
+    },
   };
 }
 
 function conversationPlace(conversationId: string): Place {
   const store = useConversationStore;
   return {
+    key: `conversation:${conversationId}`,
     held: () => store.getState().messages[conversationId],
     page: (before) => conversationApi.getMessages(conversationId, before, missedPageLimit),
     write: (messages) => {
@@ -96,10 +125,34 @@ function conversationPlace(conversationId: string): Place {
   };
 }
 
+export interface OpenPlaces {
+  channelId: string | null;
+  conversationId: string | null;
+}
+
+function placesOf(places: OpenPlaces): Place[] {
+  const list: Place[] = [];
+  if (places.channelId) list.push(channelPlace(places.channelId));
+  if (places.conversationId) list.push(conversationPlace(places.conversationId));
+  return list;
+}
+
+/** The connection was lost: the open places will catch up from what they hold now. */
+export function rememberCatchUpPoints(places: OpenPlaces): void {
+  losses += 1;
+  for (const place of placesOf(places)) remember(place);
+}
+
+/** A place left loads afresh when it is opened again; a stopped hub (sign-out) catches nothing up. */
+export function forgetCatchUpPoints(places?: OpenPlaces): void {
+  if (!places) {
+    boundaries.clear();
+    return;
+  }
+  for (const place of placesOf(places)) boundaries.delete(place.key);
+}
+
 /** Fetches and merges what the open places missed; a failed fetch leaves them as they are. */
-export async function fetchMissedMessages(places: { channelId: string | null; conversationId: string | null }): Promise<void> {
-  const work: Array<Promise<void>> = [];
-  if (places.channelId) work.push(catchUp(channelPlace(places.channelId)).catch(() => undefined));
-  if (places.conversationId) work.push(catchUp(conversationPlace(places.conversationId)).catch(() => undefined));
-  await Promise.all(work);
+export async function fetchMissedMessages(places: OpenPlaces): Promise<void> {
+  await Promise.all(placesOf(places).map((place) => catchUp(place).catch(() => undefined)));
 }

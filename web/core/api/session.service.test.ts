@@ -172,8 +172,60 @@ describe('a refused renewal', () => {
     expect([stored('accessToken'), stored('refreshToken'), stored('user')]).toEqual([null, null, null]);
     expect(sessionStorage.getItem('quorvel.voice.resume')).toBeNull();
     expect(stored('quorvel.voice.pendingLeaves')).toBe('[]');
+    // The sign-in screen after the reload says why.
+    expect(sessionStorage.getItem('quorvel.session.ended')).toBe('refused');
     // The caller's own error handling never runs before the reload.
     expect(await settles(call)).toBe(false);
+  });
+});
+
+describe('tabs of one profile renewing at once', () => {
+  /** What another tab does with the lock: spends the stored refresh token and stores the new pair. */
+  async function renewInOtherTab(): Promise<void> {
+    const answer = await fetch(`${apiBaseUrl}/auth/refresh`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ token: stored('refreshToken') }),
+    });
+    expect(answer.status).toBe(200);
+    const pair = (await answer.json()) as { accessToken: string; refreshToken: string; user: unknown };
+    localStorage.setItem('accessToken', pair.accessToken);
+    localStorage.setItem('refreshToken', pair.refreshToken);
+    localStorage.setItem('user', JSON.stringify(pair.user));
+  }
+
+  it('a tab that waited for the lock takes the pair the other tab stored instead of spending the token again', async () => {
+    await signIn(30);
+    const request = vi.fn(async (_name: string, renew: () => Promise<unknown>) => {
+      await renewInOtherTab();
+      return renew();
+    });
+    vi.stubGlobal('navigator', { locks: { request } });
+    try {
+      const servers = await serverApi.getAll();
+      expect(servers.length).toBeGreaterThan(0);
+    } finally {
+      vi.stubGlobal('navigator', undefined);
+    }
+    expect(request).toHaveBeenCalledWith('quorvel.session.renewal', expect.any(Function));
+    expect(refreshes()).toHaveLength(1);
+    expect(services.reloadPage).not.toHaveBeenCalled();
+    const gets = service.control.requests({ method: 'GET', path: '/api/servers' });
+    expect(gets.at(-1)?.authorization).toBe(`Bearer ${stored('accessToken')}`);
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  });
+
+  it('a tab whose renewal was refused reads the stored pair again before it signs out', async () => {
+    await signIn(30);
+    // This tab's renewal reaches the service after the other tab's.
+    service.control.failNext({ path: '/api/auth/refresh', delayMs: 150 });
+    const call = serverApi.getAll();
+    await vi.waitFor(() => expect(refreshes()).toHaveLength(1));
+    await renewInOtherTab();
+    const renewedPair = [stored('accessToken'), stored('refreshToken')];
+    await call.catch(() => undefined);
+    expect(services.reloadPage).not.toHaveBeenCalled();
+    expect([stored('accessToken'), stored('refreshToken')]).toEqual(renewedPair);
   });
 });
 

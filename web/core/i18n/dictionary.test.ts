@@ -55,7 +55,7 @@ describe('dictionary', () => {
   it.each([
     ['common', 25],
     ['app', 47],
-    ['login', 43],
+    ['login', 44],
     ['errors', 93],
     ['presence', 5],
     ['externalLink', 7],

@@ -4,6 +4,7 @@ import { AxiosError, AxiosHeaders } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AuthResponse, LegalCatalog, LegalDocument } from '../records';
 import { useAuthStore } from '../session';
+import { useSettingsStore } from '../settings/settingsStore';
 import { AuthPage } from './AuthPage';
 
 const api = vi.hoisted(() => ({
@@ -119,6 +120,22 @@ describe('AuthPage sign-in', () => {
     expect(screen.queryByText(/Kullanıcı adı hatalı|Stack trace/)).not.toBeInTheDocument();
     expect(submitButton()).toBeEnabled();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
+  });
+});
+
+describe('AuthPage after a session ended', () => {
+  it.each([
+    ['en', 'Your session ended. Sign in again.'],
+    ['tr', 'Oturumunuz sona erdi. Yeniden giriş yapın.'],
+  ] as const)('says why once, in %s', (locale, text) => {
+    useSettingsStore.getState().setLocalePreference(locale);
+    sessionStorage.setItem('quorvel.session.ended', 'refused');
+    const { unmount } = render(<AuthPage />);
+    expect(screen.getByRole('status')).toHaveTextContent(text);
+    unmount();
+    render(<AuthPage />);
+    expect(screen.queryByText(text)).not.toBeInTheDocument();
+    useSettingsStore.getState().setLocalePreference('en');
   });
 });
 

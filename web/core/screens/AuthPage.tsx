@@ -1,9 +1,9 @@
-import { useRef, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { authApi, legalApi } from '../api';
 import { appVersion } from '../config';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../i18n';
 import type { LegalDocument } from '../records';
-import { useAuthStore } from '../session';
+import { clearSessionEndedNotice, hasSessionEndedNotice, useAuthStore } from '../session';
 
 type Mode = 'login' | 'register';
 
@@ -39,6 +39,9 @@ export function AuthPage() {
   const [mode, setMode] = useState<Mode>('login');
   const [form, setForm] = useState<FormFields>(emptyForm);
   const [error, setError] = useState('');
+  // Why the session ended, read once: a later visit to this screen shows it no more.
+  const [sessionEnded] = useState(hasSessionEndedNotice);
+  useEffect(() => clearSessionEndedNotice(), []);
   const [submitting, setSubmitting] = useState(false);
   const [documents, setDocuments] = useState<LegalDocument[]>([]);
   const [legalLoading, setLegalLoading] = useState(false);
@@ -282,6 +285,10 @@ export function AuthPage() {
           {error ? (
             <p className="field-error" role="alert">
               {error}
+            </p>
+          ) : sessionEnded ? (
+            <p className="field-error" role="status">
+              {t('login.notice.sessionEnded')}
             </p>
           ) : null}
           <button type="submit" className="primary-button" disabled={submitting}>

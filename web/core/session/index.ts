@@ -1,9 +1,11 @@
 export {
   accessTokenKey,
+  clearSessionEndedNotice,
   clearStoredSession,
   currentSessionGeneration,
   getAccessToken,
   getRefreshToken,
+  hasSessionEndedNotice,
   readStoredToken,
   refreshTokenKey,
   storedSessionKeys,

@@ -4,6 +4,8 @@ export const accessTokenKey = 'accessToken';
 export const refreshTokenKey = 'refreshToken';
 export const userKey = 'user';
 export const voiceResumeKey = 'quorvel.voice.resume';
+/** Set when the service refused to renew the session; the sign-in screen after the reload says so. */
+export const sessionEndedKey = 'quorvel.session.ended';
 
 export const storedSessionKeys = [accessTokenKey, refreshTokenKey, userKey] as const;
 
@@ -67,6 +69,28 @@ export function clearStoredSession(): void {
   }
   try {
     sessionStorage.removeItem(voiceResumeKey);
+  } catch {
+    // as above
+  }
+}
+
+/** The session ended because its renewal was refused: the next sign-in screen of this tab says so. */
+export function markSessionEnded(): void {
+  try {
+    sessionStorage.setItem(sessionEndedKey, 'refused');
+  } catch {
+    // without storage the sign-in screen just shows no reason
+  }
+}
+
+export function hasSessionEndedNotice(): boolean {
+  return readItem(() => sessionStorage, sessionEndedKey) !== null;
+}
+
+/** The notice is shown once. */
+export function clearSessionEndedNotice(): void {
+  try {
+    sessionStorage.removeItem(sessionEndedKey);
   } catch {
     // as above
   }

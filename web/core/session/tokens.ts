@@ -3,7 +3,15 @@ import { apiBaseUrl } from '../config';
 import type { AuthResponse } from '../records';
 import { reloadPage, restartSignalR, stopSignalR } from '../services';
 import { useAuthStore } from './authStore';
-import { clearStoredSession, getAccessToken, getRefreshToken, writeStoredSession } from './storage';
+import { withRenewalLock } from './renewalLock';
+import {
+  clearStoredSession,
+  getAccessToken,
+  getRefreshToken,
+  markSessionEnded,
+  readStoredUserText,
+  writeStoredSession,
+} from './storage';
 
 /** A token that expires within this many seconds counts as expiring; also the hub's margin. */
 export const defaultMinValiditySeconds = 60;
@@ -107,7 +115,44 @@ function classifyFailure(error: unknown): RenewalOutcome {
   return status !== undefined && refusedStatuses.has(status) ? { kind: 'refused', status } : { kind: 'unavailable' };
 }
 
-async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {
+/**
+ * The pair another tab of this profile stored after it renewed with the token
+ * this tab was about to spend; null when the stored one is still that token.
+ */
+function renewedElsewhere(spentToken: string): AuthResponse | null {
+  const refreshToken = getRefreshToken();
+  const accessToken = getAccessToken();
+  const userText = readStoredUserText();
+  if (!refreshToken || refreshToken === spentToken || !accessToken || !userText) return null;
+  try {
+    const user: unknown = JSON.parse(userText);
+    const answer = { accessToken, refreshToken, user };
+    return isAuthResponse(answer) ? answer : null;
+  } catch {
+    return null;
+  }
+}
+
+function renewed(answer: AuthResponse): RenewalOutcome {
+  const restart = restartRequested;
+  restartRequested = false;
+  if (restart) {
+    // The hub reconnects with the new token; its failure does not undo the renewal.
+    Promise.resolve()
+      .then(restartSignalR)
+      .catch(() => {});
+  }
+  return { kind: 'renewed', answer };
+}
+
+async function postRenewal(refreshToken: string): Promise<RenewalOutcome> {
+  // Another tab may have spent this token while this one waited for the lock.
+  const elsewhere = renewedElsewhere(refreshToken);
+  if (elsewhere) return renewed(elsewhere);
+  if (getRefreshToken() !== refreshToken) {
+    restartRequested = false;
+    return { kind: 'unavailable' };
+  }
   try {
     // A plain request: no bearer token and none of the REST client's interceptors.
     const response = await axios.post<unknown>(
@@ -122,18 +167,20 @@ async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {
       return { kind: 'unavailable' };
     }
     storeSession(response.data);
-    const restart = restartRequested;
-    restartRequested = false;
-    if (restart) {
-      // The hub reconnects with the new token; its failure does not undo the renewal.
-      Promise.resolve()
-        .then(restartSignalR)
-        .catch(() => {});
-    }
-    return { kind: 'renewed', answer: response.data };
+    return renewed(response.data);
   } catch (error) {
+    const outcome = classifyFailure(error);
+    // A tab that renewed without the lock may have spent the token first: its pair is this session's.
+    const elsewhere = outcome.kind === 'refused' ? renewedElsewhere(refreshToken) : null;
+    if (elsewhere) return renewed(elsewhere);
     restartRequested = false;
-    return classifyFailure(error);
+    return outcome;
+  }
+}
+
+async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {
+  try {
+    return await withRenewalLock(() => postRenewal(refreshToken));
   } finally {
     renewalInFlight = null;
   }
@@ -226,6 +273,7 @@ const never = new Promise<never>(() => {});
  * caller's own error handling does not run before the reload.
  */
 export function forceLogout(): Promise<never> {
+  markSessionEnded();
   try {
     stopSignalR().catch(() => {});
   } catch {

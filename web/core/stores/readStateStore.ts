@@ -24,6 +24,7 @@ export interface ReadStateStoreActions {
   /** Applies, for each text channel given, its snapshot or none; other channels stay. */
   setServerSnapshots: (textChannelIds: string[], snapshots: ReadStateSnapshot[]) => void;
   applySnapshot: (snapshot: ReadStateSnapshot) => void;
+  /** One more unread for the message; a message counted before counts no more. */
   incrementFromMessage: (channelId: string, messageId: string, createdAt: string) => void;
   /** The markers stay. */
   clearCount: (channelId: string) => void;
@@ -104,6 +105,18 @@ export function applyReadStateSnapshot(
   return draft.markers;
 }
 
+// The ids already counted: a message delivered twice (by the hub, or by the hub
+// and a catch-up) counts once, also where no list holds it to compare.
+const countedIds = new Set<string>();
+const countedIdsKept = 5_000;
+
+function firstCount(messageId: string): boolean {
+  if (countedIds.has(messageId)) return false;
+  countedIds.add(messageId);
+  if (countedIds.size > countedIdsKept) countedIds.delete(countedIds.values().next().value!);
+  return true;
+}
+
 export const useReadStateStore = create<ReadState>()((set) => ({
   ...initialReadStateFields(),
 
@@ -120,6 +133,7 @@ export const useReadStateStore = create<ReadState>()((set) => ({
 
   incrementFromMessage: (channelId, messageId, createdAt) =>
     set((state) => {
+      if (!firstCount(messageId)) return state;
       const patch: Partial<ReadStateMarkers> = { counts: setKey(state.counts, channelId, (state.counts[channelId] ?? 0) + 1) };
       if (!Object.hasOwn(state.firstUnreadAt, channelId)) patch.firstUnreadAt = setKey(state.firstUnreadAt, channelId, createdAt);
       if (!Object.hasOwn(state.firstUnreadMessageId, channelId)) {
@@ -137,7 +151,10 @@ export const useReadStateStore = create<ReadState>()((set) => ({
         : { viewportChannelId: channelId, viewportAtBottom: atBottom },
     ),
 
-  reset: () => set(initialReadStateFields()),
+  reset: () => {
+    countedIds.clear();
+    set(initialReadStateFields());
+  },
 }));
 
 registerSessionReset('readState', () => useReadStateStore.getState().reset());

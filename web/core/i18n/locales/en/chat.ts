@@ -16,6 +16,8 @@ export const chat = {
   'chat.command.ambiguous': 'This command is registered by more than one bot. Pick a bot from the list and try again.',
   'chat.command.attachmentsUnsupported': 'Slash commands cannot currently be used together with attachments or replies.',
   'chat.sendFailed': 'The message could not be sent',
+  'chat.sendUnconfirmed': 'No answer from the server: the message may have been sent. Its text stays in the box until the connection is back.',
+  'chat.sendUnconfirmedMark': 'Not confirmed: this message may have been sent already.',
   'chat.uploadFailed': 'The file could not be uploaded',
   'chat.send': 'Send message',
   'chat.sending': 'Sending message',

@@ -46,4 +46,5 @@ export const login = {
   'login.error.legalAcceptanceRequired': 'You must accept every current agreement to complete registration.',
   'login.error.legalUnavailable': 'Agreements could not be loaded.',
   'login.error.generic': 'Something went wrong.',
+  'login.notice.sessionEnded': 'Your session ended. Sign in again.',
 } satisfies NamespaceMessages<`login.${string}`>;

@@ -16,6 +16,8 @@ export const chat = {
   'chat.command.ambiguous': 'Bu komut birden fazla botta kayıtlı. Listeden bot seçip tekrar dene.',
   'chat.command.attachmentsUnsupported': 'Slash komutları şu an ek dosya veya yanıt ile birlikte kullanılamaz.',
   'chat.sendFailed': 'Mesaj gönderilemedi',
+  'chat.sendUnconfirmed': 'Sunucudan yanıt gelmedi: mesaj gönderilmiş olabilir. Metni bağlantı dönene kadar kutuda kalır.',
+  'chat.sendUnconfirmedMark': 'Onaylanmadı: bu mesaj zaten gönderilmiş olabilir.',
   'chat.uploadFailed': 'Dosya yüklenemedi',
   'chat.send': 'Mesaj gönder',
   'chat.sending': 'Mesaj gönderiliyor',

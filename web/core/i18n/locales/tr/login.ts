@@ -46,4 +46,5 @@ export const login = {
   'login.error.legalAcceptanceRequired': 'Kaydı tamamlamak için tüm sözleşmeleri güncel sürümleriyle kabul etmelisin.',
   'login.error.legalUnavailable': 'Sözleşmeler yüklenemedi.',
   'login.error.generic': 'Bir hata oluştu.',
+  'login.notice.sessionEnded': 'Oturumunuz sona erdi. Yeniden giriş yapın.',
 } satisfies SameKeysAs<typeof en>;
