@@ -309,7 +309,8 @@ describe('media sessions follow the service', () => {
   });
 
   it('takes a user whose session was lost out of the room after the timeout, but not one who came back in time', async () => {
-    local.service.media!.lostSessionGraceMs = 150;
+    // Long enough for Carol's rejoin on a busy machine, short enough for the test.
+    local.service.media!.lostSessionGraceMs = 1_000;
     const bobSide = await joined('bob');
     const carolSide = await joined('carol');
     published.length = 0;
@@ -317,7 +318,7 @@ describe('media sessions follow the service', () => {
     bobSide.signal.socket.terminate();
     carolSide.signal.socket.terminate();
     await joined('carol');
-    await sleep(400);
+    await sleep(1_500);
     expect(await listedInLobby()).toEqual([carol]);
     expect(published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId])).toEqual([['left', bob]]);
   });

@@ -109,14 +109,16 @@ const sendDirect: Handler = (ctx) => {
     throw new ApiError(403, 'invites.direct_message_disabled', 'This person only takes direct messages from friends.');
   }
 
-  const now = nowIso(ctx.core);
+  // One reading of the clock, so the invite lasts exactly its lifetime.
+  const nowMs = ctx.core.clock.nowMs();
+  const now = new Date(nowMs).toISOString();
   const invite: InviteRecord = {
     id: newId(),
     code: newInviteCode(state),
     serverId: server.id,
     creatorId: sender.id,
     createdAt: now,
-    expiresAt: new Date(ctx.core.clock.nowMs() + directInviteLifetimeHours * 3_600_000).toISOString(),
+    expiresAt: new Date(nowMs + directInviteLifetimeHours * 3_600_000).toISOString(),
     maxUses: null,
     useCount: 0,
   };
