@@ -8,11 +8,11 @@ import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
-import { EmojisTab } from './emojis/EmojisTab';
+import { ServerEmojisTab } from './emojis/ServerEmojisTab';
 import { GeneralTab } from './general/GeneralTab';
-import { InvitesTab } from './invites/InvitesTab';
-import { BansTab } from './moderation/BansTab';
-import { ModerationTab } from './moderation/ModerationTab';
+import { ServerInvitesTab } from './invites/ServerInvitesTab';
+import { ServerBansTab } from './moderation/ServerBansTab';
+import { ServerModerationTab } from './moderation/ServerModerationTab';
 import { ServerPermissionsTab } from '../overrides/ServerPermissionsTab';
 import { ServerRolesTab } from '../roles/ServerRolesTab';
 import '../admin.css';
@@ -88,13 +88,13 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
       case 'permissions':
         return <ServerPermissionsTab server={server} onRefreshData={onRefreshData} />;
       case 'emojis':
-        return <EmojisTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerEmojisTab server={server} onRefreshData={onRefreshData} />;
       case 'moderation':
-        return <ModerationTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerModerationTab server={server} onRefreshData={onRefreshData} />;
       case 'bans':
-        return <BansTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerBansTab server={server} onRefreshData={onRefreshData} />;
       case 'invites':
-        return <InvitesTab server={server} canCreateInvites={access.createInvites} canManageInvites={access.manageInvites} />;
+        return <ServerInvitesTab server={server} canCreateInvites={access.createInvites} canManageInvites={access.manageInvites} />;
     }
   })();
 

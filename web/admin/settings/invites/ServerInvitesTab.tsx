@@ -25,7 +25,7 @@ export function inviteForCard(latest: Invite | null, invites: readonly Invite[])
   return latest ?? invites[0] ?? null;
 }
 
-export function InvitesTab({ server, canCreateInvites, canManageInvites }: InvitesTabProps) {
+export function ServerInvitesTab({ server, canCreateInvites, canManageInvites }: InvitesTabProps) {
   const { t, locale } = useI18n();
   const [invites, setInvites] = useState<Invite[]>([]);
   const [latest, setLatest] = useState<Invite | null>(null);

@@ -18,7 +18,7 @@ export interface ModerationTabProps {
   onRefreshData: () => Promise<void>;
 }
 
-export function ModerationTab({ server, onRefreshData }: ModerationTabProps) {
+export function ServerModerationTab({ server, onRefreshData }: ModerationTabProps) {
   const { t, locale } = useI18n();
   // Worked out again when the store changes; a timeout that runs out meanwhile stays until then.
   const timeouts = useServerStore(useShallow((state) => activeTimeouts(state.members[server.id] ?? noMembers, Date.now())));
