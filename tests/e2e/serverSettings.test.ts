@@ -95,7 +95,7 @@ describe('the server settings in a real browser', () => {
     await dockButton(bob, 'Night Owls').locator('img').waitFor();
 
     await openTab(owner, 'Moderation');
-    await dialog(owner).locator('.moderation-list-item', { hasText: 'Caz' }).waitFor();
+    await dialog(owner).locator('.moderation-list-item', { hasText: 'Carol' }).waitFor();
     await dialog(owner).locator('.moderation-log-item').first().waitFor();
     await shoot(owner, 'moderation-en');
 
@@ -126,7 +126,7 @@ describe('the server settings in a real browser', () => {
     await openTab(owner, 'Invites');
     const card = dialog(owner).getByTestId('invite-settings-card');
     await dialog(owner).locator('.invite-settings-list-item').first().waitFor();
-    await dialog(owner).getByRole('button', { name: 'Create invite link' }).click();
+    await dialog(owner).getByRole('button', { name: 'Create 24-hour link' }).click();
     await toast(owner, '24-hour invite link created');
     const rows = dialog(owner).locator('.invite-settings-list-item');
     const newest = (await rows.first().locator('.invite-settings-code').textContent())!;

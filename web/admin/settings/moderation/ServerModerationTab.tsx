@@ -56,7 +56,7 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
         toast.error(getApiErrorMessage(error, 'serverSettings.timeoutLiftFailed'));
         return;
       }
-      toast.success(t('serverSettings.moderation.timeoutCleared', { name: member.nickname || member.displayName }));
+      toast.success(t('serverSettings.moderation.timeoutCleared', { name: member.displayName }));
       await refreshAfterChange(onRefreshData);
       await loadLogs();
     });
@@ -78,7 +78,7 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
             {timeouts.map((member) => (
               <li key={member.userId} className="moderation-list-item">
                 <div className="moderation-list-copy">
-                  <strong>{member.nickname || member.displayName}</strong>
+                  <strong>{member.displayName}</strong>
                   <span>@{member.username}</span>
                   <span>{t('serverSettings.moderation.ends', { value: formatModerationDate(member.timedOutUntil, locale) })}</span>
                 </div>
