@@ -199,6 +199,20 @@ describe('ServerSettingsModal: general tab', () => {
     open(['ManageServerSettings'], { name: 'night owls club' });
     expect(document.querySelector('.server-media-avatar')?.textContent).toBe('NO');
   });
+
+  it('names the server on its banner and icon, and heads every section', () => {
+    open(['ManageServerSettings'], { iconUrl: 'http://storage/owl.png' });
+    expect(document.querySelector('.modal-header h2')?.textContent).toBe('Server profile');
+    expect([...document.querySelectorAll('.server-media-banner-copy > *')].map((node) => node.textContent)).toEqual([
+      'Banner',
+      'Night Owls',
+      'The banner and icon everyone sees at the top of this server.',
+    ]);
+    expect(screen.getByRole('img', { name: 'Night Owls' })).toHaveAttribute('src', 'http://storage/owl.png');
+    expect(document.querySelector('.settings-profile-actions strong')?.textContent).toBe('Icon and banner');
+    expect([...document.querySelectorAll('.server-settings-general h3')].map((node) => node.textContent)).toEqual(['Identity', 'Summary']);
+    expect([...document.querySelectorAll('.server-summary-grid dt')].map((node) => node.textContent)).toEqual(['Members', 'Ownership', 'Created', 'Appearance']);
+  });
 });
 
 const ban = (id: string, overrides: Partial<Ban> = {}): Ban => ({

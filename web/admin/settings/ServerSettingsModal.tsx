@@ -41,7 +41,7 @@ const navKeys: Record<ServerSettingsTab, DictionaryKey> = {
 type HeaderKeys = [kicker: DictionaryKey, title: DictionaryKey, body: DictionaryKey];
 
 const headerKeys: Record<ServerSettingsTab, HeaderKeys> = {
-  general: ['serverSettings.general.headerKicker', 'serverSettings.general.headerTitle', 'serverSettings.general.headerBody'],
+  general: ['serverSettings.general.headerKicker', 'serverSettings.general.title', 'serverSettings.general.body'],
   permissions: ['serverSettings.header.permissionsKicker', 'serverSettings.header.permissionsTitle', 'serverSettings.header.permissionsBody'],
   roles: ['serverSettings.header.rolesKicker', 'serverSettings.header.rolesTitle', 'serverSettings.header.rolesBody'],
   emojis: ['serverSettings.header.emojisKicker', 'serverSettings.header.emojisTitle', 'serverSettings.header.emojisBody'],

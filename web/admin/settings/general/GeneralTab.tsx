@@ -36,8 +36,8 @@ const mediaTexts: Record<MediaKind, { uploadFailed: DictionaryKey; removeFailed:
   banner: {
     uploadFailed: 'serverSettings.bannerUploadFailed',
     removeFailed: 'serverSettings.bannerRemoveFailed',
-    updated: 'serverSettings.general.bannerUpdated',
-    removed: 'serverSettings.general.bannerRemoved',
+    updated: 'serverSettings.general.backgroundUpdated',
+    removed: 'serverSettings.general.backgroundRemoved',
   },
 };
 
@@ -61,7 +61,7 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
     try {
       const saved = await serverApi.update(server.id, { name: trimmed });
       onSaved(saved);
-      toast.success(t('serverSettings.updateSuccess'));
+      toast.success(t('serverSettings.general.updateSuccess'));
     } catch (error) {
       toast.error(getApiErrorMessage(error, 'serverSettings.updateFailed'));
       setSaving(false);
@@ -118,13 +118,17 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
         >
           <div className="server-media-banner-copy">
             <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
-            <span>{t(hasImage ? 'serverSettings.general.bannerCustom' : 'serverSettings.general.bannerEmpty')}</span>
+            <strong className="server-media-banner-name">{server.name}</strong>
+            <span>{t('serverSettings.general.bannerBody')}</span>
           </div>
         </div>
         <div className="server-media-row">
           <div className="settings-profile-avatar server-media-avatar">
-            {server.iconUrl ? <img src={server.iconUrl} alt="" /> : <span>{serverInitials(server.name)}</span>}
+            {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{serverInitials(server.name)}</span>}
           </div>
+          <div className="settings-profile-actions">
+            <strong>{t('serverSettings.general.appearanceTitle')}</strong>
+            <p>{t('serverSettings.general.appearanceBody')}</p>
           <div className="settings-profile-buttons">
             <input
               ref={iconInput}
@@ -146,7 +150,7 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
               onChange={() => void upload('banner', bannerInput.current)}
             />
             <button type="button" className="ghost-button-inline" disabled={!canManage || busy.banner} onClick={() => bannerInput.current?.click()}>
-              {busy.banner ? t('serverSettings.general.bannerUploading') : t(hasImage ? 'serverSettings.general.bannerChange' : 'serverSettings.general.bannerAdd')}
+              {busy.banner ? t('serverSettings.general.backgroundUploading') : t(hasImage ? 'serverSettings.general.backgroundChange' : 'serverSettings.general.backgroundAdd')}
             </button>
             <button type="button" className="soft-button" disabled={!canManage || busy.icon || !server.iconUrl} onClick={() => void remove('icon')}>
               {t('serverSettings.general.removeIcon')}
@@ -155,13 +159,18 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
               {t('serverSettings.general.removeBackground')}
             </button>
           </div>
+          </div>
         </div>
       </section>
 
       <section className="modal-card server-identity-card">
-        <div className="server-identity-head">
+        <header className="settings-section-head">
+          <div>
+            <h3>{t('serverSettings.general.identityTitle')}</h3>
+            <p>{t('serverSettings.general.identityBody')}</p>
+          </div>
           <span className="settings-chip">{t(isOwner ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}</span>
-        </div>
+        </header>
         <label className="field-stack">
           <span className="field-label">{t('serverSettings.general.nameLabel')}</span>
           <input
@@ -172,30 +181,39 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
             onChange={(event) => setName(event.target.value)}
           />
         </label>
+      </section>
+
+      <section className="modal-card server-identity-card">
+        <header className="settings-section-head">
+          <div>
+            <h3>{t('serverSettings.general.summaryTitle')}</h3>
+            <p>{t('serverSettings.general.summaryBody')}</p>
+          </div>
+        </header>
         <dl className="server-summary-grid">
           <div>
-            <dt>{t('serverSettings.general.memberCount')}</dt>
+            <dt>{t('serverSettings.general.memberLabel')}</dt>
             <dd>{formatNumber(server.memberCount ?? 0, undefined, locale)}</dd>
           </div>
           <div>
-            <dt>{t('serverSettings.general.ownership')}</dt>
+            <dt>{t('serverSettings.general.ownershipLabel')}</dt>
             <dd>{t(isOwner ? 'serverSettings.general.ownershipSelf' : 'serverSettings.general.ownershipOther')}</dd>
           </div>
           <div>
-            <dt>{t('serverSettings.general.createdAt')}</dt>
+            <dt>{t('serverSettings.general.createdAtLabel')}</dt>
             <dd>{created}</dd>
           </div>
           <div>
-            <dt>{t('serverSettings.general.appearance')}</dt>
+            <dt>{t('serverSettings.general.appearanceLabel')}</dt>
             <dd>{t(server.iconUrl || hasImage ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
           </div>
         </dl>
-        <div className="modal-actions">
-          <button type="button" className="primary-button-inline" disabled={!canManage || saving || trimmed === ''} onClick={() => void rename()}>
-            {saving ? t('serverSettings.general.saveBusy') : t('serverSettings.general.save')}
-          </button>
-        </div>
       </section>
+      <div className="modal-actions">
+        <button type="button" className="primary-button-inline" disabled={!canManage || saving || trimmed === ''} onClick={() => void rename()}>
+          {saving ? t('serverSettings.general.saveBusy') : t('serverSettings.general.save')}
+        </button>
+      </div>
     </div>
   );
 }
