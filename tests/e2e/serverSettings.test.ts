@@ -56,9 +56,18 @@ async function openTab(page: Page, name: string) {
   await dialog(page).locator('.settings-nav-button.is-active', { hasText: name }).waitFor();
 }
 
-/** The open settings at both window sizes: they fit the window and scroll inside themselves. */
+/** The open settings at both window sizes: they fit the window and scroll inside themselves, the general tab's Save in view. */
 async function shoot(page: Page, name: string) {
-  await screenshotBothSizes(page, `server-settings/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.server-settings-shell', name, size) });
+  await screenshotBothSizes(page, `server-settings/${name}`, {
+    settle: 200,
+    after: async (size) => {
+      await expectInsideWindow(page, '.server-settings-shell', name, size);
+      if (!name.startsWith('general')) return;
+      const save = (await dialog(page).locator('.server-settings-general > .modal-actions button').boundingBox())!;
+      const shell = (await page.locator('.server-settings-shell').boundingBox())!;
+      expect(save.y + save.height, `${name} at ${size.width}x${size.height}: Save lies below the dialog`).toBeLessThanOrEqual(shell.y + shell.height);
+    },
+  });
 }
 
 const toast = (page: Page, text: string) => page.locator('.toast-card', { hasText: text }).first().waitFor();
@@ -196,6 +205,7 @@ describe('the server settings in a real browser', () => {
     ] as const) {
       await openTab(owner, tab);
       await dialog(owner).locator(ready).first().waitFor();
+      await expectOverlayOnTop(dialog(owner), file);
       await shoot(owner, file);
     }
   }, 120_000);

@@ -148,7 +148,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
             <h2>{t(title)}</h2>
             <p>{t(body)}</p>
           </header>
-          <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' ? ' is-roles' : ''}`}>
+          <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
             {content}
           </div>
         </div>

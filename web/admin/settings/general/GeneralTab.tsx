@@ -110,105 +110,107 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
 
   return (
     <div className="server-settings-general">
-      <section className="settings-profile-card server-media-card">
-        <div
-          className={`settings-profile-banner server-media-banner${hasImage ? ' has-image' : ''}`}
-          style={hasImage ? { backgroundImage: bannerBackground(server.backgroundUrl!) } : undefined}
-          data-testid="server-media-banner"
-        >
-          <div className="server-media-banner-copy">
-            <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
-            <strong className="server-media-banner-name">{server.name}</strong>
-            <span>{t('serverSettings.general.bannerBody')}</span>
+      <div className="settings-scroll">
+        <section className="settings-profile-card server-media-card">
+          <div
+            className={`settings-profile-banner server-media-banner${hasImage ? ' has-image' : ''}`}
+            style={hasImage ? { backgroundImage: bannerBackground(server.backgroundUrl!) } : undefined}
+            data-testid="server-media-banner"
+          >
+            <div className="server-media-banner-copy">
+              <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
+              <strong className="server-media-banner-name">{server.name}</strong>
+              <span>{t('serverSettings.general.bannerBody')}</span>
+            </div>
           </div>
-        </div>
-        <div className="server-media-row">
-          <div className="settings-profile-avatar server-media-avatar">
-            {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{serverInitials(server.name)}</span>}
+          <div className="server-media-row">
+            <div className="settings-profile-avatar server-media-avatar">
+              {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{serverInitials(server.name)}</span>}
+            </div>
+            <div className="settings-profile-actions">
+              <strong>{t('serverSettings.general.appearanceTitle')}</strong>
+              <p>{t('serverSettings.general.appearanceBody')}</p>
+              <div className="settings-profile-buttons">
+                <input
+                  ref={iconInput}
+                  type="file"
+                  className="settings-hidden-file-input"
+                  accept={imageTypes}
+                  data-testid="server-icon-input"
+                  onChange={() => void upload('icon', iconInput.current)}
+                />
+                <button type="button" className="ghost-button-inline" disabled={!canManage || busy.icon} onClick={() => iconInput.current?.click()}>
+                  {busy.icon ? t('serverSettings.general.iconUploading') : t(server.iconUrl ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
+                </button>
+                <input
+                  ref={bannerInput}
+                  type="file"
+                  className="settings-hidden-file-input"
+                  accept={imageTypes}
+                  data-testid="server-banner-input"
+                  onChange={() => void upload('banner', bannerInput.current)}
+                />
+                <button type="button" className="ghost-button-inline" disabled={!canManage || busy.banner} onClick={() => bannerInput.current?.click()}>
+                  {busy.banner ? t('serverSettings.general.backgroundUploading') : t(hasImage ? 'serverSettings.general.backgroundChange' : 'serverSettings.general.backgroundAdd')}
+                </button>
+                <button type="button" className="soft-button" disabled={!canManage || busy.icon || !server.iconUrl} onClick={() => void remove('icon')}>
+                  {t('serverSettings.general.removeIcon')}
+                </button>
+                <button type="button" className="soft-button" disabled={!canManage || busy.banner || !hasImage} onClick={() => void remove('banner')}>
+                  {t('serverSettings.general.removeBackground')}
+                </button>
+              </div>
+            </div>
           </div>
-          <div className="settings-profile-actions">
-            <strong>{t('serverSettings.general.appearanceTitle')}</strong>
-            <p>{t('serverSettings.general.appearanceBody')}</p>
-          <div className="settings-profile-buttons">
-            <input
-              ref={iconInput}
-              type="file"
-              className="settings-hidden-file-input"
-              accept={imageTypes}
-              data-testid="server-icon-input"
-              onChange={() => void upload('icon', iconInput.current)}
-            />
-            <button type="button" className="ghost-button-inline" disabled={!canManage || busy.icon} onClick={() => iconInput.current?.click()}>
-              {busy.icon ? t('serverSettings.general.iconUploading') : t(server.iconUrl ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
-            </button>
-            <input
-              ref={bannerInput}
-              type="file"
-              className="settings-hidden-file-input"
-              accept={imageTypes}
-              data-testid="server-banner-input"
-              onChange={() => void upload('banner', bannerInput.current)}
-            />
-            <button type="button" className="ghost-button-inline" disabled={!canManage || busy.banner} onClick={() => bannerInput.current?.click()}>
-              {busy.banner ? t('serverSettings.general.backgroundUploading') : t(hasImage ? 'serverSettings.general.backgroundChange' : 'serverSettings.general.backgroundAdd')}
-            </button>
-            <button type="button" className="soft-button" disabled={!canManage || busy.icon || !server.iconUrl} onClick={() => void remove('icon')}>
-              {t('serverSettings.general.removeIcon')}
-            </button>
-            <button type="button" className="soft-button" disabled={!canManage || busy.banner || !hasImage} onClick={() => void remove('banner')}>
-              {t('serverSettings.general.removeBackground')}
-            </button>
-          </div>
-          </div>
-        </div>
-      </section>
+        </section>
 
-      <section className="modal-card server-identity-card">
-        <header className="settings-section-head">
-          <div>
-            <h3>{t('serverSettings.general.identityTitle')}</h3>
-            <p>{t('serverSettings.general.identityBody')}</p>
-          </div>
-          <span className="settings-chip">{t(isOwner ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}</span>
-        </header>
-        <label className="field-stack">
-          <span className="field-label">{t('serverSettings.general.nameLabel')}</span>
-          <input
-            className="field-input"
-            value={name}
-            maxLength={serverNameMaxLength}
-            disabled={!canManage}
-            onChange={(event) => setName(event.target.value)}
-          />
-        </label>
-      </section>
+        <section className="modal-card server-identity-card">
+          <header className="settings-section-head">
+            <div>
+              <h3>{t('serverSettings.general.identityTitle')}</h3>
+              <p>{t('serverSettings.general.identityBody')}</p>
+            </div>
+            <span className="settings-chip">{t(isOwner ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}</span>
+          </header>
+          <label className="field-stack">
+            <span className="field-label">{t('serverSettings.general.nameLabel')}</span>
+            <input
+              className="field-input"
+              value={name}
+              maxLength={serverNameMaxLength}
+              disabled={!canManage}
+              onChange={(event) => setName(event.target.value)}
+            />
+          </label>
+        </section>
 
-      <section className="modal-card server-identity-card">
-        <header className="settings-section-head">
-          <div>
-            <h3>{t('serverSettings.general.summaryTitle')}</h3>
-            <p>{t('serverSettings.general.summaryBody')}</p>
-          </div>
-        </header>
-        <dl className="server-summary-grid">
-          <div>
-            <dt>{t('serverSettings.general.memberLabel')}</dt>
-            <dd>{formatNumber(server.memberCount ?? 0, undefined, locale)}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.ownershipLabel')}</dt>
-            <dd>{t(isOwner ? 'serverSettings.general.ownershipSelf' : 'serverSettings.general.ownershipOther')}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.createdAtLabel')}</dt>
-            <dd>{created}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.appearanceLabel')}</dt>
-            <dd>{t(server.iconUrl || hasImage ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
-          </div>
-        </dl>
-      </section>
+        <section className="modal-card server-identity-card">
+          <header className="settings-section-head">
+            <div>
+              <h3>{t('serverSettings.general.summaryTitle')}</h3>
+              <p>{t('serverSettings.general.summaryBody')}</p>
+            </div>
+          </header>
+          <dl className="server-summary-grid">
+            <div>
+              <dt>{t('serverSettings.general.memberLabel')}</dt>
+              <dd>{formatNumber(server.memberCount ?? 0, undefined, locale)}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.ownershipLabel')}</dt>
+              <dd>{t(isOwner ? 'serverSettings.general.ownershipSelf' : 'serverSettings.general.ownershipOther')}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.createdAtLabel')}</dt>
+              <dd>{created}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.appearanceLabel')}</dt>
+              <dd>{t(server.iconUrl || hasImage ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
+            </div>
+          </dl>
+        </section>
+      </div>
       <div className="modal-actions">
         <button type="button" className="primary-button-inline" disabled={!canManage || saving || trimmed === ''} onClick={() => void rename()}>
           {saving ? t('serverSettings.general.saveBusy') : t('serverSettings.general.save')}
