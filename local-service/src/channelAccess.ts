@@ -20,6 +20,12 @@ function applyLayer(granted: Set<Permission>, rules: readonly OverrideRecord[], 
   apply(rules.filter((rule) => rule.targetType === 'Member' && rule.targetUserId === userId));
 }
 
+/** The user's permissions in a channel, found through its server. */
+export function permissionsInChannel(state: State, channel: ChannelRecord, userId: string): Permission[] {
+  const server = state.servers.get(channel.serverId);
+  return server ? channelPermissions(state, server, channel, userId) : [];
+}
+
 export function channelPermissions(state: State, server: ServerRecord, channel: ChannelRecord, userId: string): Permission[] {
   const base = serverPermissions(state, server, userId);
   if (server.ownerId === userId || base.includes('Administrator')) return base;

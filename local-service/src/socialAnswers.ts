@@ -1,4 +1,5 @@
 // How the social data and the server structure look on the wire.
+import { channelPermissions } from './channelAccess.js';
 import type { RequestContext } from './core.js';
 import { me } from './core.js';
 import { ApiError } from './http.js';
@@ -36,7 +37,7 @@ export function readableChannel(ctx: RequestContext): ChannelRecord {
   if (!channel || !server || !memberOf(state, server.id, userId)) {
     throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
   }
-  const granted = serverPermissions(state, server, userId);
+  const granted = channelPermissions(state, server, channel, userId);
   const needed: Permission[] = ['ViewChannel', 'ReadMessageHistory'];
   if (!needed.every((permission) => granted.includes(permission))) {
     throw new ApiError(403, 'channels.forbidden', 'You cannot read this channel.');

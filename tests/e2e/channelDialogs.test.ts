@@ -10,6 +10,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { categoryHeader, channelRow as row, expectTree, sidebar } from './support/channelTree';
 import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
@@ -44,7 +45,15 @@ async function openServerMenuItem(page: Page, item: string) {
 
 /** The open dialog at both window sizes; it must fit the window and scroll inside itself, never the page. */
 async function shoot(page: Page, name: string) {
-  await screenshotBothSizes(page, `channel-dialogs/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.modal-shell', name, size) });
+  await screenshotBothSizes(page, `channel-dialogs/${name}`, {
+    settle: 200,
+    after: async (size) => {
+      await expectInsideWindow(page, '.modal-shell', name, size);
+      // Toasts stand above dialogs on purpose; a click puts them away first.
+      await page.locator('.toast-card').evaluateAll((cards) => cards.forEach((card) => (card as HTMLElement).click()));
+      await expectOverlayOnTop(page.locator('.modal-shell'), `${name} at ${size.width}x${size.height}`);
+    },
+  });
 }
 
 const serverOrder = ['welcome', '[Chat]', 'general', 'random', 'archive', '[Voice]', 'Lobby'];

@@ -11,6 +11,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
 const { roles: r } = hierarchyIds;
@@ -63,6 +64,32 @@ async function shoot(page: Page, name: string) {
   await screenshotBothSizes(page, `roles-permissions/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.server-settings-shell', name, size) });
 }
 
+/**
+ * The editor scrolled to its Save, at both sizes: Save lies inside the dialog
+ * with the role list still in view, because the list and the editor scroll on
+ * their own and the dialog's content does not scroll with them.
+ */
+async function shootSave(page: Page, name: string, saveLabel: string) {
+  const editor = dialog(page).locator('.roles-editor-scroll');
+  await screenshotBothSizes(page, `roles-permissions/${name}`, {
+    settle: 200,
+    open: () => editor.evaluate((element) => element.scrollTo(0, element.scrollHeight)),
+    after: async (size) => {
+      const label = `${name} at ${size.width}x${size.height}`;
+      await expectOverlayOnTop(dialog(page), label);
+      const content = await page.locator('.server-settings-shell .modal-content').evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, overflow: element.scrollHeight - element.clientHeight };
+      });
+      expect(content.overflow, `${label}: the dialog's content scrolls as one page`).toBeLessThanOrEqual(1);
+      const save = (await dialog(page).getByRole('button', { name: saveLabel }).boundingBox())!;
+      expect(save.y + save.height, `${label}: Save lies below the dialog`).toBeLessThanOrEqual(content.bottom + 0.5);
+      const firstRole = (await dialog(page).locator('.role-list-item').first().boundingBox())!;
+      expect(firstRole.y, `${label}: the role list scrolled away`).toBeGreaterThanOrEqual(content.top);
+    },
+  });
+}
+
 describe('roles and permissions in a real browser', () => {
   it('reorders within the rank, sends nothing for a drop beside the role, and shows the refusals of the service', async () => {
     const bob = await signedIn('bob');
@@ -75,6 +102,8 @@ describe('roles and permissions in a real browser', () => {
       'Newcomer',
     ]);
     await shoot(bob, 'roles-en');
+    await roleItem(bob, 'Greeter').click();
+    await shootSave(bob, 'roles-save-en', 'Save changes');
 
     // The lowest role goes above Helper: one order request, then the reload shows it.
     suite.service.control.clearRequests();
@@ -147,6 +176,7 @@ describe('roles and permissions in a real browser', () => {
     await openTab(bob, 'Sunucu ayarları', 'Roller');
     await roleItem(bob, 'Greeter').click();
     await shoot(bob, 'roles-tr');
+    await shootSave(bob, 'roles-save-tr', 'Değişiklikleri kaydet');
     await openTab(bob, 'Sunucu ayarları', 'İzinler');
     await dialog(bob).getByRole('button', { name: 'Yeni kural' }).click();
     await dialog(bob).locator('.permission-override-card').first().waitFor();

@@ -8,6 +8,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { fullSize as full, smallestSize as smallest, type Size, browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 import { callAs } from './support/serviceCalls';
 
@@ -118,15 +119,17 @@ describe('server dock', () => {
       await dave.locator('.create-server-modal .field-input').fill('bad-code');
       await dave.locator('.create-server-modal .field-input').press('Enter');
       await dave.locator('.create-server-modal .field-error').waitFor();
+      await expectOverlayOnTop(dave.getByRole('dialog'), `${tag} create or join`);
       await shoot(dave, `${tag}-join-error`);
       await dave.locator('.create-server-modal .ghost-button-inline').click();
 
       await serverButton(alice, 'Study Hall').click({ button: 'right' });
-      await alice.locator('.channel-context-menu').waitFor();
+      await expectOverlayOnTop(alice.locator('.channel-context-menu'), `${tag} dock menu`);
       await shoot(alice, `${tag}-menu`);
       await serverButton(alice, 'Quorvel Lounge').click({ button: 'right' });
       await alice.locator('.channel-context-item.is-danger').click();
       await alice.locator('.channel-manage-modal .field-input').fill('Quorvel Lounge');
+      await expectOverlayOnTop(alice.getByRole('dialog'), `${tag} delete server`);
       await shoot(alice, `${tag}-delete`);
 
       // Nothing of the dock spills out of the rail, nor the dialog out of the window.

@@ -3,12 +3,15 @@
 // (picked twice, uploaded twice) and a banner, lifts dave's ban (the count
 // drops with no new fetch of the bans), uploads party.GIF as an animated emoji,
 // and deletes the invite she just made (the card falls back to the next one).
+// She bans carol from the member menu, finds the ban in the bans tab, lifts
+// it, and carol joins again by invite.
 // Screenshots of every tab in English and Turkish, at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, fixtureIds, seedServerAdmin } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, fixtureInviteCodes, seedServerAdmin } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
 
 const { lounge } = fixtureIds.servers;
@@ -53,9 +56,18 @@ async function openTab(page: Page, name: string) {
   await dialog(page).locator('.settings-nav-button.is-active', { hasText: name }).waitFor();
 }
 
-/** The open settings at both window sizes: they fit the window and scroll inside themselves. */
+/** The open settings at both window sizes: they fit the window and scroll inside themselves, the general tab's Save in view. */
 async function shoot(page: Page, name: string) {
-  await screenshotBothSizes(page, `server-settings/${name}`, { settle: 200, after: (size) => expectInsideWindow(page, '.server-settings-shell', name, size) });
+  await screenshotBothSizes(page, `server-settings/${name}`, {
+    settle: 200,
+    after: async (size) => {
+      await expectInsideWindow(page, '.server-settings-shell', name, size);
+      if (!name.startsWith('general')) return;
+      const save = (await dialog(page).locator('.server-settings-general > .modal-actions button').boundingBox())!;
+      const shell = (await page.locator('.server-settings-shell').boundingBox())!;
+      expect(save.y + save.height, `${name} at ${size.width}x${size.height}: Save lies below the dialog`).toBeLessThanOrEqual(shell.y + shell.height);
+    },
+  });
 }
 
 const toast = (page: Page, text: string) => page.locator('.toast-card', { hasText: text }).first().waitFor();
@@ -92,7 +104,7 @@ describe('the server settings in a real browser', () => {
     await dockButton(bob, 'Night Owls').locator('img').waitFor();
 
     await openTab(owner, 'Moderation');
-    await dialog(owner).locator('.moderation-list-item', { hasText: 'Caz' }).waitFor();
+    await dialog(owner).locator('.moderation-list-item', { hasText: 'Carol' }).waitFor();
     await dialog(owner).locator('.moderation-log-item').first().waitFor();
     await shoot(owner, 'moderation-en');
 
@@ -123,7 +135,7 @@ describe('the server settings in a real browser', () => {
     await openTab(owner, 'Invites');
     const card = dialog(owner).getByTestId('invite-settings-card');
     await dialog(owner).locator('.invite-settings-list-item').first().waitFor();
-    await dialog(owner).getByRole('button', { name: 'Create invite link' }).click();
+    await dialog(owner).getByRole('button', { name: 'Create 24-hour link' }).click();
     await toast(owner, '24-hour invite link created');
     const rows = dialog(owner).locator('.invite-settings-list-item');
     const newest = (await rows.first().locator('.invite-settings-code').textContent())!;
@@ -141,6 +153,45 @@ describe('the server settings in a real browser', () => {
     await shoot(owner, 'permissions-en');
   }, 150_000);
 
+  it('bans from the member menu, lists the ban in the tab, lifts it there, and the member joins again', async () => {
+    const [owner, member] = await Promise.all([signedIn('alice'), signedIn('carol')]);
+    await owner.locator(`.members-panel .member-card[data-user-id="${carol}"]`).click({ button: 'right' });
+    const menu = owner.locator('.member-context-menu');
+    await expectOverlayOnTop(menu, 'member menu');
+    await menu.getByRole('menuitem', { name: 'Ban' }).click();
+    const confirm = owner.getByRole('dialog');
+    await expectOverlayOnTop(confirm, 'ban confirmation');
+    await confirm.locator('textarea').fill('Too loud');
+    await confirm.getByRole('button', { name: 'Ban' }).click();
+    await confirm.waitFor({ state: 'detached' });
+    await dockButton(member, 'Quorvel Lounge').waitFor({ state: 'detached' });
+
+    // Toasts stand above dialogs on purpose; the check waits for the ban's toast to go.
+    await expect.poll(() => owner.locator('.toast-card').count(), { timeout: 15_000 }).toBe(0);
+    await openSettings(owner, 'Server settings');
+    await expectOverlayOnTop(dialog(owner), 'server settings');
+    await openTab(owner, 'Bans');
+    const card = dialog(owner).locator('.ban-card', { hasText: 'Carol' });
+    await card.getByText('Reason: Too loud').waitFor();
+    // Dave's seeded ban is the other active one.
+    await expect.poll(() => dialog(owner).getByTestId('ban-active-count').textContent()).toBe('2 active');
+    await card.getByRole('button', { name: 'Lift ban' }).click();
+    await toast(owner, 'Lifted ban for Carol');
+    await card.getByText('Archived').waitFor();
+    await openTab(owner, 'Moderation');
+    await expect.poll(() => dialog(owner).locator('.moderation-log-item').allTextContents()).toEqual(
+      expect.arrayContaining([expect.stringContaining('Ban lifted'), expect.stringContaining('Ban')]),
+    );
+
+    await member.locator('nav.server-dock').getByRole('button', { name: 'Create or join a server' }).click();
+    await dialog(member).getByRole('tab', { name: 'Join' }).click();
+    await dialog(member).getByLabel('Invite code or link').fill(fixtureInviteCodes.lounge);
+    await dialog(member).getByLabel('Invite code or link').press('Enter');
+    await dialog(member).waitFor({ state: 'detached' });
+    await dockButton(member, 'Quorvel Lounge').waitFor();
+    expect(suite.service.core.state.members.get(lounge)?.has(carol)).toBe(true);
+  }, 90_000);
+
   it('reads in Turkish', async () => {
     const owner = await signedIn('alice', 'tr-TR');
     await openSettings(owner, 'Sunucu ayarları');
@@ -154,6 +205,7 @@ describe('the server settings in a real browser', () => {
     ] as const) {
       await openTab(owner, tab);
       await dialog(owner).locator(ready).first().waitFor();
+      await expectOverlayOnTop(dialog(owner), file);
       await shoot(owner, file);
     }
   }, 120_000);

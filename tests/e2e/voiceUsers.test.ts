@@ -186,7 +186,7 @@ describe('voice users in a real browser', () => {
     await page.keyboard.press('Escape');
     await toastsGone(page);
     await shoot(page, 'voice-users-marks-en');
-    await shoot(page, 'voice-users-menu-en', () => openMenuOf(page, 'Stage', 'Bob', 'Move to'));
+    await shoot(page, 'voice-users-menu-en', () => openMenuOf(page, 'Stage', 'Bob'));
   });
 
   it('reads in Turkish', async () => {
@@ -200,9 +200,11 @@ describe('voice users in a real browser', () => {
     await page.keyboard.press('Escape');
     await toastsGone(page);
     await shoot(page, 'voice-users-marks-tr');
-    await shoot(page, 'voice-users-menu-tr', () => openMenuOf(page, 'Stage', 'Bob', 'Şuraya taşı'));
-    // Lobby is the only other voice channel, offered on the left of the menu near the right edge.
-    await openMenuOf(page, 'Stage', 'Carol', 'Şuraya taşı');
-    await expect(menu(page).locator('.member-role-submenu.is-left[aria-label="Şuraya taşı"] .member-role-menu-item').allTextContents()).resolves.toEqual(['Lobby']);
+    await shoot(page, 'voice-users-menu-tr', () => openMenuOf(page, 'Stage', 'Bob'));
+    // Even for the owner the menu holds no moderation: people are moved by dragging them.
+    await openMenuOf(page, 'Stage', 'Carol');
+    const texts = await menu(page).locator('[role^="menuitem"]').allTextContents();
+    expect(texts).toEqual(expect.arrayContaining(['Profili aç', 'Mesaj gönder', 'Engelle']));
+    expect(texts.filter((text) => /Sunucuda sustur|Şuraya taşı|Sesten/.test(text))).toEqual([]);
   });
 });

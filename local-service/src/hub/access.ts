@@ -1,6 +1,7 @@
 import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
+import { channelPermissions } from '../channelAccess.js';
+import { memberOf } from '../state.js';
 
 /** Hub group names: one per server, text channel and conversation. */
 export const groupName = {
@@ -22,7 +23,7 @@ export const stateAccess: HubAccess = {
   mayJoinChannel: (state, userId, channelId) => {
     const channel = state.channels.get(channelId);
     const server = channel && state.servers.get(channel.serverId);
-    return !!server && memberOf(state, server.id, userId) !== undefined && serverPermissions(state, server, userId).includes('ViewChannel');
+    return !!server && memberOf(state, server.id, userId) !== undefined && channelPermissions(state, server, channel, userId).includes('ViewChannel');
   },
   mayJoinConversation: (state, userId, conversationId) =>
     socialOf(state).conversations.get(conversationId)?.memberIds.includes(userId) ?? false,

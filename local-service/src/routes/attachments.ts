@@ -8,7 +8,8 @@ import { readableChannel } from '../socialAnswers.js';
 import type { AttachmentRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
-import { memberOf, newId, serverPermissions } from '../state.js';
+import { permissionsInChannel } from '../channelAccess.js';
+import { memberOf, newId } from '../state.js';
 import {
   accessUrlLifetimeMs,
   bucketName,
@@ -39,7 +40,7 @@ function invalid(message: string): ApiError {
 function writableChannel(ctx: RequestContext): ChannelRecord {
   const channel = readableChannel(ctx);
   const state = ctx.core.state;
-  if (!serverPermissions(state, state.servers.get(channel.serverId)!, me(ctx).id).includes('SendMessages')) {
+  if (!permissionsInChannel(state, channel, me(ctx).id).includes('SendMessages')) {
     throw new ApiError(403, 'messages.operation_forbidden', 'You cannot write in this channel.');
   }
   if (memberOf(state, channel.serverId, me(ctx).id)?.isTextMuted) {

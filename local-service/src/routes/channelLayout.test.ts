@@ -80,6 +80,42 @@ describe('replacing the channel layout', () => {
     expect(published).toEqual([]);
   });
 
+  describe('with a channel the arranger cannot see', () => {
+    const hideArchive = () =>
+      call('PUT', `/api/servers/${lounge}/channels/${archive}/permissions`, {
+        ...as('alice'),
+        body: { overrides: [{ targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: ['ViewChannel'] }] },
+      });
+    const mayArrange = async () => {
+      const role = (await call('GET', `/api/servers/${lounge}/roles`, as('alice'))).body.find((entry: { id: string }) => entry.id === fixtureIds.loungeRoles.moderator);
+      expect((await call('PATCH', `/api/servers/${lounge}/roles/${role.id}`, { ...as('alice'), body: { permissions: [...role.permissions, 'ManageChannelOrder'] } })).status).toBe(200);
+    };
+    const visible = { categories, channels: channels.filter((channel) => channel.id !== archive) };
+
+    it('takes a layout of the visible channels from a moderator and keeps the hidden one where it was', async () => {
+      await mayArrange();
+      await hideArchive();
+      const before = (await loungeLayout()).channels.find((channel) => channel.id === archive);
+      published.length = 0;
+      expect((await call('PUT', layoutPath, { ...as('bob'), body: visible })).status).toBe(204);
+      const after = await loungeLayout();
+      expect(after.channels).toEqual(expect.arrayContaining(visible.channels));
+      expect(after.channels.find((channel) => channel.id === archive)).toEqual(before);
+      expect(published.map((event) => event.target)).toEqual(['ChannelLayoutChanged']);
+    });
+
+    it.each([
+      ['a moderator naming the hidden channel', 'bob', moved],
+      ['the owner, who sees it, leaving it out', 'alice', visible],
+    ] as const)('refuses %s', async (_case, who, body) => {
+      await mayArrange();
+      await hideArchive();
+      const before = await loungeLayout();
+      expect(await call('PUT', layoutPath, { ...as(who), body })).toMatchObject({ status: 400, body: { code: 'channels.layout_invalid' } });
+      expect(await loungeLayout()).toEqual(before);
+    });
+  });
+
   it('fails on request through the failure control, changing nothing', async () => {
     const before = await loungeLayout();
     await call('POST', '/__test__/fail-next', { body: { method: 'PUT', path: '/api/servers/{serverId}/channels/layout', status: 500 } });

@@ -1,7 +1,11 @@
 // The order of a server's categories and channels, replaced as a whole by
 // whoever may arrange it. Every member then hears that the layout changed and
-// reloads it, the one who saved included.
+// reloads it, the one who saved included. An arranger knows only the channels
+// they can see: those are the ones the layout lists, and the hidden ones stay
+// where they are.
+import { channelPermissions } from '../channelAccess.js';
 import type { Handler } from '../core.js';
+import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
 import { permittedServer } from '../socialAnswers.js';
 
@@ -33,7 +37,7 @@ function listOf(body: Record<string, unknown>, key: 'categories' | 'channels'): 
   return list;
 }
 
-/** The ids listed must be exactly the server's own, each once. */
+/** The ids listed must be exactly the ones the arranger knows, each once. */
 function checkComplete(listed: readonly string[], own: ReadonlySet<string>, what: string): void {
   const seen = new Set<string>();
   for (const id of listed) {
@@ -41,7 +45,7 @@ function checkComplete(listed: readonly string[], own: ReadonlySet<string>, what
     if (seen.has(id)) throw invalidLayout(`The ${what} ${id} is listed twice.`);
     seen.add(id);
   }
-  if (seen.size !== own.size) throw invalidLayout(`The layout must list every ${what} of the server.`);
+  if (seen.size !== own.size) throw invalidLayout(`The layout must list every ${what} of the server you can see.`);
 }
 
 const replaceLayout: Handler = (ctx) => {
@@ -57,7 +61,11 @@ const replaceLayout: Handler = (ctx) => {
   });
 
   const ownCategories = new Set([...state.categories.values()].filter((category) => category.serverId === server.id).map((category) => category.id));
-  const ownChannels = new Set([...state.channels.values()].filter((channel) => channel.serverId === server.id).map((channel) => channel.id));
+  const userId = me(ctx).id;
+  const visibleChannels = [...state.channels.values()].filter(
+    (channel) => channel.serverId === server.id && channelPermissions(state, server, channel, userId).includes('ViewChannel'),
+  );
+  const ownChannels = new Set(visibleChannels.map((channel) => channel.id));
   checkComplete(categories.map((category) => category.id), ownCategories, 'category');
   checkComplete(channels.map((channel) => channel.id), ownChannels, 'channel');
   for (const channel of channels) {

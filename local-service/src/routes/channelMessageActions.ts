@@ -1,5 +1,6 @@
 // Writing in a text channel: send, edit, delete, react, pin. Each action raises
 // the hub event the real service raises, to everyone who may see the channel.
+import { permissionsInChannel } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
@@ -7,7 +8,7 @@ import { messageAnswer, readableChannel } from '../socialAnswers.js';
 import type { MessageRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
-import { memberOf, newId, serverPermissions } from '../state.js';
+import { memberOf, newId } from '../state.js';
 import { attachmentsOf } from './attachments.js';
 import { attachedPreview } from './linkPreviews.js';
 import { notifyMentions } from './mentionNotifications.js';
@@ -20,8 +21,7 @@ function forbidden(message: string): ApiError {
 }
 
 function permissionsIn(ctx: RequestContext, channel: ChannelRecord) {
-  const state = ctx.core.state;
-  return serverPermissions(state, state.servers.get(channel.serverId)!, me(ctx).id);
+  return permissionsInChannel(ctx.core.state, channel, me(ctx).id);
 }
 
 /** The route's message, in the route's channel, not deleted. */

@@ -1,6 +1,7 @@
 // Creating, renaming and deleting a server's channels and categories. A new
 // item goes to the end of its list; the client then saves the layout it wants.
 // Every member hears of each change and reloads the server's structure.
+import { channelPermissions } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
@@ -9,7 +10,7 @@ import type { Permission } from '../permissions.js';
 import { permittedServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
-import { newId, serverPermissions } from '../state.js';
+import { newId } from '../state.js';
 import { channelAnswer } from './servers.js';
 
 export const channelNameMaxLength = 100;
@@ -94,7 +95,7 @@ const createChannel: Handler = (ctx) => {
   };
   state.channels.set(channel.id, channel);
   announceStructureChanged(ctx, server.id);
-  return ok(channelAnswer(channel, serverPermissions(state, server, me(ctx).id)));
+  return ok(channelAnswer(channel, channelPermissions(state, server, channel, me(ctx).id)));
 };
 
 const updateChannel: Handler = (ctx) => {
@@ -107,7 +108,7 @@ const updateChannel: Handler = (ctx) => {
   channel.name = name;
   channel.topic = topic;
   announceStructureChanged(ctx, server.id);
-  return ok(channelAnswer(channel, serverPermissions(ctx.core.state, server, me(ctx).id)));
+  return ok(channelAnswer(channel, channelPermissions(ctx.core.state, server, channel, me(ctx).id)));
 };
 
 const deleteChannel: Handler = (ctx) => {

@@ -1,5 +1,4 @@
 // Invites: looking one up, joining with it, and sending one as a direct message.
-import { bansOf } from './memberModeration.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
@@ -62,7 +61,6 @@ const join: Handler = (ctx) => {
   const invite = inviteOf(ctx);
   const server = state.servers.get(invite.serverId)!;
   if (memberOf(state, server.id, user.id)) throw new ApiError(409, 'invites.already_member', 'You are already a member of this server.');
-  if (bansOf(state, server.id).has(user.id)) throw new ApiError(403, 'invites.banned', 'You are banned from this server.');
   if (isExpired(invite, nowIso(ctx.core))) throw new ApiError(410, 'invites.expired', 'This invite has expired.');
   if (isUsedUp(invite)) throw new ApiError(410, 'invites.max_uses_exceeded', 'This invite has no uses left.');
   if (activeBanOf(state, server.id, user.id)) throw new ApiError(403, 'invites.banned', 'You are banned from this server.');

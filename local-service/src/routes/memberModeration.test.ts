@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { crowdFixtureIds, crowdSeed } from '../crowdFixture.js';
 import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { useLocalService } from '../testing.js';
+import { hierarchyIds, hierarchyServerSeed } from '../roleFixtures.js';
+import { useLocalService, type Who } from '../testing.js';
 
 const { call, as, published } = useLocalService();
 
@@ -38,6 +39,73 @@ describe('member roles', () => {
     expect((await memberRecord(carol))?.roleIds).toEqual([...before, moderator]);
     await call('PUT', memberPath(carol, '/roles'), { ...as('alice'), body: { roleIds: [] } });
     expect((await memberRecord(carol))?.roleIds).toEqual(before);
+  });
+});
+
+describe('handing out roles on the role ladder', () => {
+  // Bob manages roles from position 5 without Administrator or BanMembers;
+  // Carol is an administrator at position 3; Alice owns the server.
+  const ladder = (userId: string) => `/api/servers/${hierarchyIds.server}/members/${userId}/roles`;
+  const r = hierarchyIds.roles;
+
+  it.each([
+    ['a manager gives himself a lower role carrying Administrator', 'bob', bob, [r.manager, r.admin], 403],
+    ['a manager gives himself his own rank', 'bob', bob, [r.manager, r.top], 403],
+    ['a manager gives a member a lower role carrying Administrator', 'bob', fixtureIds.users.dave, [r.admin], 403],
+    ['a manager gives himself a lower role without permissions', 'bob', bob, [r.manager, r.helper], 204],
+    ['an administrator gives a member a role below her own', 'carol', fixtureIds.users.dave, [r.greeter], 204],
+    ['an administrator gives a member her own rank', 'carol', fixtureIds.users.dave, [r.admin], 403],
+    ['the owner gives a member Administrator', 'alice', fixtureIds.users.dave, [r.admin], 204],
+  ] as const)('%s', async (_case, who: Who, target, roleIds, status) => {
+    await call('POST', '/__test__/seed', { body: { servers: [hierarchyServerSeed()] } });
+    const answer = await call('PUT', ladder(target), { ...as(who), body: { roleIds } });
+    expect(answer.status).toBe(status);
+    if (status === 403) expect(published).toEqual([]);
+  });
+
+  it('a refused self-promotion leaves the manager unable to ban', async () => {
+    await call('POST', '/__test__/seed', { body: { servers: [hierarchyServerSeed()] } });
+    await call('PUT', ladder(bob), { ...as('bob'), body: { roleIds: [r.manager, r.admin] } });
+    const ban = await call('PUT', `/api/servers/${hierarchyIds.server}/members/${fixtureIds.users.dave}/ban`, { ...as('bob'), body: { isActive: true } });
+    expect(ban.status).toBe(403);
+  });
+});
+
+describe('one ban list and the moderation log', () => {
+  const bans = async () => (await call('GET', `/api/servers/${lounge}/bans`, as('alice'))).body as Array<{ userId: string; isActive: boolean; reason: string | null; actorDisplayName: string }>;
+  const log = async (who: Who = 'alice') =>
+    ((await call('GET', `/api/servers/${lounge}/moderation/logs`, as(who))).body as Array<{ actionType: string; actorDisplayName: string; targetDisplayName: string; reason: string | null }>).map(
+      ({ actionType, actorDisplayName, targetDisplayName, reason }) => [actionType, actorDisplayName, targetDisplayName, reason],
+    );
+
+  it('a ban from the member menu is listed, lifted from the list, and the user may join again', async () => {
+    expect((await call('PUT', memberPath(carol, '/ban'), { ...as('alice'), body: { reason: ' Spam ', isActive: true } })).status).toBeLessThan(300);
+    expect(await bans()).toEqual([expect.objectContaining({ userId: carol, isActive: true, reason: 'Spam', actorDisplayName: 'Alice' })]);
+    expect((await call('POST', `/api/invites/${fixtureInviteCodes.lounge}/join`, as('carol'))).status).toBe(403);
+    // A moderator without BanMembers reads the list but cannot lift it.
+    expect((await call('DELETE', memberPath(carol, '/ban'), as('bob'))).status).toBe(403);
+    expect((await call('DELETE', memberPath(carol, '/ban'), as('alice'))).status).toBeLessThan(300);
+    expect(await bans()).toEqual([expect.objectContaining({ userId: carol, isActive: false })]);
+    expect((await call('POST', `/api/invites/${fixtureInviteCodes.lounge}/join`, as('carol'))).status).toBeLessThan(300);
+  });
+
+  it('logs every action, newest first, with the display names and the reason', async () => {
+    expect((await call('GET', `/api/servers/${lounge}/moderation/logs`, as('carol'))).status).toBe(403);
+    await call('PUT', memberPath(carol, '/timeout'), { ...as('bob'), body: { durationMinutes: 10, reason: 'Calm down' } });
+    await call('DELETE', memberPath(carol, '/timeout'), as('bob'));
+    await call('PUT', memberPath(carol, '/mute'), { ...as('bob'), body: { isMuted: true } });
+    await call('DELETE', memberPath(carol), as('bob'));
+    await call('POST', `/api/invites/${fixtureInviteCodes.lounge}/join`, as('carol'));
+    await call('PUT', memberPath(carol, '/ban'), { ...as('alice'), body: { reason: null, isActive: true } });
+    await call('DELETE', memberPath(carol, '/ban'), as('alice'));
+    expect(await log('bob')).toEqual([
+      ['ban_lifted', 'Alice', 'Carol', null],
+      ['ban', 'Alice', 'Carol', null],
+      ['kick', 'Bob', 'Carol', null],
+      ['mute', 'Bob', 'Carol', null],
+      ['timeout_cleared', 'Bob', 'Carol', null],
+      ['timeout', 'Bob', 'Carol', 'Calm down'],
+    ]);
   });
 });
 

@@ -1,31 +1,23 @@
 // What moderators do to members outside voice: hand out roles, put them in
-// timeout or lift it, ban them and remove them from the server. The rank rule
-// is voice moderation's; roles may be handed out only below the actor's own
-// top role (the owner may hand out every one but the default role).
+// timeout, ban them and remove them from the server. The rank rule is voice
+// moderation's; roles are handed out by the rule of editing them: only below
+// the actor's own top role and never with a permission the actor lacks (the
+// owner may hand out every one but the default role). Every action but the
+// roles goes to the moderation log; bans live with the log, where the bans
+// tab reads and lifts them.
 import type { Handler, RequestContext } from '../core.js';
-import { me } from '../core.js';
+import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
+import { escalatedPermissions, mayEditRole, roleActor } from '../roleRules.js';
+import { logModeration, serverAdminOf } from '../serverAdminState.js';
 import { memberServer } from '../socialAnswers.js';
-import type { ServerRecord, State } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
+import type { ServerRecord } from '../state.js';
+import { memberOf, newId, serverPermissions } from '../state.js';
 import { removeFromServerRooms } from './voice.js';
 import { targetMember, topRolePosition } from './voiceModeration.js';
 
-export interface BanEntry {
-  userId: string;
-  reason: string | null;
-  bannedAt: string;
-}
-
-const bansByState = new WeakMap<State, Map<string, Map<string, BanEntry>>>();
-
-/** The server's bans by user id. */
-export function bansOf(state: State, serverId: string): Map<string, BanEntry> {
-  let servers = bansByState.get(state);
-  if (!servers) bansByState.set(state, (servers = new Map()));
-  let bans = servers.get(serverId);
-  if (!bans) servers.set(serverId, (bans = new Map()));
-  return bans;
+export function logAction(ctx: RequestContext, server: ServerRecord, actionType: string, targetId: string, reason: string | null): void {
+  logModeration(ctx.core.state, { serverId: server.id, actionType, actorId: me(ctx).id, targetId, reason, createdAt: nowIso(ctx.core) });
 }
 
 function membersChanged(ctx: RequestContext, server: ServerRecord): void {
@@ -67,10 +59,13 @@ const updateRoles: Handler = (ctx) => {
   // The default role is everyone's: it stays as it was, whether the list names it or not.
   const isDefault = (id: string) => state.roles.get(id)?.isSystemDefault ?? false;
   const wanted = [...target.roleIds.filter(isDefault), ...new Set((roleIds as string[]).filter((id) => !isDefault(id)))];
-  // Only the roles that change must lie below the actor: the others stay as they were.
-  const changed = [...wanted.filter((id) => !target.roleIds.includes(id)), ...target.roleIds.filter((id) => !wanted.includes(id))];
-  if (!owner && changed.some((id) => (state.roles.get(id)?.position ?? 0) >= actorTop)) {
-    throw new ApiError(403, 'moderation.role_forbidden', 'You may only hand out roles below your own.');
+  // Only the roles that change must be the actor's to edit: the others stay as they were.
+  const added = wanted.filter((id) => !target.roleIds.includes(id));
+  const changed = [...added, ...target.roleIds.filter((id) => !wanted.includes(id))];
+  const rules = roleActor(state, server, actorId);
+  const grants = added.flatMap((id) => state.roles.get(id)!.permissions);
+  if (!owner && (changed.some((id) => !mayEditRole(rules, state.roles.get(id)!)) || escalatedPermissions(rules, [], grants).length > 0)) {
+    throw new ApiError(403, 'moderation.role_forbidden', 'You may only hand out roles below your own, with permissions you hold.');
   }
   target.roleIds = wanted;
   membersChanged(ctx, server);
@@ -92,17 +87,11 @@ const applyTimeout: Handler = (ctx) => {
   } else {
     throw new ApiError(400, 'moderation.timeout_invalid', 'Give a duration in minutes or an end time.');
   }
-  reasonOf(body.reason);
+  const reason = reasonOf(body.reason);
   target.timedOutUntil = new Date(untilMs).toISOString();
+  logAction(ctx, server, 'timeout', target.userId, reason);
   membersChanged(ctx, server);
   return ok({ userId: target.userId, timedOutUntil: target.timedOutUntil });
-};
-
-const clearTimeout: Handler = (ctx) => {
-  const { server, target } = targetMember(ctx, 'TimeoutMembers');
-  target.timedOutUntil = null;
-  membersChanged(ctx, server);
-  return ok();
 };
 
 function removeMember(ctx: RequestContext, server: ServerRecord, userId: string): void {
@@ -116,17 +105,25 @@ const applyBan: Handler = (ctx) => {
   const { server, target } = targetMember(ctx, 'BanMembers');
   const body = bodyObject(ctx.body);
   if (body.isActive !== true) throw new ApiError(400, 'moderation.ban_state_invalid', 'A ban must be active.');
-  bansOf(ctx.core.state, server.id).set(target.userId, {
+  const reason = reasonOf(body.reason);
+  serverAdminOf(ctx.core.state).bans.push({
+    id: newId(),
+    serverId: server.id,
     userId: target.userId,
-    reason: reasonOf(body.reason),
-    bannedAt: new Date(ctx.core.clock.nowMs()).toISOString(),
+    actorId: me(ctx).id,
+    reason,
+    createdAt: nowIso(ctx.core),
+    isActive: true,
+    liftedAt: null,
   });
+  logAction(ctx, server, 'ban', target.userId, reason);
   removeMember(ctx, server, target.userId);
   return ok();
 };
 
 const kick: Handler = (ctx) => {
   const { server, target } = targetMember(ctx, 'KickMembers');
+  logAction(ctx, server, 'kick', target.userId, null);
   removeMember(ctx, server, target.userId);
   return ok();
 };
@@ -134,7 +131,6 @@ const kick: Handler = (ctx) => {
 export const memberModerationHandlers: Record<string, Handler> = {
   'PUT /api/servers/{serverId}/members/{userId}/roles': updateRoles,
   'PUT /api/servers/{serverId}/members/{userId}/timeout': applyTimeout,
-  'DELETE /api/servers/{serverId}/members/{userId}/timeout': clearTimeout,
   'PUT /api/servers/{serverId}/members/{userId}/ban': applyBan,
   'DELETE /api/servers/{serverId}/members/{userId}': kick,
 };

@@ -4,7 +4,8 @@ import { notificationAnswer } from '../socialAnswers.js';
 import type { MessageRecord, NotificationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord, State } from '../state.js';
-import { memberOf, newId, serverPermissions } from '../state.js';
+import { channelPermissions } from '../channelAccess.js';
+import { memberOf, newId } from '../state.js';
 import { publishNotificationCounts } from './notifications.js';
 
 const uuid = '[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}';
@@ -38,7 +39,7 @@ function mentionedUsers(state: State, message: MessageRecord, channel: ChannelRe
   const server = state.servers.get(channel.serverId)!;
   for (const userId of [...found.keys()]) {
     const member = memberOf(state, channel.serverId, userId);
-    const canSee = member !== undefined && serverPermissions(state, server, userId).includes('ViewChannel');
+    const canSee = member !== undefined && channelPermissions(state, server, channel, userId).includes('ViewChannel');
     if (userId === message.authorId || !canSee || !member.mentionsEnabled) found.delete(userId);
   }
   return found;

@@ -7,8 +7,8 @@ import { ApiError, bodyObject, ok } from '../http.js';
 import { limitQuery, memberConversation, messageAnswer, messagesOf, reactionList, readableChannel } from '../socialAnswers.js';
 import type { MessageRecord, ReactionRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
+import { permissionsInChannel } from '../channelAccess.js';
 import type { ChannelRecord, State } from '../state.js';
-import { serverPermissions } from '../state.js';
 import { reactionKeyOf } from './messageWriting.js';
 
 export const defaultSearchLimit = 25;
@@ -33,8 +33,7 @@ function conversationMessage(ctx: RequestContext): MessageRecord {
 }
 
 function mayManageReactions(ctx: RequestContext, channel: ChannelRecord): boolean {
-  const state = ctx.core.state;
-  return serverPermissions(state, state.servers.get(channel.serverId)!, me(ctx).id).includes('ManageReactions');
+  return permissionsInChannel(ctx.core.state, channel, me(ctx).id).includes('ManageReactions');
 }
 
 function publishChannelReactions(ctx: RequestContext, message: MessageRecord): void {

@@ -12,6 +12,7 @@ import { participantEntry } from '../socialAnswers.js';
 import type { ConversationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../state.js';
+import { channelPermissions } from '../channelAccess.js';
 import { memberOf, serverPermissions } from '../state.js';
 import { voiceGrants } from './voiceGrants.js';
 
@@ -42,7 +43,7 @@ function voiceChannel(ctx: RequestContext, needed: Permission[]): { channel: Cha
   if (!channel || !server || !memberOf(state, server.id, userId)) {
     throw new ApiError(404, 'voice.channel_not_found', 'The voice channel could not be found.');
   }
-  const granted = serverPermissions(state, server, userId);
+  const granted = channelPermissions(state, server, channel, userId);
   if (!granted.includes('ViewChannel')) throw new ApiError(404, 'voice.channel_not_found', 'The voice channel could not be found.');
   if (channel.type !== 'voice') throw new ApiError(400, 'voice.channel_type_invalid', 'This channel is not a voice channel.');
   if (!needed.every((permission) => granted.includes(permission))) {

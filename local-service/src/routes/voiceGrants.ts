@@ -1,9 +1,10 @@
 // What a participant may send in a voice room, read from the service's own
 // state: the media token carries it, and the media server checks it again
 // whenever the state may have changed (a role edit, a server mute).
+import { channelPermissions } from '../channelAccess.js';
 import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
+import { memberOf } from '../state.js';
 
 export type MediaSource = 'microphone' | 'screen_share' | 'screen_share_audio';
 
@@ -23,7 +24,8 @@ export function voiceGrants(state: State, roomId: string, userId: string): Voice
     const server = state.servers.get(channel.serverId);
     const member = server && memberOf(state, server.id, userId);
     if (!server || !member) return noGrants;
-    const granted = serverPermissions(state, server, userId);
+    // The channel's own rules count: Speak or Stream may be taken away in one room only.
+    const granted = channelPermissions(state, server, channel, userId);
     const sources: MediaSource[] = [];
     if (granted.includes('Speak')) sources.push('microphone');
     if (granted.includes('Stream')) sources.push('screen_share', 'screen_share_audio');

@@ -11,6 +11,7 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { MemberRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
+import { logAction } from './memberModeration.js';
 import { announce, removeFromRoom } from './voice.js';
 
 export function topRolePosition(state: State, member: MemberRecord): number {
@@ -88,6 +89,7 @@ const muteMember: Handler = (ctx) => {
   if (typeof isMuted !== 'boolean') throw new ApiError(400, 'moderation.mute_state_invalid', 'Say whether the member is muted.');
   if (target.isMuted === isMuted) return ok();
   target.isMuted = isMuted;
+  if (isMuted) logAction(ctx, server, 'mute', target.userId, null);
   ctx.core.publish('ServerMuteStateChanged', { serverId: server.id, isMuted }, { userIds: [target.userId] });
   ctx.core.publish('ServerMembersChanged', { serverId: server.id }, { serverId: server.id });
   return ok();

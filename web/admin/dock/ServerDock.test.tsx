@@ -108,7 +108,7 @@ describe('ServerDock: the strip', () => {
     expect(onSelectHome).toHaveBeenCalledTimes(1);
   });
 
-  it('counts unread channel messages and notifications on the home badge and marks servers with unread channels', () => {
+  it('counts unread channel messages and notifications on the home badge, the only badge of the dock', () => {
     useServerStore.getState().setServers([study, lounge]);
     useServerStore.getState().setChannels('study', [channel('homework', 'study'), channel('quiet', 'study', 'voice')]);
     useServerStore.getState().setChannels('lounge', [channel('general', 'lounge')]);
@@ -120,10 +120,11 @@ describe('ServerDock: the strip', () => {
       useNotificationStore.setState({ unreadCount: 39 });
     });
     expect(home().querySelector('.server-dock-badge')).toHaveTextContent('99');
-    expect(serverButton('Study Hall')).toHaveClass('has-unread');
-    expect(serverButton('Quorvel Lounge')).not.toHaveClass('has-unread');
-    // Server buttons never carry a count.
-    expect(serverButton('Study Hall').querySelector('.server-dock-badge')).toBeNull();
+    // Server buttons carry neither a count nor an unread mark.
+    for (const name of ['Study Hall', 'Quorvel Lounge']) {
+      expect(serverButton(name)).not.toHaveClass('has-unread');
+      expect(serverButton(name).querySelector('.server-dock-badge')).toBeNull();
+    }
 
     act(() => useNotificationStore.setState({ unreadCount: 40 }));
     expect(home().querySelector('.server-dock-badge')).toHaveTextContent('99+');

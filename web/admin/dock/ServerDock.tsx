@@ -15,7 +15,7 @@ import { serverExitMode, serverSettingsAccess, type ServerExitMode } from '../pe
 import { ServerSettingsModal } from '../settings/ServerSettingsModal';
 import { DockContextMenu, dockMenuPosition } from './DockContextMenu';
 import { ServerDockButton } from './ServerDockButton';
-import { homeBadgeText, homeBadgeTotal, serverHasUnread } from './homeBadge';
+import { homeBadgeText, homeBadgeTotal } from './homeBadge';
 import '../admin.css';
 
 export interface ServerDockProps {
@@ -42,7 +42,6 @@ export function ServerDock({ activeWorkspace, onSelectHome, onSelectServer, onRe
   const { t } = useI18n();
   const servers = useServerStore((state) => state.servers);
   const activeServerId = useServerStore((state) => state.activeServerId);
-  const channels = useServerStore((state) => state.channels);
   const user = useAuthStore((state) => state.user);
   const counts = useReadStateStore((state) => state.counts);
   const notificationUnread = useNotificationStore((state) => state.unreadCount);
@@ -126,7 +125,6 @@ export function ServerDock({ activeWorkspace, onSelectHome, onSelectServer, onRe
               server={server}
               active={activeWorkspace === 'server' && server.id === activeServerId}
               contextOpen={menu?.server.id === server.id}
-              hasUnread={serverHasUnread((channels[server.id] ?? []).map((channel) => channel.id), counts)}
               onSelect={() => void onSelectServer(server).catch(() => undefined)}
               onContextMenu={(event) => openMenu(event, server)}
             />

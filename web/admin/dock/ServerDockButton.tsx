@@ -6,17 +6,14 @@ export interface ServerDockButtonProps {
   server: Server;
   active: boolean;
   contextOpen: boolean;
-  /** One of its channels has unread messages: the indicator shows it, without a count. */
-  hasUnread: boolean;
   onSelect: () => void;
   onContextMenu: (event: ReactMouseEvent) => void;
 }
 
-export function ServerDockButton({ server, active, contextOpen, hasUnread, onSelect, onContextMenu }: ServerDockButtonProps) {
+export function ServerDockButton({ server, active, contextOpen, onSelect, onContextMenu }: ServerDockButtonProps) {
   const classes = ['server-dock-button'];
   if (active) classes.push('is-active');
   if (contextOpen) classes.push('is-context-open');
-  if (hasUnread) classes.push('has-unread');
   return (
     <button
       type="button"

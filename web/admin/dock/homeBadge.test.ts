@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { homeBadgeText, homeBadgeTotal, serverHasUnread } from './homeBadge';
+import { homeBadgeText, homeBadgeTotal } from './homeBadge';
 
 describe('home badge', () => {
   it.each([
@@ -13,11 +13,5 @@ describe('home badge', () => {
     [{ a: Number.NaN }, Number.NaN, null],
   ] as Array<[Record<string, number>, number, string | null]>)('counts %j with %d notifications show %j', (counts, unread, text) => {
     expect(homeBadgeText(homeBadgeTotal(counts, unread))).toBe(text);
-  });
-
-  it('marks a server whose channels hold unread messages', () => {
-    expect(serverHasUnread(['a', 'b'], { b: 1 })).toBe(true);
-    expect(serverHasUnread(['a', 'b'], { a: 0, c: 4 })).toBe(false);
-    expect(serverHasUnread([], { a: 3 })).toBe(false);
   });
 });

@@ -13,8 +13,3 @@ export function homeBadgeText(total: number): string | null {
   if (!(total > 0)) return null;
   return total > 99 ? '99+' : String(total);
 }
-
-/** Whether any of a server's channels has unread messages. */
-export function serverHasUnread(channelIds: readonly string[], counts: Readonly<Record<string, number>>): boolean {
-  return channelIds.some((id) => (counts[id] ?? 0) > 0);
-}

@@ -199,6 +199,20 @@ describe('ServerSettingsModal: general tab', () => {
     open(['ManageServerSettings'], { name: 'night owls club' });
     expect(document.querySelector('.server-media-avatar')?.textContent).toBe('NO');
   });
+
+  it('names the server on its banner and icon, and heads every section', () => {
+    open(['ManageServerSettings'], { iconUrl: 'http://storage/owl.png' });
+    expect(document.querySelector('.modal-header h2')?.textContent).toBe('Server profile');
+    expect([...document.querySelectorAll('.server-media-banner-copy > *')].map((node) => node.textContent)).toEqual([
+      'Banner',
+      'Night Owls',
+      'The banner and icon everyone sees at the top of this server.',
+    ]);
+    expect(screen.getByRole('img', { name: 'Night Owls' })).toHaveAttribute('src', 'http://storage/owl.png');
+    expect(document.querySelector('.settings-profile-actions strong')?.textContent).toBe('Icon and banner');
+    expect([...document.querySelectorAll('.server-settings-general h3')].map((node) => node.textContent)).toEqual(['Identity', 'Summary']);
+    expect([...document.querySelectorAll('.server-summary-grid dt')].map((node) => node.textContent)).toEqual(['Members', 'Ownership', 'Created', 'Appearance']);
+  });
 });
 
 const ban = (id: string, overrides: Partial<Ban> = {}): Ban => ({
@@ -243,6 +257,12 @@ describe('ServerSettingsModal: moderation and bans', () => {
     await act(async () => pending[0]!());
   });
 
+  it('says so when nobody has been banned', async () => {
+    open(['BanMembers']);
+    fireEvent.click(screen.getByRole('button', { name: 'Bans' }));
+    await screen.findByText('There are no recorded bans in this server.');
+  });
+
   it('keeps a ban whose lift failed and enables its button again', async () => {
     api.getBans.mockResolvedValue([ban('1')]);
     api.clearMemberBan.mockRejectedValue(apiError(500, {}));
@@ -254,9 +274,9 @@ describe('ServerSettingsModal: moderation and bans', () => {
     expect(screen.getByTestId('ban-active-count').textContent).toBe('1 active');
   });
 
-  it('clears a timeout: DELETE, toast, refresh, then the log again', async () => {
+  it('clears a timeout: DELETE, toast, refresh, then the log again; members go by their display names, not nicknames', async () => {
     const member = (userId: string, until: string | null): ServerMember =>
-      ({ userId, username: userId, displayName: userId.toUpperCase(), nickname: null, timedOutUntil: until }) as ServerMember;
+      ({ userId, username: userId, displayName: userId.toUpperCase(), nickname: `nick-${userId}`, timedOutUntil: until }) as ServerMember;
     useServerStore.getState().setMembers('s', [member('late', '2999-01-02T00:00:00Z'), member('past', '2000-01-01T00:00:00Z'), member('soon', '2999-01-01T00:00:00Z')]);
     api.getModerationLogs.mockImplementation(async () => (calls.push('logs'), []));
     api.clearMemberTimeout.mockImplementation(async () => void calls.push('delete'));
@@ -364,7 +384,7 @@ describe('ServerSettingsModal: invites', () => {
     api.deleteInvite.mockResolvedValue(undefined);
     open(['CreateInvites', 'ManageInvites']);
     await screen.findByText('Uses: 3 / 10', { selector: '.invite-settings-copy span' });
-    fireEvent.click(screen.getByRole('button', { name: 'Create invite link' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Create 24-hour link' }));
     await waitFor(() => expect(screen.getByTestId('invite-settings-card').textContent).toContain('CODEnew'));
     expect(api.createInvite).toHaveBeenCalledWith('s', { expiresInHours: 24, isUnlimited: false });
     expect(toastTexts('success')).toEqual(['24-hour invite link created']);
@@ -377,19 +397,36 @@ describe('ServerSettingsModal: invites', () => {
     await waitFor(() => expect(screen.queryByTestId('invite-settings-card')).toBeNull());
   });
 
-  it('create-only: no list request, no switch', async () => {
-    open(['CreateInvites']);
-    expect(screen.queryByRole('checkbox')).toBeNull();
-    expect(screen.getByRole('button', { name: 'Create invite link' })).toBeEnabled();
+  it.each([
+    [
+      'create and manage',
+      ['CreateInvites', 'ManageInvites'],
+      { body: 'A link lasts 24 hours unless you make it permanent.', chip: 'Create and manage', hint: false, button: 'Create 24-hour link', enabled: true, switch: true },
+    ],
+    ['create only', ['CreateInvites'], { body: 'The links you create last 24 hours.', chip: 'Create only', hint: false, button: 'Create 24-hour link', enabled: true, switch: false }],
+    [
+      'manage only',
+      ['ManageInvites'],
+      { body: 'You do not have permission to create a new invite in this server.', chip: 'Manage only', hint: true, button: 'Create 24-hour link', enabled: false, switch: false },
+    ],
+  ] as const)('%s: the body, the access chip, the hint and the button say what the user may do', async (_case, permissions, expected) => {
+    open([...permissions]);
+    const section = document.querySelector('.server-settings-tab .modal-card')!;
+    expect(section.querySelector('.settings-section-head p')?.textContent).toBe(expected.body);
+    expect(section.querySelector('.settings-chip')?.textContent).toBe(expected.chip);
+    expect(section.querySelector('.field-hint')?.textContent ?? null).toBe(expected.hint ? 'Creating links needs the Create invites permission.' : null);
+    expect(screen.queryByRole('checkbox') !== null).toBe(expected.switch);
+    expect(screen.getByRole('button', { name: expected.button }).hasAttribute('disabled')).toBe(!expected.enabled);
+    if (expected.switch) {
+      fireEvent.click(screen.getByRole('checkbox'));
+      expect(screen.getByRole('button', { name: 'Create permanent link' })).toBeEnabled();
+    }
     await Promise.resolve();
-    expect(api.getInvites).not.toHaveBeenCalled();
+    expect(api.getInvites).toHaveBeenCalledTimes((permissions as readonly string[]).includes('ManageInvites') ? 1 : 0);
   });
 
-  it('manage-only: the list, and create disabled with the reason', async () => {
-    api.getInvites.mockResolvedValue([invite('1')]);
+  it('says so when the server has no invite links', async () => {
     open(['ManageInvites']);
-    await screen.findByText('Uses: 3 / unlimited', { selector: '.invite-settings-copy span' });
-    expect(screen.getByRole('button', { name: 'Create invite link' })).toBeDisabled();
-    expect(screen.getByText('You do not have permission to create a new invite in this server.')).toBeInTheDocument();
+    await screen.findByText('There are no recorded invite links for this server yet.');
   });
 });

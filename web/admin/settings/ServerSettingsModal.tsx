@@ -8,11 +8,11 @@ import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
-import { EmojisTab } from './emojis/EmojisTab';
+import { ServerEmojisTab } from './emojis/ServerEmojisTab';
 import { GeneralTab } from './general/GeneralTab';
-import { InvitesTab } from './invites/InvitesTab';
-import { BansTab } from './moderation/BansTab';
-import { ModerationTab } from './moderation/ModerationTab';
+import { ServerInvitesTab } from './invites/ServerInvitesTab';
+import { ServerBansTab } from './moderation/ServerBansTab';
+import { ServerModerationTab } from './moderation/ServerModerationTab';
 import { ServerPermissionsTab } from '../overrides/ServerPermissionsTab';
 import { ServerRolesTab } from '../roles/ServerRolesTab';
 import '../admin.css';
@@ -41,7 +41,7 @@ const navKeys: Record<ServerSettingsTab, DictionaryKey> = {
 type HeaderKeys = [kicker: DictionaryKey, title: DictionaryKey, body: DictionaryKey];
 
 const headerKeys: Record<ServerSettingsTab, HeaderKeys> = {
-  general: ['serverSettings.general.headerKicker', 'serverSettings.general.headerTitle', 'serverSettings.general.headerBody'],
+  general: ['serverSettings.general.headerKicker', 'serverSettings.general.title', 'serverSettings.general.body'],
   permissions: ['serverSettings.header.permissionsKicker', 'serverSettings.header.permissionsTitle', 'serverSettings.header.permissionsBody'],
   roles: ['serverSettings.header.rolesKicker', 'serverSettings.header.rolesTitle', 'serverSettings.header.rolesBody'],
   emojis: ['serverSettings.header.emojisKicker', 'serverSettings.header.emojisTitle', 'serverSettings.header.emojisBody'],
@@ -88,13 +88,13 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
       case 'permissions':
         return <ServerPermissionsTab server={server} onRefreshData={onRefreshData} />;
       case 'emojis':
-        return <EmojisTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerEmojisTab server={server} onRefreshData={onRefreshData} />;
       case 'moderation':
-        return <ModerationTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerModerationTab server={server} onRefreshData={onRefreshData} />;
       case 'bans':
-        return <BansTab server={server} onRefreshData={onRefreshData} />;
+        return <ServerBansTab server={server} onRefreshData={onRefreshData} />;
       case 'invites':
-        return <InvitesTab server={server} canCreateInvites={access.createInvites} canManageInvites={access.manageInvites} />;
+        return <ServerInvitesTab server={server} canCreateInvites={access.createInvites} canManageInvites={access.manageInvites} />;
     }
   })();
 
@@ -148,7 +148,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
             <h2>{t(title)}</h2>
             <p>{t(body)}</p>
           </header>
-          <div key={`${server.id}:${shown}`} className="server-settings-tab">
+          <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
             {content}
           </div>
         </div>

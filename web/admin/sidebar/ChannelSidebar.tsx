@@ -303,7 +303,6 @@ export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, o
       ) : null}
       {drag.dragging && drag.pointer ? <LayoutDragPreview item={drag.dragging} pointer={drag.pointer} categories={categories} channels={channels} /> : null}
       <VoiceUserMenu
-        channels={channels}
         onOpenDirectMessage={onOpenDirectMessage}
         onInviteToServer={onInviteToServer}
         onUpdateBlockedUser={onUpdateBlockedUser}

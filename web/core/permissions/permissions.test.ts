@@ -211,6 +211,16 @@ describe('role management', () => {
     expect(ids(getAssignableRoles(serverFor([]), 'owner', people.owner, roles))).toEqual(['admin', 'helper', 'mod', 'low']);
     expect(getAssignableRoles(serverFor([]), 'mod', people.mod, roles)).toEqual([]);
   });
+
+  it.each([
+    ['a permission the viewer lacks', ['ManageRoles'], ['Administrator'], []],
+    ['only permissions the viewer holds', ['ManageRoles', 'KickMembers'], ['KickMembers'], ['low']],
+    ['anything, to an administrator', ['Administrator'], ['BanMembers'], ['low']],
+  ] as const)('offers a lower role carrying %s to a viewer holding %j', (_case, held, carried, expected) => {
+    const carrying = roles.map((entry) => (entry.id === 'low' ? { ...entry, permissions: [...carried] } : entry));
+    const offered = getAssignableRoles(serverFor([...held]), 'mod', people.mod, carrying).map((entry) => entry.id);
+    expect(offered).toEqual(expected);
+  });
 });
 
 describe('roles of a member', () => {

@@ -283,12 +283,19 @@ export const canBanMember: MemberAction = (server, userId, actor, target, roles)
 export const canTimeoutMember: MemberAction = (server, userId, actor, target, roles) =>
   canModerateMember(server, userId, actor, target, roles, 'TimeoutMembers');
 
-/** The roles the signed-in user may hand out, by rank, without the default role. */
+/**
+ * The roles the signed-in user may hand out, by rank, without the default
+ * role: those they may edit that carry no permission they lack, since the
+ * service refuses to hand out more than the giver holds.
+ */
 export function getAssignableRoles(
   server: MaybeServer,
   userId: UserId,
   actor: MaybeMember,
   roles: readonly Role[],
 ): Role[] {
-  return sortRoles(roles).filter((role) => !role.isSystemDefault && canEditRole(server, userId, actor, role, roles));
+  const holds = (permission: PermissionName) => isOwner(server, userId) || hasServerPermission(server, permission, userId);
+  return sortRoles(roles).filter(
+    (role) => !role.isSystemDefault && canEditRole(server, userId, actor, role, roles) && role.permissions.every(holds),
+  );
 }

@@ -36,8 +36,8 @@ const mediaTexts: Record<MediaKind, { uploadFailed: DictionaryKey; removeFailed:
   banner: {
     uploadFailed: 'serverSettings.bannerUploadFailed',
     removeFailed: 'serverSettings.bannerRemoveFailed',
-    updated: 'serverSettings.general.bannerUpdated',
-    removed: 'serverSettings.general.bannerRemoved',
+    updated: 'serverSettings.general.backgroundUpdated',
+    removed: 'serverSettings.general.backgroundRemoved',
   },
 };
 
@@ -61,7 +61,7 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
     try {
       const saved = await serverApi.update(server.id, { name: trimmed });
       onSaved(saved);
-      toast.success(t('serverSettings.updateSuccess'));
+      toast.success(t('serverSettings.general.updateSuccess'));
     } catch (error) {
       toast.error(getApiErrorMessage(error, 'serverSettings.updateFailed'));
       setSaving(false);
@@ -110,92 +110,112 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
 
   return (
     <div className="server-settings-general">
-      <section className="settings-profile-card server-media-card">
-        <div
-          className={`settings-profile-banner server-media-banner${hasImage ? ' has-image' : ''}`}
-          style={hasImage ? { backgroundImage: bannerBackground(server.backgroundUrl!) } : undefined}
-          data-testid="server-media-banner"
-        >
-          <div className="server-media-banner-copy">
-            <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
-            <span>{t(hasImage ? 'serverSettings.general.bannerCustom' : 'serverSettings.general.bannerEmpty')}</span>
+      <div className="settings-scroll">
+        <section className="settings-profile-card server-media-card">
+          <div
+            className={`settings-profile-banner server-media-banner${hasImage ? ' has-image' : ''}`}
+            style={hasImage ? { backgroundImage: bannerBackground(server.backgroundUrl!) } : undefined}
+            data-testid="server-media-banner"
+          >
+            <div className="server-media-banner-copy">
+              <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
+              <strong className="server-media-banner-name">{server.name}</strong>
+              <span>{t('serverSettings.general.bannerBody')}</span>
+            </div>
           </div>
-        </div>
-        <div className="server-media-row">
-          <div className="settings-profile-avatar server-media-avatar">
-            {server.iconUrl ? <img src={server.iconUrl} alt="" /> : <span>{serverInitials(server.name)}</span>}
+          <div className="server-media-row">
+            <div className="settings-profile-avatar server-media-avatar">
+              {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{serverInitials(server.name)}</span>}
+            </div>
+            <div className="settings-profile-actions">
+              <strong>{t('serverSettings.general.appearanceTitle')}</strong>
+              <p>{t('serverSettings.general.appearanceBody')}</p>
+              <div className="settings-profile-buttons">
+                <input
+                  ref={iconInput}
+                  type="file"
+                  className="settings-hidden-file-input"
+                  accept={imageTypes}
+                  data-testid="server-icon-input"
+                  onChange={() => void upload('icon', iconInput.current)}
+                />
+                <button type="button" className="ghost-button-inline" disabled={!canManage || busy.icon} onClick={() => iconInput.current?.click()}>
+                  {busy.icon ? t('serverSettings.general.iconUploading') : t(server.iconUrl ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
+                </button>
+                <input
+                  ref={bannerInput}
+                  type="file"
+                  className="settings-hidden-file-input"
+                  accept={imageTypes}
+                  data-testid="server-banner-input"
+                  onChange={() => void upload('banner', bannerInput.current)}
+                />
+                <button type="button" className="ghost-button-inline" disabled={!canManage || busy.banner} onClick={() => bannerInput.current?.click()}>
+                  {busy.banner ? t('serverSettings.general.backgroundUploading') : t(hasImage ? 'serverSettings.general.backgroundChange' : 'serverSettings.general.backgroundAdd')}
+                </button>
+                <button type="button" className="soft-button" disabled={!canManage || busy.icon || !server.iconUrl} onClick={() => void remove('icon')}>
+                  {t('serverSettings.general.removeIcon')}
+                </button>
+                <button type="button" className="soft-button" disabled={!canManage || busy.banner || !hasImage} onClick={() => void remove('banner')}>
+                  {t('serverSettings.general.removeBackground')}
+                </button>
+              </div>
+            </div>
           </div>
-          <div className="settings-profile-buttons">
-            <input
-              ref={iconInput}
-              type="file"
-              className="settings-hidden-file-input"
-              accept={imageTypes}
-              data-testid="server-icon-input"
-              onChange={() => void upload('icon', iconInput.current)}
-            />
-            <button type="button" className="ghost-button-inline" disabled={!canManage || busy.icon} onClick={() => iconInput.current?.click()}>
-              {busy.icon ? t('serverSettings.general.iconUploading') : t(server.iconUrl ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
-            </button>
-            <input
-              ref={bannerInput}
-              type="file"
-              className="settings-hidden-file-input"
-              accept={imageTypes}
-              data-testid="server-banner-input"
-              onChange={() => void upload('banner', bannerInput.current)}
-            />
-            <button type="button" className="ghost-button-inline" disabled={!canManage || busy.banner} onClick={() => bannerInput.current?.click()}>
-              {busy.banner ? t('serverSettings.general.bannerUploading') : t(hasImage ? 'serverSettings.general.bannerChange' : 'serverSettings.general.bannerAdd')}
-            </button>
-            <button type="button" className="soft-button" disabled={!canManage || busy.icon || !server.iconUrl} onClick={() => void remove('icon')}>
-              {t('serverSettings.general.removeIcon')}
-            </button>
-            <button type="button" className="soft-button" disabled={!canManage || busy.banner || !hasImage} onClick={() => void remove('banner')}>
-              {t('serverSettings.general.removeBackground')}
-            </button>
-          </div>
-        </div>
-      </section>
+        </section>
 
-      <section className="modal-card server-identity-card">
-        <div className="server-identity-head">
-          <span className="settings-chip">{t(isOwner ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}</span>
-        </div>
-        <label className="field-stack">
-          <span className="field-label">{t('serverSettings.general.nameLabel')}</span>
-          <input
-            className="field-input"
-            value={name}
-            maxLength={serverNameMaxLength}
-            disabled={!canManage}
-            onChange={(event) => setName(event.target.value)}
-          />
-        </label>
-        <dl className="server-summary-grid">
-          <div>
-            <dt>{t('serverSettings.general.memberCount')}</dt>
-            <dd>{formatNumber(server.memberCount ?? 0, undefined, locale)}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.ownership')}</dt>
-            <dd>{t(isOwner ? 'serverSettings.general.ownershipSelf' : 'serverSettings.general.ownershipOther')}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.createdAt')}</dt>
-            <dd>{created}</dd>
-          </div>
-          <div>
-            <dt>{t('serverSettings.general.appearance')}</dt>
-            <dd>{t(server.iconUrl || hasImage ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
-          </div>
-        </dl>
-        <div className="modal-actions">
-          <button type="button" className="primary-button-inline" disabled={!canManage || saving || trimmed === ''} onClick={() => void rename()}>
-            {saving ? t('serverSettings.general.saveBusy') : t('serverSettings.general.save')}
-          </button>
-        </div>
-      </section>
+        <section className="modal-card server-identity-card">
+          <header className="settings-section-head">
+            <div>
+              <h3>{t('serverSettings.general.identityTitle')}</h3>
+              <p>{t('serverSettings.general.identityBody')}</p>
+            </div>
+            <span className="settings-chip">{t(isOwner ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}</span>
+          </header>
+          <label className="field-stack">
+            <span className="field-label">{t('serverSettings.general.nameLabel')}</span>
+            <input
+              className="field-input"
+              value={name}
+              maxLength={serverNameMaxLength}
+              disabled={!canManage}
+              onChange={(event) => setName(event.target.value)}
+            />
+          </label>
+        </section>
+
+        <section className="modal-card server-identity-card">
+          <header className="settings-section-head">
+            <div>
+              <h3>{t('serverSettings.general.summaryTitle')}</h3>
+              <p>{t('serverSettings.general.summaryBody')}</p>
+            </div>
+          </header>
+          <dl className="server-summary-grid">
+            <div>
+              <dt>{t('serverSettings.general.memberLabel')}</dt>
+              <dd>{formatNumber(server.memberCount ?? 0, undefined, locale)}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.ownershipLabel')}</dt>
+              <dd>{t(isOwner ? 'serverSettings.general.ownershipSelf' : 'serverSettings.general.ownershipOther')}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.createdAtLabel')}</dt>
+              <dd>{created}</dd>
+            </div>
+            <div>
+              <dt>{t('serverSettings.general.appearanceLabel')}</dt>
+              <dd>{t(server.iconUrl || hasImage ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
+            </div>
+          </dl>
+        </section>
+      </div>
+      <div className="modal-actions">
+        <button type="button" className="primary-button-inline" disabled={!canManage || saving || trimmed === ''} onClick={() => void rename()}>
+          {saving ? t('serverSettings.general.saveBusy') : t('serverSettings.general.save')}
+        </button>
+      </div>
     </div>
   );
 }

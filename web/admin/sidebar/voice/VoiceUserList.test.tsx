@@ -168,17 +168,13 @@ describe('the voice-user menu', () => {
     ['another member, for a plain member', {}, 'Bob', ['Open profile', 'Message', 'Block', 'User volume', 'Mute for me']],
     ['the viewer', { alpha: [makeParticipant({ userId: me.id, displayName: 'Me' })] }, 'Me', ['Open profile']],
     ['a bot', { alpha: [makeParticipant({ userId: 'robot', displayName: 'Robot' })] }, 'Robot', ['Open profile', 'User volume', 'Mute for me']],
-    [
-      'another member, for the owner',
-      { mine: true },
-      'Bob',
-      ['Open profile', 'Message', 'Block', 'User volume', 'Mute for me', 'Mute on server', 'Move to', 'Disconnect from voice'],
-    ],
+    // Moderators move people by dragging them: the menu holds no moderation.
+    ['another member, for the owner', { mine: true }, 'Bob', ['Open profile', 'Message', 'Block', 'User volume', 'Mute for me']],
     [
       'the viewer, who may move members',
       { permissions: ['MoveMembers'], alpha: [makeParticipant({ userId: me.id, displayName: 'Me' })] },
       'Me',
-      ['Open profile', 'Move to'],
+      ['Open profile'],
     ],
     [
       'a member whose top role is not below the moderator’s',
@@ -242,42 +238,6 @@ describe('the voice-user menu', () => {
     expect(toastTexts('success').at(-1)).toBe('Local mute was removed for Bob');
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(menu()).toBeNull();
-  });
-
-  it('mutes on the server at once and takes it back when the service refuses', async () => {
-    let refuse: (error: unknown) => void = () => undefined;
-    api.updateMemberMute.mockImplementation(() => new Promise((_resolve, reject) => (refuse = reject)));
-    mount({ mine: true });
-    openFor('Bob');
-    fireEvent.click(within(menu()!).getByRole('menuitemcheckbox', { name: 'Mute on server' }));
-    expect(api.updateMemberMute).toHaveBeenCalledWith('s', 'bob', true);
-    expect(useServerStore.getState().members.s!.find((member) => member.userId === 'bob')?.isMuted).toBe(true);
-    await act(async () => refuse(apiError(500, {})));
-    expect(useServerStore.getState().members.s!.find((member) => member.userId === 'bob')?.isMuted).toBe(false);
-    expect(toastTexts('error')).toEqual(['The server mute state could not be updated.']);
-  });
-
-  it('moves from the submenu and disconnects with a move to no channel', async () => {
-    api.moveMemberVoiceChannel.mockResolvedValue(undefined);
-    mount({ mine: true });
-    openFor('Bob');
-    expect([...menu()!.querySelectorAll('.member-role-menu-item')].map((node) => node.textContent)).toEqual(['beta']);
-    await act(async () => fireEvent.click(within(menu()!).getByRole('menuitem', { name: 'beta' })));
-    expect(menu()).toBeNull();
-    // Bob's entry stays pending, the moves in the menu disabled, until the event takes him out of alpha.
-    openFor('Bob');
-    expect(within(menu()!).getByRole('menuitem', { name: 'Disconnect from voice' }).hasAttribute('disabled')).toBe(true);
-    act(() => {
-      useVoiceStore.getState().removeChannelParticipant('alpha', 'bob');
-      useVoiceStore.getState().upsertChannelParticipant('beta', makeParticipant({ userId: 'bob', displayName: 'Bob' }));
-    });
-    openFor('Bob');
-    expect([...menu()!.querySelectorAll('.member-role-menu-item')].map((node) => node.textContent)).toEqual(['alpha']);
-    await act(async () => fireEvent.click(within(menu()!).getByRole('menuitem', { name: 'Disconnect from voice' })));
-    expect(api.moveMemberVoiceChannel.mock.calls).toEqual([
-      ['s', 'bob', 'beta'],
-      ['s', 'bob', null],
-    ]);
   });
 });
 

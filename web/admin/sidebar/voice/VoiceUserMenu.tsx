@@ -1,19 +1,18 @@
 // The menu of a person in a voice channel: their card, a direct message, an
-// invite to another server, blocking, how loud they play for the viewer, and
-// for moderators muting them on the server, moving them and taking them out of
-// voice. Submenus open to the left when the right edge is near.
+// invite to another server, blocking, and how loud they play for the viewer.
+// Moderators move people by dragging them. Submenus open to the left when the
+// right edge is near.
 import { useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatNumber } from '../../../core/format';
 import { useI18n } from '../../../core/i18n';
 import { getMemberDisplayName } from '../../../core/permissions';
-import type { Channel, Server, ServerMember } from '../../../core/records';
+import type { Server, ServerMember } from '../../../core/records';
 import { useSettingsStore } from '../../../core/settings/settingsStore';
 import { toast, useFriendsStore, useServerStore } from '../../../core/stores';
 import { useMemberPopoutStore } from '../../../core/stores/memberPopoutStore';
 import { MemberVolumeControl } from '../../../members';
 import { useFloatingDismiss } from '../../shared/useFloatingDismiss';
-import { sortByPosition } from '../../layout/channelLayout';
 import { useVoiceUsersContext } from './VoiceUsersContext';
 import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUserEntry';
 import { clampBetween } from '../../../social';
@@ -21,7 +20,6 @@ import '../../../members/memberContext.css';
 import './voiceUsers.css';
 
 export interface VoiceUserMenuProps {
-  channels: readonly Channel[];
   onOpenDirectMessage: (member: ServerMember) => void;
   onInviteToServer: (member: ServerMember, server: Server) => Promise<void>;
   onUpdateBlockedUser: (member: ServerMember, block: boolean) => Promise<void>;
@@ -37,7 +35,7 @@ export function VoiceUserMenu(props: VoiceUserMenuProps) {
   return <OpenVoiceUserMenu key={`${voiceUsers.menu.member.userId}:${voiceUsers.menu.x}:${voiceUsers.menu.y}`} {...props} />;
 }
 
-function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, onUpdateBlockedUser }: VoiceUserMenuProps) {
+function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBlockedUser }: VoiceUserMenuProps) {
   const { t } = useI18n();
   const voiceUsers = useVoiceUsersContext()!;
   const menu = voiceUsers.menu!;
@@ -59,11 +57,9 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
   const side = submenuSide(menu.x, window.innerWidth);
   const isBlocked = blockedUsers.some((entry) => entry.userId === member.userId);
   const isLocallyMuted = localMuted.includes(member.userId);
-  const moveTargets = items.moveTargets ? sortByPosition(channels.filter((channel) => channel.type === 'voice' && channel.id !== menu.channelId)) : [];
-  const moving = voiceUsers.pendingUserId !== null;
   // What decides the menu's height.
-  const shape = [items.canMessage, items.inviteServers.length > 0, items.canBlock, items.volume, items.serverMute, moveTargets.length > 0, items.disconnect].join();
-  // The moderators' items make the menu taller than the room the click kept for
+  const shape = [items.canMessage, items.inviteServers.length > 0, items.canBlock, items.volume].join();
+  // The volume control makes the menu taller than the room the click kept for
   // it: once measured it moves up to fit, and low in the window its submenus open upwards.
   const [fit, setFit] = useState({ top: menu.y, up: false });
   useLayoutEffect(() => {
@@ -103,12 +99,6 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
     useSettingsStore.getState().setMemberLocallyMuted(server.id, member.userId, !isLocallyMuted);
     toast.success(t(isLocallyMuted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', { name }));
   };
-  const moveTo = (channelId: string | null) => {
-    closeMenu();
-    void voiceUsers.moveVoiceMember({ userId: member.userId, sourceChannelId: menu.channelId }, channelId);
-  };
-
-  const moderation = items.serverMute || moveTargets.length > 0 || items.disconnect;
   return createPortal(
     <div
       ref={menuRef}
@@ -194,52 +184,6 @@ function OpenVoiceUserMenu({ channels, onOpenDirectMessage, onInviteToServer, on
             onVolumeChange={(volume) => useSettingsStore.getState().setMemberVolume(server.id, member.userId, volume)}
           />
         </>
-      ) : null}
-      {moderation ? <div className="member-context-separator" role="separator" /> : null}
-      {items.serverMute ? (
-        <button
-          type="button"
-          role="menuitemcheckbox"
-          aria-checked={member.isMuted}
-          className="member-context-item"
-          disabled={voiceUsers.muteBusyUserId !== null}
-          onClick={() => void voiceUsers.toggleServerMute(member)}
-        >
-          <span>{t('moderation.menu.serverMute')}</span>
-          <span className={`member-context-checkbox${member.isMuted ? ' is-checked' : ''}`} aria-hidden="true">
-            {voiceUsers.muteBusyUserId === member.userId ? '…' : member.isMuted ? '✓' : ''}
-          </span>
-        </button>
-      ) : null}
-      {moveTargets.length > 0 ? (
-        <div className={`member-context-manage ${side}`}>
-          <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item" disabled={moving}>
-            <span>{t('moderation.menu.moveTo')}</span>
-            <span className="member-context-item-arrow" aria-hidden="true">
-              ›
-            </span>
-          </button>
-          <div className={`member-role-submenu ${side}`} role="menu" aria-label={t('moderation.menu.moveTo')}>
-            <div className="member-role-submenu-header">
-              <strong>{name}</strong>
-              <span>{t('moderation.menu.moveHint', { name })}</span>
-            </div>
-            <div className="member-role-submenu-list">
-              {moveTargets.map((target) => (
-                <button key={target.id} type="button" role="menuitem" className="member-role-menu-item" disabled={moving} onClick={() => moveTo(target.id)}>
-                  <span className="member-role-menu-copy">
-                    <strong>{target.name}</strong>
-                  </span>
-                </button>
-              ))}
-            </div>
-          </div>
-        </div>
-      ) : null}
-      {items.disconnect ? (
-        <button type="button" role="menuitem" className="member-context-item is-danger" disabled={moving} onClick={() => moveTo(null)}>
-          {t('moderation.menu.disconnect')}
-        </button>
       ) : null}
     </div>,
     document.body,

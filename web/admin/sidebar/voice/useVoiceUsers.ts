@@ -1,6 +1,5 @@
 // The state behind the sidebar's voice users: the open voice-user menu, the
-// drag of a person onto another voice channel, and the move, mute and
-// disconnect requests. A move stays pending until the service has answered and
+// drag of a person onto another voice channel, and the move requests. A move stays pending until the service has answered and
 // the realtime event has taken the person out of the channel they were in, so
 // the entry cannot be dragged again from where it no longer is.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
@@ -62,8 +61,6 @@ export interface VoiceUsers {
   /** Handlers for a channel row, which takes a voice drop when it is another voice channel. */
   dropRow: (channel: Channel) => { onPointerEnter: () => void; onPointerMove: () => void; onPointerLeave: () => void };
   moveVoiceMember: (drag: VoiceMemberDrag, channelId: string | null) => Promise<void>;
-  muteBusyUserId: string | null;
-  toggleServerMute: (member: ServerMember) => Promise<void>;
 }
 
 const noMembers: ServerMember[] = [];
@@ -81,7 +78,6 @@ export function useVoiceUsers({ server, reordering, closeSidebarMenus }: VoiceUs
   const [menu, setMenu] = useState<VoiceUserMenuState | null>(null);
   const [targetChannelId, setTargetChannelId] = useState<string | null>(null);
   const [pending, setPending] = useState<PendingMove | null>(null);
-  const [muteBusyUserId, setMuteBusyUserId] = useState<string | null>(null);
   const targetRef = useRef<string | null>(null);
   const pendingRef = useRef<PendingMove | null>(null);
   const draggingRef = useRef<VoiceMemberDrag | null>(null);
@@ -200,26 +196,6 @@ export function useVoiceUsers({ server, reordering, closeSidebarMenus }: VoiceUs
     [aim],
   );
 
-  // Written to the store first, so the mark changes at once; a refusal puts it back.
-  const toggleServerMute = useCallback(
-    async (member: ServerMember) => {
-      if (muteBusyUserId) return;
-      const store = useServerStore.getState();
-      const before = (store.members[serverId] ?? []).find((entry) => entry.userId === member.userId)?.isMuted ?? member.isMuted;
-      setMuteBusyUserId(member.userId);
-      store.updateMemberMute(serverId, member.userId, !before);
-      try {
-        await serverApi.updateMemberMute(serverId, member.userId, !before);
-      } catch (error) {
-        useServerStore.getState().updateMemberMute(serverId, member.userId, before);
-        toast.error(getApiErrorMessage(error, 'moderation.memberMuteUpdateFailed'));
-      } finally {
-        setMuteBusyUserId(null);
-      }
-    },
-    [muteBusyUserId, serverId],
-  );
-
   return {
     server,
     viewer,
@@ -235,8 +211,6 @@ export function useVoiceUsers({ server, reordering, closeSidebarMenus }: VoiceUs
     swallowClick: drag.swallowClick,
     dropRow,
     moveVoiceMember,
-    muteBusyUserId,
-    toggleServerMute,
   };
 }
 

@@ -1,7 +1,7 @@
 // What the sidebar shows of each person in a voice channel and what their menu
 // offers, as plain functions of the stores' values: the entries and the menu
 // render from these, and the tests read them as tables.
-import { canMoveMember, canMuteMember, hasServerPermission } from '../../../core/permissions';
+import { canMoveMember, hasServerPermission } from '../../../core/permissions';
 import { compareText } from '../../../core/format';
 import type { Role, Server, ServerMember, VoiceParticipant } from '../../../core/records';
 import type { ScreenShareInfo } from '../../../core/stores/voiceStore';
@@ -108,10 +108,6 @@ export interface VoiceMenuComposition {
   canBlock: boolean;
   inviteServers: Server[];
   volume: boolean;
-  serverMute: boolean;
-  /** The voice channels the member can be moved to. */
-  moveTargets: boolean;
-  disconnect: boolean;
 }
 
 export function voiceMenuComposition(
@@ -121,16 +117,11 @@ export function voiceMenuComposition(
   membersByServer: Readonly<Record<string, ServerMember[] | undefined>>,
 ): VoiceMenuComposition {
   const isSelf = member.userId === viewer.viewerId;
-  const movable = canDragVoiceMember(viewer, member);
   return {
     canMessage: !isSelf && !member.isBot,
     canBlock: !isSelf && !member.isBot,
     inviteServers: inviteServersFor(member, viewer.viewerId, servers, membersByServer),
     volume: !isSelf,
-    serverMute: canMuteMember(viewer.server, viewer.viewerId, viewer.viewerMember, member, viewer.roles),
-    moveTargets: movable,
-    // Leaving is the viewer's own button; this is for taking others out.
-    disconnect: movable && !isSelf,
   };
 }
 

@@ -25,7 +25,7 @@ interface Draft {
 
 const emptyDraft: Draft = { name: '', file: null };
 
-export function EmojisTab({ server, onRefreshData }: EmojisTabProps) {
+export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
   const { t, locale } = useI18n();
   const [emojis, setEmojis] = useState<CustomEmoji[]>([]);
   const [loading, setLoading] = useState(true);

@@ -16,7 +16,7 @@ export interface BansTabProps {
   onRefreshData: () => Promise<void>;
 }
 
-export function BansTab({ server, onRefreshData }: BansTabProps) {
+export function ServerBansTab({ server, onRefreshData }: BansTabProps) {
   const { t, locale } = useI18n();
   const [bans, setBans] = useState<Ban[]>([]);
   const [loading, setLoading] = useState(true);

@@ -8,7 +8,7 @@ import { getApiErrorMessage, useI18n } from '../../../core/i18n';
 import type { Invite, Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
 import { buildInviteLink, formatInviteLifetime, inviteBodies } from '../../invites/inviteLinks';
-import { formatInviteDate, inviteUseLimit } from '../../invites/inviteFormat';
+import { formatInviteDate, inviteAccessTexts, inviteUseLimit } from '../../invites/inviteFormat';
 import { useCopyMark } from '../../invites/useCopyMark';
 import { useLatestRequest } from '../../shared/useLatestRequest';
 import { useBusyIds } from '../useBusyIds';
@@ -25,7 +25,7 @@ export function inviteForCard(latest: Invite | null, invites: readonly Invite[])
   return latest ?? invites[0] ?? null;
 }
 
-export function InvitesTab({ server, canCreateInvites, canManageInvites }: InvitesTabProps) {
+export function ServerInvitesTab({ server, canCreateInvites, canManageInvites }: InvitesTabProps) {
   const { t, locale } = useI18n();
   const [invites, setInvites] = useState<Invite[]>([]);
   const [latest, setLatest] = useState<Invite | null>(null);
@@ -95,14 +95,16 @@ export function InvitesTab({ server, canCreateInvites, canManageInvites }: Invit
     return max === null ? t('serverSettings.invites.usesUnlimited', { used }) : t('serverSettings.invites.uses', { used, max });
   };
 
+  const access = inviteAccessTexts(canCreateInvites, canManageInvites);
   return (
     <div className="server-settings-stack">
       <section className="modal-card">
         <header className="settings-section-head">
           <div>
             <h3>{t('serverSettings.invites.createTitle')}</h3>
-            <p>{t(canCreateInvites ? 'serverSettings.invites.createBody' : 'serverSettings.invites.createForbidden')}</p>
+            <p>{t(access.body)}</p>
           </div>
+          <span className="settings-chip">{t(access.chip)}</span>
         </header>
         {canCreateInvites && canManageInvites ? (
           <label className={`screen-share-toggle invite-modal-toggle${permanent ? ' is-on' : ''}`}>
@@ -113,9 +115,12 @@ export function InvitesTab({ server, canCreateInvites, canManageInvites }: Invit
             </span>
           </label>
         ) : null}
+        {canCreateInvites ? null : <p className="field-hint">{t('serverSettings.invites.permissionHint')}</p>}
         <div className="modal-actions">
           <button type="button" className="primary-button-inline" disabled={!canCreateInvites || creating} onClick={() => void create()}>
-            {creating ? t('serverSettings.invites.createBusy') : t('serverSettings.invites.create')}
+            {creating
+              ? t('serverSettings.invites.createBusy')
+              : t(canCreateInvites && canManageInvites && permanent ? 'serverSettings.invites.createUnlimited' : 'serverSettings.invites.create24h')}
           </button>
         </div>
       </section>

@@ -18,7 +18,7 @@ export interface ModerationTabProps {
   onRefreshData: () => Promise<void>;
 }
 
-export function ModerationTab({ server, onRefreshData }: ModerationTabProps) {
+export function ServerModerationTab({ server, onRefreshData }: ModerationTabProps) {
   const { t, locale } = useI18n();
   // Worked out again when the store changes; a timeout that runs out meanwhile stays until then.
   const timeouts = useServerStore(useShallow((state) => activeTimeouts(state.members[server.id] ?? noMembers, Date.now())));
@@ -56,7 +56,7 @@ export function ModerationTab({ server, onRefreshData }: ModerationTabProps) {
         toast.error(getApiErrorMessage(error, 'serverSettings.timeoutLiftFailed'));
         return;
       }
-      toast.success(t('serverSettings.moderation.timeoutCleared', { name: member.nickname || member.displayName }));
+      toast.success(t('serverSettings.moderation.timeoutCleared', { name: member.displayName }));
       await refreshAfterChange(onRefreshData);
       await loadLogs();
     });
@@ -78,7 +78,7 @@ export function ModerationTab({ server, onRefreshData }: ModerationTabProps) {
             {timeouts.map((member) => (
               <li key={member.userId} className="moderation-list-item">
                 <div className="moderation-list-copy">
-                  <strong>{member.nickname || member.displayName}</strong>
+                  <strong>{member.displayName}</strong>
                   <span>@{member.username}</span>
                   <span>{t('serverSettings.moderation.ends', { value: formatModerationDate(member.timedOutUntil, locale) })}</span>
                 </div>
