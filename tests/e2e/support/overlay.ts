@@ -17,8 +17,13 @@ export interface OverlayPlacement {
 export async function overlayPlacement(overlay: Locator): Promise<OverlayPlacement> {
   return overlay.evaluate((element: Element) => {
     const rect = element.getBoundingClientRect();
-    // A few pixels inside each corner, so rounded corners and borders do not count.
-    const inset = Math.min(6, rect.width / 4, rect.height / 4);
+    // Inside each corner by enough that a rounded corner (hit-tested as drawn) and the border do not count:
+    // a point (d, d) lies inside a corner of radius r once d >= r (1 - 1/sqrt 2).
+    const style = getComputedStyle(element);
+    const radius = Math.max(
+      ...[style.borderTopLeftRadius, style.borderTopRightRadius, style.borderBottomLeftRadius, style.borderBottomRightRadius].map((value) => parseFloat(value) || 0),
+    );
+    const inset = Math.min(Math.max(6, Math.ceil(radius * 0.3) + 2), rect.width / 4, rect.height / 4);
     const points: [string, number, number][] = [
       ['centre', rect.left + rect.width / 2, rect.top + rect.height / 2],
       ['top left', rect.left + inset, rect.top + inset],
