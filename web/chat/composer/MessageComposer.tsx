@@ -10,6 +10,7 @@ import { useAuthStore } from '../../core/session';
 import { toast, useChannelMessageStore, useServerStore } from '../../core/stores';
 import { ComposerAttachmentChips } from '../attachments/ComposerAttachmentChips';
 import { AttachmentUploadError, uploadAttachments } from '../attachments/uploadAttachments';
+import { showNewestAfterOwnSend } from '../list/historyLoader';
 import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 import { MentionPopover, useMentionComposer } from '../mentions';
 import { useLinkPreview } from '../message/useLinkPreview';
@@ -165,6 +166,7 @@ function ChannelComposer({
       // Cleared in the store too: the user may have left the channel meanwhile.
       useComposerDraftStore.getState().draftSent(place);
       useChannelMessageStore.getState().clearReplyTarget(channelId);
+      void showNewestAfterOwnSend(channelId);
       if (mounted.current) {
         resetComposer('');
         setPickedCommandId(null);
