@@ -2,6 +2,7 @@
 // own (no middle-click, "open in new window" or drag-out): click, middle click
 // and Enter all go through the confirmation.
 import type { KeyboardEvent, MouseEvent } from 'react';
+import { revealInvisibles } from '../../core/format';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 
 export interface InlineLinkProps {
@@ -35,7 +36,7 @@ export function InlineLink({ url, text, className = 'message-inline-link' }: Inl
         if (event.key === 'Enter') open(event);
       }}
     >
-      {text}
+      <bdi>{revealInvisibles(text)}</bdi>
     </a>
   );
 }
