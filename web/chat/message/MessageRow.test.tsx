@@ -16,6 +16,7 @@ const api = vi.hoisted(() => ({
   getMessages: vi.fn(),
   getMessageContext: vi.fn(),
   updateReadState: vi.fn(),
+  addReaction: vi.fn(),
 }));
 vi.mock('../../core/api', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../../core/api')>();
@@ -51,6 +52,7 @@ function hover(message: Message, props: Partial<Parameters<typeof MessageRow>[0]
   return screen.getByRole('toolbar');
 }
 
+const pillsReading = (text: string) => [...document.querySelectorAll('.message-mention-pill')].filter((pill) => pill.textContent === text);
 const labels = (toolbar: HTMLElement) => within(toolbar).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
 
 describe('the row’s actions', () => {
@@ -114,6 +116,29 @@ describe('the row’s actions', () => {
     confirm.mockRestore();
   });
 
+  it('the bar goes once neither pointer nor focus is on the row, also when the focused button unmounted without a blur', async () => {
+    api.addReaction.mockResolvedValue({ reactions: [] });
+    const row = () => document.querySelector('.message-row')!;
+    const react = within(hover(other, { canReact: true })).getByRole('button', { name: 'Add reaction' });
+    react.focus();
+    fireEvent.click(react);
+    const emoji = screen.getByRole('button', { name: 'React with 🔥' });
+    emoji.focus();
+    fireEvent.click(emoji);
+    await act(async () => {});
+    expect(screen.queryByRole('button', { name: 'React with 🔥' })).toBeNull();
+    fireEvent.pointerLeave(row());
+    fireEvent.pointerMove(document.body);
+    expect(screen.queryByRole('toolbar')).toBeNull();
+
+    // Focus really in the row keeps it shown after the pointer leaves.
+    fireEvent.pointerEnter(row());
+    screen.getByRole('button', { name: 'Reply to message' }).focus();
+    fireEvent.pointerLeave(row());
+    fireEvent.pointerMove(document.body);
+    expect(screen.getByRole('toolbar')).toBeInTheDocument();
+  });
+
   it('reporting a message reported already closes the dialog with the info toast', async () => {
     const headers = new AxiosHeaders();
     api.report.mockRejectedValue(new AxiosError('conflict', '409', undefined, undefined, { status: 409, data: {}, statusText: '', headers, config: { headers } }));
@@ -145,7 +170,7 @@ describe('rendering cost', () => {
     render(<MessageList channelId={channelId} />);
     await act(async () => {});
     expect(document.querySelectorAll('.message-row')).toHaveLength(30);
-    expect(screen.getAllByText('@Ada')).toHaveLength(6);
+    expect(pillsReading('@Ada')).toHaveLength(6);
 
     renders.count = 0;
     act(() => {
@@ -160,7 +185,7 @@ describe('rendering cost', () => {
     // A renamed member changes the mentions of them; the rows themselves stay.
     renders.count = 0;
     act(() => useServerStore.getState().updateMemberProfile('11111111-1111-4111-8111-111111111111', { displayName: 'Ada L.', avatarUrl: null }));
-    expect(screen.getAllByText('@Ada L.')).toHaveLength(6);
+    expect(pillsReading('@Ada L.')).toHaveLength(6);
     expect(renders.count).toBe(0);
   });
 });
