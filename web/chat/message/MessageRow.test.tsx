@@ -153,6 +153,27 @@ describe('the row’s actions', () => {
   });
 });
 
+describe('replies', () => {
+  it('a reply quoting a message deleted on the hub shows it deleted at once', async () => {
+    const layout = installListLayout({ viewportHeight: 2_000, rowHeight: 40 });
+    onTestFinished(() => layout.restore());
+    const quoted = makeMessage({ id: 'q', channelId, authorId: 'ben', content: 'the plan', createdAt: '2026-01-01T00:00:00Z' });
+    const sameText = makeMessage({ id: 's', channelId, authorId: 'cat', content: 'the plan', createdAt: '2026-01-01T00:01:00Z' });
+    const ref = (authorId: string) => ({ authorId, authorDisplayName: authorId, authorAvatarUrl: null, content: 'the plan', isDeleted: false });
+    const answer = makeMessage({ id: 'a', channelId, authorId: 'me', content: 'agreed', replyTo: ref('ben'), createdAt: '2026-01-01T00:02:00Z' });
+    const other = makeMessage({ id: 'o', channelId, authorId: 'me', content: 'me too', replyTo: ref('cat'), createdAt: '2026-01-01T00:03:00Z' });
+    api.getMessages.mockResolvedValue({ messages: [quoted, sameText, answer, other], hasMore: false, oldestId: 'q' });
+    api.updateReadState.mockResolvedValue({ channelId, unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: 'o' });
+    render(<MessageList channelId={channelId} />);
+    await act(async () => {});
+    const quoteOf = (id: string) => document.querySelector(`[data-message-id="${id}"] .message-reply-text`)!.textContent;
+    expect([quoteOf('a'), quoteOf('o')]).toEqual(['the plan', 'the plan']);
+    act(() => useChannelMessageStore.getState().deleteMessage(channelId, 'q'));
+    // Only the reply to the deleted one: the same words by someone else stay quoted.
+    expect([quoteOf('a'), quoteOf('o')]).toEqual(['Deleted message', 'the plan']);
+  });
+});
+
 describe('rendering cost', () => {
   it('a presence change re-renders no row; a new message renders only itself', async () => {
     // A view tall enough for the whole history, so the list mounts every row.

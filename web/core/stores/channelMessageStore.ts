@@ -8,6 +8,7 @@ import {
   mergeMessage,
   prependPage,
   replaceMessage,
+  withoutDeleted,
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
@@ -144,7 +145,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
 
   deleteMessage: (channelId, messageId) =>
     set((state) => {
-      const messages = updateKey(state.messages, channelId, (list) => removeWhere(list, (listed) => listed.id === messageId));
+      const messages = updateKey(state.messages, channelId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
 

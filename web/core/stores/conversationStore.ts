@@ -7,6 +7,7 @@ import {
   authorFields,
   prependPage,
   replaceMessage,
+  withoutDeleted,
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
@@ -132,7 +133,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   deleteMessage: (conversationId, messageId) =>
     set((state) => {
-      const messages = updateKey(state.messages, conversationId, (list) => removeWhere(list, (listed) => listed.id === messageId));
+      const messages = updateKey(state.messages, conversationId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
 
