@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import type { Message, MessageReaction } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
-import { listOf, mapValues, removeWhere, setKey, updateKey, type IdMap } from './collections';
+import { listOf, mapValues, setKey, updateKey, type IdMap } from './collections';
 import {
   applyAuthorProfile,
   authorFields,

@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import type { ConversationSummary, Message, MessageReaction } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
-import { byId, keepOldFields, listOf, mapValues, mapWhere, removeWhere, setKey, updateKey, type IdMap } from './collections';
+import { byId, keepOldFields, listOf, mapValues, mapWhere, setKey, updateKey, type IdMap } from './collections';
 import {
   applyAuthorProfile,
   authorFields,
