@@ -10,6 +10,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { gradientPng } from './support/pngImage';
 import { screenshotBothSizes } from './support/screenshots';
 import { callAs, untilInHubGroup } from './support/serviceCalls';
@@ -58,7 +59,7 @@ async function compose(page: Page, shots: string) {
   const input = page.locator('textarea.composer-input');
   await input.click();
   await input.pressSequentially('Look @bo');
-  await page.locator('.mention-popover').waitFor();
+  await expectOverlayOnTop(page.locator('.mention-popover'), 'the mention suggestions');
   await shoot(page, `${shots}-mentions`);
   await input.press('Enter');
   await expect.poll(() => input.inputValue()).toBe('Look @Bob ');
@@ -101,6 +102,7 @@ describe('writing a message', () => {
     await bobRow.getByRole('button', { name: 'Preview image sunset.png' }).click();
     const preview = bob.getByRole('dialog', { name: 'sunset.png preview' });
     await preview.locator('img.image-preview-image').waitFor();
+    await expectOverlayOnTop(preview, 'the image preview');
     await expect(bob.evaluate(() => document.querySelector('.image-preview-backdrop')?.parentElement === document.body)).resolves.toBe(true);
     await shoot(bob, 'composer-en-preview');
     await bob.keyboard.press('Escape');
