@@ -35,7 +35,8 @@ const pills = (row: Locator) => row.locator('.message-reaction-pill');
 
 async function action(page: Page, id: string, name: string) {
   const row = rowOf(page, id);
-  await row.scrollIntoViewIfNeeded();
+  // In the middle of the list, so the hover bar at the row's top is not cut off by the list's edge.
+  await row.evaluate((element) => element.scrollIntoView({ block: 'center' }));
   await row.hover();
   await row.getByRole('button', { name, exact: true }).click();
 }
@@ -211,6 +212,19 @@ describe('message tools', () => {
     await bob.getByRole('button', { name: 'Send report' }).click();
     await bob.getByText('You already reported this message').waitFor();
     await expect.poll(() => bob.getByRole('dialog').count()).toBe(0);
+
+    // A link turned around by a direction override reads with the override spelt out, and so does its confirmation.
+    const spoofed = await post('alice', 'see https://evil.invalid/\u202Emoc.elgoog.www today');
+    const link = rowOf(bob, spoofed).locator('.message-inline-link');
+    await expect(link.textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await link.click();
+    const confirmation = bob.getByRole('dialog');
+    await expect(confirmation.locator('code').textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await screenshotBothSizes(bob, 'message-tools-link-confirmation-en', {
+      settle: 150,
+      after: ({ width, height }) => expectOverlayOnTop(confirmation, `the link confirmation at ${width}x${height}`),
+    });
+    await confirmation.getByRole('button', { name: 'Cancel' }).click();
 
     // Enough messages to fill the list, so one row is in its middle and the newest at its foot.
     for (let index = 1; index <= 12; index += 1) await post('alice', `Filler line ${index}`);
