@@ -12,10 +12,12 @@ export interface InlineLinkProps {
 }
 
 export function InlineLink({ url, text, className = 'message-inline-link' }: InlineLinkProps) {
+  // The text is an address: nothing in it may hide or reorder a part, here or in the confirmation.
+  const shown = revealInvisibles(text);
   const open = (event: MouseEvent | KeyboardEvent) => {
     event.preventDefault();
     event.stopPropagation();
-    requestExternalLinkOpen(url, { title: text });
+    requestExternalLinkOpen(url, { title: shown });
   };
   return (
     <a
@@ -36,7 +38,7 @@ export function InlineLink({ url, text, className = 'message-inline-link' }: Inl
         if (event.key === 'Enter') open(event);
       }}
     >
-      <bdi>{revealInvisibles(text)}</bdi>
+      <bdi>{shown}</bdi>
     </a>
   );
 }

@@ -146,6 +146,12 @@ describe('names, pills and links set apart from the text around them', () => {
     expect(isolated(mount(), selector)).toBe(shown);
   });
 
+  it('a link turned around by an override opens its confirmation under the spelt-out address', () => {
+    const { container } = render(<MessageContent content={`see ${spoofedLink}`} />);
+    fireEvent.click(container.querySelector('.message-inline-link')!);
+    expect(useExternalLinkStore.getState().pendingLink?.title).toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+  });
+
   it('the typing strip sets each name apart', () => {
     const entry = (displayName: string) => ({ channelId: 'c1', userId: displayName, username: displayName, displayName });
     const t = (key: string, params?: Record<string, unknown>) => `${key}:${JSON.stringify(params)}`;
