@@ -220,6 +220,7 @@ describe('message tools', () => {
     await link.click();
     const confirmation = bob.getByRole('dialog');
     await expect(confirmation.locator('code').textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await expect(confirmation.locator('strong').textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
     await screenshotBothSizes(bob, 'message-tools-link-confirmation-en', {
       settle: 150,
       after: ({ width, height }) => expectOverlayOnTop(confirmation, `the link confirmation at ${width}x${height}`),
