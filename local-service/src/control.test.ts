@@ -165,8 +165,8 @@ describe('request log', () => {
 
 describe('routing', () => {
   it.each([
-    ['an unimplemented route without a token', 'POST', '/api/channels/x/interactions/commands', false, 401],
-    ['an unimplemented route with a token', 'POST', '/api/channels/x/interactions/commands', true, 501],
+    ['an unimplemented route without a token', 'DELETE', '/api/conversations/x/messages/y/reactions', false, 401],
+    ['an unimplemented route with a token', 'DELETE', '/api/conversations/x/messages/y/reactions', true, 501],
     ['an unknown path', 'GET', '/api/nowhere', true, 404],
     ['a known path with another method', 'PUT', '/api/servers', true, 405],
   ])('answers %s', async (_name, method, path, withToken, status) => {
@@ -175,9 +175,9 @@ describe('routing', () => {
   });
 
   it('answers 501 with a code naming the route', async () => {
-    const answer = await call('POST', '/api/channels/00000000-0000-4000-8000-000000000000/interactions/commands', { token: await token(), body: {} });
+    const answer = await call('DELETE', '/api/conversations/00000000-0000-4000-8000-000000000000/messages/x/reactions', { token: await token() });
     expect(answer.body.code).toBe('local.not_implemented');
-    expect(answer.body.message).toContain('POST /api/channels/{channelId}/interactions/commands');
+    expect(answer.body.message).toContain('DELETE /api/conversations/{conversationId}/messages/{messageId}/reactions');
   });
 
   it('prefers literal segments over parameters', async () => {

@@ -10,9 +10,10 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { gradientPng } from './support/pngImage';
 import { screenshotBothSizes } from './support/screenshots';
-import { untilInHubGroup } from './support/serviceCalls';
+import { callAs, untilInHubGroup } from './support/serviceCalls';
 import { submitSignIn } from './support/webClient';
 
 const general = socialFixtureIds.channels.general;
@@ -58,7 +59,7 @@ async function compose(page: Page, shots: string) {
   const input = page.locator('textarea.composer-input');
   await input.click();
   await input.pressSequentially('Look @bo');
-  await page.locator('.mention-popover').waitFor();
+  await expectOverlayOnTop(page.locator('.mention-popover'), 'the mention suggestions');
   await shoot(page, `${shots}-mentions`);
   await input.press('Enter');
   await expect.poll(() => input.inputValue()).toBe('Look @Bob ');
@@ -101,6 +102,7 @@ describe('writing a message', () => {
     await bobRow.getByRole('button', { name: 'Preview image sunset.png' }).click();
     const preview = bob.getByRole('dialog', { name: 'sunset.png preview' });
     await preview.locator('img.image-preview-image').waitFor();
+    await expectOverlayOnTop(preview, 'the image preview');
     await expect(bob.evaluate(() => document.querySelector('.image-preview-backdrop')?.parentElement === document.body)).resolves.toBe(true);
     await shoot(bob, 'composer-en-preview');
     await bob.keyboard.press('Escape');
@@ -120,6 +122,22 @@ describe('writing a message', () => {
     await alice.locator('.message-row', { hasText: 'Look @Bob here now' }).hover();
     await alice.locator('.message-row', { hasText: 'Look @Bob here now' }).getByRole('button', { name: 'Delete message' }).click();
     await bob.locator('.message-row', { hasText: 'Look @Bob here' }).waitFor({ state: 'detached' });
+  });
+
+  it('keeps the placeholder of a channel with a 100-character name on one line', async () => {
+    const name = `long-${'n'.repeat(95)}`;
+    const renamed = await callAs(suite.service, fixtureCredentials.alice, 'PATCH', `/api/servers/${fixtureIds.servers.lounge}/channels/${general}`, { name });
+    expect(renamed.status).toBe(200);
+    const alice = await signIn('alice', 'en-US');
+    const input = alice.locator('textarea.composer-input');
+    await expect(input.getAttribute('placeholder')).resolves.toBe(`Send a message to #${name}`);
+    await screenshotBothSizes(alice, 'composer-long-channel-name-en', {
+      settle: 150,
+      after: async ({ width, height }) => {
+        const box = await input.boundingBox();
+        expect(box!.height, `the empty composer at ${width}x${height}`).toBeLessThanOrEqual(34);
+      },
+    });
   });
 
   it('reads well in Turkish', async () => {

@@ -108,12 +108,24 @@ describe('conversations with three people signed in', () => {
     await screenshotBothSizes(alice, 'conversations-panel-en');
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
 
+    // The reaction picker of the newest message stands on the page, inside the window.
+    const newest = panel(alice).locator('.friend-message-row').filter({ hasText: 'Are you there?' });
+    const emojiPicker = alice.locator('.reaction-picker-popover');
+    await screenshotBothSizes(alice, 'conversations-reaction-picker-en', {
+      settle: 150,
+      open: async () => {
+        if ((await emojiPicker.count()) === 0) await newest.locator('.message-reaction-add-button').click();
+      },
+      after: ({ width, height }) => expectOverlayOnTop(emojiPicker, `the reaction picker of the newest message at ${width}x${height}`),
+    });
+    await alice.keyboard.press('Escape');
+
     // Alice adds bob: the direct conversation becomes a group.
     await panel(alice).getByRole('button', { name: 'Add people' }).click();
     const picker = alice.getByRole('dialog', { name: 'Convert direct chat to a group' });
     await picker.locator('.conversation-member-picker-item').filter({ hasText: 'Bob' }).click();
     await picker.getByText('1 people selected').waitFor();
-    await screenshotBothSizes(alice, 'conversations-picker-en', { after: () => expectOverlayOnTop(picker, 'the member picker') });
+    await screenshotBothSizes(alice, 'conversations-picker-en', { after: ({ width, height }) => expectOverlayOnTop(picker, `the member picker at ${width}x${height}`) });
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
     await picker.getByRole('button', { name: 'Create group' }).click();
     await toast(alice, 'The direct conversation was converted into a group').waitFor();
@@ -168,7 +180,7 @@ describe('conversations with three people signed in', () => {
     await panel(alice).getByRole('button', { name: 'Kişi ekle' }).click();
     const picker = alice.getByRole('dialog', { name: 'Direkt sohbeti gruba dönüştür' });
     await picker.locator('.conversation-member-picker-item').first().click();
-    await screenshotBothSizes(alice, 'conversations-picker-tr');
+    await screenshotBothSizes(alice, 'conversations-picker-tr', { after: ({ width, height }) => expectOverlayOnTop(picker, `the member picker at ${width}x${height}`) });
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
 
     await inboxItem(carol, 'Alice').first().click();

@@ -10,6 +10,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
@@ -34,7 +35,8 @@ const pills = (row: Locator) => row.locator('.message-reaction-pill');
 
 async function action(page: Page, id: string, name: string) {
   const row = rowOf(page, id);
-  await row.scrollIntoViewIfNeeded();
+  // In the middle of the list, so the hover bar at the row's top is not cut off by the list's edge.
+  await row.evaluate((element) => element.scrollIntoView({ block: 'center' }));
   await row.hover();
   await row.getByRole('button', { name, exact: true }).click();
 }
@@ -102,6 +104,57 @@ async function shootTools(page: Page, id: string, language: 'en' | 'tr') {
   await page.getByRole('dialog').getByRole('button', { name: texts.cancel }).click();
 }
 
+/** The id of a row of someone else's in the middle of the list, or of the newest row with the list at its end. */
+async function rowAt(page: Page, where: 'middle' | 'newest'): Promise<string> {
+  return page.evaluate((which) => {
+    const stream = document.querySelector('.message-stream')!;
+    if (which === 'newest') stream.scrollTop = stream.scrollHeight;
+    const box = stream.getBoundingClientRect();
+    const centre = box.top + box.height / 2;
+    const rows = [...stream.querySelectorAll<HTMLElement>('.message-row:not(.is-own)')];
+    const distance = (row: HTMLElement) => Math.abs(row.getBoundingClientRect().top + row.getBoundingClientRect().height / 2 - centre);
+    const row = which === 'newest' ? rows[rows.length - 1] : rows.sort((a, b) => distance(a) - distance(b))[0];
+    return row!.dataset.messageId!;
+  }, where);
+}
+
+/** The report dialog and the reaction picker opened from a middle row and from the newest one, checked on top at both sizes. */
+async function shootRowOverlays(page: Page, language: 'en' | 'tr') {
+  const texts = { en: { react: 'Add reaction', report: 'Report message' }, tr: { react: 'Tepki ver', report: 'Raporla' } }[language];
+  const dialog = page.getByRole('dialog');
+  const picker = page.locator('.reaction-picker-popover');
+  for (const where of ['middle', 'newest'] as const) {
+    const id = await rowAt(page, where);
+    for (const [tool, button, overlay] of [
+      ['report', texts.report, dialog],
+      ['picker', texts.react, picker],
+    ] as const) {
+      await screenshotBothSizes(page, `message-tools-${tool}-${where}-${language}`, {
+        settle: 150,
+        open: async () => {
+          if ((await overlay.count()) === 0) await action(page, id, button);
+        },
+        after: async ({ width, height }) => {
+          const name = `the ${tool} from the ${where} row at ${width}x${height} (${language})`;
+          await expectOverlayOnTop(overlay, name);
+          if (tool === 'report') {
+            await expectOverlayOnTop(page.locator('.modal-backdrop'), `the backdrop of ${name}`);
+            const backdrop = await page.locator('.modal-backdrop').boundingBox();
+            expect(backdrop, `the backdrop of ${name} covers the window`).toMatchObject({ x: 0, y: 0, width, height });
+            await expect(dialog.getByRole('button').last().isVisible()).resolves.toBe(true);
+          } else {
+            // A click on an emoji lands on the picker's own button.
+            await expectOverlayOnTop(picker.getByRole('button').last(), `the last emoji of ${name}`);
+          }
+        },
+      });
+      await page.keyboard.press('Escape');
+      if (tool === 'report') await dialog.getByRole('button').first().click();
+      await expect.poll(() => overlay.count()).toBe(0);
+    }
+  }
+}
+
 describe('message tools', () => {
   it('reacts and unreacts live, pins, searches and reports a message; screenshots in both languages', async () => {
     const [alice, bob] = await Promise.all([signedIn('alice', 'en-US'), signedIn('bob', 'en-US')]);
@@ -160,7 +213,27 @@ describe('message tools', () => {
     await bob.getByText('You already reported this message').waitFor();
     await expect.poll(() => bob.getByRole('dialog').count()).toBe(0);
 
+    // A link turned around by a direction override reads with the override spelt out, and so does its confirmation.
+    const spoofed = await post('alice', 'see https://evil.invalid/\u202Emoc.elgoog.www today');
+    const link = rowOf(bob, spoofed).locator('.message-inline-link');
+    await expect(link.textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await link.click();
+    const confirmation = bob.getByRole('dialog');
+    await expect(confirmation.locator('code').textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await expect(confirmation.locator('strong').textContent()).resolves.toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+    await screenshotBothSizes(bob, 'message-tools-link-confirmation-en', {
+      settle: 150,
+      after: ({ width, height }) => expectOverlayOnTop(confirmation, `the link confirmation at ${width}x${height}`),
+    });
+    await confirmation.getByRole('button', { name: 'Cancel' }).click();
+
+    // Enough messages to fill the list, so one row is in its middle and the newest at its foot.
+    for (let index = 1; index <= 12; index += 1) await post('alice', `Filler line ${index}`);
+    await rowOf(bob, await post('alice', 'The newest line')).waitFor();
     await shootTools(bob, id, 'en');
-    await shootTools(await signedIn('bob', 'tr-TR'), id, 'tr');
+    await shootRowOverlays(bob, 'en');
+    const turkish = await signedIn('bob', 'tr-TR');
+    await shootTools(turkish, id, 'tr');
+    await shootRowOverlays(turkish, 'tr');
   }, 180_000);
 });

@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
 import { submitSignIn } from './support/webClient';
@@ -63,8 +64,11 @@ describe('live traffic and the notification centre', () => {
     await expect(entry.locator('.notification-entry-preview').textContent()).resolves.toBe('@Alice can you check the release notes?');
     await expect(entry.locator('.notification-entry-context').textContent()).resolves.toBe('Quorvel Lounge • #random');
     await screenshot('centre-en-1280x800');
+    const centre = page.getByRole('dialog', { name: 'Notifications' });
+    await expectOverlayOnTop(centre, 'the notification centre at 1280x800');
     await page.setViewportSize({ width: 900, height: 600 });
     await screenshot('centre-en-900x600');
+    await expectOverlayOnTop(centre, 'the notification centre at 900x600');
 
     // Opening it goes to the message's channel and marks it read.
     await entry.click();

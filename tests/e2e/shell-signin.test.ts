@@ -88,6 +88,12 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     ]);
     await eventually(() => openConnections().some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub in the server group', hubTiming);
     expect(await shell.page.evaluate(`localStorage.getItem('accessToken') !== null`)).toBe(true);
+    // The composer's buttons draw in the app's face, not the engine's serif default.
+    const fonts = await shell.page.evaluate<[string, string]>(
+      `[getComputedStyle(document.querySelector('.composer-tool-button')).fontFamily, getComputedStyle(document.body).fontFamily]`,
+    );
+    expect(fonts[0]).toBe(fonts[1]);
+    expect(fonts[0]).toMatch(/Inter|Manrope/);
     await shoot('workspace-en');
 
     // The page told the tray that someone is signed in.

@@ -2,6 +2,7 @@
 // conversation with a search, three type filters, unread badges, voice
 // activity, and a draft row for someone about to get a first message.
 import { useMemo, useState } from 'react';
+import { isolateText } from '../core/format';
 import { useI18n } from '../core/i18n';
 import type { ConversationSummary } from '../core/records';
 import { useAuthStore } from '../core/session';
@@ -71,7 +72,7 @@ function ConversationRow({
       <span className="member-avatar conversation-inbox-avatar">{isGroup ? 'GR' : avatarInitial(title)}</span>
       <span className="member-meta">
         <span className="conversation-inbox-title-row">
-          <span className="member-name">{title}</span>
+          <bdi className="member-name">{title}</bdi>
           <span className="conversation-inbox-time">{formatInboxTime(conversation.lastMessageAt ?? conversation.updatedAt, locale)}</span>
         </span>
         <span className="conversation-inbox-subtitle-row">
@@ -80,7 +81,7 @@ function ConversationRow({
           {unread > 0 ? <span className="conversation-unread-badge">{unread}</span> : null}
         </span>
         <span className="friend-row-shared">
-          {last ? `${last.authorDisplayName}: ${clipInboxPreview(last.content)}` : t('social.inbox.noMessages')}
+          {last ? `${isolateText(last.authorDisplayName)}: ${isolateText(clipInboxPreview(last.content))}` : t('social.inbox.noMessages')}
         </span>
       </span>
     </button>

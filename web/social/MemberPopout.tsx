@@ -4,7 +4,7 @@ import { Plus } from 'lucide-react';
 import { useLayoutEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { userApi } from '../core/api';
-import { formatRelativeTime } from '../core/format';
+import { formatRelativeTime, revealInvisibles } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { getMemberDisplayName } from '../core/permissions';
 import type { Role, ServerMember } from '../core/records';
@@ -117,8 +117,13 @@ export function MemberPopout() {
       </button>
       <div className="member-popout-body">
         <div className="member-popout-copy">
-          <strong>{name}</strong>
-          <span>@{member.username}</span>
+          <strong>
+            <bdi>{name}</bdi>
+          </strong>
+          {/* A handle is an identifier: what could hide or reorder a part of it is shown. */}
+          <span>
+            @<bdi>{revealInvisibles(member.username)}</bdi>
+          </span>
         </div>
         <div className="member-popout-meta">
           <span className="member-popout-meta-label">{t(appearance.labelKey)}</span>

@@ -49,16 +49,22 @@ function publishMessage(ctx: RequestContext, target: string, message: MessageRec
   ctx.core.publish(target, (viewerId: string) => messageAnswer(state, message, viewerId), { channelViewers: message.channelId! });
 }
 
-const send: Handler = (ctx) => {
+/** The route's channel, when the caller may write in it now (a slash command counts as writing). */
+export function writableChannel(ctx: RequestContext): ChannelRecord {
   const channel = readableChannel(ctx);
-  const state = ctx.core.state;
-  const user = me(ctx);
-  const member = memberOf(state, channel.serverId, user.id)!;
+  const member = memberOf(ctx.core.state, channel.serverId, me(ctx).id)!;
   if (!permissionsIn(ctx, channel).includes('SendMessages')) throw forbidden('You cannot write in this channel.');
   if (member.isTextMuted) throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');
   if (member.timedOutUntil && Date.parse(member.timedOutUntil) > ctx.core.clock.nowMs()) {
     throw new ApiError(403, 'messages.send_blocked', 'You are timed out in this server.');
   }
+  return channel;
+}
+
+const send: Handler = (ctx) => {
+  const channel = writableChannel(ctx);
+  const state = ctx.core.state;
+  const user = me(ctx);
   const body = bodyObject(ctx.body);
   const attachments = attachmentsOf(ctx, channel, body.attachments);
   const content = contentOf(body, attachments.length > 0);

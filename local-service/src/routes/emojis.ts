@@ -8,7 +8,7 @@ import type { EmojiRecord } from '../serverAdminState.js';
 import { serverAdminOf } from '../serverAdminState.js';
 import { memberServer, permittedServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
-import { newId } from '../state.js';
+import { memberOf, newId } from '../state.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 
 export const maxEmojisPerServer = 50;
@@ -61,6 +61,17 @@ function checkRoom(ctx: RequestContext, server: ServerRecord): void {
 
 const listEmojis: Handler = (ctx) => ok(emojisOf(ctx, memberServer(ctx).id).map(emojiAnswer));
 
+/** Every emoji of the servers the user belongs to: usable anywhere, each naming the server it comes from. */
+const listOwnEmojis: Handler = (ctx) => {
+  const state = ctx.core.state;
+  const userId = me(ctx).id;
+  return ok(
+    serverAdminOf(state)
+      .emojis.filter((emoji) => memberOf(state, emoji.serverId, userId))
+      .map((emoji) => ({ ...emojiAnswer(emoji), isExternal: true, sourceServerName: state.servers.get(emoji.serverId)?.name ?? '' })),
+  );
+};
+
 const createSession: Handler = (ctx) => {
   const server = managedServer(ctx);
   checkRoom(ctx, server);
@@ -108,6 +119,7 @@ const deleteEmoji: Handler = (ctx) => {
 
 export const emojiHandlers: Record<string, Handler> = {
   'GET /api/servers/{serverId}/emojis': listEmojis,
+  'GET /api/users/me/emojis': listOwnEmojis,
   'POST /api/servers/{serverId}/emojis/upload-session': createSession,
   'POST /api/servers/{serverId}/emojis': createEmoji,
   'PATCH /api/servers/{serverId}/emojis/{emojiId}': renameEmoji,

@@ -5,6 +5,7 @@ import { blockHandlers } from './blocks.js';
 import { channelLayoutHandlers } from './channelLayout.js';
 import { channelPermissionHandlers } from './channelPermissions.js';
 import { channelStructureHandlers } from './channelStructure.js';
+import { commandInteractionHandlers } from './commandInteractions.js';
 import { channelMessageActionHandlers } from './channelMessageActions.js';
 import { channelMessageHandlers } from './channelMessages.js';
 import { conversationMessageHandlers } from './conversationMessages.js';
@@ -70,4 +71,5 @@ export const handlers: Record<string, Handler> = {
   ...moderationHandlers,
   ...emojiHandlers,
   ...inviteListHandlers,
+  ...commandInteractionHandlers,
 };

@@ -94,6 +94,15 @@ describe('search', () => {
     expect((await call('GET', `/api/channels/${random}/messages/search?q=cafe&beforeMessageId=nope`, as('alice'))).status).toBe(400);
   });
 
+  it('matches the text readers see: a mention by its name, not by its stored token', async () => {
+    const asked = await post('carol', `ask <@${bob}> and <@&${fixtureIds.loungeRoles.moderator}> about it`);
+    const found = async (q: string) =>
+      (await call('GET', `/api/channels/${random}/messages/search?q=${encodeURIComponent(q)}`, as('alice'))).body.messages.map((m: { id: string }) => m.id);
+    expect(await found('@Bob and @Moderator')).toEqual([asked]);
+    expect(await found(bob.slice(0, 8))).toEqual([]);
+    expect(await found('<@')).toEqual([]);
+  });
+
   it('folds Turkish dotted and dotless letters alike', () => {
     expect(['İstanbul', 'ISTANBUL', 'ıstanbul'].map(searchFold)).toEqual(['istanbul', 'istanbul', 'istanbul']);
   });

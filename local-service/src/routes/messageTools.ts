@@ -9,6 +9,7 @@ import type { MessageRecord, ReactionRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import { permissionsInChannel } from '../channelAccess.js';
 import type { ChannelRecord, State } from '../state.js';
+import { visibleText } from '../visibleText.js';
 import { reactionKeyOf } from './messageWriting.js';
 
 export const defaultSearchLimit = 25;
@@ -134,9 +135,10 @@ const search: Handler = (ctx) => {
   const before = ctx.query.get('beforeMessageId') || null;
   const limit = limitQuery(ctx.query, defaultSearchLimit, maxSearchLimit);
   const needle = searchFold(q);
-  // Newest first.
+  // Newest first; matched on the text readers see, mentions as names.
+  const shown = (message: MessageRecord) => searchFold(visibleText(state, channel.serverId, message.content));
   let hits = messagesOf(socialOf(state), { channelId: channel.id })
-    .filter((message) => !message.isDeleted && (!authorId || message.authorId === authorId) && searchFold(message.content).includes(needle))
+    .filter((message) => !message.isDeleted && (!authorId || message.authorId === authorId) && shown(message).includes(needle))
     .reverse();
   if (before) {
     const at = hits.findIndex((message) => message.id === before);

@@ -116,6 +116,18 @@ describe('emojis', () => {
     expect((await call('GET', `${lounge}/emojis`, as('alice'))).body).toEqual([]);
   });
 
+  it('lists every emoji of the user’s servers as their own, each naming its server, and none of other servers', async () => {
+    const objectKey = await uploaded(session, { fileName: 'party.png', contentType: 'image/png' });
+    const created = await call('POST', `${lounge}/emojis`, as('alice', { name: 'party', objectKey, isAnimated: false }));
+    const own = (who: Who) => call('GET', '/api/users/me/emojis', as(who));
+    const bobs = await own('bob');
+    expect(bobs.status).toBe(200);
+    expect(bobs.body).toContainEqual({ ...created.body, isExternal: true, sourceServerName: 'Quorvel Lounge' });
+    const daves = await own('dave');
+    expect(daves.body.map((emoji: { id: string }) => emoji.id)).not.toContain(created.body.id);
+    expect((await call('GET', '/api/users/me/emojis')).status).toBe(401);
+  });
+
   it.each([
     ['one letter', 'a', 'emojis.name_invalid'],
     ['33 letters', 'a'.repeat(33), 'emojis.name_invalid'],

@@ -92,6 +92,12 @@ describe('notifications', () => {
     expect((await call('GET', '/api/notifications', as('bob'))).body).toEqual([]);
   });
 
+  it('gives the demo notifications no title of one language: the client names them in its own', async () => {
+    const list = (await call('GET', '/api/notifications', as('alice'))).body as Array<{ title: string | null }>;
+    expect(list.length).toBeGreaterThan(0);
+    expect(list.map((notification) => notification.title ?? null)).toEqual(list.map(() => null));
+  });
+
   it.each([{}, { markAll: true, channelId: 'x' }, { notificationIds: 'x' }])('refuses the read body %j', async (body) => {
     expect((await call('POST', '/api/notifications/read', { ...as('alice'), body })).status).toBe(400);
   });

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { MessageAttachment } from '../../core/records';
 import { useToastStore } from '../../core/stores';
 import { installFakeShell, type FakeShell } from '../../core/test/fakeShell';
@@ -226,13 +226,27 @@ describe('attachments in a message', () => {
     expect(toasts()).toEqual(shown);
   });
 
+  it.each([
+    ['a download on the page’s own origin', `${window.location.origin}/files/plan.pdf`, [['success', 'Download started']], 1],
+    ['storage of another origin, which the browser opens in a new tab', 'http://cdn.test/plan.pdf?sig=4', [['success', 'File opened in a new tab']], 1],
+    ['a script address, never followed', 'javascript:alert(1)', [['error', 'Yalnızca http veya https bağlantıları açılabilir.']], 0],
+  ])('in a browser: %s', async (_, url, shown, clicks) => {
+    api.getAttachmentAccessUrl.mockResolvedValueOnce({ url });
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    onTestFinished(() => click.mockRestore());
+    render(<MessageAttachments channelId="c1" messageId="m1" attachments={[paper]} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Download' }));
+    await waitFor(() => expect(toasts()).toEqual(shown));
+    expect(click).toHaveBeenCalledTimes(clicks);
+  });
+
   it('downloads in a browser, and a refused access address says why by its code', async () => {
     api.getAttachmentAccessUrl.mockResolvedValueOnce({ url: 'http://cdn.test/plan.pdf?sig=4' });
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
     render(<MessageAttachments channelId="c1" messageId="m1" attachments={[paper]} />);
     expect(screen.getByText('1.0 MB')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Download' }));
-    await waitFor(() => expect(toasts()).toEqual([['success', 'Download started']]));
+    await waitFor(() => expect(toasts()).toEqual([['success', 'File opened in a new tab']]));
     expect(click).toHaveBeenCalledOnce();
 
     useToastStore.setState({ toasts: [] });

@@ -7,7 +7,7 @@ import { getApiErrorMessage, translate } from '../../core/i18n';
 import type { MessageAttachment } from '../../core/records';
 import { toast } from '../../core/stores';
 
-export type SaveOutcome = 'saved' | 'started' | 'cancelled' | 'failed';
+export type SaveOutcome = 'saved' | 'started' | 'opened' | 'cancelled' | 'failed';
 
 export async function saveAttachment(channelId: string, messageId: string, attachment: MessageAttachment): Promise<SaveOutcome> {
   try {
@@ -17,6 +17,10 @@ export async function saveAttachment(channelId: string, messageId: string, attac
     if (result.path) {
       toast.success(translate('chat.fileSaved'));
       return 'saved';
+    }
+    if (result.opened) {
+      toast.success(translate('chat.fileOpened'));
+      return 'opened';
     }
     toast.success(translate('chat.downloadStarted'));
     return 'started';

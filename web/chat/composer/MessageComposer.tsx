@@ -10,6 +10,7 @@ import { useAuthStore } from '../../core/session';
 import { toast, useChannelMessageStore, useServerStore } from '../../core/stores';
 import { ComposerAttachmentChips } from '../attachments/ComposerAttachmentChips';
 import { AttachmentUploadError, uploadAttachments } from '../attachments/uploadAttachments';
+import { showNewestAfterOwnSend } from '../list/historyLoader';
 import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 import { MentionPopover, useMentionComposer } from '../mentions';
 import { useLinkPreview } from '../message/useLinkPreview';
@@ -169,6 +170,7 @@ function ChannelComposer({
       useComposerDraftStore.getState().draftSent(place);
       unconfirmedSend.settle();
       useChannelMessageStore.getState().clearReplyTarget(channelId);
+      void showNewestAfterOwnSend(channelId);
       if (mounted.current) {
         resetComposer('');
         setPickedCommandId(null);

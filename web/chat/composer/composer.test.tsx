@@ -9,6 +9,7 @@ import type { ComposerAttachment } from '../attachments/useComposerAttachments';
 const api = vi.hoisted(() => ({
   send: vi.fn(async (_channelId: string, _body: { content: string; attachments: unknown[] }): Promise<unknown> => ({})),
   executeCommand: vi.fn(async () => undefined),
+  getMessages: vi.fn(async (_channelId: string): Promise<unknown> => ({ messages: [], hasMore: false, oldestId: null })),
   createAttachmentUploadSession: vi.fn(),
   getAttachmentAccessUrl: vi.fn(),
 }));
@@ -146,6 +147,27 @@ describe('sending', () => {
     expect(screen.queryByText(/^Not confirmed/)).toBeNull();
     expect(useComposerDraftStore.getState().drafts).toEqual({});
     expect(api.send).toHaveBeenCalledOnce();
+  });
+
+  it('after the own send, a window of older history gives way to the newest page, where the message shows', async () => {
+    const older = [makeMessage({ id: 'old1', channelId: 'c1' }), makeMessage({ id: 'old2', channelId: 'c1' })];
+    const sent = makeMessage({ id: 'mine', channelId: 'c1', authorId: 'me', content: 'back at the end' });
+    api.getMessages.mockResolvedValue({ messages: [older[1], sent], hasMore: true, oldestId: 'old2' });
+    const messages = useChannelMessageStore.getState();
+    messages.setViewingOlder('c1', true);
+    messages.setMessages('c1', older, true, 'old1');
+    render(<Harness channelId="c1" />);
+    type('back at the end');
+    enter();
+    await waitFor(() => expect(useChannelMessageStore.getState().viewingOlder.c1).toBe(false));
+    expect(api.getMessages).toHaveBeenCalledExactlyOnceWith('c1');
+    expect(useChannelMessageStore.getState().messages.c1!.map((message) => message.id)).toEqual(['old2', 'mine']);
+
+    // At the newest already, nothing is loaded again: the hub brings the message.
+    type('one more');
+    enter();
+    await waitFor(() => expect(api.send).toHaveBeenCalledTimes(2));
+    expect(api.getMessages).toHaveBeenCalledOnce();
   });
 
   it('does not send on the Enter that ends an input-method composition, nor on Shift+Enter or a blank box', async () => {

@@ -136,15 +136,22 @@ export function MessageList({
 
   const firstId = messages[0]?.id ?? null;
   const count = messages.length;
-  const previous = useRef<{ channelId: string | null; firstId: string | null; count: number }>({ channelId: null, firstId: null, count: 0 });
+  const previous = useRef<{ channelId: string | null; firstId: string | null; count: number; viewingOlder: boolean }>({
+    channelId: null,
+    firstId: null,
+    count: 0,
+    viewingOlder: false,
+  });
 
   useLayoutEffect(() => {
     const element = container.current;
     const before = previous.current;
-    previous.current = { channelId, firstId, count };
+    previous.current = { channelId, firstId, count, viewingOlder };
     if (!element) return;
-    const opened = before.channelId !== channelId || (before.count === 0 && count > 0);
-    const jumping = loadMode.current === 'jump' || !!store.getState().pendingJumpTarget || !!highlightedMessageId;
+    // Back from older history (the user's own send, say): the newest is what to show.
+    const returned = before.channelId === channelId && before.viewingOlder && !viewingOlder;
+    const opened = before.channelId !== channelId || (before.count === 0 && count > 0) || returned;
+    const jumping = loadMode.current === 'jump' || !!store.getState().pendingJumpTarget || (!!highlightedMessageId && !returned);
     if (count > 0 && (forceBottom.current || (opened && !jumping))) {
       forceBottom.current = false;
       onNextFrame('bottom', () => virtualizer.scrollToEnd());
@@ -154,7 +161,7 @@ export function MessageList({
     if (count !== before.count && before.channelId === channelId && firstId === before.firstId && !highlightedMessageId && nearBottom.current) {
       onNextFrame('bottom', () => virtualizer.scrollToEnd({ behavior: 'smooth' }));
     }
-  }, [channelId, firstId, count, highlightedMessageId, onNextFrame, virtualizer]);
+  }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, virtualizer]);
 
   // The highlighted message: centred, and unhighlighted 2,600 ms later; any change of the list repeats both.
   useEffect(() => {

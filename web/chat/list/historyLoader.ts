@@ -56,6 +56,14 @@ export async function loadChannelHistory(channelId: string): Promise<'normal' | 
 }
 
 /**
+ * After the user's own send: a window of older history gives way to the newest
+ * page, or the sent message would show nowhere (nothing attaches behind the gap).
+ */
+export async function showNewestAfterOwnSend(channelId: string): Promise<void> {
+  if (store.getState().viewingOlder[channelId]) await loadChannelHistory(channelId);
+}
+
+/**
  * Puts the page before the oldest held message in front. Nothing happens while
  * the channel loads, at the start of the history, or without a cursor; true
  * when a request went out. `beforeRequest` runs just before it does.

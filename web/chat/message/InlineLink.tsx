@@ -2,6 +2,7 @@
 // own (no middle-click, "open in new window" or drag-out): click, middle click
 // and Enter all go through the confirmation.
 import type { KeyboardEvent, MouseEvent } from 'react';
+import { revealInvisibles } from '../../core/format';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 
 export interface InlineLinkProps {
@@ -11,10 +12,12 @@ export interface InlineLinkProps {
 }
 
 export function InlineLink({ url, text, className = 'message-inline-link' }: InlineLinkProps) {
+  // The text is an address: nothing in it may hide or reorder a part, here or in the confirmation.
+  const shown = revealInvisibles(text);
   const open = (event: MouseEvent | KeyboardEvent) => {
     event.preventDefault();
     event.stopPropagation();
-    requestExternalLinkOpen(url, { title: text });
+    requestExternalLinkOpen(url, { title: shown });
   };
   return (
     <a
@@ -35,7 +38,7 @@ export function InlineLink({ url, text, className = 'message-inline-link' }: Inl
         if (event.key === 'Enter') open(event);
       }}
     >
-      {text}
+      <bdi>{shown}</bdi>
     </a>
   );
 }

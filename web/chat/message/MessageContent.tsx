@@ -42,7 +42,7 @@ export const MessageContent = memo(function MessageContent({ content, enableMent
         if (segment.mentionType === 'role' || !serverId) {
           return (
             <span key={segment.key} className="message-mention-pill is-role" style={style}>
-              @{segment.label}
+              @<bdi>{segment.label}</bdi>
             </span>
           );
         }
@@ -55,7 +55,7 @@ export const MessageContent = memo(function MessageContent({ content, enableMent
         };
         return (
           <button key={segment.key} type="button" className="message-mention-pill" style={style} onClick={openMentionPopout}>
-            @{segment.label}
+            @<bdi>{segment.label}</bdi>
           </button>
         );
       })}

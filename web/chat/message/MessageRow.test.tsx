@@ -16,6 +16,7 @@ const api = vi.hoisted(() => ({
   getMessages: vi.fn(),
   getMessageContext: vi.fn(),
   updateReadState: vi.fn(),
+  addReaction: vi.fn(),
 }));
 vi.mock('../../core/api', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../../core/api')>();
@@ -51,6 +52,7 @@ function hover(message: Message, props: Partial<Parameters<typeof MessageRow>[0]
   return screen.getByRole('toolbar');
 }
 
+const pillsReading = (text: string) => [...document.querySelectorAll('.message-mention-pill')].filter((pill) => pill.textContent === text);
 const labels = (toolbar: HTMLElement) => within(toolbar).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
 
 describe('the row’s actions', () => {
@@ -114,6 +116,29 @@ describe('the row’s actions', () => {
     confirm.mockRestore();
   });
 
+  it('the bar goes once neither pointer nor focus is on the row, also when the focused button unmounted without a blur', async () => {
+    api.addReaction.mockResolvedValue({ reactions: [] });
+    const row = () => document.querySelector('.message-row')!;
+    const react = within(hover(other, { canReact: true })).getByRole('button', { name: 'Add reaction' });
+    react.focus();
+    fireEvent.click(react);
+    const emoji = screen.getByRole('button', { name: 'React with 🔥' });
+    emoji.focus();
+    fireEvent.click(emoji);
+    await act(async () => {});
+    expect(screen.queryByRole('button', { name: 'React with 🔥' })).toBeNull();
+    fireEvent.pointerLeave(row());
+    fireEvent.pointerMove(document.body);
+    expect(screen.queryByRole('toolbar')).toBeNull();
+
+    // Focus really in the row keeps it shown after the pointer leaves.
+    fireEvent.pointerEnter(row());
+    screen.getByRole('button', { name: 'Reply to message' }).focus();
+    fireEvent.pointerLeave(row());
+    fireEvent.pointerMove(document.body);
+    expect(screen.getByRole('toolbar')).toBeInTheDocument();
+  });
+
   it('reporting a message reported already closes the dialog with the info toast', async () => {
     const headers = new AxiosHeaders();
     api.report.mockRejectedValue(new AxiosError('conflict', '409', undefined, undefined, { status: 409, data: {}, statusText: '', headers, config: { headers } }));
@@ -125,6 +150,27 @@ describe('the row’s actions', () => {
     expect(api.report).toHaveBeenCalledWith(channelId, 'other', { reason: null });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(toasts()).toEqual([['info', 'You already reported this message']]);
+  });
+});
+
+describe('replies', () => {
+  it('a reply quoting a message deleted on the hub shows it deleted at once', async () => {
+    const layout = installListLayout({ viewportHeight: 2_000, rowHeight: 40 });
+    onTestFinished(() => layout.restore());
+    const quoted = makeMessage({ id: 'q', channelId, authorId: 'ben', content: 'the plan', createdAt: '2026-01-01T00:00:00Z' });
+    const sameText = makeMessage({ id: 's', channelId, authorId: 'cat', content: 'the plan', createdAt: '2026-01-01T00:01:00Z' });
+    const ref = (authorId: string) => ({ authorId, authorDisplayName: authorId, authorAvatarUrl: null, content: 'the plan', isDeleted: false });
+    const answer = makeMessage({ id: 'a', channelId, authorId: 'me', content: 'agreed', replyTo: ref('ben'), createdAt: '2026-01-01T00:02:00Z' });
+    const other = makeMessage({ id: 'o', channelId, authorId: 'me', content: 'me too', replyTo: ref('cat'), createdAt: '2026-01-01T00:03:00Z' });
+    api.getMessages.mockResolvedValue({ messages: [quoted, sameText, answer, other], hasMore: false, oldestId: 'q' });
+    api.updateReadState.mockResolvedValue({ channelId, unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: 'o' });
+    render(<MessageList channelId={channelId} />);
+    await act(async () => {});
+    const quoteOf = (id: string) => document.querySelector(`[data-message-id="${id}"] .message-reply-text`)!.textContent;
+    expect([quoteOf('a'), quoteOf('o')]).toEqual(['the plan', 'the plan']);
+    act(() => useChannelMessageStore.getState().deleteMessage(channelId, 'q'));
+    // Only the reply to the deleted one: the same words by someone else stay quoted.
+    expect([quoteOf('a'), quoteOf('o')]).toEqual(['Deleted message', 'the plan']);
   });
 });
 
@@ -145,7 +191,7 @@ describe('rendering cost', () => {
     render(<MessageList channelId={channelId} />);
     await act(async () => {});
     expect(document.querySelectorAll('.message-row')).toHaveLength(30);
-    expect(screen.getAllByText('@Ada')).toHaveLength(6);
+    expect(pillsReading('@Ada')).toHaveLength(6);
 
     renders.count = 0;
     act(() => {
@@ -160,7 +206,7 @@ describe('rendering cost', () => {
     // A renamed member changes the mentions of them; the rows themselves stay.
     renders.count = 0;
     act(() => useServerStore.getState().updateMemberProfile('11111111-1111-4111-8111-111111111111', { displayName: 'Ada L.', avatarUrl: null }));
-    expect(screen.getAllByText('@Ada L.')).toHaveLength(6);
+    expect(pillsReading('@Ada L.')).toHaveLength(6);
     expect(renders.count).toBe(0);
   });
 });

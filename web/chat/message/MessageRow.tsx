@@ -16,6 +16,7 @@ import { LinkPreviewCard } from './LinkPreviewCard';
 import { MessageActions } from './MessageActions';
 import { MessageContent } from './MessageContent';
 import { MessageEditBox } from './MessageEditBox';
+import { useRowFocus } from './useRowFocus';
 import { deleteMessage, reportMessage, togglePin } from './messageActions';
 
 export interface MessageRowProps {
@@ -50,7 +51,7 @@ function ReplyPreview({ reply }: { reply: NonNullable<Message['replyTo']> }) {
   return (
     <div className="message-reply-preview">
       <span className="message-reply-line" aria-hidden="true" />
-      <span className="message-reply-author">{reply.authorDisplayName}</span>
+      <bdi className="message-reply-author">{reply.authorDisplayName}</bdi>
       <span className="message-reply-text">{text}</span>
     </div>
   );
@@ -81,7 +82,7 @@ export const MessageRow = memo(function MessageRow({
   const activeServerId = useServerStore((state) => state.activeServerId);
   const [editing, setEditing] = useState(false);
   const [hovered, setHovered] = useState(false);
-  const [focused, setFocused] = useState(false);
+  const focus = useRowFocus();
   const [pinBusy, setPinBusy] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [reportOpen, setReportOpen] = useState(false);
@@ -144,10 +145,8 @@ export const MessageRow = memo(function MessageRow({
       data-message-id={message.id}
       onPointerEnter={() => setHovered(true)}
       onPointerLeave={() => setHovered(false)}
-      onFocus={() => setFocused(true)}
-      onBlur={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
-      }}
+      onFocus={focus.onFocus}
+      onBlur={focus.onBlur}
     >
       <div className={`message-side ${showHeader ? 'has-avatar' : 'is-time'}`}>
         {showHeader ? <RowAvatar message={message} onOpen={openAuthor} onMenu={openMenu} /> : <span className="message-time-compact">{time}</span>}
@@ -157,7 +156,7 @@ export const MessageRow = memo(function MessageRow({
           <div className="message-header">
             <div className="message-author-line">
               <button type="button" className="message-author-button" onClick={openAuthor} onContextMenu={openMenu}>
-                <span className="message-author">{message.authorDisplayName}</span>
+                <bdi className="message-author">{message.authorDisplayName}</bdi>
               </button>
               <span className="message-time">{time}</span>
             </div>
@@ -206,7 +205,7 @@ export const MessageRow = memo(function MessageRow({
           </div>
         )}
       </div>
-      {(hovered || focused) && !editing ? (
+      {(hovered || focus.focused) && !editing ? (
         <MessageActions
           own={own}
           pinned={pinned}

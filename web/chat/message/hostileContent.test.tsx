@@ -2,9 +2,11 @@
 // of this fixture must come out as the same text, with nothing made of it.
 import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Message } from '../../core/records';
+import type { Message, Role } from '../../core/records';
+import { ExternalLinkModal } from '../../core/shell/ExternalLinkModal';
 import { useExternalLinkStore, useServerStore } from '../../core/stores';
-import { makeMessage } from '../../core/test/storeFactories';
+import { makeMember, makeMessage } from '../../core/test/storeFactories';
+import { typingText } from '../panel/TypingIndicator';
 import { LinkPreviewCard } from './LinkPreviewCard';
 import { MessageContent } from './MessageContent';
 import { MessageRow } from './MessageRow';
@@ -96,5 +98,72 @@ describe('links in messages', () => {
     expect(container.querySelector('.link-preview-card-site')!.textContent).toBe('a.test');
     fireEvent.click(container.querySelector('.link-preview-card-surface')!);
     expect(useExternalLinkStore.getState().pendingLink?.url).toBe('https://a.test/x');
+  });
+});
+
+describe('names, pills and links set apart from the text around them', () => {
+  const override = '\u202E';
+  const roleId = '6f1c2d3e-0000-4000-8000-000000000001';
+  const userId = '6f1c2d3e-0000-4000-8000-000000000002';
+  const spoofedLink = `https://evil.invalid/${override}moc.elgoog.www`;
+  beforeEach(() => {
+    useServerStore.setState({
+      activeServerId: 's1',
+      members: { s1: [makeMember({ userId, displayName: `${override}ecilA`, roleIds: [] })] },
+      roles: { s1: [{ id: roleId, name: `${override}srotaredom`, colorHex: null, position: 1, isSystemDefault: false } as Role] },
+    });
+  });
+
+  /** The text shown for the hostile value, and whether a `<bdi>` holds exactly it. */
+  const isolated = (root: Element, selector: string) => {
+    const bdi = root.querySelector(`${selector} bdi, bdi${selector}`);
+    return bdi?.textContent ?? null;
+  };
+
+  it.each<[string, () => Element, string, string]>([
+    ['a role pill', () => render(<MessageContent content={`<@&${roleId}> read this`} />).container, '.message-mention-pill.is-role', `${override}srotaredom`],
+    ['a user pill', () => render(<MessageContent content={`hi <@${userId}> there`} />).container, '.message-mention-pill', `${override}ecilA`],
+    ['a link text, its reordering made visible', () => render(<MessageContent content={`see ${spoofedLink} now`} />).container, '.message-inline-link', 'https://evil.invalid/%E2%80%AEmoc.elgoog.www'],
+    [
+      'the author of a row',
+      () => render(<MessageRow message={makeMessage({ authorDisplayName: `${override}ecilA`, content: 'hello' })} showHeader />).container,
+      '.message-author',
+      `${override}ecilA`,
+    ],
+    [
+      'the author of a quoted reply',
+      () =>
+        render(
+          <MessageRow
+            message={makeMessage({ replyTo: { authorId: 'u2', authorDisplayName: `${override}ecilA`, authorAvatarUrl: null, content: 'x', isDeleted: false } })}
+            showHeader
+          />,
+        ).container,
+      '.message-reply-author',
+      `${override}ecilA`,
+    ],
+  ])('%s', (_, mount, selector, shown) => {
+    expect(isolated(mount(), selector)).toBe(shown);
+  });
+
+  it('a link turned around by an override opens its confirmation under the spelt-out address', () => {
+    const { container } = render(<MessageContent content={`see ${spoofedLink}`} />);
+    fireEvent.click(container.querySelector('.message-inline-link')!);
+    expect(useExternalLinkStore.getState().pendingLink?.title).toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
+  });
+
+  it('the typing strip sets each name apart', () => {
+    const entry = (displayName: string) => ({ channelId: 'c1', userId: displayName, username: displayName, displayName });
+    const t = (key: string, params?: Record<string, unknown>) => `${key}:${JSON.stringify(params)}`;
+    expect(typingText([entry(`${override}ecilA`), entry('Bob')], t as never)).toBe(
+      `typing.two:${JSON.stringify({ first: `\u2068${override}ecilA\u2069`, second: '\u2068Bob\u2069' })}`,
+    );
+  });
+
+  it('the link confirmation shows the address that opens, with hidden and reordering characters spelt out', () => {
+    useExternalLinkStore.setState({ pendingLink: { url: `https://a.test/\u200Bx${override}y`, title: `${override}eltit`, host: 'a.test' } });
+    render(<ExternalLinkModal />);
+    expect(screen.getByRole('dialog').querySelector('code')!.textContent).toBe('https://a.test/%E2%80%8Bx%E2%80%AEy');
+    expect(isolated(screen.getByRole('dialog'), 'strong')).toBe(`${override}eltit`);
   });
 });

@@ -1,4 +1,5 @@
 // Who is typing under a message list (a channel's, or a conversation's).
+import { isolateText } from '../../core/format';
 import { useI18n, type Translator } from '../../core/i18n';
 import type { TypingEntry } from '../../core/stores';
 import { useRealtimeStore } from '../../core/stores';
@@ -12,8 +13,8 @@ const noEntries: TypingEntry[] = [];
 
 export function typingText(entries: readonly TypingEntry[], t: Translator): string {
   if (entries.length === 0) return '';
-  if (entries.length === 1) return t('typing.one', { name: entries[0]!.displayName });
-  if (entries.length === 2) return t('typing.two', { first: entries[0]!.displayName, second: entries[1]!.displayName });
+  if (entries.length === 1) return t('typing.one', { name: isolateText(entries[0]!.displayName) });
+  if (entries.length === 2) return t('typing.two', { first: isolateText(entries[0]!.displayName), second: isolateText(entries[1]!.displayName) });
   return t('typing.many', { count: entries.length });
 }
 

@@ -1,13 +1,17 @@
 // The popover of emojis to react with: the quick Unicode set and, when the
 // place offers them, custom emojis.
 import { X } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import type { CustomEmoji } from '../../core/records';
+import { placePicker } from './pickerPlacement';
 import { quickReactionEmojis } from './quickReactionEmojis';
 
 export interface ReactionPickerProps {
   open: boolean;
+  /** The element the picker opens from; it stands beside it in the window. */
+  anchor: RefObject<HTMLElement | null>;
   allowCustomEmoji: boolean;
   customEmojis: CustomEmoji[];
   loadingCustomEmojis: boolean;
@@ -20,7 +24,7 @@ function customTitle(emoji: CustomEmoji): string {
   return emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name;
 }
 
-export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
+export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
   const { t } = useI18n();
   const popover = useRef<HTMLDivElement | null>(null);
   const close = useRef(onClose);
@@ -44,19 +48,40 @@ export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCu
     };
   }, [open]);
 
-  // Below the message when there is room in the list, else above it (the newest messages sit at the bottom).
-  const [above, setAbove] = useState(false);
+  // On the page, not in the row: the list's rows carry a transform and the list
+  // clips, so a popover inside a row is covered by later rows and cut off.
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   useLayoutEffect(() => {
-    if (!open || !popover.current) return;
-    const box = popover.current.getBoundingClientRect();
-    const frame = popover.current.closest('.message-stream')?.getBoundingClientRect();
-    const floor = Math.min(frame?.bottom ?? window.innerHeight, window.innerHeight);
-    setAbove(box.bottom > floor - 8 && box.top - box.height - 40 > (frame?.top ?? 0));
-  }, [open]);
+    if (!open) return;
+    const reposition = () => {
+      const from = anchor.current?.getBoundingClientRect();
+      const box = popover.current?.getBoundingClientRect();
+      if (!from || !box) return;
+      setPlace(placePicker(from, { width: box.width, height: box.height }, { width: window.innerWidth, height: window.innerHeight }));
+    };
+    reposition();
+    // Custom emojis arrive after the opening and make the picker taller.
+    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(reposition);
+    if (popover.current) resized?.observe(popover.current);
+    window.addEventListener('resize', reposition);
+    document.addEventListener('scroll', reposition, true);
+    return () => {
+      resized?.disconnect();
+      window.removeEventListener('resize', reposition);
+      document.removeEventListener('scroll', reposition, true);
+    };
+  }, [open, anchor]);
 
-  if (!open) return null;
-  return (
-    <div ref={popover} className={`dock-shell reaction-picker-popover${above ? ' is-above' : ''}`}>
+  if (!open) {
+    if (place) setPlace(null);
+    return null;
+  }
+  return createPortal(
+    <div
+      ref={popover}
+      className="dock-shell reaction-picker-popover"
+      style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
+    >
       <div className="reaction-picker-header">
         <div>
           <strong>{t('chat.reactionPicker.title')}</strong>
@@ -111,6 +136,7 @@ export function ReactionPicker({ open, allowCustomEmoji, customEmojis, loadingCu
           )}
         </div>
       ) : null}
-    </div>
+    </div>,
+    document.body,
   );
 }

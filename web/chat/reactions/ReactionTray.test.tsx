@@ -121,13 +121,13 @@ describe('toggling a reaction', () => {
 
   it('an answer without a list keeps the change; a pick of an emoji already given takes it back and closes the picker', async () => {
     seed([unicode('🔥', 2, true)]);
-    const { container } = render(<ConnectedTray />);
+    render(<ConnectedTray />);
     api.addReaction.mockResolvedValue('');
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
     fireEvent.click(screen.getByRole('button', { name: 'React with 👍' }));
     await act(async () => {});
     expect(summary()).toEqual(['🔥2*', '👍1*']);
-    expect(container.querySelector('.reaction-picker-popover')).toBeNull();
+    expect(document.querySelector('.reaction-picker-popover')).toBeNull();
 
     api.removeReaction.mockResolvedValue(undefined);
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));

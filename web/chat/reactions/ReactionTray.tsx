@@ -103,6 +103,7 @@ export function ReactionTray({
   const [detailsLoading, setDetailsLoading] = useState(false);
   const [detailsError, setDetailsError] = useState<string | null>(null);
   const detailsRequest = useRef(0);
+  const shell = useRef<HTMLDivElement | null>(null);
   const custom = useCustomEmojis(customEmojiSource, pickerOpen, opening);
 
   useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), [setPickerOpen]);
@@ -227,6 +228,7 @@ export function ReactionTray({
     <>
       <ReactionPicker
         open={pickerOpen}
+        anchor={shell}
         allowCustomEmoji={customEmojiSource !== null}
         customEmojis={custom.emojis}
         loadingCustomEmojis={custom.loading}
@@ -252,9 +254,13 @@ export function ReactionTray({
     </>
   );
 
-  if (visible.length === 0 && !showAdd) return <div className="message-reaction-tray-shell is-anchor-only">{overlays}</div>;
+  if (visible.length === 0 && !showAdd) return (
+      <div ref={shell} className="message-reaction-tray-shell is-anchor-only">
+        {overlays}
+      </div>
+    );
   return (
-    <div className="message-reaction-tray-shell">
+    <div ref={shell} className="message-reaction-tray-shell">
       <div className={`message-reaction-tray${pickerOpen ? ' is-open' : ''}`}>
         {visible.map((reaction) => {
           const label = reactionLabel(reaction);

@@ -61,6 +61,14 @@ describe('the search panel', () => {
     expect(screen.queryByRole('button', { name: 'Load more results' })).toBeNull();
   });
 
+  it('shows the mentions of excerpts by name, as the row does', async () => {
+    useServerStore.setState({ activeServerId: 'server-1', members: { 'server-1': [makeMember({ userId: '6f1c2d3e-0000-4000-8000-00000000000a', displayName: 'Ada' })] } });
+    api.search.mockResolvedValue({ messages: [{ message: hit('a'), excerpt: '…ask <@6f1c2d3e-0000-4000-8000-00000000000a> about the needle' }], beforeMessageId: null });
+    panel('needle');
+    await act(async () => {});
+    expect(screen.getByText('…ask @Ada about the needle')).toBeInTheDocument();
+  });
+
   it('drops the answer of an older query', async () => {
     const [older, newer] = [deferred<unknown>(), deferred<unknown>()];
     api.search.mockReturnValueOnce(older.promise).mockReturnValueOnce(newer.promise);

@@ -1,6 +1,7 @@
 import { jumpToMessage } from './jumpTo';
 import { hitTimeText } from './messagePreview';
 import type { SearchResult } from './searchResponse';
+import { useShownText } from './useShownText';
 
 export interface MessageSearchResultItemProps {
   result: SearchResult;
@@ -9,13 +10,14 @@ export interface MessageSearchResultItemProps {
 
 export function MessageSearchResultItem({ result, onClose }: MessageSearchResultItemProps) {
   const { message, excerpt } = result;
+  const shownExcerpt = useShownText(excerpt);
   return (
     <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
       <span className="chat-tool-item-line">
         <span className="chat-tool-item-author">{message.authorDisplayName}</span>
         <span className="chat-tool-item-time">{hitTimeText(message.createdAt)}</span>
       </span>
-      <span className="chat-tool-item-preview">{excerpt}</span>
+      <span className="chat-tool-item-preview">{shownExcerpt}</span>
     </button>
   );
 }

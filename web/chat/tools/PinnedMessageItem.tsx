@@ -2,6 +2,7 @@ import type { Translator } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { jumpToMessage } from './jumpTo';
 import { messagePreview, pinnedTimeText, pinPreviewLength } from './messagePreview';
+import { useShownText } from './useShownText';
 
 export interface PinnedMessageItemProps {
   message: Message;
@@ -10,13 +11,14 @@ export interface PinnedMessageItemProps {
 }
 
 export function PinnedMessageItem({ message, onClose, t }: PinnedMessageItemProps) {
+  const content = useShownText(message.content ?? '');
   return (
     <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
       <span className="chat-tool-item-line">
         <span className="chat-tool-item-author">{message.authorDisplayName}</span>
         <span className="chat-tool-item-time">{pinnedTimeText(message, t)}</span>
       </span>
-      <span className="chat-tool-item-preview">{messagePreview(message, pinPreviewLength, t)}</span>
+      <span className="chat-tool-item-preview">{messagePreview({ content, attachments: message.attachments }, pinPreviewLength, t)}</span>
     </button>
   );
 }

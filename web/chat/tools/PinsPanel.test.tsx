@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useChannelMessageStore } from '../../core/stores';
-import { makeMessage } from '../../core/test/storeFactories';
+import { useChannelMessageStore, useServerStore } from '../../core/stores';
+import { makeMember, makeMessage } from '../../core/test/storeFactories';
 
 const api = vi.hoisted(() => ({ getPins: vi.fn() }));
 vi.mock('../../core/api', async (importOriginal) => {
@@ -48,6 +48,18 @@ describe('the pins panel', () => {
     fireEvent.click(screen.getByText('Ann'));
     expect(useChannelMessageStore.getState().pendingJumpTarget).toEqual({ channelId, messageId: 'long', source: 'reply' });
     expect(onClose).toHaveBeenCalled();
+  });
+
+  it('shows mentions by name, as the row does', async () => {
+    useServerStore.setState({
+      activeServerId: 's1',
+      members: { s1: [makeMember({ userId: '6f1c2d3e-0000-4000-8000-00000000000a', displayName: 'Ada' })] },
+      roles: { s1: [{ id: '6f1c2d3e-0000-4000-8000-00000000000b', name: 'mods', colorHex: null, position: 1, isSystemDefault: false } as never] },
+    });
+    api.getPins.mockResolvedValue([pin('m', { content: 'Hey <@6f1c2d3e-0000-4000-8000-00000000000a> and <@&6f1c2d3e-0000-4000-8000-00000000000b>' })]);
+    render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
+    await act(async () => {});
+    expect(screen.getByText('Hey @Ada and @mods')).toBeInTheDocument();
   });
 
   it('a failed load says so, under its title', async () => {

@@ -56,14 +56,14 @@ describe('the report dialog', () => {
 
   it('a click on the backdrop closes it, but not while sending, and a click inside stays inside', () => {
     const onClose = vi.fn();
-    const { container, rerender } = render(<ReportMessageModal onClose={onClose} onSubmit={() => {}} />);
+    const { rerender } = render(<ReportMessageModal onClose={onClose} onSubmit={() => {}} />);
     fireEvent.click(screen.getByRole('dialog'));
     expect(onClose).not.toHaveBeenCalled();
     rerender(<ReportMessageModal submitting onClose={onClose} onSubmit={() => {}} />);
-    fireEvent.click(container.querySelector('.modal-backdrop')!);
+    fireEvent.click(document.querySelector('.modal-backdrop')!);
     expect(onClose).not.toHaveBeenCalled();
     rerender(<ReportMessageModal onClose={onClose} onSubmit={() => {}} />);
-    fireEvent.click(container.querySelector('.modal-backdrop')!);
+    fireEvent.click(document.querySelector('.modal-backdrop')!);
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,6 @@
 // Asks for an optional reason before a message is reported to the moderators.
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import './tools.css';
 
@@ -27,7 +28,9 @@ export function ReportMessageModal({ submitting = false, onClose, onSubmit }: Re
     await onSubmit(trimmed === '' ? null : trimmed);
   };
 
-  return (
+  // On the page, not in the message row: the list moves its rows with a
+  // transform, which would hold a fixed backdrop inside the row.
+  return createPortal(
     <div
       className="modal-backdrop"
       onClick={() => {
@@ -69,6 +72,7 @@ export function ReportMessageModal({ submitting = false, onClose, onSubmit }: Re
           </button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -8,7 +8,7 @@ export const searchPreviewLength = 180;
 
 const itemTimeOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
 
-/** The trimmed text cut to `limit` characters ("..." in the last three); mentions stay as stored. */
+/** The trimmed text cut to `limit` characters ("..." in the last three); the caller reads its mentions first. */
 export function messagePreview(message: Pick<Message, 'content' | 'attachments'>, limit: number, t: Translator = translate): string {
   const text = (message.content ?? '').trim();
   if (text) return text.length <= limit ? text : `${text.slice(0, limit - 3)}...`;

@@ -145,12 +145,17 @@ describe('in a plain browser', () => {
     expect(open).not.toHaveBeenCalled();
   });
 
-  it('downloads through a clicked link and always reports it saved', async () => {
+  it('downloads through a clicked link and reports an address of another origin opened', async () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    await expect(downloadToFile('javascript:alert(1)', 'x.pdf')).rejects.toThrow('Yalnızca http veya https bağlantıları açılabilir.');
+    expect(click).not.toHaveBeenCalled();
+    await expect(downloadToFile(`${window.location.origin}/f.pdf`, 'report.pdf')).resolves.toEqual({ saved: true, cancelled: false, path: null });
+    click.mockClear();
     await expect(downloadToFile('https://cdn.test/f.pdf', 'report.pdf')).resolves.toEqual({
       saved: true,
       cancelled: false,
       path: null,
+      opened: true,
     });
     expect(click).toHaveBeenCalledTimes(1);
     const link = click.mock.contexts[0] as HTMLAnchorElement | undefined;

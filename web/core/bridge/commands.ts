@@ -50,6 +50,8 @@ export async function downloadToFile(url: string, fileName: string): Promise<Dow
       ? { saved: true, cancelled: false, path }
       : { saved: false, cancelled: true, path: null };
   }
+  // A link of any other scheme (javascript:, data:) would run or show whatever it holds.
+  if (typeof url !== 'string' || !isHttpLink(url)) throw new Error(httpOnlyLinkMessage);
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;
@@ -62,7 +64,8 @@ export async function downloadToFile(url: string, fileName: string): Promise<Dow
   } finally {
     link.remove();
   }
-  return { saved: true, cancelled: false, path: null };
+  const sameOrigin = new URL(url).origin === window.location.origin;
+  return { saved: true, cancelled: false, path: null, ...(sameOrigin ? {} : { opened: true }) };
 }
 
 async function readBytes(file: Blob): Promise<Uint8Array> {

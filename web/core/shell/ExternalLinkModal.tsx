@@ -1,5 +1,6 @@
 import { Earth, ExternalLink } from 'lucide-react';
 import { useState } from 'react';
+import { revealInvisibles } from '../format';
 import { useI18n } from '../i18n';
 import { toast, useExternalLinkStore } from '../stores';
 import { openExternalUrl } from '../bridge';
@@ -62,9 +63,12 @@ export function ExternalLinkModal() {
             <Earth strokeWidth={2.1} aria-hidden="true" />
           </span>
           <div className="external-link-modal-copy">
-            <strong>{title}</strong>
-            {pendingLink.host ? <span>{pendingLink.host}</span> : null}
-            <code>{pendingLink.url}</code>
+            <strong>
+              <bdi>{title}</bdi>
+            </strong>
+            {pendingLink.host ? <span>{revealInvisibles(pendingLink.host)}</span> : null}
+            {/* The address that will open, with nothing in it that could reorder or hide a part. */}
+            <code>{revealInvisibles(pendingLink.url)}</code>
           </div>
           <ExternalLink className="external-link-modal-launch-icon" aria-hidden="true" />
         </div>

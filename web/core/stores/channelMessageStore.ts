@@ -1,13 +1,14 @@
 import { create } from 'zustand';
 import type { Message, MessageReaction } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
-import { listOf, mapValues, removeWhere, setKey, updateKey, type IdMap } from './collections';
+import { listOf, mapValues, setKey, updateKey, type IdMap } from './collections';
 import {
   applyAuthorProfile,
   authorFields,
   mergeMessage,
   prependPage,
   replaceMessage,
+  withoutDeleted,
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
@@ -144,7 +145,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
 
   deleteMessage: (channelId, messageId) =>
     set((state) => {
-      const messages = updateKey(state.messages, channelId, (list) => removeWhere(list, (listed) => listed.id === messageId));
+      const messages = updateKey(state.messages, channelId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
 

@@ -1,12 +1,13 @@
 import { create } from 'zustand';
 import type { ConversationSummary, Message, MessageReaction } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
-import { byId, keepOldFields, listOf, mapValues, mapWhere, removeWhere, setKey, updateKey, type IdMap } from './collections';
+import { byId, keepOldFields, listOf, mapValues, mapWhere, setKey, updateKey, type IdMap } from './collections';
 import {
   applyAuthorProfile,
   authorFields,
   prependPage,
   replaceMessage,
+  withoutDeleted,
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
@@ -132,7 +133,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   deleteMessage: (conversationId, messageId) =>
     set((state) => {
-      const messages = updateKey(state.messages, conversationId, (list) => removeWhere(list, (listed) => listed.id === messageId));
+      const messages = updateKey(state.messages, conversationId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
 

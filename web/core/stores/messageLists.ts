@@ -23,6 +23,23 @@ export function replaceMessage<M extends Message>(list: readonly M[], message: M
   return mapWhere(list, (listed) => listed.id === message.id, () => message);
 }
 
+/**
+ * The list without a deleted message, and the replies that quote it showing
+ * it deleted. The quote carries no id of its own, so it is known by the
+ * deleted message's author and text.
+ */
+export function withoutDeleted<M extends Message>(list: readonly M[], messageId: string): M[] {
+  const deleted = list.find((listed) => listed.id === messageId);
+  if (!deleted) return list as M[];
+  return list
+    .filter((listed) => listed !== deleted)
+    .map((listed) =>
+      listed.replyTo && !listed.replyTo.isDeleted && listed.replyTo.authorId === deleted.authorId && listed.replyTo.content === deleted.content
+        ? { ...listed, replyTo: { ...listed.replyTo, content: '', isDeleted: true } }
+        : listed,
+    );
+}
+
 export function withReactions<M extends Message>(list: readonly M[], messageId: string, reactions: MessageReaction[]): M[] {
   return mapWhere(list, (listed) => listed.id === messageId, (listed) => ({ ...listed, reactions }));
 }

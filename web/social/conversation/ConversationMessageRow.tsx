@@ -40,7 +40,9 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
       </span>
       <div className="friend-message-bubble-wrap">
         <div className="friend-message-meta">
-          <strong>{message.authorDisplayName}</strong>
+          <strong>
+            <bdi>{message.authorDisplayName}</bdi>
+          </strong>
           <span>{formatDateTime(message.createdAt, messageTimeFormat)}</span>
           {message.editedAt ? <span>{t('chat.edited')}</span> : null}
           {!own && !message.isDeleted ? (
@@ -53,7 +55,9 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
         <div className="friend-message-bubble">
           {reply ? (
             <div className="friend-message-reply">
-              <strong>{reply.authorDisplayName}</strong>
+              <strong>
+                <bdi>{reply.authorDisplayName}</bdi>
+              </strong>
               <span>{reply.isDeleted ? t('chat.deletedMessage') : summarizeConversationText(reply.content)}</span>
             </div>
           ) : null}
