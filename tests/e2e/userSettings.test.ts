@@ -138,13 +138,14 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
 
   it('turns the whole window Turkish from the language switch', async () => {
     await photographTabs('en');
-    await openTab('Application');
+    // The language is chosen in the audio tab: the select that offers "system".
+    await openTab('Audio');
     await shell.page.evaluate(`(() => {
-      const select = document.querySelector('.settings-language-select');
+      const select = [...document.querySelectorAll('.modal-content select')].find((field) => [...field.options].some((option) => option.value === 'system'));
       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'tr');
       select.dispatchEvent(new Event('change', { bubbles: true }));
     })()`);
-    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Uygulama'`, {
+    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Ses'`, {
       description: 'the Turkish dialog',
     });
     // Outside the dialog too: the profile card's presence line (its other
