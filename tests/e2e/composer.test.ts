@@ -10,6 +10,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
 import { gradientPng } from './support/pngImage';
 import { screenshotBothSizes } from './support/screenshots';
@@ -22,12 +23,13 @@ const image = gradientPng(320, 200);
 
 const suite = browserSuite();
 
-async function signIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
+async function signIn(who: 'alice' | 'bob', locale: string, channelName = 'general'): Promise<Page> {
   const page = await suite.newPage({ locale });
   page.on('dialog', (dialog) => void dialog.accept());
   await page.goto(suite.client.origin);
   await submitSignIn(page, fixtureCredentials[who]);
-  await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor({ timeout: 20_000 });
+  await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
+  await openChannel(page, channelName, general);
   await untilInHubGroup(suite.service, fixtureIds.users[who], `channel:${general}`);
   return page;
 }
@@ -128,7 +130,7 @@ describe('writing a message', () => {
     const name = `long-${'n'.repeat(95)}`;
     const renamed = await callAs(suite.service, fixtureCredentials.alice, 'PATCH', `/api/servers/${fixtureIds.servers.lounge}/channels/${general}`, { name });
     expect(renamed.status).toBe(200);
-    const alice = await signIn('alice', 'en-US');
+    const alice = await signIn('alice', 'en-US', name);
     const input = alice.locator('textarea.composer-input');
     await expect(input.getAttribute('placeholder')).resolves.toBe(`Send a message to #${name}`);
     await screenshotBothSizes(alice, 'composer-long-channel-name-en', {
