@@ -58,6 +58,13 @@ describe.runIf(await portIsFree(servicePort))('attachments inside the real shell
     service = await startLocalService({ port: servicePort });
     shell = await launchShell();
     await signInInShell(shell, fixtureCredentials.alice);
+    // The workspace opens the first channel shown; the files go to #general.
+    await shell.page.waitFor(`document.querySelector('.channel-tree .channel-item') !== null`, { description: 'the channel sidebar', timeoutMs: 20_000 });
+    await shell.page.evaluate(`(() => {
+      const name = [...document.querySelectorAll('.channel-tree .channel-item-name')].find((node) => node.textContent === 'general');
+      name?.closest('.channel-item')?.click();
+      return Boolean(name);
+    })()`);
     await shell.page.waitFor(`document.querySelector('[data-channel-id="${general}"] textarea.composer-input') !== null`, {
       description: 'the composer of #general',
       timeoutMs: 20_000,

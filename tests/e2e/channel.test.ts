@@ -10,6 +10,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { screenshotBothSizes, stageOverflow } from './support/screenshots';
 import { postMessage, tokenOf, untilInHubGroup } from './support/serviceCalls';
 
@@ -159,7 +160,7 @@ describe('reading a channel', () => {
   it('loses and doubles nothing of 200 messages across 40 hub drops', async () => {
     await openAsAlice('en-US');
     const general = socialFixtureIds.channels.general;
-    await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor();
+    await openChannel(page, 'general', general);
     await untilInHubGroup(suite.service, fixtureIds.users.alice, `channel:${general}`);
     const before = await held();
     const token = await tokenOf(suite.service, fixtureCredentials.bob);

@@ -4,12 +4,12 @@
 // the server's order back; a small jiggle on a channel opens it. Screenshots
 // of the tree, a drag and the menus in English and Turkish, at the default
 // window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
-import { categoryHeader, channelRow as row, expectTree, sidebar } from './support/channelTree';
+import { categoryHeader, channelRow as row, expectTree, openChannel, sidebar } from './support/channelTree';
 import { centreOf, dragOnto } from './support/pointer';
 import { saveScreenshot, screenshotBothSizes, stageOverflow } from './support/screenshots';
 
@@ -75,6 +75,8 @@ describe('the channel sidebar in a real browser', () => {
   it('saves a drag as one layout, follows on another client, undoes a refused save and keeps a jiggle a click', async () => {
     const [alice, bob] = await Promise.all([signedIn('alice'), signedIn('bob')]);
     await Promise.all([expectTree(alice, serverOrder), expectTree(bob, serverOrder)]);
+    // Away from welcome, the channel she drags: her click at the end of the drag must open nothing.
+    await openChannel(alice, 'general', socialFixtureIds.channels.general);
     await shoot(alice, 'channel-sidebar-en');
     suite.service.control.clearRequests();
 

@@ -2,7 +2,9 @@
 // answers a message with a mention of Bob and an image; the file goes through
 // an upload session and the storage's presigned POST, the message names it,
 // and Bob gets it live with the image, which opens in the preview. Alice then
-// edits and deletes it and Bob follows each change. Screenshots of the reply,
+// edits and deletes it and Bob follows each change. A file's Download follows
+// only an http(s) access address: a javascript: or data: one is refused, one
+// of another origin is said to open in a new tab. Screenshots of the reply,
 // the mention suggestions and the preview in English and Turkish at the
 // default window size and at the 900 x 600 minimum.
 import { fixtureCredentials, fixtureIds, generalMessageId, socialFixtureIds } from '@quorvel/local-service';
@@ -10,10 +12,11 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
 import { gradientPng } from './support/pngImage';
 import { screenshotBothSizes } from './support/screenshots';
-import { callAs, untilInHubGroup } from './support/serviceCalls';
+import { callAs, postFile, untilInHubGroup } from './support/serviceCalls';
 import { submitSignIn } from './support/webClient';
 
 const general = socialFixtureIds.channels.general;
@@ -22,12 +25,13 @@ const image = gradientPng(320, 200);
 
 const suite = browserSuite();
 
-async function signIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
+async function signIn(who: 'alice' | 'bob', locale: string, channelName = 'general'): Promise<Page> {
   const page = await suite.newPage({ locale });
   page.on('dialog', (dialog) => void dialog.accept());
   await page.goto(suite.client.origin);
   await submitSignIn(page, fixtureCredentials[who]);
-  await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor({ timeout: 20_000 });
+  await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
+  await openChannel(page, channelName, general);
   await untilInHubGroup(suite.service, fixtureIds.users[who], `channel:${general}`);
   return page;
 }
@@ -128,7 +132,7 @@ describe('writing a message', () => {
     const name = `long-${'n'.repeat(95)}`;
     const renamed = await callAs(suite.service, fixtureCredentials.alice, 'PATCH', `/api/servers/${fixtureIds.servers.lounge}/channels/${general}`, { name });
     expect(renamed.status).toBe(200);
-    const alice = await signIn('alice', 'en-US');
+    const alice = await signIn('alice', 'en-US', name);
     const input = alice.locator('textarea.composer-input');
     await expect(input.getAttribute('placeholder')).resolves.toBe(`Send a message to #${name}`);
     await screenshotBothSizes(alice, 'composer-long-channel-name-en', {
@@ -172,4 +176,33 @@ describe('writing a message', () => {
     await expect.poll(() => input.inputValue()).toBe('');
     await expect(page.getByText(mark).count()).resolves.toBe(0);
   });
+
+  // The browser saves through a link to the access address: only an http(s) one is followed.
+  const notes = { name: 'notes.txt', type: 'text/plain', bytes: new TextEncoder().encode('Minutes of the meeting.\n') };
+  const refusal = 'Yalnızca http veya https bağlantıları açılabilir.';
+  it.each<[string, ((clientOrigin: string) => string) | null, 'error' | 'success', string]>([
+    ['a javascript: address is refused', () => 'javascript:alert(document.domain)', 'error', refusal],
+    ['a data: address is refused', () => 'data:text/html,<script>alert(1)</script>', 'error', refusal],
+    ['an address of another origin (the storage) is opened in a new tab', null, 'success', 'File opened in a new tab'],
+    ['an address of the page’s own origin is downloaded', (clientOrigin) => `${clientOrigin}/notes.txt`, 'success', 'Download started'],
+  ])('downloads an attachment in the browser: %s', async (_case, address, kind, text) => {
+    const id = await postFile(suite.service, fixtureCredentials.bob, general, 'The notes', notes);
+    const page = await signIn('alice', 'en-US');
+    const handedOut: string[] = [];
+    await page.route('**/attachments/*/access-url', async (route) => {
+      const real = await route.fetch();
+      const url = address ? address(suite.client.origin) : ((await real.json()) as { url: string }).url;
+      handedOut.push(url);
+      await route.fulfill({ response: real, json: { url } });
+    });
+    const tabsBefore = page.context().pages().length;
+    await page.locator(`.message-row[data-message-id="${id}"]`).getByRole('button', { name: 'Download', exact: true }).click();
+    await page.locator(`.toast-card.is-${kind}`, { hasText: text }).waitFor();
+    expect(handedOut).toHaveLength(1);
+    if (address === null) expect(new URL(handedOut[0]!).origin).not.toBe(new URL(suite.client.origin).origin);
+    if (text !== 'Download started') await expect(page.locator('.toast-card', { hasText: 'Download started' }).count()).resolves.toBe(0);
+    // A refused address opens nothing.
+    if (kind === 'error') expect(page.context().pages()).toHaveLength(tabsBefore);
+  });
 });
+

@@ -3,11 +3,12 @@
 // Escape saves it trimmed; Bob's avatar opens his profile with that note, and
 // its message button opens their conversation. Screenshots of both in English
 // and Turkish, at the default window size and at the 900 x 600 minimum.
-import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 
@@ -18,7 +19,8 @@ let page: Page;
 
 async function signInAsAlice(locale: string) {
   page = await suite.signedInPage(fixtureCredentials.alice, { locale });
-  await page.locator('.workspace-center').getByRole('heading', { name: 'general', exact: true }).waitFor();
+  await page.locator('.channel-tree .channel-item').first().waitFor();
+  await openChannel(page, 'general', socialFixtureIds.channels.general);
 }
 
 const card = () => page.locator('.member-popout');

@@ -10,6 +10,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
@@ -22,7 +23,7 @@ const suite = browserSuite();
 async function signedIn(who: 'alice' | 'bob', locale: string): Promise<Page> {
   const page = await suite.signedInPage(fixtureCredentials[who], { locale });
   await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
-  await page.locator(`[data-channel-id="${general}"] .message-row`).first().waitFor();
+  await openChannel(page, 'general', general);
   // Live changes arrive once the user is in the channel's group.
   await untilInHubGroup(suite.service, fixtureIds.users[who], `channel:${general}`);
   return page;

@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { openChannel } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
 import { saveScreenshot } from './support/screenshots';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
@@ -18,6 +19,7 @@ const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
 const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
 const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
+const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
 
 const suite = browserSuite({ devServer: true });
 let page: Page;
@@ -40,6 +42,7 @@ describe('live traffic and the notification centre', () => {
     await page.goto(suite.client.origin);
     await submitSignIn(page, fixtureCredentials.alice, 30_000);
     await bell().waitFor({ timeout: 30_000 });
+    await openChannel(page, 'general', general);
     // The hub is up and in the open server's group before Bob writes.
     await expect.poll(() => fromStores<string>('stores.useRealtimeStore.getState().status'), { timeout: 15_000 }).toBe('connected');
     await untilInHubGroup(suite.service, alice, `server:${lounge}`);
@@ -47,7 +50,7 @@ describe('live traffic and the notification centre', () => {
     const unreadBefore = await fromStores<number>(`stores.useReadStateStore.getState().counts['${welcome}'] ?? 0`);
     const bellBefore = await fromStores<number>('stores.useNotificationStore.getState().unreadCount');
 
-    // A plain message in a channel Alice has not opened (the workspace opens #general): in her store, counted unread.
+    // A plain message in a channel Alice does not have open (she is in #general): in her store, counted unread.
     const plain = await bobPosts(welcome, 'Deploy is done.');
     await expect
       .poll(() => fromStores<string[]>(`(stores.useChannelMessageStore.getState().messages['${welcome}'] ?? []).map((m) => m.id)`))

@@ -75,8 +75,9 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     expect(inputs).toBeGreaterThanOrEqual(2);
     await submitShellSignIn(shell, { identifier: 'alice', password: 'alice-password' });
 
-    // The first server is open on its first text channel, and the hub follows it.
-    await shell.page.waitFor(heading('general'), { description: 'the workspace on #general', timeoutMs: 15_000 });
+    // The first server is open on its first text channel, the first one its sidebar shows, and the hub follows it.
+    await shell.page.waitFor(heading('welcome'), { description: 'the workspace on #welcome', timeoutMs: 15_000 });
+    expect(await shell.page.evaluate<string>(`document.querySelector('.channel-tree .channel-item-name')?.textContent ?? ''`)).toBe('welcome');
     const dock = await shell.page.evaluate<Array<[string, string | null]>>(
       `[...document.querySelectorAll('.workspace-bottom-rail nav button')].map((b) => [b.title, b.getAttribute('aria-pressed')])`,
     );
@@ -107,7 +108,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     expect(await shell.page.evaluate(click('Study Hall'))).toBe(true);
     await shell.page.waitFor(heading('homework'), { description: 'the second server' });
     expect(await shell.page.evaluate(click('Quorvel Lounge'))).toBe(true);
-    await shell.page.waitFor(heading('general'), { description: 'the first server again' });
+    await shell.page.waitFor(heading('welcome'), { description: 'the first server again' });
 
     // In Turkish after a reload: the session and the workspace come back.
     await shell.page.evaluate(`(() => {
@@ -118,7 +119,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       return true;
     })()`);
     const homeInTurkish = `[...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-label') === 'Quorvel ana alanı' || b.title === 'Quorvel ana alanı')`;
-    await shell.page.waitFor(`document.documentElement.lang === 'tr' && ${homeInTurkish} && ${heading('general')}`, {
+    await shell.page.waitFor(`document.documentElement.lang === 'tr' && ${homeInTurkish} && ${heading('welcome')}`, {
       description: 'the workspace in Turkish',
       timeoutMs: 15_000,
     });

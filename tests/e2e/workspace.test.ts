@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { treeOrder } from './support/channelTree';
 import { eventually } from './support/eventually';
 import { screenshotBothSizes, stageOverflow } from './support/screenshots';
 import { submitSignIn } from './support/webClient';
@@ -51,9 +52,10 @@ describe('the workspace in a real browser', () => {
     await loungeButton.waitFor();
     await expect(loungeButton.getAttribute('aria-pressed')).resolves.toBe('true');
     await expect(dock().getByRole('button', { name: 'Study Hall' }).getAttribute('aria-pressed')).resolves.toBe('false');
-    // The Lounge's first text channel in the service's order is #general.
-    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
-    await expect(page.getByRole('button', { name: 'general' }).getAttribute('aria-current')).resolves.toBe('true');
+    // The Lounge's first text channel is the first one the sidebar shows: #welcome, above the categories.
+    await centre().getByRole('heading', { name: 'welcome', exact: true }).waitFor();
+    await expect(page.getByRole('button', { name: 'welcome' }).getAttribute('aria-current')).resolves.toBe('true');
+    await expect(treeOrder(page)).resolves.toEqual(['welcome', '[Chat]', 'general', 'random', 'archive', '[Voice]', 'Lobby']);
 
     // The hub connection is up and follows the open server.
     await untilService(() => openConnections(alice).some((connection) => connection.groups.includes(groupName.server(lounge))), 'the hub connection in the server group');
@@ -88,14 +90,14 @@ describe('the workspace in a real browser', () => {
     await untilService(() => openConnections(carol).length === 1, 'carol’s hub connection, without a server list');
     await shoot('workspace-retry-en');
     await page.getByRole('button', { name: 'Retry' }).click();
-    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
+    await centre().getByRole('heading', { name: 'welcome', exact: true }).waitFor();
     await expect(dock().getByRole('button', { name: 'Study Hall' }).count()).resolves.toBe(0);
   });
 
   it('reads in Turkish', async () => {
     await openBrowser('tr-TR');
     await signIn('alice');
-    await centre().getByRole('heading', { name: 'general', exact: true }).waitFor();
+    await centre().getByRole('heading', { name: 'welcome', exact: true }).waitFor();
     await dock().getByRole('button', { name: 'Çıkış yap' }).waitFor();
     await shoot('workspace-server-tr');
     await dock().getByRole('button', { name: 'Quorvel ana alanı' }).click();

@@ -47,8 +47,8 @@ describe('replacing the channel layout', () => {
     expect(after.categories).toEqual(expect.arrayContaining(moved.categories));
     expect(after.channels).toEqual(expect.arrayContaining(moved.channels));
     expect(after).not.toEqual(before);
-    // The service hands channels out in their stored order.
-    expect(after.channels.map((channel) => channel.id)).toEqual([general, lobby, random, archive, welcome]);
+    // The service hands channels out as the sidebar shows them: Voice first, then Chat.
+    expect(after.channels.map((channel) => channel.id)).toEqual([lobby, general, random, archive, welcome]);
 
     expect(published).toEqual([{ target: 'ChannelLayoutChanged', payload: { serverId: lounge }, audience: { userIds: [alice, bob, carol] } }]);
   });
@@ -122,5 +122,58 @@ describe('replacing the channel layout', () => {
     expect((await call('PUT', layoutPath, { ...as('alice'), body: moved })).status).toBe(500);
     expect(await loungeLayout()).toEqual(before);
     expect((await call('PUT', layoutPath, { ...as('alice'), body: moved })).status).toBe(204);
+  });
+});
+
+describe('the order of the channel list', () => {
+  const names: Record<string, string> = { [welcome]: 'welcome', [general]: 'general', [random]: 'random', [archive]: 'archive', [lobby]: 'Lobby' };
+  /** Positions as [welcome, general, random, archive, Lobby] with each one's category, and [Chat, Voice]. */
+  type Place = [categoryId: string | null, position: number];
+  const layoutOf = (places: Place[], [chatAt, voiceAt]: [number, number]) => ({
+    categories: [
+      { id: chat, position: chatAt },
+      { id: voice, position: voiceAt },
+    ],
+    channels: [welcome, general, random, archive, lobby].map((id, index) => {
+      const [categoryId, position] = places[index]!;
+      return { id, categoryId, position };
+    }),
+  });
+
+  it.each<[string, Place[], [number, number], string[]]>([
+    [
+      'the demo layout: the loose channel, then each category',
+      [[null, 0], [chat, 0], [chat, 1], [chat, 2], [voice, 0]],
+      [1, 2],
+      ['welcome', 'general', 'random', 'archive', 'Lobby'],
+    ],
+    [
+      'a category with higher channel positions before a loose channel',
+      [[null, 1], [chat, 5], [chat, 6], [chat, 7], [voice, 0]],
+      [0, 2],
+      ['general', 'random', 'archive', 'welcome', 'Lobby'],
+    ],
+    [
+      'the voice category first, a loose channel between the categories',
+      [[null, 4], [chat, 0], [chat, 1], [chat, 2], [voice, 3]],
+      [5, 2],
+      ['Lobby', 'welcome', 'general', 'random', 'archive'],
+    ],
+    [
+      'a moved channel last in its category',
+      [[chat, 3], [chat, 0], [chat, 1], [chat, 2], [voice, 0]],
+      [1, 0],
+      ['Lobby', 'general', 'random', 'archive', 'welcome'],
+    ],
+    [
+      'equal positions, by id as the sidebar breaks ties',
+      [[null, 0], [chat, 0], [chat, 0], [chat, 0], [voice, 0]],
+      [0, 0],
+      ['welcome', 'general', 'random', 'archive', 'Lobby'],
+    ],
+  ])('lists the channels as the sidebar shows them: %s', async (_case, places, categoryPositions, expected) => {
+    expect((await call('PUT', layoutPath, { ...as('alice'), body: layoutOf(places, categoryPositions) })).status).toBe(204);
+    const listed = (await call('GET', `/api/servers/${lounge}/channels`, as('bob'))).body as Array<{ id: string }>;
+    expect(listed.map((channel) => names[channel.id])).toEqual(expected);
   });
 });

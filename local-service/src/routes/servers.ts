@@ -3,7 +3,7 @@ import { me } from '../core.js';
 import { ok } from '../http.js';
 import { channelPermissions } from '../channelAccess.js';
 import { memberServer } from '../socialAnswers.js';
-import type { ChannelRecord, ServerRecord } from '../state.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
 
 export function serverAnswer(ctx: RequestContext, server: ServerRecord) {
@@ -27,6 +27,33 @@ export function channelAnswer(channel: ChannelRecord, permissions: string[]) {
 const byPosition = <T extends { position: number; name: string }>(a: T, b: T) =>
   a.position - b.position || a.name.localeCompare(b.name);
 
+const ids = new Intl.Collator('en', { sensitivity: 'base', numeric: true });
+
+/** The client's sidebar order: by position, equal positions by id (digit runs as numbers). */
+const bySidebarPosition = (a: { id: string; position: number }, b: { id: string; position: number }) =>
+  a.position - b.position || ids.compare(a.id, b.id);
+
+/**
+ * A server's channels in the order the sidebar shows them: the top level
+ * (categories and channels without one, sharing one sequence) in order, each
+ * category standing for its own channels in their order. A channel whose
+ * category is gone comes last.
+ */
+function inSidebarOrder(channels: readonly ChannelRecord[], categories: readonly CategoryRecord[]): ChannelRecord[] {
+  const known = new Set(categories.map((category) => category.id));
+  const topLevel = [
+    ...categories.map((category) => ({ id: category.id, position: category.position, category: true })),
+    ...channels.filter((channel) => channel.categoryId === null).map((channel) => ({ id: channel.id, position: channel.position, category: false })),
+  ].sort(bySidebarPosition);
+  const listed = topLevel.flatMap((entry) =>
+    entry.category
+      ? channels.filter((channel) => channel.categoryId === entry.id).sort(bySidebarPosition)
+      : channels.filter((channel) => channel.id === entry.id),
+  );
+  const strays = channels.filter((channel) => channel.categoryId !== null && !known.has(channel.categoryId)).sort(bySidebarPosition);
+  return [...listed, ...strays];
+}
+
 const listServers: Handler = (ctx) => {
   const userId = me(ctx).id;
   const servers = [...ctx.core.state.servers.values()].filter((server) => memberOf(ctx.core.state, server.id, userId));
@@ -39,7 +66,10 @@ const listChannels: Handler = (ctx) => {
   const server = memberServer(ctx);
   const state = ctx.core.state;
   const userId = me(ctx).id;
-  const channels = [...state.channels.values()].filter((channel) => channel.serverId === server.id).sort(byPosition);
+  const channels = inSidebarOrder(
+    [...state.channels.values()].filter((channel) => channel.serverId === server.id),
+    [...state.categories.values()].filter((category) => category.serverId === server.id),
+  );
   // A channel the member may not view is not listed at all.
   const visible = channels.map((channel) => ({ channel, permissions: channelPermissions(state, server, channel, userId) }));
   return ok(visible.filter(({ permissions }) => permissions.includes('ViewChannel')).map(({ channel, permissions }) => channelAnswer(channel, permissions)));

@@ -20,3 +20,14 @@ export function treeOrder(page: Page): Promise<string[]> {
 export async function expectTree(page: Page, expected: string[]) {
   await expect.poll(() => treeOrder(page), { timeout: 10_000 }).toEqual(expected);
 }
+
+/**
+ * Opens a text channel from the sidebar and waits for its messages. The
+ * workspace opens the first channel the sidebar shows; a test that needs
+ * another one opens it here.
+ */
+export async function openChannel(page: Page, name: string, channelId: string) {
+  await channelRow(page, name).locator('.channel-item').click();
+  await page.locator('.workspace-center').getByRole('heading', { name, exact: true }).waitFor();
+  await page.locator(`[data-channel-id="${channelId}"] .message-row`).first().waitFor({ timeout: 20_000 });
+}

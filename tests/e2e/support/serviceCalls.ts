@@ -39,6 +39,31 @@ export async function postMessage(service: RunningService, credentials: Credenti
   return ((await sent.json()) as { id: string }).id;
 }
 
+/** Posts a message carrying one file, uploaded as the client does (session, presigned form, send), and gives its id. */
+export async function postFile(
+  service: RunningService,
+  credentials: Credentials,
+  channelId: string,
+  content: string,
+  file: { name: string; type: string; bytes: Uint8Array<ArrayBuffer> },
+): Promise<string> {
+  const session = await callAs(service, credentials, 'POST', `/api/channels/${channelId}/messages/attachments/upload-session`, {
+    fileName: file.name,
+    contentType: file.type,
+    size: file.bytes.length,
+  });
+  expect(session.status).toBe(200);
+  const { uploadUrl, fields, objectKey } = (await session.json()) as { uploadUrl: string; fields: Record<string, string>; objectKey: string };
+  const form = new FormData();
+  for (const [name, value] of Object.entries(fields)) form.append(name, value);
+  form.append('file', new Blob([file.bytes], { type: file.type }), file.name);
+  const stored = await fetch(uploadUrl, { method: 'POST', body: form });
+  expect(stored.ok).toBe(true);
+  const sent = await callAs(service, credentials, 'POST', `/api/channels/${channelId}/messages`, { content, attachments: [{ objectKey, fileName: file.name }] });
+  expect(sent.status).toBe(200);
+  return ((await sent.json()) as { id: string }).id;
+}
+
 /** Until the user's hub connection is in the group (`server:…`, `channel:…`), so its events reach the page. */
 export async function untilInHubGroup(service: RunningService, userId: string, group: string): Promise<void> {
   await expect.poll(() => service.hub.connectionList({ userId }).flatMap((connection) => connection.groups), { timeout: 15_000 }).toContain(group);
