@@ -1,6 +1,6 @@
 import { conversationApi } from '../core/api';
 import type { UserProfileSummary } from '../core/records';
-import { chooseConversation } from '../core/screens/workspace/friendsNavigation';
+import { chooseConversation } from '../workspace/friendsNavigation';
 import { useConversationStore, useFriendsStore } from '../core/stores';
 import { knownDirectConversationId } from './profileModel';
 

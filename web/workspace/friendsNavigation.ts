@@ -1,8 +1,8 @@
 // Moving into the friends workspace: home, a direct conversation, a draft
 // contact before the conversation exists.
-import { buildFriendContacts, toDirectContact, type DirectContact, type DirectPerson } from '../../../social/contacts';
-import { conversationApi } from '../../api';
-import { useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore } from '../../stores';
+import { buildFriendContacts, toDirectContact, type DirectContact, type DirectPerson } from '../social/contacts';
+import { conversationApi } from '../core/api';
+import { useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore } from '../core/stores';
 import { sortConversations } from './derived';
 import { clearViewedScreenShare } from './serverNavigation';
 

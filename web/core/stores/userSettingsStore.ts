@@ -2,7 +2,7 @@
 // `openUserSettings`; the workspace mounts the dialog while it is open, so
 // every opening starts afresh at the tab asked for.
 import { create } from 'zustand';
-import type { SettingsTab } from './settingsTabs';
+import type { SettingsTab } from '../../members/settings/settingsTabs';
 
 export interface UserSettingsState {
   /** The tab asked for at opening, or null while closed. */
