@@ -12,13 +12,9 @@ import {
   useNotificationStore,
   useReadStateStore,
   useServerStore,
-  useVoiceStore,
   useWorkspaceStore,
 } from '../core/stores';
-
-export function clearViewedScreenShare(): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-}
+import { clearViewedScreenShare } from '../core/stores/workspaceViews';
 
 /**
  * Opens a server in the server workspace and settles its active channels once
