@@ -1,4 +1,4 @@
-// Store set-up shared by the administration component tests.
+// Store set-up shared by the administration, members and workspace component tests.
 import { AxiosError, AxiosHeaders } from 'axios';
 import type { Channel, Server, User } from '../records';
 import { useAuthStore } from '../session';
