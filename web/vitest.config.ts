@@ -6,7 +6,7 @@ export default defineConfig({
   plugins: [react()],
   test: {
     environment: 'jsdom',
-    include: ['{core,chat,social,voice,admin,members}/**/*.test.{ts,tsx}'],
+    include: ['{core,chat,social,voice,admin,members,workspace}/**/*.test.{ts,tsx}'],
     setupFiles: ['./core/test/setup.ts'],
     // Component suites render whole screens; on a busy two-core runner a
     // single test can take several seconds. The limit is there to catch hangs.

@@ -10,7 +10,8 @@ import { handlers } from './routes/index.js';
 import { compilePath, matchPath, splitPath } from './router.js';
 import type { TokenLifetimes } from './sessions.js';
 import type { BanWording } from './state.js';
-import { addFixtureServer, addFixtureUser, emptyState, memberOf, newId, stateFromFixtures } from './state.js';
+import { addFixtureServer, addFixtureUser, stateFromFixtures } from './seed.js';
+import { emptyState, memberOf, newId } from './state.js';
 import { socialOf } from './socialState.js';
 
 export interface SeedUser extends Omit<FixtureUser, 'id' | 'email' | 'displayName'> {

@@ -1,6 +1,6 @@
 // The demo's friendships, conversations, message histories, notifications and
 // voice rooms, on top of the demo users and servers.
-import { fixtureIds } from './fixtures.js';
+import { fixtureIds } from './fixtureIds.js';
 import type { SocialFixtures } from './socialState.js';
 
 export const socialFixtureIds = {

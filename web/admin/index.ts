@@ -19,7 +19,7 @@ export {
 } from './permissions';
 export { ModalFrame, type ModalFrameProps } from './shared/ModalFrame';
 export { dragThresholdPx, usePointerDrag, type DragPoint, type PointerDrag, type PointerDragOptions } from './shared/usePointerDrag';
-export { useFloatingDismiss, type FloatingDismissOptions } from './shared/useFloatingDismiss';
+export { useFloatingDismiss, type FloatingDismissOptions } from '../core/ui/useFloatingDismiss';
 export { createRequestGuard, useLatestRequest, type RequestGuard } from './shared/useLatestRequest';
 export { InviteModal, type InviteModalProps } from './invites/InviteModal';
 export { useCopyMark, writeToClipboard, copiedMarkMs, type CopyMark } from './invites/useCopyMark';

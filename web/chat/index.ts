@@ -17,6 +17,7 @@ export { NotificationLauncher, type NotificationLauncherProps } from './notifica
 export { ChatPanel, ConnectionBanner, TypingIndicator, chatPermissionsOf, type ChatPanelProps, type TypingIndicatorProps } from './panel';
 export { MessageList, type MessageListProps } from './list/MessageList';
 export { MessageRow, type MessageRowProps } from './message/MessageRow';
+export { MessageMemberMenuSlot, type MessageMemberMenu, type MessageMemberMenuProps } from './message/memberMenuSlot';
 export { MessageContent, type MessageContentProps } from './message/MessageContent';
 export { LinkPreviewCard, type LinkPreviewCardProps } from './message/LinkPreviewCard';
 export { useLinkPreview, type LinkPreviewOptions, type LinkPreviewState } from './message/useLinkPreview';

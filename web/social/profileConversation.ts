@@ -1,7 +1,7 @@
 import { conversationApi } from '../core/api';
 import type { UserProfileSummary } from '../core/records';
-import { chooseConversation } from '../core/screens/workspace/friendsNavigation';
 import { useConversationStore, useFriendsStore } from '../core/stores';
+import { chooseConversation } from '../core/stores/workspaceViews';
 import { knownDirectConversationId } from './profileModel';
 
 /**

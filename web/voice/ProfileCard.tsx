@@ -22,7 +22,7 @@ import { ConnectionBadge } from './profile/ConnectionBadge';
 import { activeVoiceLocation, hubPingBadge, presenceMenuOptions, voiceLocationText, voiceQualityBadge } from './profile/profileCardMeta';
 import { stopScreenShare } from './screenShare';
 import { leaveActiveVoiceSession, toggleDeafen } from './session';
-import { openUserSettings } from '../members/settings/userSettingsStore';
+import { openUserSettings } from '../core/stores/userSettingsStore';
 import './profile/profileCard.css';
 
 export interface ProfileCardProps {

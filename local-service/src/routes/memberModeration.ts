@@ -9,16 +9,13 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { escalatedPermissions, mayEditRole, roleActor } from '../roleRules.js';
-import { logModeration, serverAdminOf } from '../serverAdminState.js';
+import { serverAdminOf } from '../serverAdminState.js';
 import { memberServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
 import { memberOf, newId, serverPermissions } from '../state.js';
+import { logAction } from './moderationLog.js';
 import { removeFromServerRooms } from './voice.js';
 import { targetMember, topRolePosition } from './voiceModeration.js';
-
-export function logAction(ctx: RequestContext, server: ServerRecord, actionType: string, targetId: string, reason: string | null): void {
-  logModeration(ctx.core.state, { serverId: server.id, actionType, actorId: me(ctx).id, targetId, reason, createdAt: nowIso(ctx.core) });
-}
 
 function membersChanged(ctx: RequestContext, server: ServerRecord): void {
   ctx.core.publish('ServerMembersChanged', { serverId: server.id }, { serverId: server.id });

@@ -11,7 +11,7 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { MemberRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
-import { logAction } from './memberModeration.js';
+import { logAction } from './moderationLog.js';
 import { announce, removeFromRoom } from './voice.js';
 
 export function topRolePosition(state: State, member: MemberRecord): number {

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, ChannelCategory, PermissionName, PermissionOverride, Role } from '../../core/records';
 import { useServerStore } from '../../core/stores';
 import { makeChannel, makeMember } from '../../core/test/storeFactories';
-import { apiError, resetStores, server, toastTexts } from '../test/adminFixtures';
+import { apiError, resetStores, server, toastTexts } from '../../core/test/adminFixtures';
 import { ChannelSidebar } from '../sidebar/ChannelSidebar';
 
 const api = vi.hoisted(() => ({

@@ -2,7 +2,7 @@ import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useServerStore } from '../../core/stores';
-import { apiError, networkError, resetStores, server } from '../test/adminFixtures';
+import { apiError, networkError, resetStores, server } from '../../core/test/adminFixtures';
 import { CreateServerModal } from './CreateServerModal';
 import { EmptyServerShell } from './EmptyServerShell';
 

@@ -4,7 +4,7 @@ import { useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
-import { useFloatingDismiss } from '../shared/useFloatingDismiss';
+import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 
 /** The menu's size the placement keeps clear of the window's right and bottom edges. */
 export const dockMenuReserve = { width: 212, height: 96 } as const;

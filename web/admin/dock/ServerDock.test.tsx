@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Server } from '../../core/records';
 import { bindServices } from '../../core/services';
 import { useNotificationStore, useReadStateStore, useServerStore, useVoiceStore, type Workspace } from '../../core/stores';
-import { apiError, channel, resetStores, server, toastTexts } from '../test/adminFixtures';
+import { apiError, channel, resetStores, server, toastTexts } from '../../core/test/adminFixtures';
 import { ServerDock } from './ServerDock';
 
 const calls = vi.hoisted(() => [] as string[]);

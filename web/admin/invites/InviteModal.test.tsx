@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Invite, PermissionName } from '../../core/records';
-import { apiError, resetStores, server } from '../test/adminFixtures';
+import { apiError, resetStores, server } from '../../core/test/adminFixtures';
 import { InviteModal } from './InviteModal';
 
 const api = vi.hoisted(() => ({ createInvite: vi.fn() }));

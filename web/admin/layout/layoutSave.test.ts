@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel } from '../../core/records';
 import { useServerStore } from '../../core/stores';
 import { makeChannel } from '../../core/test/storeFactories';
-import { apiError, resetStores, toastTexts } from '../test/adminFixtures';
+import { apiError, resetStores, toastTexts } from '../../core/test/adminFixtures';
 import { moveLayoutItem } from './channelLayout';
 import { createLayoutSaveQueue, currentLayout, type LayoutPlan } from './layoutSave';
 

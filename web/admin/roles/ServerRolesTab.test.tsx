@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PermissionName, Role } from '../../core/records';
 import { useServerStore } from '../../core/stores';
 import { makeMember } from '../../core/test/storeFactories';
-import { apiError, me, resetStores, server, toastTexts } from '../test/adminFixtures';
+import { apiError, me, resetStores, server, toastTexts } from '../../core/test/adminFixtures';
 import { ServerRolesTab } from './ServerRolesTab';
 
 const api = vi.hoisted(() => ({

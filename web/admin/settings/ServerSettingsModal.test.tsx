@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Ban, Invite, PermissionName, Server, ServerMember } from '../../core/records';
 import { useServerStore } from '../../core/stores';
-import { apiError, resetStores, server, toastTexts } from '../test/adminFixtures';
+import { apiError, resetStores, server, toastTexts } from '../../core/test/adminFixtures';
 import { ServerSettingsModal } from './ServerSettingsModal';
 import { bannerBackground, cssUrl } from './general/cssUrl';
 import { activeTimeouts, moderationActionLabel } from './moderation/moderationFormat';

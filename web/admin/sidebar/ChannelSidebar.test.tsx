@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, ChannelCategory, PermissionName } from '../../core/records';
 import { useNotificationStore, useReadStateStore, useServerStore, useVoiceStore } from '../../core/stores';
 import { makeChannel, makeParticipant } from '../../core/test/storeFactories';
-import { apiError, resetStores, server, toastTexts } from '../test/adminFixtures';
+import { apiError, resetStores, server, toastTexts } from '../../core/test/adminFixtures';
 import { ChannelSidebar } from './ChannelSidebar';
 
 const api = vi.hoisted(() => ({ reorderChannelLayout: vi.fn() }));

@@ -19,7 +19,7 @@ import { buildTopLevelLayout, channelsByCategory, moveLayoutItem, sortByPosition
 import { LayoutDragPreview } from '../layout/LayoutDragPreview';
 import { useChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
 import { useLayoutSaver } from '../layout/useLayoutSaver';
-import { useFloatingDismiss } from '../shared/useFloatingDismiss';
+import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import { ChannelTree, type SidebarEntity } from './ChannelTree';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { SidebarContextMenu } from './SidebarContextMenu';

@@ -30,6 +30,7 @@ vi.mock('../../core/format', async (importOriginal) => {
 });
 
 const { MessageRow } = await import('./MessageRow');
+const { MessageMemberMenuSlot } = await import('./memberMenuSlot');
 const { MessageList } = await import('../list/MessageList');
 
 const channelId = 'channel-1';
@@ -208,5 +209,30 @@ describe('rendering cost', () => {
     act(() => useServerStore.getState().updateMemberProfile('11111111-1111-4111-8111-111111111111', { displayName: 'Ada L.', avatarUrl: null }));
     expect(pillsReading('@Ada L.')).toHaveLength(6);
     expect(renders.count).toBe(0);
+  });
+});
+
+describe('the author’s member menu', () => {
+  it('opens what the slot draws at the pointer, for the row’s message, and goes when it is closed', () => {
+    const drawn = vi.fn();
+    render(
+      <MessageMemberMenuSlot.Provider
+        value={(props) => {
+          drawn(props);
+          return (
+            <button type="button" onClick={props.onClose}>
+              member menu
+            </button>
+          );
+        }}
+      >
+        <MessageRow message={other} showHeader channelServerId="server-1" />
+      </MessageMemberMenuSlot.Provider>,
+    );
+    expect(screen.queryByText('member menu')).toBeNull();
+    fireEvent.contextMenu(document.querySelector('.message-author-button')!, { clientX: 40, clientY: 60 });
+    expect(drawn).toHaveBeenLastCalledWith(expect.objectContaining({ message: other, channelServerId: 'server-1', menu: { x: 40, y: 60 } }));
+    fireEvent.click(screen.getByText('member menu'));
+    expect(screen.queryByText('member menu')).toBeNull();
   });
 });

@@ -1,13 +1,12 @@
 // One channel message in the list. Rows are memoised and read only what they
 // show, so a new message or a presence change leaves the others alone.
 import { Pin } from 'lucide-react';
-import { memo, useCallback, useRef, useState, type MouseEvent } from 'react';
+import { memo, useCallback, useContext, useRef, useState, type MouseEvent } from 'react';
 import { formatTime } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useMemberPopoutStore, useServerStore } from '../../core/stores';
-import { MemberContextMenu } from '../../members';
 import { MessageAttachments } from '../attachments/MessageAttachments';
 import { decodeMentions, useMentionLookup } from '../mentions';
 import { ReactionTray, type ReactionTrayHandle } from '../reactions/ReactionTray';
@@ -16,6 +15,7 @@ import { LinkPreviewCard } from './LinkPreviewCard';
 import { MessageActions } from './MessageActions';
 import { MessageContent } from './MessageContent';
 import { MessageEditBox } from './MessageEditBox';
+import { MessageMemberMenuSlot } from './memberMenuSlot';
 import { useRowFocus } from './useRowFocus';
 import { deleteMessage, reportMessage, togglePin } from './messageActions';
 
@@ -85,6 +85,7 @@ export const MessageRow = memo(function MessageRow({
   const focus = useRowFocus();
   const [pinBusy, setPinBusy] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const memberMenu = useContext(MessageMemberMenuSlot);
   const [reportOpen, setReportOpen] = useState(false);
   const [reportSubmitting, setReportSubmitting] = useState(false);
   const trayRef = useRef<ReactionTrayHandle | null>(null);
@@ -221,7 +222,7 @@ export const MessageRow = memo(function MessageRow({
           onDelete={() => void deleteMessage(message, channelId)}
         />
       ) : null}
-      {menu ? <MemberContextMenu message={message} channelServerId={channelServerId} menu={menu} onClose={closeMenu} /> : null}
+      {menu && memberMenu ? memberMenu({ message, channelServerId, menu, onClose: closeMenu }) : null}
       {reportOpen ? (
         <ReportMessageModal
           submitting={reportSubmitting}

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { joinServer } from '../../chat/realtime/hubConnection';
 import { conversationApi, serverApi } from '../api';
 import { resetNotificationPermissionForTests } from '../bridge/notification';
 import { useChannelMessageStore } from '../stores/channelMessageStore';
@@ -23,7 +22,9 @@ import {
 } from './desktop';
 import type { NotificationTarget } from './records';
 
-vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: vi.fn(() => Promise.resolve()) }));
+// The hub sits above the core; the test holds the stand-in it loads late.
+const { joinServer } = vi.hoisted(() => ({ joinServer: vi.fn(() => Promise.resolve()) }));
+vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer }));
 vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
   loadServerBundle: vi.fn(),
@@ -454,7 +455,7 @@ describe('openNotificationTarget', () => {
     useChannelMessageStore.getState().reset();
     useConversationStore.getState().reset();
     bundle.mockReset();
-    vi.mocked(joinServer).mockClear();
+    joinServer.mockClear();
   });
 
   it('opens a conversation in the friends workspace', async () => {

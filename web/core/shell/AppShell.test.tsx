@@ -29,7 +29,7 @@ vi.mock('../notifications/desktop', () => ({
   openNotificationTarget: vi.fn(),
 }));
 // The screens themselves are tested on their own.
-vi.mock('../screens/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));
+vi.mock('../../workspace/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));
 vi.mock('../screens/AuthPage', () => ({ AuthPage: () => <div>sign-in</div> }));
 vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: vi.fn(async () => {}) }));
 vi.mock('../stores/loadServerBundle', async (importOriginal) => ({

@@ -4,7 +4,7 @@
 // shows (the hub manager and the voice engine plug into the late-bound services).
 import { createElement, lazy, type ComponentType } from 'react';
 
-type SignedInModule = typeof import('./signedIn');
+type SignedInModule = typeof import('../../workspace/signedIn');
 
 let bindings: () => Promise<unknown> = async () => {};
 let loading: Promise<SignedInModule> | null = null;
@@ -17,7 +17,7 @@ export function setSignedInBindings(load: () => Promise<unknown>): void {
 /** Starts loading the signed-in screens once; a failed load is tried again next time. */
 export function loadSignedInScreens(): Promise<SignedInModule> {
   loading ??= bindings()
-    .then(() => import('./signedIn'))
+    .then(() => import('../../workspace/signedIn'))
     .then((module) => (loaded = module))
     .catch((error: unknown) => {
       loading = null;

@@ -5,7 +5,7 @@ import { useServerStore } from '../../core/stores';
 import { hostileColours } from '../../core/test/hostileColours';
 import { makeMember, makeMessage, makeServer } from '../../core/test/storeFactories';
 import { makeRole } from '../../social/test/fixtures';
-import { me, resetStores } from '../../admin/test/adminFixtures';
+import { me, resetStores } from '../../core/test/adminFixtures';
 import { MemberContextMenu } from './MemberContextMenu';
 
 const serverId = 's';

@@ -8,7 +8,7 @@ import type { Message, Role, ServerMember } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useFriendsStore, useServerStore } from '../../core/stores';
-import { useFloatingDismiss } from '../../admin/shared/useFloatingDismiss';
+import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import { MemberMenuView } from './MemberMenuView';
 import { ModerationDialog } from './ModerationDialogs';
 import { changeBlock, inviteByDirectMessage, openDirectConversation, reloadServerAndMembers } from './memberActions';

@@ -3,7 +3,7 @@
 // of its member, and handing message, invite and block to the workspace.
 import { useEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
-import { useFloatingDismiss } from '../../admin/shared/useFloatingDismiss';
+import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import { getMemberDisplayName } from '../../core/permissions';
 import type { Role, Server, ServerMember } from '../../core/records';
 import { useAuthStore } from '../../core/session';

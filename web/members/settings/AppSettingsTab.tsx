@@ -6,7 +6,7 @@ import { checkForAppUpdate, installAppUpdate, isAutostartEnabled, isDesktopRunti
 import { appVersion } from '../../core/config';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { toast } from '../../core/stores';
-import { ToggleSwitch } from './ToggleSwitch';
+import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { updateSummaryText } from './updateSummary';
 
 export function AppSettingsTab() {

@@ -8,7 +8,7 @@ import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { BlockedUser, User } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useFriendsStore } from '../../core/stores';
-import { ToggleSwitch } from './ToggleSwitch';
+import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { formatDateText } from './updateSummary';
 
 export const maxDisplayNameLength = 64;

@@ -5,7 +5,7 @@ import { serverApi } from '../../core/api';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { useAuthStore } from '../../core/session';
 import { toast, useServerStore } from '../../core/stores';
-import { ToggleSwitch } from './ToggleSwitch';
+import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 
 export interface ServerNotificationSettingsTabProps {
   serverId: string;

@@ -1,6 +1,6 @@
 // Mounted once by the workspace: shows the settings dialog while it is open.
 import { SettingsModal } from './SettingsModal';
-import { useUserSettingsStore } from './userSettingsStore';
+import { useUserSettingsStore } from '../../core/stores/userSettingsStore';
 
 export function UserSettingsHost() {
   const openTab = useUserSettingsStore((state) => state.openTab);

@@ -1,4 +1,6 @@
-export type SettingsTab = 'profile' | 'server' | 'audio' | 'app';
+import type { SettingsTab } from '../../core/stores/userSettingsStore';
+
+export type { SettingsTab };
 
 export const defaultSettingsTab: SettingsTab = 'audio';
 

@@ -14,7 +14,7 @@ vi.mock('../screenShare', async (original) => ({ ...(await original<typeof impor
 vi.mock('../../core/stores/presence', async (original) => ({ ...(await original<typeof import('../../core/stores/presence')>()), applyPresencePreference: engine.presence }));
 
 const { ProfileCard } = await import('../ProfileCard');
-const { useUserSettingsStore } = await import('../../members/settings/userSettingsStore');
+const { useUserSettingsStore } = await import('../../core/stores/userSettingsStore');
 
 const me: User = { id: 'me', username: 'mira', displayName: 'Mira', email: 'm@example.test', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
 const voiceChannel = makeChannel({ id: 'v1', serverId: 's1', type: 'voice', name: 'Lounge' });

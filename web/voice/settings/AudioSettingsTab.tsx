@@ -8,7 +8,7 @@ import { resetPushToTalkShortcut } from '../pushToTalk';
 import { captureShortcut, formatShortcutLabel } from '../shortcutCapture';
 import { refreshAudioDevices, type AudioDeviceLists } from './audioDevices';
 import { MicTestMeter } from './MicTestMeter';
-import { ToggleSwitch } from '../../members/settings/ToggleSwitch';
+import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import './audioSettings.css';
 
 /** The test's own microphone request may have granted the labels meanwhile. */

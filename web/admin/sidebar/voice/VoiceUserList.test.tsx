@@ -6,7 +6,7 @@ import { useFriendsStore, useServerStore, useVoiceStore } from '../../../core/st
 import { useMemberPopoutStore } from '../../../core/stores/memberPopoutStore';
 import type { ScreenShareInfo } from '../../../core/stores/voiceStore';
 import { makeChannel, makeMember, makeParticipant, makeServer } from '../../../core/test/storeFactories';
-import { apiError, me, resetStores, toastTexts } from '../../test/adminFixtures';
+import { apiError, me, resetStores, toastTexts } from '../../../core/test/adminFixtures';
 import { ChannelSidebar } from '../ChannelSidebar';
 
 const api = vi.hoisted(() => ({ moveMemberVoiceChannel: vi.fn(), updateMemberMute: vi.fn(), reorderChannelLayout: vi.fn() }));

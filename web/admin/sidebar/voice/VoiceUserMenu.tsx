@@ -12,7 +12,7 @@ import { useSettingsStore } from '../../../core/settings/settingsStore';
 import { toast, useFriendsStore, useServerStore } from '../../../core/stores';
 import { useMemberPopoutStore } from '../../../core/stores/memberPopoutStore';
 import { MemberVolumeControl } from '../../../members';
-import { useFloatingDismiss } from '../../shared/useFloatingDismiss';
+import { useFloatingDismiss } from '../../../core/ui/useFloatingDismiss';
 import { useVoiceUsersContext } from './VoiceUsersContext';
 import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUserEntry';
 import { clampBetween } from '../../../social';

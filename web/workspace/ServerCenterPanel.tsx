@@ -1,10 +1,10 @@
-import { ChatPanel } from '../../chat/panel/ChatPanel';
-import { ScreenShareView } from '../../voice/ScreenShareView';
-import { VoiceStage } from '../../voice/VoiceStage';
-import { useI18n } from '../i18n';
-import type { Channel } from '../records';
-import { useServerStore, useVoiceStore } from '../stores';
-import { centerViewOf } from './workspace/derived';
+import { ChatPanel } from '../chat/panel/ChatPanel';
+import { ScreenShareView } from '../voice/ScreenShareView';
+import { VoiceStage } from '../voice/VoiceStage';
+import { useI18n } from '../core/i18n';
+import type { Channel } from '../core/records';
+import { useServerStore, useVoiceStore } from '../core/stores';
+import { centerViewOf } from './derived';
 
 export interface ServerCenterPanelProps {
   focusText: string;

@@ -2,7 +2,9 @@
 // `openUserSettings`; the workspace mounts the dialog while it is open, so
 // every opening starts afresh at the tab asked for.
 import { create } from 'zustand';
-import type { SettingsTab } from './settingsTabs';
+
+/** The tabs of the user-settings dialog, as an opening may ask for them. */
+export type SettingsTab = 'profile' | 'server' | 'audio' | 'app';
 
 export interface UserSettingsState {
   /** The tab asked for at opening, or null while closed. */

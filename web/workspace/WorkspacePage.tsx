@@ -1,24 +1,24 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { ChannelSidebar } from '../../admin/sidebar/ChannelSidebar';
-import { EmptyServerShell } from '../../admin/create/EmptyServerShell';
-import { ServerDock } from '../../admin/dock/ServerDock';
-import { stopSignalR } from '../../chat';
-import { NotificationLauncher } from '../../chat/notifications/NotificationLauncher';
-import { UserSettingsHost } from '../../members/settings/UserSettingsHost';
-import { buildFriendContacts } from '../../social/contacts';
-import { ConversationInbox } from '../../social/ConversationInbox';
-import { ConversationMemberPicker } from '../../social/ConversationMemberPicker';
-import { ConversationPanel } from '../../social/ConversationPanel';
-import { FriendsPanel } from '../../social/FriendsPanel';
-import { MemberPopout } from '../../social/MemberPopout';
-import { UserProfileModal } from '../../social/UserProfileModal';
-import { ProfileCard } from '../../voice/ProfileCard';
-import { ScreenShareModal } from '../../voice/ScreenShareModal';
-import { translate, useI18n } from '../i18n';
-import type { AppNotification } from '../notifications/records';
-import type { Channel, Server, ServerMember } from '../records';
-import { MembersAside } from './workspace/MembersAside';
-import { useAuthStore } from '../session';
+import { ChannelSidebar } from '../admin/sidebar/ChannelSidebar';
+import { EmptyServerShell } from '../admin/create/EmptyServerShell';
+import { ServerDock } from '../admin/dock/ServerDock';
+import { stopSignalR } from '../chat';
+import { NotificationLauncher } from '../chat/notifications/NotificationLauncher';
+import { UserSettingsHost } from '../members/settings/UserSettingsHost';
+import { buildFriendContacts } from '../social/contacts';
+import { ConversationInbox } from '../social/ConversationInbox';
+import { ConversationMemberPicker } from '../social/ConversationMemberPicker';
+import { ConversationPanel } from '../social/ConversationPanel';
+import { FriendsPanel } from '../social/FriendsPanel';
+import { MemberPopout } from '../social/MemberPopout';
+import { UserProfileModal } from '../social/UserProfileModal';
+import { ProfileCard } from '../voice/ProfileCard';
+import { ScreenShareModal } from '../voice/ScreenShareModal';
+import { translate, useI18n } from '../core/i18n';
+import type { AppNotification } from '../core/notifications/records';
+import type { Channel, Server, ServerMember } from '../core/records';
+import { MembersAside } from './MembersAside';
+import { useAuthStore } from '../core/session';
 import {
   toast,
   useConversationStore,
@@ -26,16 +26,16 @@ import {
   useNotificationStore,
   useServerStore,
   useWorkspaceStore,
-} from '../stores';
+} from '../core/stores';
 import { ServerCenterPanel } from './ServerCenterPanel';
-import { firstTopic, nextConversationChoice, selectedContactOf, sortConversations } from './workspace/derived';
-import { goHome, openDirectMessage } from './workspace/friendsNavigation';
-import { joinInvite } from './workspace/inviteJoin';
-import { preloadInvitableMembers } from './workspace/memberPreload';
-import { openNotification } from './workspace/notificationOpening';
-import { createGroup, inviteToServer, updateBlockedUser, type GroupRequest } from './workspace/peopleActions';
-import { leaveVoice, openChannel, openServer, reloadServer } from './workspace/serverNavigation';
-import { refreshFriendsOverview, retryServerList, runStartSequence } from './workspace/startSequence';
+import { firstTopic, nextConversationChoice, selectedContactOf, sortConversations } from './derived';
+import { goHome, openDirectMessage } from './friendsNavigation';
+import { joinInvite } from './inviteJoin';
+import { preloadInvitableMembers } from './memberPreload';
+import { openNotification } from './notificationOpening';
+import { createGroup, inviteToServer, updateBlockedUser, type GroupRequest } from './peopleActions';
+import { leaveVoice, openChannel, openServer, reloadServer } from './serverNavigation';
+import { refreshFriendsOverview, retryServerList, runStartSequence } from './startSequence';
 import './standIns.css';
 import './workspace.css';
 

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { MemberDirectoryPage, Role, ServerMember } from '../../core/records';
-import { MembersAside } from '../../core/screens/workspace/MembersAside';
-import { useServerStore } from '../../core/stores';
-import { makeMember, makeServer } from '../../core/test/storeFactories';
-import { apiError, me, resetStores, toastTexts } from '../../admin/test/adminFixtures';
+import type { MemberDirectoryPage, Role, ServerMember } from '../core/records';
+import { MembersAside } from './MembersAside';
+import { useServerStore } from '../core/stores';
+import { makeMember, makeServer } from '../core/test/storeFactories';
+import { apiError, me, resetStores, toastTexts } from '../core/test/adminFixtures';
 
 const api = vi.hoisted(() => ({
   getMemberDirectoryPage: vi.fn(),
@@ -13,12 +13,12 @@ const api = vi.hoisted(() => ({
   getServer: vi.fn(),
   getMembers: vi.fn(),
 }));
-vi.mock('../../core/api', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../../core/api')>();
+vi.mock('../core/api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core/api')>();
   return { ...actual, serverApi: { ...actual.serverApi, ...api } };
 });
 const initials = vi.hoisted(() => ({ names: [] as string[] }));
-vi.mock('../../social/avatarInitial', () => ({
+vi.mock('../social/avatarInitial', () => ({
   avatarInitial: (name: string) => {
     initials.names.push(name);
     return name.charAt(0).toUpperCase();

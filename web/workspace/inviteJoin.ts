@@ -1,9 +1,9 @@
 // Joining a server by an invite code, from an invite card or a link.
-import { inviteApi, serverApi } from '../../api';
-import { getApiErrorCode, getApiErrorMessage, translate } from '../../i18n';
-import type { Server } from '../../records';
-import { currentSessionGeneration } from '../../session';
-import { toast, useServerStore } from '../../stores';
+import { inviteApi, serverApi } from '../core/api';
+import { getApiErrorCode, getApiErrorMessage, translate } from '../core/i18n';
+import type { Server } from '../core/records';
+import { currentSessionGeneration } from '../core/session';
+import { toast, useServerStore } from '../core/stores';
 import { openServer } from './serverNavigation';
 
 /** Replaces the listed record, or adds a server not listed yet. */

@@ -1,12 +1,12 @@
 // What the member menus and the friends workspace ask the page to do with
 // people: invite them to a server, block them, page the member list, start a
 // group. Invite and block failures are passed on, so a menu can restore itself.
-import { toDirectContact } from '../../../social/contacts';
-import { sendServerInviteToUser } from '../../../social/serverInvite';
-import { conversationApi, friendsApi, serverApi } from '../../api';
-import { getApiErrorMessage, translate } from '../../i18n';
-import type { ConversationSummary, Server } from '../../records';
-import { toast, useConversationStore, useServerStore, useWorkspaceStore } from '../../stores';
+import { toDirectContact } from '../social/contacts';
+import { sendServerInviteToUser } from '../social/serverInvite';
+import { conversationApi, friendsApi, serverApi } from '../core/api';
+import { getApiErrorMessage, translate } from '../core/i18n';
+import type { ConversationSummary, Server } from '../core/records';
+import { toast, useConversationStore, useServerStore, useWorkspaceStore } from '../core/stores';
 import { chooseConversation, fetchIntoStore, showFriendsWorkspace } from './friendsNavigation';
 import { loadConversationVoiceSnapshots, refreshFriendsOverview } from './startSequence';
 

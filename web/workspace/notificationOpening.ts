@@ -1,6 +1,6 @@
 // Opening the place a notification points at.
-import type { AppNotification } from '../../notifications/records';
-import { firstTextChannelId, useChannelMessageStore, useConversationStore, useServerStore, useWorkspaceStore } from '../../stores';
+import type { AppNotification } from '../core/notifications/records';
+import { firstTextChannelId, useChannelMessageStore, useConversationStore, useServerStore, useWorkspaceStore } from '../core/stores';
 import { chooseConversation, fetchIntoStore } from './friendsNavigation';
 import { openChannel, openServer } from './serverNavigation';
 

@@ -1,8 +1,8 @@
 // What the workspace loads when it opens, each part with its fallback.
-import { startSignalR } from '../../../chat';
-import { conversationApi, friendsApi, notificationApi, serverApi, type NotificationCenter } from '../../api';
-import { translate } from '../../i18n';
-import { toVoiceParticipant, type ConversationSummary, type FriendsOverview, type Server, type VoiceParticipant } from '../../records';
+import { startSignalR } from '../chat';
+import { conversationApi, friendsApi, notificationApi, serverApi, type NotificationCenter } from '../core/api';
+import { translate } from '../core/i18n';
+import { toVoiceParticipant, type ConversationSummary, type FriendsOverview, type Server, type VoiceParticipant } from '../core/records';
 import {
   emptyFriendsOverview,
   toast,
@@ -12,7 +12,7 @@ import {
   useServerStore,
   useVoiceStore,
   type IdMap,
-} from '../../stores';
+} from '../core/stores';
 import { openServer, resumeVoice } from './serverNavigation';
 
 /** False once the page that asked is gone: late answers then change nothing. */

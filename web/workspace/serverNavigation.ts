@@ -1,10 +1,10 @@
 // Moving between servers and channels, and back into the voice room of the
 // last visit.
-import { joinServer } from '../../../chat';
-import { notificationApi } from '../../api';
-import type { Channel } from '../../records';
-import { currentSessionGeneration } from '../../session';
-import { joinConversationVoice, joinVoiceChannel, leaveVoiceChannel, readVoiceResume } from '../../services';
+import { joinServer } from '../chat';
+import { notificationApi } from '../core/api';
+import type { Channel } from '../core/records';
+import { currentSessionGeneration } from '../core/session';
+import { joinConversationVoice, joinVoiceChannel, leaveVoiceChannel, readVoiceResume } from '../core/services';
 import {
   firstTextChannelId,
   loadServerBundle,
@@ -12,13 +12,9 @@ import {
   useNotificationStore,
   useReadStateStore,
   useServerStore,
-  useVoiceStore,
   useWorkspaceStore,
-} from '../../stores';
-
-export function clearViewedScreenShare(): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-}
+} from '../core/stores';
+import { clearViewedScreenShare } from '../core/stores/workspaceViews';
 
 /**
  * Opens a server in the server workspace and settles its active channels once

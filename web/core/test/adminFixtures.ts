@@ -1,9 +1,9 @@
-// Store set-up shared by the administration component tests.
+// Store set-up shared by the administration, members and workspace component tests.
 import { AxiosError, AxiosHeaders } from 'axios';
-import type { Channel, Server, User } from '../../core/records';
-import { useAuthStore } from '../../core/session';
-import { useNotificationStore, useReadStateStore, useServerStore, useToastStore, useVoiceStore, useWorkspaceStore } from '../../core/stores';
-import { makeChannel, makeServer } from '../../core/test/storeFactories';
+import type { Channel, Server, User } from '../records';
+import { useAuthStore } from '../session';
+import { useNotificationStore, useReadStateStore, useServerStore, useToastStore, useVoiceStore, useWorkspaceStore } from '../stores';
+import { makeChannel, makeServer } from './storeFactories';
 
 export const me: User = {
   id: 'me',

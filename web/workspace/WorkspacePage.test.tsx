@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Channel, Server } from '../records';
+import type { Channel, Server } from '../core/records';
 import {
   useConversationStore,
   useFriendsStore,
@@ -9,8 +9,8 @@ import {
   useServerStore,
   useVoiceStore,
   useWorkspaceStore,
-} from '../stores';
-import { makeChannel, makeConversation, makeMember, makeNotification, makeServer } from '../test/storeFactories';
+} from '../core/stores';
+import { makeChannel, makeConversation, makeMember, makeNotification, makeServer } from '../core/test/storeFactories';
 import { WorkspacePage } from './WorkspacePage';
 import {
   apiError,
@@ -24,34 +24,34 @@ import {
   toastsShown,
   type FakeWorld,
   type VoiceSpies,
-} from './workspace/workspaceTestKit';
+} from './workspaceTestKit';
 
-vi.mock('../api', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../api')>()),
-  ...(await import('./workspace/fakeWorkspaceApi')).fakeApi,
+vi.mock('../core/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../core/api')>()),
+  ...(await import('./fakeWorkspaceApi')).fakeApi,
 }));
-vi.mock('../../chat/realtime', async () => (await import('./workspace/fakeWorkspaceApi')).fakeHub);
+vi.mock('../chat/realtime', async () => (await import('./fakeWorkspaceApi')).fakeHub);
 
 // The panels of the other screens are probes: these tests check what the page hands them.
 const { probed } = vi.hoisted(() => ({
-  probed: (name: string) => async () => ({ [name]: (await import('./workspace/panelProbe')).probe(name) }),
+  probed: (name: string) => async () => ({ [name]: (await import('./panelProbe')).probe(name) }),
 }));
-vi.mock('../../admin/dock/ServerDock', probed('ServerDock'));
-vi.mock('../../admin/sidebar/ChannelSidebar', probed('ChannelSidebar'));
-vi.mock('../../admin/create/EmptyServerShell', probed('EmptyServerShell'));
-vi.mock('../../chat/notifications/NotificationLauncher', probed('NotificationLauncher'));
-vi.mock('../../chat/panel/ChatPanel', probed('ChatPanel'));
-vi.mock('../../members/panel/MembersPanel', probed('MembersPanel'));
-vi.mock('../../social/ConversationInbox', probed('ConversationInbox'));
-vi.mock('../../social/ConversationMemberPicker', probed('ConversationMemberPicker'));
-vi.mock('../../social/ConversationPanel', probed('ConversationPanel'));
-vi.mock('../../social/FriendsPanel', probed('FriendsPanel'));
-vi.mock('../../social/MemberPopout', probed('MemberPopout'));
-vi.mock('../../social/UserProfileModal', probed('UserProfileModal'));
-vi.mock('../../voice/ProfileCard', probed('ProfileCard'));
-vi.mock('../../voice/ScreenShareModal', probed('ScreenShareModal'));
-vi.mock('../../voice/ScreenShareView', probed('ScreenShareView'));
-vi.mock('../../voice/VoiceStage', probed('VoiceStage'));
+vi.mock('../admin/dock/ServerDock', probed('ServerDock'));
+vi.mock('../admin/sidebar/ChannelSidebar', probed('ChannelSidebar'));
+vi.mock('../admin/create/EmptyServerShell', probed('EmptyServerShell'));
+vi.mock('../chat/notifications/NotificationLauncher', probed('NotificationLauncher'));
+vi.mock('../chat/panel/ChatPanel', probed('ChatPanel'));
+vi.mock('../members/panel/MembersPanel', probed('MembersPanel'));
+vi.mock('../social/ConversationInbox', probed('ConversationInbox'));
+vi.mock('../social/ConversationMemberPicker', probed('ConversationMemberPicker'));
+vi.mock('../social/ConversationPanel', probed('ConversationPanel'));
+vi.mock('../social/FriendsPanel', probed('FriendsPanel'));
+vi.mock('../social/MemberPopout', probed('MemberPopout'));
+vi.mock('../social/UserProfileModal', probed('UserProfileModal'));
+vi.mock('../voice/ProfileCard', probed('ProfileCard'));
+vi.mock('../voice/ScreenShareModal', probed('ScreenShareModal'));
+vi.mock('../voice/ScreenShareView', probed('ScreenShareView'));
+vi.mock('../voice/VoiceStage', probed('VoiceStage'));
 
 const lounge = makeServer({ id: 'lounge', name: 'Lounge', currentUserPermissions: ['CreateInvites'] });
 const hall = makeServer({ id: 'hall', name: 'Hall' });

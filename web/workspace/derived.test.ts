@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { DirectContact } from '../../../social/contacts';
-import type { ScreenShareInfo } from '../../stores';
-import { makeChannel, makeConversation } from '../../test/storeFactories';
+import type { DirectContact } from '../social/contacts';
+import type { ScreenShareInfo } from '../core/stores';
+import { makeChannel, makeConversation } from '../core/test/storeFactories';
 import { centerViewOf, firstTopic, nextConversationChoice, selectedContactOf, sortConversations, type CenterInput } from './derived';
 
 const text = makeChannel({ id: 'text', type: 'text' });

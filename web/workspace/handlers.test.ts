@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { makeChannel, makeConversation, makeMember, makeNotification, makeServer } from '../../test/storeFactories';
+import { makeChannel, makeConversation, makeMember, makeNotification, makeServer } from '../core/test/storeFactories';
 import {
   useChannelMessageStore,
   useConversationStore,
@@ -8,8 +8,8 @@ import {
   useServerStore,
   useVoiceStore,
   useWorkspaceStore,
-} from '../../stores';
-import { clearStoredSession } from '../../session';
+} from '../core/stores';
+import { clearStoredSession } from '../core/session';
 import { goHome, openDirectMessage } from './friendsNavigation';
 import { joinInvite } from './inviteJoin';
 import { preloadInvitableMembers } from './memberPreload';
@@ -18,11 +18,11 @@ import { createGroup, inviteToServer, loadMoreMembers, updateBlockedUser } from 
 import { leaveVoice, openChannel, openServer, resumeVoice } from './serverNavigation';
 import { apiError, bindVoiceSpies, fakeApi, fakeHub, resetFakeApi, resetStores, toastsShown, type VoiceSpies } from './workspaceTestKit';
 
-vi.mock('../../api', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../api')>()),
+vi.mock('../core/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../core/api')>()),
   ...(await import('./fakeWorkspaceApi')).fakeApi,
 }));
-vi.mock('../../../chat/realtime', async () => (await import('./fakeWorkspaceApi')).fakeHub);
+vi.mock('../chat/realtime', async () => (await import('./fakeWorkspaceApi')).fakeHub);
 
 const lounge = makeServer({ id: 'lounge', name: 'Lounge', currentUserPermissions: ['CreateInvites'] });
 const hall = makeServer({ id: 'hall', name: 'Hall' });

@@ -1,8 +1,8 @@
 // Member lists of the servers the user may invite to, so the invite menus
 // know who is a member already.
-import { serverApi } from '../../api';
-import type { Server } from '../../records';
-import { useServerStore } from '../../stores';
+import { serverApi } from '../core/api';
+import type { Server } from '../core/records';
+import { useServerStore } from '../core/stores';
 import type { StillWanted } from './startSequence';
 
 /**

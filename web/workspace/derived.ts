@@ -1,7 +1,7 @@
 // What the workspace shows, worked out from the stores' values alone.
-import { toDirectContact, type DirectContact } from '../../../social/contacts';
-import type { Channel, ConversationSummary, Server, ServerMember } from '../../records';
-import type { IdMap, ScreenShareInfo } from '../../stores';
+import { toDirectContact, type DirectContact } from '../social/contacts';
+import type { Channel, ConversationSummary, Server, ServerMember } from '../core/records';
+import type { IdMap, ScreenShareInfo } from '../core/stores';
 
 const activityOf = (conversation: ConversationSummary) => conversation.lastMessageAt ?? conversation.updatedAt;
 

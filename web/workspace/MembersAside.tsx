@@ -1,9 +1,9 @@
 // The members column of the server workspace. It reads the active server's
 // directory itself, so a presence change re-renders this column and not the
 // whole workspace.
-import { MembersPanel } from '../../../members';
-import type { Server, ServerMember } from '../../records';
-import { useServerStore, type MemberDirectoryState } from '../../stores';
+import { MembersPanel } from '../members';
+import type { Server, ServerMember } from '../core/records';
+import { useServerStore, type MemberDirectoryState } from '../core/stores';
 import { openDirectMessage } from './friendsNavigation';
 import { inviteToServer, loadMoreMembers, updateBlockedUser } from './peopleActions';
 

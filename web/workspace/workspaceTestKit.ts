@@ -2,12 +2,12 @@
 // stores emptied between tests, and probes that stand in for the panels and
 // keep the props the page gave them.
 import { vi } from 'vitest';
-import type { AppNotification } from '../../notifications/records';
-import type { User } from '../../records';
-import { bindServices, type VoiceResumeEntry } from '../../services';
-import { resetSessionStores } from '../../session/resetRegistry';
-import { useAuthStore } from '../../session';
-import { useNotificationStore, useToastStore } from '../../stores';
+import type { AppNotification } from '../core/notifications/records';
+import type { User } from '../core/records';
+import { bindServices, type VoiceResumeEntry } from '../core/services';
+import { resetSessionStores } from '../core/session/resetRegistry';
+import { useAuthStore } from '../core/session';
+import { useNotificationStore, useToastStore } from '../core/stores';
 
 export { apiError, emptyWorld, fakeApi, fakeHub, resetFakeApi, type FakeWorld } from './fakeWorkspaceApi';
 export { panelProps, probe, propsOf } from './panelProbe';

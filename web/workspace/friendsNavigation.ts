@@ -1,10 +1,10 @@
 // Moving into the friends workspace: home, a direct conversation, a draft
 // contact before the conversation exists.
-import { buildFriendContacts, toDirectContact, type DirectContact, type DirectPerson } from '../../../social/contacts';
-import { conversationApi } from '../../api';
-import { useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore } from '../../stores';
+import { buildFriendContacts, toDirectContact, type DirectContact, type DirectPerson } from '../social/contacts';
+import { conversationApi } from '../core/api';
+import { useConversationStore, useFriendsStore, useServerStore, useWorkspaceStore } from '../core/stores';
 import { sortConversations } from './derived';
-import { clearViewedScreenShare } from './serverNavigation';
+import { chooseConversation, showFriendsWorkspace } from '../core/stores/workspaceViews';
 
 /** The friends as contacts, from the stores as they are now. */
 export function currentContacts(): DirectContact[] {
@@ -12,10 +12,7 @@ export function currentContacts(): DirectContact[] {
   return buildFriendContacts(useFriendsStore.getState().friends, servers, members);
 }
 
-export function showFriendsWorkspace(): void {
-  clearViewedScreenShare();
-  useWorkspaceStore.getState().setActiveWorkspace('friends');
-}
+export { chooseConversation, showFriendsWorkspace };
 
 /** Home: the friends workspace, on the newest conversation when nothing is chosen. */
 export function goHome(): void {
@@ -38,14 +35,6 @@ export function openDirectMessage(person: DirectPerson): void {
   }
   const { servers, members } = useServerStore.getState();
   workspace.setSelectedDirectContact(contact ?? toDirectContact(person, servers, members));
-}
-
-/** Chooses a conversation in the friends workspace, dropping any draft contact. */
-export function chooseConversation(conversationId: string): void {
-  showFriendsWorkspace();
-  const workspace = useWorkspaceStore.getState();
-  workspace.setSelectedDirectContact(null);
-  workspace.setSelectedConversationId(conversationId);
 }
 
 /** Puts the latest form of a conversation into the store; a failure leaves the store as it is. */

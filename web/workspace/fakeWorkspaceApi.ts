@@ -3,9 +3,9 @@
 // nothing of the client but types, so module mocks can load it safely.
 import { AxiosError, AxiosHeaders } from 'axios';
 import { vi } from 'vitest';
-import type { NotificationCenter } from '../../api';
-import type { IdMap } from '../../stores/collections';
-import type { Channel, ConversationSummary, FriendsOverview, InvitePreview, Server, ServerMember } from '../../records';
+import type { NotificationCenter } from '../core/api';
+import type { IdMap } from '../core/stores/collections';
+import type { Channel, ConversationSummary, FriendsOverview, InvitePreview, Server, ServerMember } from '../core/records';
 
 export interface FakeWorld {
   servers: Server[];
@@ -104,7 +104,7 @@ function spyAll<T extends Record<string, Record<string, (...args: never[]) => un
   return spied as Spied<T>;
 }
 
-/** The API groups the workspace calls; `vi.mock('../../api')` (or the page's path) hands these out. */
+/** The API groups the workspace calls; `vi.mock('../core/api')` (or the page's path) hands these out. */
 export const fakeApi = spyAll(defaults());
 
 /** Every spy back to the world's answers; the world replaced by the given parts. */

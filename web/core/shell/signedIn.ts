@@ -1,3 +1,0 @@
-// What only a signed-in user sees; its own chunk, loaded by signedInScreens.
-export { WorkspacePage } from '../screens/WorkspacePage';
-export { ConnectionBanner } from '../../chat/panel/ConnectionBanner';

@@ -1,0 +1,3 @@
+// What only a signed-in user sees; its own chunk, loaded by signedInScreens.
+export { SignedInWorkspace as WorkspacePage } from './SignedInWorkspace';
+export { ConnectionBanner } from '../chat/panel/ConnectionBanner';
