@@ -45,7 +45,7 @@ export const userSettings = {
 
   'settings.app.kicker': 'Application',
   'settings.app.title': 'Application',
-  'settings.app.subtitle': 'Language, start-up and updates of the desktop application.',
+  'settings.app.subtitle': 'Start-up and updates of the desktop application.',
   'settings.app.autostartTitle': 'Launch on system startup',
   'settings.app.autostartSubtitle': 'Quorvel starts hidden in the tray when you sign in to your computer.',
   'settings.app.autostartUnavailable': 'Autostart is only available in the desktop application.',

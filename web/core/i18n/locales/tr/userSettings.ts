@@ -45,7 +45,7 @@ export const userSettings = {
 
   'settings.app.kicker': 'Uygulama',
   'settings.app.title': 'Uygulama',
-  'settings.app.subtitle': 'Masaüstü uygulamasının dili, açılışı ve güncellemeleri.',
+  'settings.app.subtitle': 'Masaüstü uygulamasının açılışı ve güncellemeleri.',
   'settings.app.autostartTitle': 'Bilgisayar açılınca başlat',
   'settings.app.autostartSubtitle': 'Bilgisayarında oturum açtığında Quorvel sistem tepsisinde gizli başlar.',
   'settings.app.autostartUnavailable': 'Otomatik başlatma yalnızca masaüstü uygulamasında kullanılabilir.',
