@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { markTokenSpent } from '../session/renewalLock';
 import { startClientHarness } from '../test/localService';
 
 // The origin is read when the client's modules load, so they come after the service.
@@ -180,8 +181,8 @@ describe('a refused renewal', () => {
 });
 
 describe('tabs of one profile renewing at once', () => {
-  /** What another tab does with the lock: spends the stored refresh token and stores the new pair. */
-  async function renewInOtherTab(): Promise<void> {
+  /** What another tab does with the lock: spends the stored refresh token and stores the new pair (after `storeAfterMs`). */
+  async function renewInOtherTab(storeAfterMs = 0): Promise<void> {
     const answer = await fetch(`${apiBaseUrl}/auth/refresh`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
@@ -189,10 +190,46 @@ describe('tabs of one profile renewing at once', () => {
     });
     expect(answer.status).toBe(200);
     const pair = (await answer.json()) as { accessToken: string; refreshToken: string; user: unknown };
-    localStorage.setItem('accessToken', pair.accessToken);
-    localStorage.setItem('refreshToken', pair.refreshToken);
-    localStorage.setItem('user', JSON.stringify(pair.user));
+    const store = () => {
+      localStorage.setItem('accessToken', pair.accessToken);
+      localStorage.setItem('refreshToken', pair.refreshToken);
+      localStorage.setItem('user', JSON.stringify(pair.user));
+    };
+    if (storeAfterMs > 0) setTimeout(store, storeAfterMs);
+    else store();
   }
+
+  it('a tab granted the lock before the other tab\'s pair reached its storage waits for that pair instead of spending the token', async () => {
+    await signIn(30);
+    // A lock manager shared by both tabs: what one holds, the other's query sees at once.
+    const held: string[] = [];
+    const locks = {
+      request: vi.fn(async (name: string, callback: () => Promise<unknown>) => {
+        held.push(name);
+        try {
+          return await callback();
+        } finally {
+          held.splice(held.indexOf(name), 1);
+        }
+      }),
+      query: vi.fn(async () => ({ held: held.map((name) => ({ name })), pending: [] })),
+    };
+    vi.stubGlobal('navigator', { locks });
+    try {
+      // The other tab spends the token and marks it; its new pair reaches this tab's storage 300 ms later.
+      const spent = stored('refreshToken')!;
+      await renewInOtherTab(300);
+      await markTokenSpent(spent);
+      const servers = await serverApi.getAll();
+      expect(servers.length).toBeGreaterThan(0);
+    } finally {
+      vi.stubGlobal('navigator', undefined);
+    }
+    expect(refreshes()).toHaveLength(1);
+    expect(services.reloadPage).not.toHaveBeenCalled();
+    const gets = service.control.requests({ method: 'GET', path: '/api/servers' });
+    expect(gets.at(-1)?.authorization).toBe(`Bearer ${stored('accessToken')}`);
+  });
 
   it('a tab that waited for the lock takes the pair the other tab stored instead of spending the token again', async () => {
     await signIn(30);

@@ -3,7 +3,7 @@ import { apiBaseUrl } from '../config';
 import type { AuthResponse } from '../records';
 import { reloadPage, restartSignalR, stopSignalR } from '../services';
 import { useAuthStore } from './authStore';
-import { withRenewalLock } from './renewalLock';
+import { markTokenSpent, tokenSpentElsewhere, withRenewalLock } from './renewalLock';
 import {
   clearStoredSession,
   getAccessToken,
@@ -145,9 +145,30 @@ function renewed(answer: AuthResponse): RenewalOutcome {
   return { kind: 'renewed', answer };
 }
 
+/** How long a tab waits for the pair of a tab that spent the token to reach its storage. */
+const spentPairWaitMs = 5_000;
+
+/** The pair another tab stored for a token it spent, once this tab's storage shows it; null after the wait. */
+async function pairStoredElsewhere(spentToken: string): Promise<AuthResponse | null> {
+  const deadline = Date.now() + spentPairWaitMs;
+  for (;;) {
+    const pair = renewedElsewhere(spentToken);
+    if (pair || Date.now() > deadline) return pair;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 async function postRenewal(refreshToken: string): Promise<RenewalOutcome> {
   // Another tab may have spent this token while this one waited for the lock.
-  const elsewhere = renewedElsewhere(refreshToken);
+  let elsewhere = renewedElsewhere(refreshToken);
+  if (!elsewhere && (await tokenSpentElsewhere(refreshToken))) {
+    elsewhere = await pairStoredElsewhere(refreshToken);
+    if (!elsewhere) {
+      // Spending it again would end the session for every tab; the next request asks again.
+      restartRequested = false;
+      return { kind: 'unavailable' };
+    }
+  }
   if (elsewhere) return renewed(elsewhere);
   if (getRefreshToken() !== refreshToken) {
     restartRequested = false;
@@ -167,6 +188,7 @@ async function postRenewal(refreshToken: string): Promise<RenewalOutcome> {
       return { kind: 'unavailable' };
     }
     storeSession(response.data);
+    await markTokenSpent(refreshToken);
     return renewed(response.data);
   } catch (error) {
     const outcome = classifyFailure(error);
