@@ -159,6 +159,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
           req,
         });
     entry.status = reply.status;
+    if (method !== 'GET') hub.leaveLostChannels();
     send(res, reply);
   };
 }

@@ -28,8 +28,7 @@ export function permittedServer(ctx: RequestContext, permissions: readonly Permi
   return server;
 }
 
-/** The route's text channel, when the caller may read its history. */
-export function readableChannel(ctx: RequestContext): ChannelRecord {
+function channelNeeding(ctx: RequestContext, needed: readonly Permission[]): ChannelRecord {
   const state = ctx.core.state;
   const channel = state.channels.get(ctx.params.channelId ?? '');
   const server = channel && state.servers.get(channel.serverId);
@@ -38,12 +37,21 @@ export function readableChannel(ctx: RequestContext): ChannelRecord {
     throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
   }
   const granted = channelPermissions(state, server, channel, userId);
-  const needed: Permission[] = ['ViewChannel', 'ReadMessageHistory'];
   if (!needed.every((permission) => granted.includes(permission))) {
     throw new ApiError(403, 'channels.forbidden', 'You cannot read this channel.');
   }
   if (channel.type !== 'text') throw new ApiError(400, 'channels.not_text', 'Only text channels have messages.');
   return channel;
+}
+
+/** The route's text channel, when the caller may see it (writing needs no history). */
+export function visibleChannel(ctx: RequestContext): ChannelRecord {
+  return channelNeeding(ctx, ['ViewChannel']);
+}
+
+/** The route's text channel, when the caller may read its history. */
+export function readableChannel(ctx: RequestContext): ChannelRecord {
+  return channelNeeding(ctx, ['ViewChannel', 'ReadMessageHistory']);
 }
 
 /** The route's conversation, when the caller is one of its members. */

@@ -513,6 +513,22 @@ export class ChatHub {
     };
   }
 
+  /**
+   * Takes every connection out of the channel groups it may no longer join.
+   * Any change of rules, roles or members can take a channel away, so the
+   * service runs this after each change, before it answers.
+   */
+  leaveLostChannels(): void {
+    const prefix = groupName.channel('');
+    for (const connection of this.openConnections()) {
+      for (const group of connection.groups) {
+        if (group.startsWith(prefix) && !this.access.mayJoinChannel(this.core.state, connection.user.id, group.slice(prefix.length))) {
+          connection.groups.delete(group);
+        }
+      }
+    }
+  }
+
   private closed(connection: LiveConnection): void {
     if (!connection.open) return;
     connection.open = false;

@@ -4,7 +4,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { readableChannel } from '../socialAnswers.js';
+import { readableChannel, visibleChannel } from '../socialAnswers.js';
 import type { AttachmentRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
@@ -38,7 +38,7 @@ function invalid(message: string): ApiError {
 }
 
 function writableChannel(ctx: RequestContext): ChannelRecord {
-  const channel = readableChannel(ctx);
+  const channel = visibleChannel(ctx);
   const state = ctx.core.state;
   if (!permissionsInChannel(state, channel, me(ctx).id).includes('SendMessages')) {
     throw new ApiError(403, 'messages.operation_forbidden', 'You cannot write in this channel.');

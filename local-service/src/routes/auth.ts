@@ -5,6 +5,7 @@ import { platformBanError } from '../sessions.js';
 import { findUserByIdentifier, newId } from '../state.js';
 import type { UserRecord } from '../state.js';
 import { nowIso } from '../core.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 const usernamePattern = /^[a-z0-9]+([._-]?[a-z0-9]+)*$/;
 const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -37,6 +38,7 @@ const register: Handler = (ctx) => {
   if (displayName.length > maxDisplayNameLength) {
     throw new ApiError(400, 'auth.display_name_invalid', `The display name may have at most ${maxDisplayNameLength} characters.`);
   }
+  checkNameCharacters(displayName);
 
   const accepted = Array.isArray(body.acceptedLegalDocuments) ? body.acceptedLegalDocuments : [];
   const acceptedVersions = new Map<string, string>();

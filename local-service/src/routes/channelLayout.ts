@@ -1,8 +1,9 @@
 // The order of a server's categories and channels, replaced as a whole by
 // whoever may arrange it. Every member then hears that the layout changed and
 // reloads it, the one who saved included. An arranger knows only the channels
-// they can see: those are the ones the layout lists, and the hidden ones stay
-// where they are.
+// they can see: those are the ones the layout lists. Their order is merged
+// into the whole one, the hidden channels keeping their places among the
+// others, and every list is numbered again from 0, so no two entries tie.
 import { channelPermissions } from '../channelAccess.js';
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
@@ -48,6 +49,29 @@ function checkComplete(listed: readonly string[], own: ReadonlySet<string>, what
   if (seen.size !== own.size) throw invalidLayout(`The layout must list every ${what} of the server you can see.`);
 }
 
+const placeIds = new Intl.Collator('en', { sensitivity: 'base', numeric: true });
+
+/** A list's order: by position, ties by id, as the sidebar reads it (the arranger's positions too). */
+function sortedByPlace<T extends CategoryPlace>(entries: T[]): T[] {
+  return entries.sort((a, b) => a.position - b.position || placeIds.compare(a.id, b.id));
+}
+
+/**
+ * The whole list after the arranger's order: each place the arranger could see
+ * takes the next of their entries, hidden channels stay in their places, and
+ * entries new to the list go at its end.
+ */
+function mergeInto<T extends CategoryPlace>(current: readonly T[], wanted: readonly T[], visibleChannels: ReadonlySet<string>): T[] {
+  const queue = [...wanted];
+  const merged: T[] = [];
+  const isHidden = (entry: T & { kind?: string }) => entry.kind !== 'category' && !visibleChannels.has(entry.id);
+  for (const entry of current) {
+    if (isHidden(entry)) merged.push(entry);
+    else if (queue.length > 0) merged.push(queue.shift()!);
+  }
+  return [...merged, ...queue];
+}
+
 const replaceLayout: Handler = (ctx) => {
   const server = permittedServer(ctx, ['ManageChannelOrder'], 'channels.layout_forbidden', 'You may not arrange the channels of this server.');
   const state = ctx.core.state;
@@ -75,11 +99,23 @@ const replaceLayout: Handler = (ctx) => {
   }
 
   // Checked in full before anything changes: a refused layout leaves the old one whole.
-  for (const { id, position } of categories) state.categories.get(id)!.position = position;
-  for (const { id, position, categoryId } of channels) {
-    const channel = state.channels.get(id)!;
-    channel.position = position;
-    channel.categoryId = categoryId;
+  const serverCategories = [...ownCategories].map((id) => state.categories.get(id)!);
+  const serverChannels = [...state.channels.values()].filter((channel) => channel.serverId === server.id);
+  const wantedTop = sortedByPlace([...categories.map((place) => ({ ...place, kind: 'category' as const })), ...channels.filter((place) => place.categoryId === null).map((place) => ({ ...place, kind: 'channel' as const }))]);
+  const currentTop = sortedByPlace([
+    ...serverCategories.map((category) => ({ id: category.id, position: category.position, kind: 'category' as const })),
+    ...serverChannels.filter((channel) => channel.categoryId === null).map((channel) => ({ id: channel.id, position: channel.position, kind: 'channel' as const })),
+  ]);
+  mergeInto(currentTop, wantedTop, ownChannels).forEach((entry, index) => {
+    if (entry.kind === 'category') state.categories.get(entry.id)!.position = index;
+    else Object.assign(state.channels.get(entry.id)!, { position: index, categoryId: null });
+  });
+  for (const categoryId of ownCategories) {
+    const wanted = sortedByPlace(channels.filter((place) => place.categoryId === categoryId));
+    const current = sortedByPlace(serverChannels.filter((channel) => channel.categoryId === categoryId));
+    mergeInto(current, wanted, ownChannels).forEach((entry, index) => {
+      Object.assign(state.channels.get(entry.id)!, { position: index, categoryId });
+    });
   }
   const userIds = [...(state.members.get(server.id)?.keys() ?? [])];
   ctx.core.publish('ChannelLayoutChanged', { serverId: server.id }, { userIds });

@@ -4,7 +4,7 @@ import { permissionsInChannel } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { messageAnswer, readableChannel } from '../socialAnswers.js';
+import { messageAnswer, readableChannel, visibleChannel } from '../socialAnswers.js';
 import type { MessageRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord } from '../state.js';
@@ -51,7 +51,7 @@ function publishMessage(ctx: RequestContext, target: string, message: MessageRec
 
 /** The route's channel, when the caller may write in it now (a slash command counts as writing). */
 export function writableChannel(ctx: RequestContext): ChannelRecord {
-  const channel = readableChannel(ctx);
+  const channel = visibleChannel(ctx);
   const member = memberOf(ctx.core.state, channel.serverId, me(ctx).id)!;
   if (!permissionsIn(ctx, channel).includes('SendMessages')) throw forbidden('You cannot write in this channel.');
   if (member.isTextMuted) throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');

@@ -1,12 +1,17 @@
 // The permission overrides of a category or a channel, read and replaced as a
 // whole. A category's rules live under /categories/, a channel's under
-// /channels/. The service checks every rule before it keeps any of them.
+// /channels/. The service checks every rule before it keeps any of them, and
+// a channel's rules are out of reach of whoever cannot see the channel.
+import { categoryPermissions, channelPermissions } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
+import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
+import { ruleChanges, ruleRefusal } from '../overrideRules.js';
 import type { OverrideRecord, OverrideTargetType } from '../overrideState.js';
 import { overrideAnswer, overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
 import { permissionCatalog } from '../permissions.js';
+import { roleActor } from '../roleRules.js';
 import type { ServerRecord } from '../state.js';
 import { memberOf, newId } from '../state.js';
 import { announceStructureChanged, channelEditableServer } from './channelStructure.js';
@@ -17,16 +22,20 @@ function invalid(message: string): ApiError {
   return new ApiError(400, 'channels.overrides_invalid', message);
 }
 
-function resourceId(ctx: RequestContext, server: ServerRecord, resource: Resource): string {
+/** The route's channel or category, and what the caller may do under its rules. */
+function resourceOf(ctx: RequestContext, server: ServerRecord, resource: Resource): { id: string; held: Permission[] } {
   const state = ctx.core.state;
+  const userId = me(ctx).id;
   if (resource === 'channel') {
     const channel = state.channels.get(ctx.params.channelId ?? '');
     if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
-    return channel.id;
+    const held = channelPermissions(state, server, channel, userId);
+    if (!held.includes('ViewChannel')) throw new ApiError(403, 'channels.forbidden', 'You cannot see this channel.');
+    return { id: channel.id, held };
   }
   const category = state.categories.get(ctx.params.categoryId ?? '');
   if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
-  return category.id;
+  return { id: category.id, held: categoryPermissions(state, server, category.id, userId) };
 }
 
 const knownPermissions = new Set<string>(permissionCatalog);
@@ -74,7 +83,7 @@ const read =
   (resource: Resource): Handler =>
   (ctx) => {
     const server = channelEditableServer(ctx, overrideEditors, 'channels.overrides_forbidden');
-    const id = resourceId(ctx, server, resource);
+    const { id } = resourceOf(ctx, server, resource);
     return ok((overridesOf(ctx.core.state).get(id) ?? []).map(overrideAnswer));
   };
 
@@ -82,7 +91,7 @@ const replace =
   (resource: Resource): Handler =>
   (ctx) => {
     const server = channelEditableServer(ctx, overrideEditors, 'channels.overrides_forbidden');
-    const id = resourceId(ctx, server, resource);
+    const { id, held } = resourceOf(ctx, server, resource);
     const { overrides } = bodyObject(ctx.body);
     if (!Array.isArray(overrides)) throw invalid('The body needs a list of overrides.');
     const rules = overrides.map((entry) => ruleOf(ctx, server, entry));
@@ -92,6 +101,10 @@ const replace =
       if (targets.has(target)) throw invalid('Two rules concern the same target.');
       targets.add(target);
     }
+    const state = ctx.core.state;
+    const refusal = ruleRefusal(state, server, roleActor(state, server, me(ctx).id), held, ruleChanges(overridesOf(state).get(id) ?? [], rules));
+    if (refusal === 'hierarchy') throw new ApiError(403, 'moderation.role_hierarchy', 'A rule concerns a role or a member at or above your highest role.');
+    if (refusal === 'escalation') throw new ApiError(403, 'moderation.role_permission_escalation', 'You cannot allow or deny a permission you do not have here.');
     if (rules.length === 0) overridesOf(ctx.core.state).delete(id);
     else overridesOf(ctx.core.state).set(id, rules);
     announceStructureChanged(ctx, server.id);

@@ -12,6 +12,7 @@ import { socialOf } from '../socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
 import { channelAnswer } from './servers.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 export const channelNameMaxLength = 100;
 export const channelTopicMaxLength = 120;
@@ -33,7 +34,7 @@ function nameOf(body: Record<string, unknown>): string {
   if ([...name].length > channelNameMaxLength) {
     throw new ApiError(400, 'channels.name_too_long', `A name has at most ${channelNameMaxLength} characters.`);
   }
-  return name;
+  return checkNameCharacters(name);
 }
 
 function topicOf(body: Record<string, unknown>): string | null {
@@ -59,9 +60,13 @@ function endPosition(state: State, serverId: string, categoryId: string | null):
   return positions.length === 0 ? 0 : Math.max(...positions) + 1;
 }
 
+/** The route's channel, when the caller can see it: nobody runs a channel hidden from them. */
 function ownChannel(ctx: RequestContext, server: ServerRecord): ChannelRecord {
   const channel = ctx.core.state.channels.get(ctx.params.channelId ?? '');
   if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
+  if (!channelPermissions(ctx.core.state, server, channel, me(ctx).id).includes('ViewChannel')) {
+    throw new ApiError(403, 'channels.forbidden', 'You cannot see this channel.');
+  }
   return channel;
 }
 

@@ -10,6 +10,7 @@ import { socialOf } from '../socialState.js';
 import { newId } from '../state.js';
 import { maxGroupMembers, maxGroupNameLength } from './groups.js';
 import { directConversation } from './invites.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 function announce(ctx: RequestContext, conversation: ConversationRecord): void {
   ctx.core.publish('ConversationUpdated', { conversationId: conversation.id }, { userIds: conversation.memberIds });
@@ -20,7 +21,7 @@ function groupName(value: unknown): string | null | undefined {
   if (typeof value !== 'string' || value.trim().length > maxGroupNameLength) {
     throw new ApiError(400, 'conversations.name_invalid', `A group name is a text of at most ${maxGroupNameLength} characters.`);
   }
-  return value.trim() || null;
+  return checkNameCharacters(value.trim()) || null;
 }
 
 const openDirect: Handler = (ctx) => {

@@ -6,6 +6,7 @@ import { conversationSummary } from '../socialAnswers.js';
 import { areFriends, blockedBetween } from '../socialRules.js';
 import { socialOf } from '../socialState.js';
 import { newId } from '../state.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 /** Everyone in the group, its creator included. */
 export const maxGroupMembers = 10;
@@ -28,6 +29,7 @@ const create: Handler = (ctx) => {
   if (name !== undefined && name !== null && (typeof name !== 'string' || name.trim().length > maxGroupNameLength)) {
     throw new ApiError(400, 'conversations.name_invalid', `A group name is a text of at most ${maxGroupNameLength} characters.`);
   }
+  if (typeof name === 'string') checkNameCharacters(name.trim());
   for (const id of others) {
     if (!state.users.has(id)) throw new ApiError(404, 'conversations.member_not_found', 'A chosen user could not be found.');
     if (!areFriends(state, owner.id, id) || blockedBetween(state, owner.id, id)) {

@@ -14,6 +14,7 @@ import type { RoleActor } from '../roleRules.js';
 import { memberServer } from '../socialAnswers.js';
 import type { RoleRecord, ServerRecord } from '../state.js';
 import { newId } from '../state.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 export const roleNameMaxLength = 64;
 const newRoleName = 'new role';
@@ -57,7 +58,7 @@ function nameOf(value: unknown): string {
   const name = typeof value === 'string' ? value.trim() : '';
   if (name === '') throw new ApiError(400, 'moderation.role_name_required', 'A role needs a name.');
   if ([...name].length > roleNameMaxLength) throw new ApiError(400, 'moderation.role_name_too_long', `A role name has at most ${roleNameMaxLength} characters.`);
-  return name;
+  return checkNameCharacters(name);
 }
 
 function colorOf(value: unknown): string | null {

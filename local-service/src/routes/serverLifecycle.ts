@@ -9,7 +9,9 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
+import { mayWatchVoiceChannel } from '../voiceVisibility.js';
 import { serverAnswer } from './servers.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 export const serverNameMaxLength = 100;
 
@@ -31,7 +33,7 @@ function serverName(body: unknown): string {
   if ([...trimmed].length > serverNameMaxLength) {
     throw new ApiError(400, 'moderation.server_name_too_long', `A server name has at most ${serverNameMaxLength} characters.`);
   }
-  return trimmed;
+  return checkNameCharacters(trimmed);
 }
 
 const createServer: Handler = (ctx) => {
@@ -85,7 +87,8 @@ const leaveServer: Handler = (ctx) => {
   }
   ctx.core.state.members.get(server.id)?.delete(userId);
   for (const channelId of leaveVoiceRooms(ctx.core.state, server.id, userId)) {
-    const others = otherMemberIds(ctx.core.state, server.id, userId);
+    const channel = ctx.core.state.channels.get(channelId);
+    const others = otherMemberIds(ctx.core.state, server.id, userId).filter((id) => channel && mayWatchVoiceChannel(ctx.core.state, channel, id));
     if (others.length > 0) ctx.core.publish('VoiceStateChanged', { action: 'left', channelId, userId }, { userIds: others });
   }
   announceMembersChanged(ctx, server.id, userId);

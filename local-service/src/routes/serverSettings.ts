@@ -7,6 +7,7 @@ import type { ServerRecord } from '../state.js';
 import { serverNameMaxLength } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 import { serverAnswer } from './servers.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 export const serverImageMaxBytes = 8 * 1024 * 1024;
 const serverImageTypes = ['image/png', 'image/jpeg', 'image/webp'];
@@ -41,7 +42,7 @@ const updateServer: Handler = (ctx) => {
   if ([...trimmed].length > serverNameMaxLength) {
     throw new ApiError(400, 'moderation.server_name_too_long', `A server name has at most ${serverNameMaxLength} characters.`);
   }
-  server.name = trimmed;
+  server.name = checkNameCharacters(trimmed);
   announceUpdate(ctx, server);
   return ok(serverAnswer(ctx, server));
 };

@@ -6,6 +6,7 @@ import { ApiError, ok } from '../http.js';
 import { limitQuery, memberAnswer, memberServer, participantEntry, readStateSnapshot } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { MemberRecord, State } from '../state.js';
+import { mayWatchVoiceChannel } from '../voiceVisibility.js';
 
 export const defaultDirectoryLimit = 120;
 export const maxDirectoryLimit = 200;
@@ -75,7 +76,10 @@ const voiceState: Handler = (ctx) => {
   const server = memberServer(ctx);
   const state = ctx.core.state;
   const rooms = socialOf(state).voiceRooms;
-  const voiceChannels = [...state.channels.values()].filter((channel) => channel.serverId === server.id && channel.type === 'voice');
+  const userId = me(ctx).id;
+  const voiceChannels = [...state.channels.values()].filter(
+    (channel) => channel.serverId === server.id && channel.type === 'voice' && mayWatchVoiceChannel(state, channel, userId),
+  );
   return ok(
     voiceChannels
       .map((channel) => ({ channelId: channel.id, participants: (rooms.get(channel.id) ?? []).map((userId) => participantEntry(state, userId)) }))

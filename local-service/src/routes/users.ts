@@ -5,6 +5,7 @@ import { publicUser } from '../sessions.js';
 import type { Presence, State, UserRecord } from '../state.js';
 import { socialOf } from '../socialState.js';
 import { maxDisplayNameLength } from './auth.js';
+import { checkNameCharacters } from '../nameRules.js';
 
 const presences: readonly Presence[] = ['online', 'idle', 'dnd', 'offline'];
 
@@ -24,7 +25,7 @@ const updateMe: Handler = (ctx) => {
   if ('displayName' in body) {
     const name = typeof body.displayName === 'string' ? body.displayName.trim() : '';
     if (!name || name.length > maxDisplayNameLength) throw invalid('The display name must have 1 to 64 characters.');
-    changes.displayName = name;
+    changes.displayName = checkNameCharacters(name);
   }
   if ('allowDirectMessagesFromNonFriends' in body) {
     if (typeof body.allowDirectMessagesFromNonFriends !== 'boolean') throw invalid('Expected a boolean.');

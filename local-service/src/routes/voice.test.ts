@@ -15,7 +15,7 @@ const { aliceBob } = socialFixtureIds.conversations;
 const voiceState = async (serverId: string) => (await call('GET', `/api/servers/${serverId}/voice-state`, as('alice'))).body;
 
 describe('voice channels', () => {
-  it('joins with a media token and who is there, and tells the server group', async () => {
+  it('joins with a media token and who is there, and tells the server's connections that may see the channel', async () => {
     const answer = await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
     expect(answer.status).toBe(200);
     expect(answer.body).toMatchObject({
@@ -29,7 +29,7 @@ describe('voice channels', () => {
       canShareScreen: true,
     });
     expect(published).toEqual([
-      { target: 'VoiceStateChanged', payload: { action: 'joined', channelId: lobby, userId: alice, displayName: 'Alice', avatarUrl: null }, audience: { serverId: lounge } },
+      { target: 'VoiceStateChanged', payload: { action: 'joined', channelId: lobby, userId: alice, displayName: 'Alice', avatarUrl: null }, audience: { channelViewers: lobby } },
     ]);
     // A second join of the same room changes nothing.
     await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
@@ -40,9 +40,9 @@ describe('voice channels', () => {
     await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
     await call('POST', `/api/channels/${quietRoom}/voice/join`, as('alice'));
     expect(published.map(({ target, payload, audience }) => [target, payload.action, payload.channelId, audience])).toEqual([
-      ['VoiceStateChanged', 'joined', lobby, { serverId: lounge }],
-      ['VoiceStateChanged', 'left', lobby, { serverId: lounge }],
-      ['VoiceStateChanged', 'joined', quietRoom, { serverId: studyHall }],
+      ['VoiceStateChanged', 'joined', lobby, { channelViewers: lobby }],
+      ['VoiceStateChanged', 'left', lobby, { channelViewers: lobby }],
+      ['VoiceStateChanged', 'joined', quietRoom, { channelViewers: quietRoom }],
     ]);
     expect((await voiceState(lounge))[0].participants.map((entry: { userId: string }) => entry.userId)).toEqual([bob]);
   });

@@ -14,6 +14,7 @@ import { socialOf } from '../socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../state.js';
 import { channelPermissions } from '../channelAccess.js';
 import { memberOf, serverPermissions } from '../state.js';
+import { voiceChannelAudience } from '../voiceVisibility.js';
 import { voiceGrants } from './voiceGrants.js';
 
 /** The media server of this service when it runs (the client adds /rtc), else a fake room's address. */
@@ -87,7 +88,7 @@ export function announce(ctx: Pick<RequestContext, 'core'>, roomId: string, user
   const entry = participantEntry(state, userId);
   const channel = state.channels.get(roomId);
   if (channel) {
-    ctx.core.publish('VoiceStateChanged', { action, channelId: roomId, ...entry }, { serverId: channel.serverId });
+    ctx.core.publish('VoiceStateChanged', { action, channelId: roomId, ...entry }, voiceChannelAudience(roomId));
     return;
   }
   const conversation = socialOf(state).conversations.get(roomId);

@@ -32,8 +32,8 @@ describe('moving members between voice channels', () => {
     expect(answer.status).toBe(204);
     expect(await rooms()).toEqual({ [stage]: [bob] });
     expect(published.map((event) => [event.target, event.payload.action ?? event.payload, event.audience])).toEqual([
-      ['VoiceStateChanged', 'left', { serverId: lounge }],
-      ['VoiceStateChanged', 'joined', { serverId: lounge }],
+      ['VoiceStateChanged', 'left', { channelViewers: lobby }],
+      ['VoiceStateChanged', 'joined', { channelViewers: stage }],
       ['VoiceChannelMoveRequested', { fromChannelId: lobby, toChannelId: stage }, { userIds: [bob] }],
     ]);
   });
