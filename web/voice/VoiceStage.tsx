@@ -1,6 +1,7 @@
 // The stage of one voice channel: who is on the line and whether they speak,
 // the way in while the user is elsewhere and the way out while they are here.
 import { useI18n } from '../core/i18n';
+import { hasMemberPermission } from '../core/permissions';
 import type { Channel, ServerMember, VoiceParticipant } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useSettingsStore } from '../core/settings/settingsStore';
@@ -42,6 +43,10 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
   const joined = useVoiceStore((state) => state.activeChannelId === channel.id);
   const members = useServerStore((state) => state.members[channel.serverId] ?? noMembers);
   const localMutedIds = useSettingsStore((state) => state.localMutedUsersByServer[channel.serverId] ?? noIds);
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === channel.serverId) ?? null);
+  const userId = useAuthStore((state) => state.user?.id);
+  // The way in is offered only where the service lets the user connect.
+  const mayConnect = hasMemberPermission(server, channel, 'Connect', userId);
 
   const chip = connecting ? t('voice.view.chipConnecting') : joined ? t('voice.view.chipConnected') : t('voice.view.chipReady');
   const showCards = joined && participants.length > 0;
@@ -98,10 +103,14 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
                   <p>{t('voice.view.controlsBody')}</p>
                 </div>
               </div>
-            ) : (
+            ) : mayConnect ? (
               <button type="button" className="primary-button" disabled={connecting} onClick={() => void joinVoiceChannel(channel.id)}>
                 {connecting ? t('voice.view.joining') : t('voice.view.join')}
               </button>
+            ) : (
+              <p className="voice-note" role="status">
+                {t('voice.view.connectDenied')}
+              </p>
             )}
           </aside>
         </div>

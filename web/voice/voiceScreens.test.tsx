@@ -5,7 +5,7 @@ import type { User } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useSettingsStore } from '../core/settings/settingsStore';
 import { defaultScreenSharePreferences, useServerStore, useVoiceStore, type ScreenShareInfo } from '../core/stores';
-import { makeChannel, makeMember, makeParticipant } from '../core/test/storeFactories';
+import { makeChannel, makeMember, makeParticipant, makeServer } from '../core/test/storeFactories';
 import { avatarColorFor } from './avatarColor';
 import { asClientTrack } from './media/livekit';
 import { stageCardOf } from './stageCard';
@@ -37,13 +37,13 @@ const me: User = {
   allowDirectMessagesFromNonFriends: true,
 };
 const serverId = 'server-1';
-const channel = makeChannel({ id: 'voice-1', serverId, type: 'voice', name: 'Lounge', topic: null });
+const channel = makeChannel({ id: 'voice-1', serverId, type: 'voice', name: 'Lounge', topic: null, effectivePermissions: ['ViewChannel', 'Connect', 'Speak'] });
 
 beforeEach(() => {
   useSettingsStore.setState({ localePreference: 'en', localMutedUsersByServer: {} });
   useAuthStore.setState({ user: me });
   useVoiceStore.getState().resetAll();
-  useServerStore.setState({ activeServerId: serverId, channels: { [serverId]: [channel] }, members: { [serverId]: [] } });
+  useServerStore.setState({ servers: [makeServer({ id: serverId })], activeServerId: serverId, channels: { [serverId]: [channel] }, members: { [serverId]: [] } });
   for (const call of Object.values(engine)) call.mockReset().mockResolvedValue(undefined);
   services.join.mockReset().mockResolvedValue(undefined);
 });
@@ -95,6 +95,12 @@ describe('VoiceStage', () => {
     act(() => useVoiceStore.setState({ connecting: true, activeChannelId: 'voice-2' }));
     expect(screen.getByRole('button', { name: 'Connecting...' })).toBeDisabled();
     expect(screen.getByText('Connecting')).toBeInTheDocument();
+  });
+
+  it('offers no join where the channel refuses connecting, and says so', () => {
+    render(<VoiceStage channel={{ ...channel, effectivePermissions: ['ViewChannel', 'Speak'] }} focusText="" onLeaveChannel={vi.fn()} />);
+    expect(screen.queryByRole('button', { name: 'Join voice' })).toBeNull();
+    expect(screen.getByRole('status')).toHaveTextContent('You cannot connect to this voice channel.');
   });
 
   it('shows one card per participant once joined, and the empty stage when nobody is listed yet', () => {

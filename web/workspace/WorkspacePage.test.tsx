@@ -57,7 +57,7 @@ const lounge = makeServer({ id: 'lounge', name: 'Lounge', currentUserPermissions
 const hall = makeServer({ id: 'hall', name: 'Hall' });
 const general = makeChannel({ id: 'general', serverId: 'lounge', name: 'general', topic: null });
 const random = makeChannel({ id: 'random', serverId: 'lounge', name: 'random', topic: 'Anything goes', position: 1 });
-const lobby = makeChannel({ id: 'lobby', serverId: 'lounge', name: 'Lobby', type: 'voice', position: 2 });
+const lobby = makeChannel({ id: 'lobby', serverId: 'lounge', name: 'Lobby', type: 'voice', position: 2, effectivePermissions: ['ViewChannel', 'Connect', 'Speak'] });
 const bob = makeMember({ userId: 'bob', displayName: 'Bob' });
 
 function demoWorld(overrides: Partial<FakeWorld> = {}): FakeWorld {

@@ -28,7 +28,7 @@ const lounge = makeServer({ id: 'lounge', name: 'Lounge', currentUserPermissions
 const hall = makeServer({ id: 'hall', name: 'Hall' });
 const general = makeChannel({ id: 'general', serverId: 'lounge', name: 'general' });
 const random = makeChannel({ id: 'random', serverId: 'lounge', name: 'random', position: 1 });
-const lobby = makeChannel({ id: 'lobby', serverId: 'lounge', name: 'Lobby', type: 'voice', position: 2 });
+const lobby = makeChannel({ id: 'lobby', serverId: 'lounge', name: 'Lobby', type: 'voice', position: 2, effectivePermissions: ['ViewChannel', 'Connect', 'Speak'] });
 const homework = makeChannel({ id: 'homework', serverId: 'hall', name: 'homework' });
 const bob = makeMember({ userId: 'bob', displayName: 'Bob' });
 const carol = makeMember({ userId: 'carol', displayName: 'Carol' });
@@ -96,6 +96,13 @@ describe('opening servers and channels', () => {
     expect(active()).toMatchObject({ channel: 'random', text: 'random' });
     expect(useNotificationStore.getState().unreadCount).toBe(0);
     expect(fakeApi.notificationApi.markChannelAsRead).toHaveBeenCalledWith('random');
+  });
+
+  it('shows a voice channel that refuses connecting without joining it', async () => {
+    await openServer('lounge');
+    openChannel({ ...lobby, effectivePermissions: ['ViewChannel'] });
+    expect(active()).toMatchObject({ channel: 'lobby', text: 'general' });
+    expect(voice.joinVoiceChannel).not.toHaveBeenCalled();
   });
 
   it('goes back to the text channel when leaving voice', async () => {

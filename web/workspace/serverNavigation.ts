@@ -3,7 +3,8 @@
 import { joinServer } from '../chat';
 import { notificationApi } from '../core/api';
 import type { Channel } from '../core/records';
-import { currentSessionGeneration } from '../core/session';
+import { hasMemberPermission } from '../core/permissions';
+import { currentSessionGeneration, useAuthStore } from '../core/session';
 import { joinConversationVoice, joinVoiceChannel, leaveVoiceChannel, readVoiceResume } from '../core/services';
 import {
   firstTextChannelId,
@@ -39,12 +40,14 @@ export async function openServer(serverId: string, session: number = currentSess
   return channels;
 }
 
-/** A voice channel is joined; a text channel is shown and counts as read. */
+/** A voice channel is joined (shown only, where the user may not connect); a text channel is shown and counts as read. */
 export function openChannel(channel: Channel): void {
   clearViewedScreenShare();
   const servers = useServerStore.getState();
   if (channel.type === 'voice') {
     servers.setActiveChannel(channel.id);
+    const server = servers.servers.find((entry) => entry.id === channel.serverId);
+    if (!hasMemberPermission(server, channel, 'Connect', useAuthStore.getState().user?.id)) return;
     joinVoiceChannel(channel.id).catch((error: unknown) => console.warn('[app] joining the voice channel failed', error));
     return;
   }

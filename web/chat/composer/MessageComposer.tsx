@@ -35,6 +35,8 @@ export interface MessageComposerProps {
   onAttachmentPatch: (id: string, changes: Partial<ComposerAttachment>) => void;
   canAddMoreAttachments: boolean;
   hasAttachments: boolean;
+  /** The channel lets the user send; without it the composer is shown disabled and says why. */
+  canSend?: boolean;
 }
 
 const noMembers: ServerMember[] = [];
@@ -57,6 +59,7 @@ function ChannelComposer({
   onAttachmentPatch,
   canAddMoreAttachments,
   hasAttachments,
+  canSend: allowed = true,
 }: MessageComposerProps) {
   const { t } = useI18n();
   const userId = useAuthStore((state) => state.user?.id ?? null);
@@ -79,6 +82,8 @@ function ChannelComposer({
   const [pickedCommandId, setPickedCommandId] = useState<string | null>(null);
   const typing = useTypingSignal(() => sendTyping(channelId));
   const busy = sending > 0;
+  // A channel that refuses sending holds every control still, as a send in progress does.
+  const locked = busy || !allowed;
   const unconfirmedSend = useUnconfirmedSend(place, encodedValue, resetComposer);
 
   useEffect(() => {
@@ -135,7 +140,7 @@ function ChannelComposer({
   const send = async () => {
     const text = composer.value.trim();
     const encoded = encodedValue.trim();
-    if ((text === '' && attachments.length === 0) || sendingCount.current > 0) return;
+    if (!allowed || (text === '' && attachments.length === 0) || sendingCount.current > 0) return;
     if (isSlash && sameName.length > 1 && !resolved) {
       toast.error(t('chat.command.ambiguous'));
       return;
@@ -214,7 +219,7 @@ function ChannelComposer({
     composer.handleKeyDown(event, { onSubmit: () => void send() });
   };
 
-  const canSend = !busy && (display.trim() !== '' || hasAttachments);
+  const canSend = !locked && (display.trim() !== '' || hasAttachments);
   const replyText = replyTarget
     ? replyTarget.isDeleted
       ? t('chat.deletedMessage')
@@ -228,7 +233,7 @@ function ChannelComposer({
         className="composer-attach"
         aria-label={t('chat.attachFile')}
         title={t('chat.attachFile')}
-        disabled={busy || !canAddMoreAttachments}
+        disabled={locked || !canAddMoreAttachments}
         onClick={() => fileInput.current?.click()}
       >
         <Plus size={18} strokeWidth={2.6} aria-hidden="true" />
@@ -248,7 +253,7 @@ function ChannelComposer({
         }}
       />
       <div className="composer-main is-chat-main">
-        <ComposerAttachmentChips attachments={attachments} busy={busy} onRemove={onAttachmentRemove} />
+        <ComposerAttachmentChips attachments={attachments} busy={locked} onRemove={onAttachmentRemove} />
         <ComposerLinkPreview linkPreview={linkPreview} />
         {unconfirmedSend.unconfirmed ? (
           <p className="composer-unconfirmed" role="status">
@@ -286,8 +291,8 @@ function ChannelComposer({
           className="composer-input"
           rows={1}
           value={composer.value}
-          placeholder={t('chat.placeholder', { channel: channelName })}
-          disabled={busy}
+          placeholder={allowed ? t('chat.placeholder', { channel: channelName }) : t('chat.sendDenied')}
+          disabled={locked}
           onChange={(event) => {
             composer.handleChange(event);
             typing.changed(event.target.value);
@@ -312,10 +317,10 @@ function ChannelComposer({
         ) : null}
       </div>
       <div className="composer-actions is-inline">
-        <button type="button" className="composer-tool-button" aria-label={t('chat.addGif')} disabled={busy}>
+        <button type="button" className="composer-tool-button" aria-label={t('chat.addGif')} disabled={locked}>
           GIF
         </button>
-        <button type="button" className="composer-tool-button" aria-label={t('chat.emoji')} disabled={busy}>
+        <button type="button" className="composer-tool-button" aria-label={t('chat.emoji')} disabled={locked}>
           ☺
         </button>
         <button

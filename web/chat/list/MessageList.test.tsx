@@ -113,6 +113,14 @@ describe('opening a channel', () => {
     expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: channelId, viewportAtBottom: true });
     expect(api.updateReadState).not.toHaveBeenCalled();
   });
+
+  it('says the history may not be read where it may not, instead of inviting a first message, and asks for none', async () => {
+    render(<MessageList channelId={channelId} canReadHistory={false} />);
+    await frames();
+    expect(screen.getByRole('status')).toHaveTextContent("You cannot read this channel's history");
+    expect(screen.queryByText('There is no trace in this channel yet')).toBeNull();
+    expect(api.getMessages).not.toHaveBeenCalled();
+  });
 });
 
 describe('the bottom rule', () => {

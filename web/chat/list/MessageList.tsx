@@ -17,6 +17,8 @@ export interface MessageListProps {
   canManageMessages?: boolean;
   canReact?: boolean;
   canManageReactions?: boolean;
+  /** Without it the history is not asked for, and an empty list says why instead of inviting a first message. */
+  canReadHistory?: boolean;
   channelServerId?: string | null;
   onPinMutation?: () => void;
 }
@@ -38,6 +40,7 @@ export function MessageList({
   canManageMessages = false,
   canReact = false,
   canManageReactions = false,
+  canReadHistory = true,
   channelServerId,
   onPinMutation,
 }: MessageListProps) {
@@ -103,8 +106,8 @@ export function MessageList({
     if (loadedChannel.current === channelId && !pendingJump) return;
     if (loadedChannel.current !== channelId) useReadStateStore.getState().clearCount(channelId);
     loadedChannel.current = channelId;
-    void load();
-  }, [channelId, pendingJump, load]);
+    if (canReadHistory) void load();
+  }, [channelId, pendingJump, load, canReadHistory]);
 
   const loadOlder = useCallback(() => loadOlderHistory(channelId), [channelId]);
 
@@ -252,6 +255,18 @@ export function MessageList({
   // Grouping and the unread mark for the mounted rows only; a row whose props
   // stay the same is not rendered again (it is memoised).
   const items = virtualizer.getVirtualItems();
+
+  if (count === 0 && !loading && !canReadHistory) {
+    return (
+      <div className="message-empty">
+        <div className="message-empty-card" role="status">
+          <span className="section-kicker">{t('chat.empty.kicker')}</span>
+          <strong>{t('chat.historyDenied.title')}</strong>
+          <p>{t('chat.historyDenied.body')}</p>
+        </div>
+      </div>
+    );
+  }
 
   if (count === 0 && !loading) {
     return (

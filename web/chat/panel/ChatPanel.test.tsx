@@ -36,6 +36,10 @@ describe('what the user may do with messages', () => {
     ['a channel list overrides the server’s', server(false, ['ManageMessages']), makeChannel({ currentUserPermissions: ['SendMessages'] }), { canManageMessages: false }],
     ['AddReactions in effect here', server(false), makeChannel({ effectivePermissions: ['AddReactions'] }), { canReact: true, canManageReactions: false }],
     ['no server', null, makeChannel({ effectivePermissions: ['Administrator'] }), { canManageMessages: false, canReact: false, canManageReactions: false }],
+    ['Send and history in effect here', server(false), makeChannel({ effectivePermissions: ['ViewChannel', 'SendMessages', 'ReadMessageHistory'] }), { canSend: true, canReadHistory: true }],
+    ['Send denied here', server(false, ['SendMessages']), makeChannel({ effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] }), { canSend: false, canReadHistory: true }],
+    ['history denied here', server(false), makeChannel({ effectivePermissions: ['ViewChannel', 'SendMessages'] }), { canSend: true, canReadHistory: false }],
+    ['the owner where nothing is in effect', server(true), makeChannel({ effectivePermissions: [] }), { canSend: true, canReadHistory: true }],
   ])('%s', (_name, subject, channel, expected) => {
     expect(chatPermissionsOf(subject, channel, 'me')).toMatchObject(expected);
   });
@@ -43,6 +47,16 @@ describe('what the user may do with messages', () => {
 
 describe('the channel panel', () => {
   const general = makeChannel({ id: 'c1', name: 'general', topic: '' });
+
+  it('holds the composer disabled, saying why, where the channel refuses sending', () => {
+    useServerStore.setState({ servers: [makeServer({ id: 'server-1', ownerId: 'other' })], activeServerId: 'server-1' });
+    const open = makeChannel({ id: 'c3', effectivePermissions: ['ViewChannel', 'SendMessages', 'ReadMessageHistory'] });
+    const { rerender } = render(<ChatPanel channel={open} focusText="" memberCount={1} />);
+    expect(screen.getByPlaceholderText('Send a message to #general')).toBeEnabled();
+    rerender(<ChatPanel channel={{ ...open, effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] }} focusText="" memberCount={1} />);
+    expect(screen.getByPlaceholderText('You cannot send messages in this channel.')).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Attach file' })).toBeDisabled();
+  });
   const random = makeChannel({ id: 'c2', name: 'random', topic: null });
 
   it('shows the topic (an empty one too), the focus text for none, and the member count', () => {

@@ -153,6 +153,7 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
             canManageMessages={permissions.canManageMessages}
             canReact={permissions.canReact}
             canManageReactions={permissions.canManageReactions}
+            canReadHistory={permissions.canReadHistory}
             channelServerId={channel.serverId}
             onPinMutation={onPinMutation}
           />
@@ -167,6 +168,7 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
             onAttachmentPatch={composerAttachments.patchAttachment}
             canAddMoreAttachments={composerAttachments.canAddMoreAttachments}
             hasAttachments={composerAttachments.hasAttachments}
+            canSend={permissions.canSend}
           />
         </div>
         {dropShown ? (

@@ -6,14 +6,18 @@ export interface ChatPermissions {
   canManageMessages: boolean;
   canReact: boolean;
   canManageReactions: boolean;
+  /** What the service allows here: the composer and the history follow the channel's effective permissions. */
+  canSend: boolean;
+  canReadHistory: boolean;
 }
 
 type ChannelLike = Pick<Channel, 'currentUserPermissions' | 'effectivePermissions'>;
 
 /**
  * Managing messages: the channel's list when the channel carries one, else the
- * server's, holds Administrator or ManageMessages. Reactions follow the
- * channel's effective permissions; the owner may always.
+ * server's, holds Administrator or ManageMessages. Reactions, sending and
+ * reading the history follow the channel's effective permissions; the owner
+ * may always.
  */
 export function chatPermissionsOf(server: Server | null | undefined, channel: ChannelLike | null | undefined, userId: string | null | undefined): ChatPermissions {
   const granted = Array.isArray(channel?.currentUserPermissions) ? channel.currentUserPermissions : (server?.currentUserPermissions ?? []);
@@ -21,5 +25,7 @@ export function chatPermissionsOf(server: Server | null | undefined, channel: Ch
     canManageMessages: granted.includes('Administrator') || granted.includes('ManageMessages'),
     canReact: hasMemberPermission(server, channel, 'AddReactions', userId ?? undefined),
     canManageReactions: hasMemberPermission(server, channel, 'ManageReactions', userId ?? undefined),
+    canSend: hasMemberPermission(server, channel, 'SendMessages', userId ?? undefined),
+    canReadHistory: hasMemberPermission(server, channel, 'ReadMessageHistory', userId ?? undefined),
   };
 }

@@ -8,6 +8,9 @@ export const errors = {
   'errors.common.network': 'The server could not be reached. Check your connection and try again.',
   'errors.common.resource_not_found': 'The requested record could not be found.',
 
+  'errors.api.request.name_characters_invalid':
+    'A name cannot contain control characters, unpaired surrogate characters or text-direction marks.',
+
   'errors.api.auth.authentication_required': 'You need to sign in to continue.',
   'errors.api.auth.credential_required': 'Enter your username or email and your password.',
   'errors.api.auth.email_invalid': 'Enter a valid email address.',

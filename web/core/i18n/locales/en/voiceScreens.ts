@@ -38,6 +38,7 @@ export const voiceScreenTexts = {
   'voice.view.emptyJoined': 'Others appear here as soon as they join the channel.',
   'voice.view.emptyIdle': 'Join the channel to talk with the people in it.',
   'voice.view.join': 'Join voice',
+  'voice.view.connectDenied': 'You cannot connect to this voice channel.',
   'voice.view.joining': 'Connecting...',
   'voice.view.controlsKicker': 'Controls',
   'voice.view.controlsTitle': 'Your voice controls',

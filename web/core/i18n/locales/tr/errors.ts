@@ -8,6 +8,9 @@ export const errors = {
   'errors.common.network': 'Sunucuya ulaşılamadı. Bağlantını kontrol edip tekrar dene.',
   'errors.common.resource_not_found': 'İstenen kayıt bulunamadı.',
 
+  'errors.api.request.name_characters_invalid':
+    'Bir ad denetim karakterleri, eşlenmemiş vekil karakterler ya da yazı yönü işaretleri içeremez.',
+
   'errors.api.auth.authentication_required': 'Devam etmek için giriş yapmalısın.',
   'errors.api.auth.credential_required': 'Kullanıcı adını veya e-posta adresini ve şifreni gir.',
   'errors.api.auth.email_invalid': 'Geçerli bir e-posta adresi gir.',

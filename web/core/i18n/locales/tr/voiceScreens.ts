@@ -37,6 +37,7 @@ export const voiceScreenTexts = {
   'voice.view.emptyJoined': 'Başkaları kanala katıldıkça burada görünür.',
   'voice.view.emptyIdle': 'Kanaldakilerle konuşmak için kanala katıl.',
   'voice.view.join': 'Sese katıl',
+  'voice.view.connectDenied': 'Bu ses kanalına bağlanamazsın.',
   'voice.view.joining': 'Bağlanıyor...',
   'voice.view.controlsKicker': 'Kontroller',
   'voice.view.controlsTitle': 'Ses kontrollerin',
