@@ -4,8 +4,10 @@
 // request, the list changes once the reload answers), drops a role next to
 // itself (nothing sent), and is refused by the service when he goes beyond his
 // rank or hands out a permission he lacks. Alice denies everyone the view of a
-// channel, and it leaves Bob's sidebar while he watches. Screenshots of both
-// tabs in English and Turkish, at 1280 x 800 and 900 x 600.
+// channel, and it leaves Bob's sidebar while he watches. A channel rule Bob
+// writes for his own role, or with a permission he lacks, is refused with the
+// service's text, and nothing of it is kept. Screenshots of both tabs in
+// English and Turkish, at 1280 x 800 and 900 x 600.
 import { fixtureCredentials, hierarchyIds, hierarchyServerSeed } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -169,6 +171,34 @@ describe('roles and permissions in a real browser', () => {
     await bob.locator('.channel-tree .channel-item', { hasText: 'backstage' }).waitFor({ state: 'detached' });
     // The owner is above every rule and still sees it.
     await alice.locator('.channel-tree .channel-item', { hasText: 'backstage' }).waitFor();
+  });
+
+  it('refuses a channel rule that reaches Bob\'s own rank or hands out what he lacks, and says why', async () => {
+    const bob = await signedIn('bob');
+    await openTab(bob, 'Server settings', 'Permissions');
+    await dialog(bob).getByRole('button', { name: 'Channels' }).click();
+    await dialog(bob).locator('.server-permissions-tab select').first().selectOption({ label: '# ladder' });
+    await dialog(bob).locator('.permission-empty-state').waitFor();
+
+    // His own role, with Administrator and Manage messages allowed.
+    await dialog(bob).getByRole('button', { name: 'New rule' }).click();
+    const card = dialog(bob).locator('.permission-override-card').first();
+    await card.locator('select').nth(1).selectOption({ label: 'Manager' });
+    for (const name of ['Administrator', 'Manage messages']) await card.locator('.permission-pill', { hasText: name }).click();
+    await expect(card.locator('.permission-pill.is-allow').count()).resolves.toBe(2);
+    await dialog(bob).getByRole('button', { name: 'Save permissions' }).click();
+    await toast(bob, 'This role ranks at or above your highest role.');
+    expect(suite.service.core.state.overrides?.get(hierarchyIds.channel)).toBeUndefined();
+
+    // A role below him, but with Manage messages, which he does not hold.
+    await card.getByRole('button', { name: 'Remove' }).click();
+    await dialog(bob).getByRole('button', { name: 'New rule' }).click();
+    await card.locator('select').nth(1).selectOption({ label: 'Helper' });
+    await card.locator('.permission-pill', { hasText: 'Manage messages' }).click();
+    await dialog(bob).getByRole('button', { name: 'Save permissions' }).click();
+    await toast(bob, 'You cannot grant a permission you do not have.');
+    expect(suite.service.core.state.overrides?.get(hierarchyIds.channel)).toBeUndefined();
+    await expect(bob.locator('.toast-card', { hasText: 'Permissions updated' }).count()).resolves.toBe(0);
   });
 
   it('reads in Turkish', async () => {
