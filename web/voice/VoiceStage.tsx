@@ -89,7 +89,11 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
                 <div className="message-empty-card">
                   <span className="section-kicker">{t('voice.view.emptyKicker')}</span>
                   <strong>{joined ? t('voice.view.emptyAlone') : t('voice.view.emptyReady')}</strong>
-                  <p>{joined ? t('voice.view.emptyJoined') : t('voice.view.emptyIdle')}</p>
+                  {joined || mayConnect ? (
+                    <p>{joined ? t('voice.view.emptyJoined') : t('voice.view.emptyIdle')}</p>
+                  ) : (
+                    <p role="status">{t('voice.view.connectDenied')}</p>
+                  )}
                 </div>
               )}
             </div>
@@ -107,11 +111,7 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
               <button type="button" className="primary-button" disabled={connecting} onClick={() => void joinVoiceChannel(channel.id)}>
                 {connecting ? t('voice.view.joining') : t('voice.view.join')}
               </button>
-            ) : (
-              <p className="voice-note" role="status">
-                {t('voice.view.connectDenied')}
-              </p>
-            )}
+            ) : null}
           </aside>
         </div>
       </div>

@@ -54,7 +54,7 @@ describe('the channel panel', () => {
     const { rerender } = render(<ChatPanel channel={open} focusText="" memberCount={1} />);
     expect(screen.getByPlaceholderText('Send a message to #general')).toBeEnabled();
     rerender(<ChatPanel channel={{ ...open, effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] }} focusText="" memberCount={1} />);
-    expect(screen.getByPlaceholderText('You cannot send messages in this channel.')).toBeDisabled();
+    expect(screen.getByPlaceholderText('You cannot write here.')).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Attach file' })).toBeDisabled();
   });
   const random = makeChannel({ id: 'c2', name: 'random', topic: null });

@@ -45,7 +45,7 @@ export const chat = {
   'chat.empty.body': 'Start the flow by sending the first message.',
   'chat.historyDenied.title': "You cannot read this channel's history",
   'chat.historyDenied.body': 'Your roles here do not include Read history. Messages sent while you are in the channel still show.',
-  'chat.sendDenied': 'You cannot send messages in this channel.',
+  'chat.sendDenied': 'You cannot write here.',
   'chat.history.olderWindow': 'You are viewing older messages.',
   'chat.history.jumpToNewest': 'Jump to newest',
   'chat.action.reply': 'Reply to message',

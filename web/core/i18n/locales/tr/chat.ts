@@ -45,7 +45,7 @@ export const chat = {
   'chat.empty.body': 'İlk mesajı bırakarak akışı başlat.',
   'chat.historyDenied.title': 'Bu kanalın geçmişini okuyamazsın',
   'chat.historyDenied.body': 'Buradaki rollerin Geçmişi oku iznini içermiyor. Sen kanaldayken gönderilen mesajlar yine görünür.',
-  'chat.sendDenied': 'Bu kanalda mesaj gönderemezsin.',
+  'chat.sendDenied': 'Burada yazamazsın.',
   'chat.history.olderWindow': 'Eski mesajlara bakıyorsun.',
   'chat.history.jumpToNewest': 'En yeniye git',
   'chat.action.reply': 'Mesajı yanıtla',
