@@ -149,7 +149,7 @@ describe('saving the layout of channels the arranger partly sees', () => {
   };
 
   beforeEach(async () => {
-    const manager = hierarchyServerSeed().roles.find((entry) => entry.id === r.manager)!;
+    const manager = hierarchyServerSeed().roles!.find((entry) => entry.id === r.manager)!;
     expect((await call('PATCH', `${base}/roles/${r.manager}`, as('alice', { permissions: [...manager.permissions, 'ManageChannelOrder'] }))).status).toBe(200);
     expect((await putRules('alice', channelPath(backstage), [rule(role(r.manager), [], ['ViewChannel'])])).status).toBe(204);
     for (const name of ['cat1', 'cat2']) expect((await call('POST', `${base}/channels/categories`, as('alice', { name }))).status).toBe(200);

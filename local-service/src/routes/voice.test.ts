@@ -15,7 +15,7 @@ const { aliceBob } = socialFixtureIds.conversations;
 const voiceState = async (serverId: string) => (await call('GET', `/api/servers/${serverId}/voice-state`, as('alice'))).body;
 
 describe('voice channels', () => {
-  it('joins with a media token and who is there, and tells the server's connections that may see the channel', async () => {
+  it('joins with a media token and who is there, and tells the server connections that may see the channel', async () => {
     const answer = await call('POST', `/api/channels/${lobby}/voice/join`, as('alice'));
     expect(answer.status).toBe(200);
     expect(answer.body).toMatchObject({
