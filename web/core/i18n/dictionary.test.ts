@@ -56,7 +56,7 @@ describe('dictionary', () => {
     ['common', 25],
     ['app', 47],
     ['login', 44],
-    ['errors', 93],
+    ['errors', 94],
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
@@ -66,11 +66,11 @@ describe('dictionary', () => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);
   });
 
-  it('holds a text for each of the 90 API error codes', () => {
+  it('holds a text for each of the 91 API error codes', () => {
     const codes = keys('en').filter((key) => key.startsWith('errors.api.'));
-    expect(codes).toHaveLength(90);
+    expect(codes).toHaveLength(91);
     expect(new Set(codes.map((key) => key.split('.')[2]))).toEqual(
-      new Set(['auth', 'invites', 'messages', 'voice', 'moderation', 'emojis']),
+      new Set(['auth', 'invites', 'messages', 'voice', 'moderation', 'emojis', 'request']),
     );
     // Only texts filled from the error's metadata take parameters.
     const fromMetadata: Record<string, string[]> = {};
