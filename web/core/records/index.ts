@@ -5,3 +5,4 @@ export * from './voice';
 export * from './message';
 export * from './conversation';
 export * from './upload';
+export * from './read';

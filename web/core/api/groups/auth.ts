@@ -1,5 +1,6 @@
-import type { AcceptedLegalDocument, AuthResponse, LegalCatalog } from '../../records';
-import { send } from '../client';
+import type { AcceptedLegalDocument, LegalCatalog } from '../../records';
+import { readAuthResponse } from '../../records/read';
+import { send, sendAndRead } from '../client';
 import { routes } from '../routes';
 
 export interface RegisterBody {
@@ -21,10 +22,10 @@ export const authApi = {
   register: (body: RegisterBody) => {
     const { displayName, ...rest } = body;
     const payload = displayName && displayName.trim() !== '' ? { ...rest, displayName } : rest;
-    return send<AuthResponse>(routes.authApi.register, {}, { body: payload });
+    return sendAndRead(readAuthResponse, routes.authApi.register, {}, { body: payload });
   },
-  login: (body: LoginBody) => send<AuthResponse>(routes.authApi.login, {}, { body }),
-  exchangeHandoff: (code: string) => send<AuthResponse>(routes.authApi.exchangeHandoff, {}, { body: { code } }),
+  login: (body: LoginBody) => sendAndRead(readAuthResponse, routes.authApi.login, {}, { body }),
+  exchangeHandoff: (code: string) => sendAndRead(readAuthResponse, routes.authApi.exchangeHandoff, {}, { body: { code } }),
 };
 
 export const legalApi = {
