@@ -1,4 +1,4 @@
-export { entries, readAnswer, readOrDrop, RecordMismatch, reportDropped, type Reader } from './shape';
+export * from './shape';
 export * from './message';
 export * from './server';
 export * from './people';
