@@ -24,10 +24,10 @@ function PanelErrorState({ name, className, onReload }: { name: string; classNam
   return (
     <section className={`panel-error${className ? ` ${className}` : ''}`} role="alert" data-panel={name}>
       <div className="panel-error-card">
-        <strong className="panel-error-title">{t('common.panelError.title')}</strong>
-        <p>{t('common.panelError.body')}</p>
+        <strong className="panel-error-title">{t('panel.error.title')}</strong>
+        <p>{t('panel.error.body')}</p>
         <button type="button" className="primary-button-inline" onClick={onReload}>
-          {t('common.panelError.reload')}
+          {t('panel.error.reload')}
         </button>
       </div>
     </section>

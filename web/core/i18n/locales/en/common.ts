@@ -27,7 +27,4 @@ export const common = {
   'common.updatedAt': 'Last updated {value}',
   'common.loadMore': 'Load more',
   'common.download': 'Download',
-  'common.panelError.title': 'This panel could not be shown',
-  'common.panelError.body': 'Something went wrong while drawing it. The rest of the app keeps working.',
-  'common.panelError.reload': 'Reload panel',
 } satisfies NamespaceMessages<`common.${string}`>;

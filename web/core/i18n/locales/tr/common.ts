@@ -28,7 +28,4 @@ export const common = {
   'common.updatedAt': 'Son güncelleme {value}',
   'common.loadMore': 'Daha fazla yükle',
   'common.download': 'İndir',
-  'common.panelError.title': 'Bu bölüm gösterilemedi',
-  'common.panelError.body': 'Çizilirken bir sorun oluştu. Uygulamanın geri kalanı çalışmaya devam ediyor.',
-  'common.panelError.reload': 'Bölümü yeniden yükle',
 } satisfies SameKeysAs<typeof en>;
