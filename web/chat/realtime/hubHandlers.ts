@@ -26,10 +26,9 @@ import { joinVoiceChannel, leaveVoiceChannel, refreshConversationVoiceParticipan
 import { fetchWithAuth, useAuthStore } from '../../core/session';
 import {
   firstTextChannelId,
-  isPresence,
+  isDeletedMessage,
   loadServerBundle,
   toast,
-  isDeletedMessage,
   useChannelMessageStore,
   useConversationStore,
   useFriendsStore,
@@ -44,8 +43,6 @@ import { placeKeyOf } from '../reactions/reactionScope';
 
 /** What a handler gets: the event's one argument, a JSON object from the hub. Handlers return nothing. */
 export type HubEventHandler = (payload: unknown) => void;
-
-type Payload = Record<string, unknown>;
 
 const tag = '[signalr]';
 

@@ -3,13 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSettingsStore } from '../settings/settingsStore';
 import { PanelErrorBoundary } from './PanelErrorBoundary';
 
-const failing = { left: 0 };
+// The labels whose panel cannot be drawn, as a bad record in a store would make it.
+const broken = new Set<string>();
 
 function Fragile({ label }: { label: string }) {
-  if (failing.left > 0) {
-    failing.left -= 1;
-    throw new TypeError('content.matchAll is not a function');
-  }
+  if (broken.has(label)) throw new TypeError('content.matchAll is not a function');
   return <p>{label}</p>;
 }
 
@@ -27,6 +25,7 @@ function Window({ channel }: { channel: string }) {
 }
 
 beforeEach(() => {
+  broken.clear();
   useSettingsStore.getState().setLocalePreference('en');
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
@@ -34,7 +33,7 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('PanelErrorBoundary', () => {
   it('shows the failed panel its own error state, keeps the others, and draws it again on Reload', () => {
-    failing.left = 2; // React renders a failed tree twice before it gives up
+    broken.add('chat of general');
     render(<Window channel="general" />);
     const alert = screen.getByRole('alert');
     expect(alert).toHaveAttribute('data-panel', 'chat');
@@ -44,13 +43,16 @@ describe('PanelErrorBoundary', () => {
     expect(console.error).toHaveBeenCalledWith('[ui] the chat panel failed', expect.any(TypeError), expect.anything());
 
     fireEvent.click(screen.getByRole('button', { name: 'Reload panel' }));
+    expect(screen.getByRole('alert')).toBeInTheDocument();
+    broken.delete('chat of general');
+    fireEvent.click(screen.getByRole('button', { name: 'Reload panel' }));
     expect(screen.getByText('chat of general')).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('speaks Turkish, and draws the panel afresh when what it shows changes', () => {
     act(() => useSettingsStore.getState().setLocalePreference('tr'));
-    failing.left = 2;
+    broken.add('chat of general');
     const { rerender } = render(<Window channel="general" />);
     expect(screen.getByRole('alert')).toHaveTextContent('Bu bölüm gösterilemedi');
     expect(screen.getByRole('button', { name: 'Bölümü yeniden yükle' })).toBeInTheDocument();
