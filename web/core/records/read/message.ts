@@ -128,12 +128,6 @@ export const readConversationMessage: Reader<ConversationMessage> = record<Conve
   attachments: optional(listOrEmpty(readAttachment)),
 });
 
-/** A message of either place: a channel's when it names a channel. */
-export const readMessage: Reader<Message> = (value, path) => {
-  const place = typeof value === 'object' && value !== null ? (value as { channelId?: unknown }).channelId : undefined;
-  return place === undefined ? readConversationMessage(value, path) : readChannelMessage(value, path);
-};
-
 /** A page of history: a message that does not fit is left out, the page is kept. */
 export function pageReader<M extends Message>(readOne: Reader<M>): Reader<MessagePage<M>> {
   return record<MessagePage<M>>({

@@ -15,7 +15,7 @@ import type {
   SlashCommand,
   SlashCommandOption,
 } from '../server';
-import type { VoiceChannelState, VoiceParticipantEntry } from '../voice';
+import type { VoiceChannelState, VoiceJoinResponse, VoiceParticipantEntry } from '../voice';
 import { count, entries, flag, id, knownTexts, list, listOrEmpty, oneOf, optional, orElse, orNull, record, text, textOr, time, type Reader } from './shape';
 
 const no = () => false;
@@ -156,4 +156,15 @@ export const readVoiceParticipantEntry: Reader<VoiceParticipantEntry> = record<V
 export const readVoiceChannelState: Reader<VoiceChannelState> = record<VoiceChannelState>({
   channelId: id,
   participants: list(readVoiceParticipantEntry),
+});
+
+/** Entries that do not fit are left out, so one bad entry does not empty the call. */
+export const readVoiceParticipantList: Reader<VoiceParticipantEntry[]> = entries(readVoiceParticipantEntry, 'voice participant');
+
+export const readVoiceJoinResponse: Reader<VoiceJoinResponse> = record<VoiceJoinResponse>({
+  token: id,
+  url: id,
+  participants: optional(readVoiceParticipantList),
+  canPublishMicrophone: optional(flag),
+  canShareScreen: optional(flag),
 });
