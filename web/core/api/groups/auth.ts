@@ -1,6 +1,6 @@
-import type { AcceptedLegalDocument, LegalCatalog } from '../../records';
-import { readAuthResponse } from '../../records/read';
-import { send, sendAndRead } from '../client';
+import type { AcceptedLegalDocument } from '../../records';
+import { readAuthResponse, readLegalCatalog } from '../../records/read';
+import { sendAndRead } from '../client';
 import { routes } from '../routes';
 
 export interface RegisterBody {
@@ -29,5 +29,5 @@ export const authApi = {
 };
 
 export const legalApi = {
-  getCatalog: () => send<LegalCatalog>(routes.legalApi.getCatalog),
+  getCatalog: () => sendAndRead(readLegalCatalog, routes.legalApi.getCatalog),
 };

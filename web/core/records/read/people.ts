@@ -1,4 +1,4 @@
-import type { AuthResponse, User } from '../account';
+import type { AuthResponse, LegalCatalog, LegalDocument, LegalDocumentSection, User } from '../account';
 import type {
   BlockedUser,
   ConversationLastMessage,
@@ -14,7 +14,7 @@ import type {
   UserProfileSummary,
   UserSearchResult,
 } from '../conversation';
-import { count, entries, flag, id, listOrEmpty, oneOf, optional, orElse, orNull, record, text, time, type Reader } from './shape';
+import { count, entries, flag, id, list, listOrEmpty, oneOf, optional, orElse, orNull, record, text, time, type Reader } from './shape';
 import { readPresence } from './server';
 
 const no = () => false;
@@ -31,6 +31,21 @@ export const readUser: Reader<User> = record<User>({
 });
 
 export const readAuthResponse: Reader<AuthResponse> = record<AuthResponse>({ user: readUser, accessToken: id, refreshToken: id });
+
+const readLegalDocument: Reader<LegalDocument> = record<LegalDocument>({
+  slug: id,
+  version: id,
+  requiredForRegistration: orElse(flag, no),
+  title: text,
+  summary: orElse(text, () => ''),
+  updatedAt: text,
+  eyebrow: orElse(text, () => ''),
+  sections: listOrEmpty(
+    record<LegalDocumentSection>({ title: text, paragraphs: optional(list(text)), bullets: optional(list(text)) }),
+  ),
+});
+
+export const readLegalCatalog: Reader<LegalCatalog> = record<LegalCatalog>({ documents: entries(readLegalDocument, 'legal document') });
 
 const readConversationMember: Reader<ConversationMember> = record<ConversationMember>({
   userId: id,
