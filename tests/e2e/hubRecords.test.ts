@@ -8,7 +8,7 @@
 // refused, standing for a fault in a panel).
 import { randomUUID } from 'node:crypto';
 
-import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
@@ -19,6 +19,7 @@ import { postMessage, untilHubAnswers } from './support/serviceCalls';
 
 const { alice, bob } = fixtureIds.users;
 const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
+const withBob = socialFixtureIds.conversations.aliceBob;
 
 const suite = browserSuite({ devServer: true });
 let page: Page;
@@ -43,7 +44,7 @@ const minutesAfter = (start: number, minutes: number) => new Date(start + minute
 function messageOf(content: string, overrides: Record<string, unknown> = {}) {
   return {
     id: randomUUID(),
-    channelId: general,
+    channelId: general as string | undefined,
     authorId: bob,
     authorUsername: 'bob',
     authorDisplayName: 'Bob',
@@ -61,13 +62,51 @@ function messageOf(content: string, overrides: Record<string, unknown> = {}) {
   };
 }
 
-const rowOf = (id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
+/** Where messages are shown: the open channel, or the open conversation with Bob. */
+interface Place {
+  name: string;
+  open: () => Promise<void>;
+  message: (content: string, overrides?: Record<string, unknown>) => Record<string, unknown> & { id: string };
+  created: string;
+  updated: string;
+  deleted: (messageId: string) => [string, Record<string, unknown>];
+  row: (id: string) => ReturnType<Page['locator']>;
+}
+
+const channelPlace: Place = {
+  name: 'channel',
+  open: () => openGeneralAsAlice(),
+  message: messageOf,
+  created: 'NewMessage',
+  updated: 'MessageUpdated',
+  deleted: (messageId) => ['MessageDeleted', { channelId: general, messageId }],
+  row: (id) => page.locator(`.message-row[data-message-id="${id}"]`),
+};
+
+const conversationPlace: Place = {
+  name: 'conversation',
+  open: async () => {
+    page = await suite.signedInPage(fixtureCredentials.alice);
+    await page.locator('.workspace-bottom-rail button.is-home').click();
+    await page.locator('.conversation-inbox-item').filter({ hasText: 'Bob' }).first().click();
+    await page.locator('.friend-message-row').first().waitFor({ timeout: 15_000 });
+    await expect.poll(() => fromStores<string>('stores.useRealtimeStore.getState().status'), { timeout: 15_000 }).toBe('connected');
+    await untilHubAnswers(suite.service, alice);
+  },
+  message: (content, overrides = {}) => ({ ...messageOf(content, { channelId: undefined, attachments: undefined }), conversationId: withBob, ...overrides }),
+  created: 'ConversationMessageCreated',
+  updated: 'ConversationMessageUpdated',
+  deleted: (messageId) => ['ConversationMessageDeleted', { conversationId: withBob, messageId }],
+  row: (id) => page.locator(`.friend-message-row[data-message-id="${id}"]`),
+};
+
+const rowOf = (id: string) => channelPlace.row(id);
 
 /** A good message after the events sent before it: once its row shows, those were handled (the hub keeps their order). */
-async function untilHandled(label: string): Promise<void> {
-  const marker = messageOf(`marker ${label}`);
-  await emit('NewMessage', marker);
-  await rowOf(marker.id).waitFor({ timeout: 15_000 });
+async function untilHandled(label: string, place: Place = channelPlace): Promise<void> {
+  const marker = place.message(`marker ${label}`);
+  await emit(place.created, marker);
+  await place.row(marker.id).waitFor({ timeout: 15_000 });
 }
 
 async function openGeneralAsAlice(locale = 'en-US') {
@@ -115,31 +154,31 @@ describe('records from the hub', () => {
     await expect(page.locator('.member-card', { hasText: 'Bob' }).first().textContent()).resolves.toContain('Bob');
   });
 
-  it('edits and deletions out of order: the newest edit wins, a deleted message stays away, an early edit waits for its message', async () => {
-    await openGeneralAsAlice();
+  it.each([channelPlace, conversationPlace])('edits and deletions out of order in a $name: the newest edit wins, a deleted message stays away, an early edit waits for its message', async (place) => {
+    await place.open();
     const start = Date.now();
-    const id = await postMessage(suite.service, fixtureCredentials.bob, general, 'first words');
-    await rowOf(id).waitFor({ timeout: 15_000 });
-    const original = messageOf('first words', { id, createdAt: minutesAfter(start, 0) });
+    const original = place.message('first words', { createdAt: minutesAfter(start, 0) });
+    await emit(place.created, original);
+    await place.row(original.id).waitFor({ timeout: 15_000 });
 
-    await emit('MessageUpdated', { ...original, content: 'edit at +20', editedAt: minutesAfter(start, 20) });
-    await emit('MessageUpdated', { ...original, content: 'edit at +10', editedAt: minutesAfter(start, 10) });
-    await untilHandled('edits');
-    await expect(rowOf(id).textContent()).resolves.toContain('edit at +20');
+    await emit(place.updated, { ...original, content: 'edit at +20', editedAt: minutesAfter(start, 20) });
+    await emit(place.updated, { ...original, content: 'edit at +10', editedAt: minutesAfter(start, 10) });
+    await untilHandled('edits', place);
+    await expect(place.row(original.id).textContent()).resolves.toContain('edit at +20');
 
-    const deleted = messageOf('deleted words');
-    await emit('NewMessage', deleted);
-    await rowOf(deleted.id).waitFor();
-    await emit('MessageDeleted', { channelId: general, messageId: deleted.id });
-    await emit('NewMessage', deleted);
-    await untilHandled('deletion');
-    expect(await rowOf(deleted.id).count()).toBe(0);
+    const deleted = place.message('deleted words');
+    await emit(place.created, deleted);
+    await place.row(deleted.id).waitFor();
+    await emit(...place.deleted(deleted.id));
+    await emit(place.created, deleted);
+    await untilHandled('deletion', place);
+    expect(await place.row(deleted.id).count()).toBe(0);
 
-    const early = messageOf('words before the edit', { createdAt: minutesAfter(start, 1) });
-    await emit('MessageUpdated', { ...early, content: 'the early edit', editedAt: minutesAfter(start, 2) });
-    await emit('NewMessage', early);
-    await rowOf(early.id).waitFor();
-    await expect(rowOf(early.id).textContent()).resolves.toContain('the early edit');
+    const early = place.message('words before the edit', { createdAt: minutesAfter(start, 1) });
+    await emit(place.updated, { ...early, content: 'the early edit', editedAt: minutesAfter(start, 2) });
+    await emit(place.created, early);
+    await place.row(early.id).waitFor();
+    await expect(place.row(early.id).textContent()).resolves.toContain('the early edit');
   });
 
   it.each([
