@@ -5,7 +5,10 @@ import { normalizeChannelTagCounts, normalizeNotification, type RawNotification 
 import { showDesktopNotification } from '../../core/notifications/desktop';
 import { presenceValues, type Message, type MessageReaction, type Presence, type VoiceParticipant } from '../../core/records';
 import {
+  fieldPath,
+  flag,
   id,
+  nullOr,
   oneOf,
   optional,
   orElse,
@@ -19,7 +22,6 @@ import {
   RecordMismatch,
   text,
   time,
-  flag,
   type Reader,
 } from '../../core/records/read';
 import { joinVoiceChannel, leaveVoiceChannel, refreshConversationVoiceParticipants, syncServerVoiceMuteState } from '../../core/services';
@@ -50,7 +52,6 @@ const tag = '[signalr]';
 // Reading payloads: each event's payload is read against its shape, and one
 // with a field of the wrong kind is ignored whole, never half applied.
 
-const conversationPlace = { conversationId: id };
 const serverPayload = record<{ serverId: string }>({ serverId: id });
 const deletion = <K extends 'channelId' | 'conversationId'>(key: K) =>
   record<Record<K, string> & { messageId: string }>({ [key]: id, messageId: id } as never);
@@ -81,17 +82,11 @@ interface ProfilePayload {
 const profile = record<ProfilePayload>({
   userId: id,
   displayName: optional(text),
-  avatarUrl: optional((value, path) => (value === null ? null : text(value, path))),
+  avatarUrl: optional(nullOr(text)),
   username: optional(text),
 });
 
 const presencePayload = record<{ userId: string; status: Presence }>({ userId: id, status: oneOf(presenceValues) });
-
-/** A field that must be sent, as a value or as null. */
-const nullOr =
-  <T>(read: Reader<T>): Reader<T | null> =>
-  (value, path) =>
-    value === null ? null : read(value, path);
 
 interface VoiceStatePayload {
   action: string;
@@ -257,7 +252,7 @@ function applyNotification(raw: Record<string, unknown>): void {
 /** A notification is kept only with an id; its other fields are read leniently by its own normaliser. */
 const notificationPayload: Reader<Record<string, unknown>> = (value, path) => {
   const raw = anyRecord(value, path);
-  id(raw.id, `${path}id`);
+  id(raw.id, fieldPath(path, 'id'));
   return raw;
 };
 
@@ -391,7 +386,7 @@ const table: readonly Entry[] = [
     const unreadCount = typeof p.unreadCount === 'number' && Number.isFinite(p.unreadCount) ? p.unreadCount : 0;
     useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(p.channelTagCounts) });
   }),
-  on('ConversationUpdated', record<{ conversationId: string }>(conversationPlace), ({ conversationId }) => void reloadConversationSummary(conversationId)),
+  on('ConversationUpdated', record<{ conversationId: string }>({ conversationId: id }), ({ conversationId }) => void reloadConversationSummary(conversationId)),
   on('ConversationMessageCreated', readConversationMessage, (message) => conversations().appendMessage(message)),
   on('ConversationMessageUpdated', readConversationMessage, (message) => conversations().updateMessage(message)),
   on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ conversationId, messageId, reactions }) => {

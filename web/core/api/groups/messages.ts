@@ -2,6 +2,7 @@ import type { LinkPreview, MessageReaction, ReactionKey } from '../../records';
 import {
   contextReader,
   entries,
+  fieldPath,
   pageReader,
   readChannelMessage,
   readConversationMessage,
@@ -34,7 +35,7 @@ const orEmpty =
 
 const readReactionList: Reader<{ reactions: MessageReaction[] }> = (value, path) => {
   if (typeof value !== 'object' || value === null) throw new RecordMismatch(path, 'a record');
-  return { reactions: readReactions((value as { reactions?: unknown }).reactions, `${path}reactions`) };
+  return { reactions: readReactions((value as { reactions?: unknown }).reactions, fieldPath(path, 'reactions')) };
 };
 const readReactionsAnswer: Reader<ReactionsAnswer> = orEmpty(readReactionList);
 const readPinAnswer = orEmpty(readChannelMessage);

@@ -1,6 +1,7 @@
 import type { ChannelType, Invite, PermissionName, PermissionOverrideInput } from '../../records';
 import {
   entries,
+  fieldPath,
   readBan,
   readCategory,
   readChannel,
@@ -99,8 +100,8 @@ const voiceStateList = entries(readVoiceChannelState, 'voice channel state');
 const readDirectInviteAnswer: Reader<DirectInviteAnswer> = (value, path) => {
   const answer = value as { invite?: unknown; conversationId?: unknown } | null;
   const conversationId = answer?.conversationId;
-  if (typeof conversationId !== 'string' || conversationId === '') throw new RecordMismatch(`${path}conversationId`, 'an id');
-  return { invite: readInvite(answer?.invite, `${path}invite`), conversationId };
+  if (typeof conversationId !== 'string' || conversationId === '') throw new RecordMismatch(fieldPath(path, 'conversationId'), 'an id');
+  return { invite: readInvite(answer?.invite, fieldPath(path, 'invite')), conversationId };
 };
 
 export const serverApi = {

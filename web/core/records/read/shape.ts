@@ -71,6 +71,16 @@ export function orNull<T>(read: Reader<T>): Reader<T | null> {
   return (value, path) => (value === null || value === undefined ? null : read(value, path));
 }
 
+/** A field that must be sent, as a value or as null. */
+export function nullOr<T>(read: Reader<T>): Reader<T | null> {
+  return (value, path) => (value === null ? null : read(value, path));
+}
+
+/** The path of a record's field, for the message of a mismatch. */
+export function fieldPath(path: string, key: string): string {
+  return path ? `${path}.${key}` : key;
+}
+
 /** A field that may be missing; it stays missing. */
 export function optional<T>(read: Reader<T>): Reader<T | undefined> {
   return (value, path) => (value === undefined ? undefined : read(value, path));
@@ -115,7 +125,7 @@ export function record<T>(shape: Shape<T>): Reader<T> {
     if (!isFields(value)) throw new RecordMismatch(path, 'a record');
     const result: Fields = {};
     for (const [key, read] of entries) {
-      const field = read(Object.hasOwn(value, key) ? value[key] : undefined, path ? `${path}.${key}` : key);
+      const field = read(Object.hasOwn(value, key) ? value[key] : undefined, fieldPath(path, key));
       if (field !== undefined) result[key] = field;
     }
     return result as T;

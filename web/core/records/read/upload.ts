@@ -1,5 +1,5 @@
 import type { UploadSession } from '../upload';
-import { RecordMismatch, type Reader } from './shape';
+import { fieldPath, RecordMismatch, type Reader } from './shape';
 
 /** A presigned form: its fields must all be texts, or the form post would carry something else. */
 export const readUploadSession: Reader<UploadSession> = (value, path) => {
@@ -20,6 +20,6 @@ export const readUploadSession: Reader<UploadSession> = (value, path) => {
 /** The answer of an access-address request. */
 export const readAccessUrl: Reader<{ url: string }> = (value, path) => {
   const url = (value as { url?: unknown } | null)?.url;
-  if (typeof url !== 'string' || url === '') throw new RecordMismatch(`${path}url`, 'an address');
+  if (typeof url !== 'string' || url === '') throw new RecordMismatch(fieldPath(path, 'url'), 'an address');
   return { url };
 };
