@@ -1,7 +1,7 @@
 // Conversation calls seen from outside the room: ringing the other members and
 // who is in a call.
-import { routes, send, sendForNothing } from '../core/api';
-import type { VoiceParticipantEntry } from '../core/records';
+import { routes, sendAndRead, sendForNothing } from '../core/api';
+import { readVoiceParticipantList } from '../core/records';
 import { useVoiceStore } from '../core/stores';
 import { toInitialVoiceParticipant } from './participants';
 
@@ -14,8 +14,8 @@ export async function pingConversationVoice(conversationId: string): Promise<voi
 export async function refreshConversationVoiceParticipants(conversationId: string): Promise<void> {
   let participants: ReturnType<typeof toInitialVoiceParticipant>[] = [];
   try {
-    const answer = await send<VoiceParticipantEntry[]>(routes.voice.getConversationParticipants, { conversationId });
-    participants = (Array.isArray(answer) ? answer : []).map(toInitialVoiceParticipant);
+    const answer = await sendAndRead(readVoiceParticipantList, routes.voice.getConversationParticipants, { conversationId });
+    participants = answer.map(toInitialVoiceParticipant);
   } catch {
     participants = [];
   }

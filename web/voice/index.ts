@@ -1,9 +1,9 @@
 // The voice engine: what screens and the hub call. Importing this module (the
 // boot does) binds the core's late-bound voice operations to these, flushes
 // queued leaves and preloads the sounds.
-import { routes, send } from '../core/api';
+import { routes, sendAndRead } from '../core/api';
 import { translate } from '../core/i18n';
-import type { VoiceJoinResponse } from '../core/records';
+import { readVoiceJoinResponse } from '../core/records';
 import { bindServices } from '../core/services';
 import { pingConversationVoice, refreshConversationVoiceParticipants } from './conversationVoice';
 import { initPendingVoiceLeaves } from './leaveQueue';
@@ -40,7 +40,7 @@ export { VoiceStage, type VoiceStageProps } from './VoiceStage';
 export function joinVoiceChannel(channelId: string): Promise<void> {
   return joinVoiceRoom(
     { scope: 'channel', roomId: channelId },
-    () => send<VoiceJoinResponse>(routes.voice.joinChannel, { channelId }),
+    () => sendAndRead(readVoiceJoinResponse, routes.voice.joinChannel, { channelId }),
     translate('voice.service.channelJoinFailed'),
   );
 }
@@ -48,7 +48,7 @@ export function joinVoiceChannel(channelId: string): Promise<void> {
 export function joinConversationVoice(conversationId: string): Promise<void> {
   return joinVoiceRoom(
     { scope: 'conversation', roomId: conversationId },
-    () => send<VoiceJoinResponse>(routes.voice.joinConversation, { conversationId }),
+    () => sendAndRead(readVoiceJoinResponse, routes.voice.joinConversation, { conversationId }),
     translate('voice.service.conversationJoinFailed'),
   );
 }

@@ -2,6 +2,7 @@ import { ChatPanel } from '../chat/panel/ChatPanel';
 import { ScreenShareView } from '../voice/ScreenShareView';
 import { VoiceStage } from '../voice/VoiceStage';
 import { useI18n } from '../core/i18n';
+import { PanelErrorBoundary } from '../core/ui/PanelErrorBoundary';
 import type { Channel } from '../core/records';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { centerViewOf } from './derived';
@@ -31,18 +32,28 @@ export function ServerCenterPanel({ focusText, memberCount, activeTextChannelId,
   switch (view.kind) {
     case 'screenShare':
       return (
-        <ScreenShareView
-          channel={view.channel}
-          share={view.share}
-          onCloseView={() => setActiveScreenShare(null)}
-          onLeaveChannel={onLeaveVoiceChannel}
-          onOpenShareSettings={onOpenScreenShareModal}
-        />
+        <PanelErrorBoundary name="screen share" className="center-panel abyss-panel" resetKey={view.share.userId}>
+          <ScreenShareView
+            channel={view.channel}
+            share={view.share}
+            onCloseView={() => setActiveScreenShare(null)}
+            onLeaveChannel={onLeaveVoiceChannel}
+            onOpenShareSettings={onOpenScreenShareModal}
+          />
+        </PanelErrorBoundary>
       );
     case 'voiceStage':
-      return <VoiceStage channel={view.channel} focusText={focusText} onLeaveChannel={onLeaveVoiceChannel} />;
+      return (
+        <PanelErrorBoundary name="voice stage" className="center-panel abyss-panel" resetKey={view.channel.id}>
+          <VoiceStage channel={view.channel} focusText={focusText} onLeaveChannel={onLeaveVoiceChannel} />
+        </PanelErrorBoundary>
+      );
     case 'chat':
-      return <ChatPanel channel={view.channel} focusText={focusText} memberCount={memberCount} />;
+      return (
+        <PanelErrorBoundary name="chat" className="center-panel abyss-panel" resetKey={view.channel.id}>
+          <ChatPanel channel={view.channel} focusText={focusText} memberCount={memberCount} />
+        </PanelErrorBoundary>
+      );
     case 'waiting':
       return (
         <section className="center-panel abyss-panel">

@@ -38,6 +38,7 @@ import { leaveVoice, openChannel, openServer, reloadServer } from './serverNavig
 import { refreshFriendsOverview, retryServerList, runStartSequence } from './startSequence';
 import './standIns.css';
 import './workspace.css';
+import { PanelErrorBoundary } from '../core/ui/PanelErrorBoundary';
 
 const noChannels: Channel[] = [];
 // Outside the friends workspace nobody here needs the member lists: presence changes then leave the page alone.
@@ -181,16 +182,20 @@ export function WorkspacePage() {
     <div className="workspace-page">
       <div className={`workspace-grid is-${inFriends ? 'friends' : 'server'}`}>
         {inFriends ? (
-          <ConversationInbox
-            conversations={conversations}
-            selectedConversationId={selectedConversationId}
-            selectedDraftContact={draftContact}
-            onSelectConversation={selectConversation}
-          />
+          <PanelErrorBoundary name="inbox" className="members-panel abyss-panel">
+            <ConversationInbox
+              conversations={conversations}
+              selectedConversationId={selectedConversationId}
+              selectedDraftContact={draftContact}
+              onSelectConversation={selectConversation}
+            />
+          </PanelErrorBoundary>
         ) : (
           <aside className="members-panel abyss-panel">
             {activeServer ? (
-              <MembersAside server={activeServer} onRefreshServer={() => reloadServer(activeServer.id).catch(reportRefreshFailure)} />
+              <PanelErrorBoundary name="members" resetKey={activeServer.id}>
+                <MembersAside server={activeServer} onRefreshServer={() => reloadServer(activeServer.id).catch(reportRefreshFailure)} />
+              </PanelErrorBoundary>
             ) : (
               <div className="members-scroll">
                 <div className="member-placeholder">
@@ -208,15 +213,17 @@ export function WorkspacePage() {
         <div className="workspace-center">
           {inFriends ? (
             user ? (
-              <ConversationPanel
-                currentUser={user}
-                selectedConversationId={selectedConversationId}
-                selectedDraftContact={draftContact}
-                availableFriends={contacts}
-                onRefreshOverview={() => refreshFriendsOverview()}
-                onJoinInvite={joinInvite}
-                onSelectConversation={selectConversation}
-              />
+              <PanelErrorBoundary name="conversation" className="center-panel abyss-panel" resetKey={selectedConversationId ?? draftContact?.userId}>
+                <ConversationPanel
+                  currentUser={user}
+                  selectedConversationId={selectedConversationId}
+                  selectedDraftContact={draftContact}
+                  availableFriends={contacts}
+                  onRefreshOverview={() => refreshFriendsOverview()}
+                  onJoinInvite={joinInvite}
+                  onSelectConversation={selectConversation}
+                />
+              </PanelErrorBoundary>
             ) : null
           ) : activeServer ? (
             <ServerCenterPanel
@@ -244,22 +251,26 @@ export function WorkspacePage() {
         </div>
 
         {inFriends ? (
-          <FriendsPanel
-            selectedContact={selectedContact}
-            onRefreshOverview={() => refreshFriendsOverview()}
-            onOpenDirectMessage={openDirectMessage}
-            onCreateGroup={() => setGroupOpen(true)}
-          />
+          <PanelErrorBoundary name="friends" className="channel-panel abyss-panel">
+            <FriendsPanel
+              selectedContact={selectedContact}
+              onRefreshOverview={() => refreshFriendsOverview()}
+              onOpenDirectMessage={openDirectMessage}
+              onCreateGroup={() => setGroupOpen(true)}
+            />
+          </PanelErrorBoundary>
         ) : activeServer ? (
-          <ChannelSidebar
-            server={activeServer}
-            onSelectChannel={openChannel}
-            onOpenDirectMessage={openDirectMessage}
-            onInviteToServer={inviteToServer}
-            onUpdateBlockedUser={updateBlockedUser}
-            // The sidebar tells a failed reload apart (a refused layout is rolled back then).
-            onRefreshStructure={() => reloadServer(activeServer.id)}
-          />
+          <PanelErrorBoundary name="channels" className="channel-panel abyss-panel" resetKey={activeServer.id}>
+            <ChannelSidebar
+              server={activeServer}
+              onSelectChannel={openChannel}
+              onOpenDirectMessage={openDirectMessage}
+              onInviteToServer={inviteToServer}
+              onUpdateBlockedUser={updateBlockedUser}
+              // The sidebar tells a failed reload apart (a refused layout is rolled back then).
+              onRefreshStructure={() => reloadServer(activeServer.id)}
+            />
+          </PanelErrorBoundary>
         ) : (
           <aside className="channel-panel abyss-panel">
             <div className="channel-summary">

@@ -7,6 +7,7 @@ import { createPortal } from 'react-dom';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
+import { PanelErrorBoundary } from '../../core/ui/PanelErrorBoundary';
 import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
 import { ServerEmojisTab } from './emojis/ServerEmojisTab';
 import { GeneralTab } from './general/GeneralTab';
@@ -149,7 +150,9 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
             <p>{t(body)}</p>
           </header>
           <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
-            {content}
+            <PanelErrorBoundary name="server settings" resetKey={`${server.id}:${shown}`}>
+              {content}
+            </PanelErrorBoundary>
           </div>
         </div>
       </div>

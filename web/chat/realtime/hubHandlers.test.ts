@@ -322,3 +322,116 @@ describe('reloads and voice', () => {
     expect(voice.stopSignalR).toHaveBeenCalled();
   });
 });
+
+describe('a payload with one field of the wrong kind', () => {
+  const reaction = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 2, reactedByCurrentUser: true };
+  const edited = '2026-01-01T00:05:00.000Z';
+  // What a wrong field may hold: a number or a record for a text, a text for a list or a record, and so on.
+  const messageFields = (channel: boolean): [string, unknown][] => [
+    ['id', 7],
+    ['authorId', null],
+    ['authorUsername', 1],
+    ['authorDisplayName', {}],
+    ['authorAvatarUrl', 5],
+    ['content', 42],
+    ['content', { x: 1 }],
+    ['createdAt', 'yesterday'],
+    ['editedAt', 3],
+    ['isDeleted', 'no'],
+    ['pinnedAt', true],
+    ['replyTo', 'y'],
+    ['replyTo', { authorId: other, authorDisplayName: 'Bob', authorAvatarUrl: null, content: 5, isDeleted: false }],
+    ['linkPreview', 'x'],
+    ['linkPreview', { url: 9 }],
+    ['attachments', 'x'],
+    ['attachments', [{ id: 'a1', fileName: 'a.png' }]],
+    ['reactions', 'x'],
+    ['reactions', [{ ...reaction, count: 'two' }]],
+    ['reactions', [{ ...reaction, kind: 'sticker' }]],
+    ['reactions', [{ ...reaction, unicodeEmoji: null }]],
+    ...(channel ? ([['channelId', 5]] as [string, unknown][]) : ([['conversationId', 5]] as [string, unknown][])),
+  ];
+  const reactionFields: [string, unknown][] = [['messageId', null], ['reactions', 'x'], ['reactions', [{ ...reaction, key: 3 }]], ['reactions', [{ ...reaction, customEmoji: 'x' }]]];
+  const typingFields = (place: string): [string, unknown][] => [[place, 1], ['userId', 2], ['username', 3], ['displayName', []]];
+  const voiceFields = (place: string): [string, unknown][] => [['action', 1], [place, 2], ['userId', 3], ['displayName', 4], ['avatarUrl', 5]];
+
+  // event, a payload the client applies, its fields with a wrong value each, set-up
+  const events: [string, Record<string, unknown>, [string, unknown][], () => void][] = [
+    ['NewMessage', { ...makeMessage({ id: 'm9', authorId: other }) }, messageFields(true), () => {}],
+    ['MessageUpdated', { ...makeMessage({ id: 'm1', authorId: other, content: 'edited', editedAt: edited }) }, messageFields(true), () => {}],
+    ['MessageReactionUpdated', { channelId: 'channel-1', messageId: 'm1', reactions: [reaction] }, [['channelId', 5], ...reactionFields], () => {}],
+    ['MessageDeleted', { channelId: 'channel-1', messageId: 'm1' }, [['channelId', 1], ['messageId', {}]], () => {}],
+    ['TypingStarted', { channelId: 'channel-1', userId: other, username: 'bob', displayName: 'Bob' }, typingFields('channelId'), () => {}],
+    ['PresenceChanged', { userId: other, status: 'dnd' }, [['userId', 1], ['status', 'away'], ['status', 5]], () => {}],
+    ['FriendPresenceChanged', { userId: other, status: 'idle' }, [['userId', 1], ['status', true]], () => {}],
+    ['UserProfileUpdated', { userId: other, displayName: 'Robert', avatarUrl: null, username: 'rob' }, [['userId', 1], ['displayName', 42], ['avatarUrl', 5], ['username', {}]], () => {}],
+    ['FriendshipUpdated', { directConversationId: 'conversation-7' }, [['directConversationId', 5]], () => {}],
+    ['FriendshipRemoved', { userId: other }, [['userId', 5]], () => {}],
+    ['ChannelLayoutChanged', { serverId: 'server-1' }, [['serverId', 5]], () => {}],
+    ['ServerRolesChanged', { serverId: 'server-1' }, [['serverId', null]], () => {}],
+    ['ServerMembersChanged', { serverId: 'server-1' }, [['serverId', []]], () => {}],
+    ['ServerUpdated', { serverId: 'server-1' }, [['serverId', '']], () => {}],
+    ['ServerRemoved', { serverId: 'server-2' }, [['serverId', 5]], () => {}],
+    ['ServerMuteStateChanged', { serverId: 'server-1', isMuted: true }, [['serverId', 5], ['isMuted', 'yes']], () => {}],
+    ['VoiceChannelMoveRequested', { fromChannelId: 'voice-1', toChannelId: 'voice-2' }, [['fromChannelId', 5], ['toChannelId', null]], () => useVoiceStore.getState().setActiveChannel('voice-1')],
+    ['ServerTextMuteStateChanged', { serverId: 'server-1', isTextMuted: true }, [['serverId', 5], ['isTextMuted', 1]], () => {}],
+    ['ServerTimeoutStateChanged', { serverId: 'server-1', userId: other, timedOutUntil: '2030-01-01T00:00:00.000Z' }, [['userId', 5], ['timedOutUntil', 5], ['timedOutUntil', 'soon']], () => {}],
+    ['ServerBanStateChanged', { serverId: 'server-1', userId: own, isActive: true }, [['serverId', 1], ['userId', 5], ['isActive', 'true']], () => {}],
+    ['NotificationCreated', { id: 'n1', type: 'user_tagged', isRead: false }, [['id', 5]], () => {}],
+    ['ConversationUpdated', { conversationId: 'conversation-1' }, [['conversationId', 5]], () => {}],
+    ['ConversationMessageCreated', { ...makeConversationMessage({ id: 'c9', authorId: other }) }, messageFields(false), () => {}],
+    ['ConversationMessageUpdated', { ...makeConversationMessage({ id: 'c1', content: 'changed', editedAt: edited }) }, messageFields(false), () => {}],
+    ['ConversationMessageReactionUpdated', { conversationId: 'conversation-1', messageId: 'c1', reactions: [reaction] }, [['conversationId', 5], ...reactionFields], () => {}],
+    ['ConversationMessageDeleted', { conversationId: 'conversation-1', messageId: 'c1' }, [['conversationId', 1], ['messageId', 2]], () => {}],
+    ['ConversationTypingStarted', { conversationId: 'conversation-1', userId: other, username: 'bob', displayName: 'Bob' }, typingFields('conversationId'), () => {}],
+    ['VoiceStateChanged', { action: 'joined', channelId: 'voice-1', userId: other, displayName: 'Bob', avatarUrl: null }, voiceFields('channelId'), () => {}],
+    ['ConversationVoiceStateChanged', { action: 'joined', conversationId: 'conversation-1', userId: other, displayName: 'Bob', avatarUrl: null }, voiceFields('conversationId'), () => {}],
+    ['ConversationVoicePingReceived', { conversationId: 'conversation-1', conversationName: 'Weekend', actorUserId: other, actorDisplayName: 'Bob' }, [['conversationId', 5], ['conversationName', 6], ['actorUserId', 7], ['actorDisplayName', {}]], () => {}],
+  ];
+
+  // Everything a handler may touch: the stores, the requests, the voice subsystem and the server reloads.
+  const world = () => ({
+    stores: [useChannelMessageStore, useConversationStore, useServerStore, useFriendsStore, useNotificationStore, useReadStateStore, useRealtimeStore, useVoiceStore, useToastStore].map((store) => ({ ...store.getState() })),
+    user: useAuthStore.getState().user,
+    requests: [...requests],
+    voice: Object.values(voice).map((mock) => mock.mock.calls.length),
+  });
+
+  it('covers every event that reads a field', () => {
+    const readNothing = ['UserBlockUpdated', 'PlatformAccessRevoked', 'NotificationCountsUpdated'];
+    expect(events.map(([event]) => event).sort()).toEqual([...hubEventHandlers.keys()].filter((event) => !readNothing.includes(event)).sort());
+  });
+
+  it.each(events.map(([event, payload, , arrange]) => [event, payload, arrange] as const))('%s with every field right is applied', async (event, payload, arrange) => {
+    arrange();
+    const before = world();
+    emit(event, payload);
+    await flush();
+    expect(world()).not.toEqual(before);
+    expect(console.warn).not.toHaveBeenCalled();
+  });
+
+  it.each(events.flatMap(([event, payload, fields, arrange]) => fields.map(([field, value]) => [event, field, value, payload, arrange] as const)))(
+    '%s with %s = %j is ignored whole, with a warning',
+    async (event, field, value, payload, arrange) => {
+      arrange();
+      const before = world();
+      const sent = { ...payload, [field]: value };
+      emit(event, sent);
+      await flush();
+      expect(world()).toEqual(before);
+      expect(console.warn).toHaveBeenCalledWith(expect.stringContaining(`[signalr] ignored ${event}: ${field}`), sent);
+    },
+  );
+
+  it('a message without reactions or attachments is mended, not dropped', () => {
+    const { reactions: _reactions, attachments: _attachments, ...bare } = makeMessage({ id: 'm9', authorId: other });
+    emit('NewMessage', bare);
+    expect(channelList().at(-1)).toMatchObject({ id: 'm9', reactions: [], attachments: [] });
+  });
+
+  it('a notification is read leniently: a field of the wrong kind reads as nothing', () => {
+    emit('NotificationCreated', { id: 'n1', type: 5, title: 42, body: {}, isRead: 'yes', createdAt: [] });
+    expect(useNotificationStore.getState().notifications[0]).toMatchObject({ id: 'n1', type: 'system', title: null, body: null, isRead: false });
+  });
+});

@@ -3,12 +3,32 @@ import { apiBaseUrl } from '../../core/config';
 import { translate } from '../../core/i18n';
 import { normalizeChannelTagCounts, normalizeNotification, type RawNotification } from '../../core/notifications/records';
 import { showDesktopNotification } from '../../core/notifications/desktop';
-import type { ConversationSummary, FriendsOverview, Message, MessageReaction, VoiceParticipant } from '../../core/records';
+import { presenceValues, type Message, type MessageReaction, type Presence, type VoiceParticipant } from '../../core/records';
+import {
+  fieldPath,
+  flag,
+  id,
+  nullOr,
+  oneOf,
+  optional,
+  orElse,
+  readChannelMessage,
+  readConversationMessage,
+  readConversationSummary,
+  readFriendsOverview,
+  readOrDrop,
+  readReactions,
+  record,
+  RecordMismatch,
+  text,
+  time,
+  type Reader,
+} from '../../core/records/read';
 import { joinVoiceChannel, leaveVoiceChannel, refreshConversationVoiceParticipants, syncServerVoiceMuteState } from '../../core/services';
 import { fetchWithAuth, useAuthStore } from '../../core/session';
 import {
   firstTextChannelId,
-  isPresence,
+  isDeletedMessage,
   loadServerBundle,
   toast,
   useChannelMessageStore,
@@ -26,70 +46,105 @@ import { placeKeyOf } from '../reactions/reactionScope';
 /** What a handler gets: the event's one argument, a JSON object from the hub. Handlers return nothing. */
 export type HubEventHandler = (payload: unknown) => void;
 
-type Payload = Record<string, unknown>;
-
 const tag = '[signalr]';
 
 // ---------------------------------------------------------------------------
-// Reading payloads: an event without the fields it needs is ignored, never half applied.
+// Reading payloads: each event's payload is read against its shape, and one
+// with a field of the wrong kind is ignored whole, never half applied.
 
-class Malformed extends Error {}
+const serverPayload = record<{ serverId: string }>({ serverId: id });
+const deletion = <K extends 'channelId' | 'conversationId'>(key: K) =>
+  record<Record<K, string> & { messageId: string }>({ [key]: id, messageId: id } as never);
+const reactionUpdate = <K extends 'channelId' | 'conversationId'>(key: K) =>
+  record<Record<K, string> & { messageId: string; reactions: MessageReaction[] }>({ [key]: id, messageId: id, reactions: readReactions } as never);
 
-function objectOf(payload: unknown): Payload {
-  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) throw new Malformed('not an object');
-  return payload as Payload;
+interface TypingPayload {
+  placeId: string;
+  userId: string;
+  username: string;
+  displayName: string;
 }
 
-function id(payload: Payload, key: string): string {
-  const value = payload[key];
-  if (typeof value !== 'string' || value === '') throw new Malformed(`no ${key}`);
-  return value;
+const typing =
+  (key: 'channelId' | 'conversationId'): Reader<TypingPayload> =>
+  (value, path) => {
+    const fields = record({ [key]: id, userId: id, username: orElse(text, () => ''), displayName: orElse(text, () => '') } as never)(value, path) as Record<string, string>;
+    return { placeId: fields[key]!, userId: fields.userId!, username: fields.username!, displayName: fields.displayName! };
+  };
+
+interface ProfilePayload {
+  userId: string;
+  displayName?: string;
+  avatarUrl?: string | null;
+  username?: string;
 }
 
-function flag(payload: Payload, key: string): boolean {
-  const value = payload[key];
-  if (typeof value !== 'boolean') throw new Malformed(`no ${key}`);
-  return value;
+const profile = record<ProfilePayload>({
+  userId: id,
+  displayName: optional(text),
+  avatarUrl: optional(nullOr(text)),
+  username: optional(text),
+});
+
+const presencePayload = record<{ userId: string; status: Presence }>({ userId: id, status: oneOf(presenceValues) });
+
+interface VoiceStatePayload {
+  action: string;
+  placeId: string;
+  userId: string;
+  displayName?: string;
+  avatarUrl?: string | null;
 }
 
-function listOf<T>(payload: Payload, key: string): T[] {
-  const value = payload[key];
-  if (!Array.isArray(value)) throw new Malformed(`no ${key}`);
-  return value as T[];
-}
+const voiceState =
+  (key: 'channelId' | 'conversationId'): Reader<VoiceStatePayload> =>
+  (value, path) => {
+    const fields = record({
+      action: text,
+      [key]: id,
+      userId: id,
+      displayName: optional(text),
+      avatarUrl: optional(nullOr(text)),
+    } as never)(value, path) as Record<string, string | null | undefined>;
+    return {
+      action: fields.action as string,
+      placeId: fields[key] as string,
+      userId: fields.userId as string,
+      ...(fields.displayName === undefined ? {} : { displayName: fields.displayName as string }),
+      ...(fields.avatarUrl === undefined ? {} : { avatarUrl: fields.avatarUrl }),
+    };
+  };
 
-const optionalText = (payload: Payload, key: string): string | undefined =>
-  typeof payload[key] === 'string' ? (payload[key] as string) : undefined;
-
-function messageOf(payload: unknown, place: 'channelId' | 'conversationId'): Message {
-  const message = objectOf(payload);
-  id(message, 'id');
-  id(message, place);
-  return message as unknown as Message;
-}
+/** A payload that is a record of any fields (the events that read none). */
+const anyRecord: Reader<Record<string, unknown>> = (value, path) => {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new RecordMismatch(path, 'a record');
+  return value as Record<string, unknown>;
+};
 
 // ---------------------------------------------------------------------------
 // Requests
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
 
-async function getJson<T>(path: string): Promise<T | null> {
+async function getJson(path: string): Promise<unknown> {
   try {
     const response = await fetchWithAuth(`${apiBaseUrl}${path}`, { headers: jsonHeaders });
     if (!response || !response.ok) return null;
-    return (await response.json()) as T;
+    return (await response.json()) as unknown;
   } catch {
     return null;
   }
 }
 
 export async function reloadFriendsOverview(): Promise<void> {
-  const overview = await getJson<FriendsOverview>('/friends');
+  const answer = await getJson('/friends');
+  const overview = answer === null ? null : readOrDrop(readFriendsOverview, 'friends overview', answer);
   if (overview) useFriendsStore.getState().applyOverview(overview);
 }
 
 export async function reloadConversationSummary(conversationId: string): Promise<void> {
-  const summary = await getJson<ConversationSummary>(`/conversations/${encodeURIComponent(conversationId)}`);
+  const answer = await getJson(`/conversations/${encodeURIComponent(conversationId)}`);
+  const summary = answer === null ? null : readOrDrop(readConversationSummary, 'conversation', answer);
   if (summary) useConversationStore.getState().upsertConversationSummary(summary);
 }
 
@@ -114,11 +169,8 @@ export function countAsUnread(message: Message): void {
   incrementFromMessage(channelId, message.id, message.createdAt);
 }
 
-function applyUserProfileUpdate(payload: Payload): void {
-  const userId = id(payload, 'userId');
-  const displayName = optionalText(payload, 'displayName');
-  const avatarUrl = typeof payload.avatarUrl === 'string' || payload.avatarUrl === null ? (payload.avatarUrl as string | null) : undefined;
-  const username = optionalText(payload, 'username') || undefined;
+function applyUserProfileUpdate({ userId, displayName, avatarUrl, username: sent }: ProfilePayload): void {
+  const username = sent || undefined;
   const fields = { displayName, avatarUrl, username };
   const authorFields = { authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username };
 
@@ -163,11 +215,11 @@ function removeServerEverywhere(serverId: string): void {
   servers.removeServer(serverId);
 }
 
-function freshParticipant(payload: Payload, userId: string): VoiceParticipant {
+function freshParticipant(payload: VoiceStatePayload): VoiceParticipant {
   return {
-    userId,
-    displayName: optionalText(payload, 'displayName') ?? userId,
-    avatarUrl: optionalText(payload, 'avatarUrl') ?? null,
+    userId: payload.userId,
+    displayName: payload.displayName ?? payload.userId,
+    avatarUrl: payload.avatarUrl ?? null,
     isMuted: false,
     isSpeaking: false,
     isScreenSharing: false,
@@ -175,9 +227,7 @@ function freshParticipant(payload: Payload, userId: string): VoiceParticipant {
   };
 }
 
-function applyNotification(payload: unknown): void {
-  const raw = objectOf(payload);
-  id(raw, 'id');
+function applyNotification(raw: Record<string, unknown>): void {
   const notification = normalizeNotification(raw as unknown as RawNotification);
   if (notification.actorId !== null && notification.actorId === getStoredUserId()) return;
   const notifications = useNotificationStore.getState();
@@ -199,38 +249,46 @@ function applyNotification(payload: unknown): void {
   void showDesktopNotification(notification);
 }
 
-function forcedVoiceMove(payload: Payload): void {
-  const from = id(payload, 'fromChannelId');
-  const to = id(payload, 'toChannelId');
-  if (useVoiceStore.getState().activeChannelId !== from) return;
-  void joinVoiceChannel(to).catch((error: unknown) => {
+/** A notification is kept only with an id; its other fields are read leniently by its own normaliser. */
+const notificationPayload: Reader<Record<string, unknown>> = (value, path) => {
+  const raw = anyRecord(value, path);
+  id(raw.id, fieldPath(path, 'id'));
+  return raw;
+};
+
+function forcedVoiceMove({ fromChannelId, toChannelId }: { fromChannelId: string; toChannelId: string }): void {
+  if (useVoiceStore.getState().activeChannelId !== fromChannelId) return;
+  void joinVoiceChannel(toChannelId).catch((error: unknown) => {
     console.warn(`${tag} forced voice move failed`, error);
     toast.error(translate('signalr.voiceMoveFailed'));
   });
 }
 
-function voicePing(payload: Payload): void {
-  const conversationId = id(payload, 'conversationId');
-  const actorUserId = optionalText(payload, 'actorUserId');
+interface VoicePingPayload {
+  conversationId: string;
+  conversationName?: string | null;
+  actorUserId?: string | null;
+  actorDisplayName?: string | null;
+}
+
+const voicePingPayload = record<VoicePingPayload>({
+  conversationId: id,
+  conversationName: optional(nullOr(text)),
+  actorUserId: optional(nullOr(text)),
+  actorDisplayName: optional(nullOr(text)),
+});
+
+function voicePing({ conversationId, conversationName, actorUserId, actorDisplayName }: VoicePingPayload): void {
   if (actorUserId && actorUserId === getStoredUserId()) return;
   void reloadConversationSummary(conversationId);
   void refreshConversationVoiceParticipants(conversationId).catch(() => undefined);
-  const label = optionalText(payload, 'conversationName')?.trim() || translate('signalr.voicePingDefaultLabel');
-  const actor = optionalText(payload, 'actorDisplayName')?.trim() || translate('common.unknown');
+  const label = conversationName?.trim() || translate('signalr.voicePingDefaultLabel');
+  const actor = actorDisplayName?.trim() || translate('common.unknown');
   toast.info(translate('signalr.voicePingInvite', { actor, label }));
 }
 
-function typingEntry(payload: Payload, placeKey: 'channelId' | 'conversationId') {
-  const placeId = id(payload, placeKey);
-  return {
-    placeId,
-    entry: {
-      channelId: placeId,
-      userId: id(payload, 'userId'),
-      username: optionalText(payload, 'username') ?? '',
-      displayName: optionalText(payload, 'displayName') ?? '',
-    },
-  };
+function trackTypingOf({ placeId, userId, username, displayName }: TypingPayload): void {
+  trackTyping(placeId, { channelId: placeId, userId, username, displayName });
 }
 
 // ---------------------------------------------------------------------------
@@ -238,26 +296,18 @@ function typingEntry(payload: Payload, placeKey: 'channelId' | 'conversationId')
 
 const channelMessages = () => useChannelMessageStore.getState();
 const conversations = () => useConversationStore.getState();
-const serverId = (payload: unknown) => id(objectOf(payload), 'serverId');
 
-function applyPresence(payload: unknown, friend: boolean): void {
-  const p = objectOf(payload);
-  const userId = id(p, 'userId');
-  if (!isPresence(p.status)) throw new Malformed('no status');
-  if (friend) useFriendsStore.getState().updateFriendStatus(userId, p.status);
-  useServerStore.getState().updateMemberStatus(userId, p.status);
+function applyPresence({ userId, status }: { userId: string; status: Presence }, friend: boolean): void {
+  if (friend) useFriendsStore.getState().updateFriendStatus(userId, status);
+  useServerStore.getState().updateMemberStatus(userId, status);
 }
 
-function applyVoiceState(payload: unknown, scope: 'channel' | 'conversation'): void {
-  const p = objectOf(payload);
-  const action = p.action;
-  if (typeof action !== 'string') throw new Malformed('no action');
-  const placeId = id(p, scope === 'channel' ? 'channelId' : 'conversationId');
-  const userId = id(p, 'userId');
+function applyVoiceState(payload: VoiceStatePayload, scope: 'channel' | 'conversation'): void {
+  const { action, placeId, userId } = payload;
   const voice = useVoiceStore.getState();
   const live = scope === 'channel' ? voice.activeChannelId === placeId : voice.activeScope === 'conversation' && voice.activeConversationId === placeId;
   if (action === 'joined') {
-    const participant = freshParticipant(p, userId);
+    const participant = freshParticipant(payload);
     if (scope === 'channel') voice.upsertChannelParticipant(placeId, participant);
     else voice.upsertConversationParticipant(placeId, participant);
     if (live) useVoiceStore.getState().addParticipant(participant);
@@ -268,160 +318,99 @@ function applyVoiceState(payload: unknown, scope: 'channel' | 'conversation'): v
   }
 }
 
-const table: ReadonlyArray<readonly [string, (payload: unknown) => unknown]> = [
-  [
-    'NewMessage',
-    (payload) => {
-      const message = messageOf(payload, 'channelId');
-      const listed = (channelMessages().messages[message.channelId!] ?? []).some((held) => held.id === message.id);
-      // A message already listed (fetched after a reconnect, say) is neither added nor counted again.
-      if (listed) return;
-      channelMessages().appendMessage(message);
-      countAsUnread(message);
-    },
-  ],
-  ['MessageUpdated', (payload) => channelMessages().updateMessage(messageOf(payload, 'channelId'))],
-  [
-    'MessageReactionUpdated',
-    (payload) => {
-      const p = objectOf(payload);
-      const [channelId, messageId] = [id(p, 'channelId'), id(p, 'messageId')];
-      const reactions = reconcileReactionEvent(placeKeyOf({ kind: 'channel', channelId }), messageId, listOf<MessageReaction>(p, 'reactions'));
-      channelMessages().setMessageReactions(channelId, messageId, reactions);
-    },
-  ],
-  [
-    'MessageDeleted',
-    (payload) => {
-      const p = objectOf(payload);
-      channelMessages().deleteMessage(id(p, 'channelId'), id(p, 'messageId'));
-    },
-  ],
-  [
-    'TypingStarted',
-    (payload) => {
-      const { placeId, entry } = typingEntry(objectOf(payload), 'channelId');
-      trackTyping(placeId, entry);
-    },
-  ],
-  ['PresenceChanged', (payload) => applyPresence(payload, false)],
-  ['FriendPresenceChanged', (payload) => applyPresence(payload, true)],
-  ['UserProfileUpdated', (payload) => applyUserProfileUpdate(objectOf(payload))],
-  [
-    'FriendshipUpdated',
-    (payload) => {
-      const directConversationId = optionalText(objectOf(payload), 'directConversationId');
-      void reloadFriendsOverview();
-      if (directConversationId) void reloadConversationSummary(directConversationId);
-    },
-  ],
-  [
-    'FriendshipRemoved',
-    (payload) => {
-      useFriendsStore.getState().removeFriend(id(objectOf(payload), 'userId'));
-      void reloadFriendsOverview();
-    },
-  ],
-  ['UserBlockUpdated', () => void reloadFriendsOverview()],
-  ['ChannelLayoutChanged', (payload) => void refreshServerStructure(serverId(payload))],
-  ['ServerRolesChanged', (payload) => void refreshServerStructure(serverId(payload))],
-  ['ServerMembersChanged', (payload) => void refreshServerStructure(serverId(payload))],
-  ['ServerUpdated', (payload) => void refreshServerStructure(serverId(payload))],
-  ['ServerRemoved', (payload) => removeServerEverywhere(serverId(payload))],
-  ['PlatformAccessRevoked', () => void useAuthStore.getState().logout().catch(() => undefined)],
-  [
-    'ServerMuteStateChanged',
-    (payload) => {
-      const p = objectOf(payload);
-      const server = id(p, 'serverId');
-      const isMuted = flag(p, 'isMuted');
-      const ownId = getStoredUserId();
-      if (ownId) useServerStore.getState().updateMemberMute(server, ownId, isMuted);
-      void syncServerVoiceMuteState(server, isMuted).catch(() => undefined);
-    },
-  ],
-  ['VoiceChannelMoveRequested', (payload) => forcedVoiceMove(objectOf(payload))],
-  [
-    'ServerTextMuteStateChanged',
-    (payload) => {
-      const p = objectOf(payload);
-      const server = id(p, 'serverId');
-      const isTextMuted = flag(p, 'isTextMuted');
-      const ownId = getStoredUserId();
-      if (ownId) useServerStore.getState().updateMemberTextMute(server, ownId, isTextMuted);
-    },
-  ],
-  [
+type Entry = readonly [event: string, apply: (payload: unknown) => void];
+
+/** An event whose payload is read against `read` before `apply` sees it. */
+function on<P>(event: string, read: Reader<P>, apply: (payload: P) => void): Entry {
+  return [event, (payload) => apply(read(payload, ''))];
+}
+
+const table: readonly Entry[] = [
+  on('NewMessage', readChannelMessage, (message) => {
+    const listed = (channelMessages().messages[message.channelId] ?? []).some((held) => held.id === message.id);
+    // A message already listed (fetched after a reconnect, say), or one deleted already, is neither added nor counted again.
+    if (listed || isDeletedMessage(message.id)) return;
+    channelMessages().appendMessage(message);
+    countAsUnread(message);
+  }),
+  on('MessageUpdated', readChannelMessage, (message) => channelMessages().updateMessage(message)),
+  on('MessageReactionUpdated', reactionUpdate('channelId'), ({ channelId, messageId, reactions }) => {
+    const reconciled = reconcileReactionEvent(placeKeyOf({ kind: 'channel', channelId }), messageId, reactions);
+    channelMessages().setMessageReactions(channelId, messageId, reconciled);
+  }),
+  on('MessageDeleted', deletion('channelId'), ({ channelId, messageId }) => channelMessages().deleteMessage(channelId, messageId)),
+  on('TypingStarted', typing('channelId'), trackTypingOf),
+  on('PresenceChanged', presencePayload, (payload) => applyPresence(payload, false)),
+  on('FriendPresenceChanged', presencePayload, (payload) => applyPresence(payload, true)),
+  on('UserProfileUpdated', profile, applyUserProfileUpdate),
+  on('FriendshipUpdated', record<{ directConversationId?: string | null }>({ directConversationId: optional(nullOr(text)) }), ({ directConversationId }) => {
+    void reloadFriendsOverview();
+    if (directConversationId) void reloadConversationSummary(directConversationId);
+  }),
+  on('FriendshipRemoved', record<{ userId: string }>({ userId: id }), ({ userId }) => {
+    useFriendsStore.getState().removeFriend(userId);
+    void reloadFriendsOverview();
+  }),
+  on('UserBlockUpdated', (value) => value, () => void reloadFriendsOverview()),
+  on('ChannelLayoutChanged', serverPayload, ({ serverId }) => void refreshServerStructure(serverId)),
+  on('ServerRolesChanged', serverPayload, ({ serverId }) => void refreshServerStructure(serverId)),
+  on('ServerMembersChanged', serverPayload, ({ serverId }) => void refreshServerStructure(serverId)),
+  on('ServerUpdated', serverPayload, ({ serverId }) => void refreshServerStructure(serverId)),
+  on('ServerRemoved', serverPayload, ({ serverId }) => removeServerEverywhere(serverId)),
+  on('PlatformAccessRevoked', (value) => value, () => void useAuthStore.getState().logout().catch(() => undefined)),
+  on('ServerMuteStateChanged', record<{ serverId: string; isMuted: boolean }>({ serverId: id, isMuted: flag }), ({ serverId, isMuted }) => {
+    const ownId = getStoredUserId();
+    if (ownId) useServerStore.getState().updateMemberMute(serverId, ownId, isMuted);
+    void syncServerVoiceMuteState(serverId, isMuted).catch(() => undefined);
+  }),
+  on('VoiceChannelMoveRequested', record<{ fromChannelId: string; toChannelId: string }>({ fromChannelId: id, toChannelId: id }), forcedVoiceMove),
+  on('ServerTextMuteStateChanged', record<{ serverId: string; isTextMuted: boolean }>({ serverId: id, isTextMuted: flag }), ({ serverId, isTextMuted }) => {
+    const ownId = getStoredUserId();
+    if (ownId) useServerStore.getState().updateMemberTextMute(serverId, ownId, isTextMuted);
+  }),
+  on(
     'ServerTimeoutStateChanged',
-    (payload) => {
-      const p = objectOf(payload);
-      const until = p.timedOutUntil;
-      if (until !== null && typeof until !== 'string') throw new Malformed('no timedOutUntil');
-      useServerStore.getState().updateMemberTimeout(id(p, 'serverId'), id(p, 'userId'), until);
-    },
-  ],
-  [
+    record<{ serverId: string; userId: string; timedOutUntil: string | null }>({ serverId: id, userId: id, timedOutUntil: nullOr(time) }),
+    ({ serverId, userId, timedOutUntil }) => useServerStore.getState().updateMemberTimeout(serverId, userId, timedOutUntil),
+  ),
+  on(
     'ServerBanStateChanged',
-    (payload) => {
-      const p = objectOf(payload);
-      const server = id(p, 'serverId');
-      const userId = id(p, 'userId');
-      const isActive = flag(p, 'isActive');
+    record<{ serverId: string; userId: string; isActive: boolean }>({ serverId: id, userId: id, isActive: flag }),
+    ({ serverId, userId, isActive }) => {
       const ownId = getStoredUserId();
-      if (ownId && userId === ownId && isActive) removeServerEverywhere(server);
+      if (ownId && userId === ownId && isActive) removeServerEverywhere(serverId);
     },
-  ],
-  ['NotificationCreated', applyNotification],
-  [
-    'NotificationCountsUpdated',
-    (payload) => {
-      const p = objectOf(payload);
-      const unreadCount = typeof p.unreadCount === 'number' ? p.unreadCount : 0;
-      useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(p.channelTagCounts) });
-    },
-  ],
-  ['ConversationUpdated', (payload) => void reloadConversationSummary(id(objectOf(payload), 'conversationId'))],
-  ['ConversationMessageCreated', (payload) => conversations().appendMessage(messageOf(payload, 'conversationId'))],
-  ['ConversationMessageUpdated', (payload) => conversations().updateMessage(messageOf(payload, 'conversationId'))],
-  [
-    'ConversationMessageReactionUpdated',
-    (payload) => {
-      const p = objectOf(payload);
-      const [conversationId, messageId] = [id(p, 'conversationId'), id(p, 'messageId')];
-      const place = placeKeyOf({ kind: 'conversation', conversationId });
-      conversations().setConversationMessageReactions(conversationId, messageId, reconcileReactionEvent(place, messageId, listOf<MessageReaction>(p, 'reactions')));
-    },
-  ],
-  [
-    'ConversationMessageDeleted',
-    (payload) => {
-      const p = objectOf(payload);
-      conversations().deleteMessage(id(p, 'conversationId'), id(p, 'messageId'));
-    },
-  ],
-  [
-    'ConversationTypingStarted',
-    (payload) => {
-      const { placeId, entry } = typingEntry(objectOf(payload), 'conversationId');
-      trackTyping(placeId, entry);
-    },
-  ],
-  ['VoiceStateChanged', (payload) => applyVoiceState(payload, 'channel')],
-  ['ConversationVoiceStateChanged', (payload) => applyVoiceState(payload, 'conversation')],
-  ['ConversationVoicePingReceived', (payload) => voicePing(objectOf(payload))],
+  ),
+  on('NotificationCreated', notificationPayload, applyNotification),
+  on('NotificationCountsUpdated', anyRecord, (p) => {
+    const unreadCount = typeof p.unreadCount === 'number' && Number.isFinite(p.unreadCount) ? p.unreadCount : 0;
+    useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(p.channelTagCounts) });
+  }),
+  on('ConversationUpdated', record<{ conversationId: string }>({ conversationId: id }), ({ conversationId }) => void reloadConversationSummary(conversationId)),
+  on('ConversationMessageCreated', readConversationMessage, (message) => conversations().appendMessage(message)),
+  on('ConversationMessageUpdated', readConversationMessage, (message) => conversations().updateMessage(message)),
+  on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ conversationId, messageId, reactions }) => {
+    const place = placeKeyOf({ kind: 'conversation', conversationId });
+    conversations().setConversationMessageReactions(conversationId, messageId, reconcileReactionEvent(place, messageId, reactions));
+  }),
+  on('ConversationMessageDeleted', deletion('conversationId'), ({ conversationId, messageId }) => conversations().deleteMessage(conversationId, messageId)),
+  on('ConversationTypingStarted', typing('conversationId'), trackTypingOf),
+  on('VoiceStateChanged', voiceState('channelId'), (payload) => applyVoiceState(payload, 'channel')),
+  on('ConversationVoiceStateChanged', voiceState('conversationId'), (payload) => applyVoiceState(payload, 'conversation')),
+  on('ConversationVoicePingReceived', voicePingPayload, voicePing),
 ];
 
 /**
  * Wraps a handler so that it returns nothing (the hub client would take a
  * returned value for an answer the server never asked for) and never throws
- * into the hub client: a payload it cannot use is ignored with a warning.
+ * into the hub client: a payload that does not fit is ignored with a warning.
  */
-function guarded(event: string, apply: (payload: unknown) => unknown): HubEventHandler {
+function guarded(event: string, apply: (payload: unknown) => void): HubEventHandler {
   return (payload) => {
     try {
       apply(payload);
     } catch (error) {
-      if (error instanceof Malformed) console.warn(`${tag} ignored ${event}: ${error.message}`, payload);
+      if (error instanceof RecordMismatch) console.warn(`${tag} ignored ${event}: ${error.message}`, payload);
       else console.warn(`${tag} ${event} failed`, error);
     }
   };

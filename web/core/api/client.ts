@@ -10,6 +10,7 @@ import {
 } from '../session';
 import type { RenewalOutcome } from '../session';
 import { reloadPage, stopSignalR } from '../services';
+import { readAnswer, type Reader } from '../records/read';
 import type { RouteDefinition } from './routes';
 
 declare module 'axios' {
@@ -135,4 +136,13 @@ export async function send<T>(route: RouteDefinition, params: Record<string, str
 /** The same, for operations whose answer is not used. */
 export async function sendForNothing(route: RouteDefinition, params: Record<string, string> = {}, options: SendOptions = {}): Promise<void> {
   await send<unknown>(route, params, options);
+}
+
+/**
+ * The same, reading the answer as the record the route gives: an answer that
+ * does not fit fails like a failed request, and a list entry that does not
+ * fit is left out where the reader says so.
+ */
+export async function sendAndRead<T>(read: Reader<T>, route: RouteDefinition, params: Record<string, string> = {}, options: SendOptions = {}): Promise<T> {
+  return readAnswer(read, await send<unknown>(route, params, options));
 }

@@ -1,4 +1,4 @@
-export { api, buildPath, InvalidPathParameterError, isPlatformBanAnswer, send, sendForNothing, type SendOptions } from './client';
+export { api, buildPath, InvalidPathParameterError, isPlatformBanAnswer, send, sendAndRead, sendForNothing, type SendOptions } from './client';
 export { routes, listRoutes, type HttpMethod, type RouteDefinition, type RouteGroup } from './routes';
 export { authApi, legalApi, type LoginBody, type RegisterBody } from './groups/auth';
 export { serverApi, defaultMemberDirectoryLimit } from './groups/server';

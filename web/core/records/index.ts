@@ -5,3 +5,8 @@ export * from './voice';
 export * from './message';
 export * from './conversation';
 export * from './upload';
+export { entries, readAnswer, readOrDrop, RecordMismatch, reportDropped, type Reader } from './read/shape';
+export * from './read/message';
+export * from './read/server';
+export * from './read/people';
+export * from './read/upload';

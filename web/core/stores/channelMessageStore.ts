@@ -12,6 +12,7 @@ import {
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
+import { MessageLedger } from './messageLedger';
 
 /** A message the message list should scroll to. */
 export interface JumpTarget {
@@ -90,12 +91,19 @@ export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
   );
 }
 
+const ledger = new MessageLedger();
+
+/** A channel message deleted in this session: it is never listed again. */
+export function isDeletedMessage(messageId: string): boolean {
+  return ledger.isDeleted(messageId);
+}
+
 export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
   ...initialChannelMessageFields(),
 
   setMessages: (channelId, messages, hasMore, oldestId) =>
     set((state) => ({
-      messages: setKey(state.messages, channelId, messages),
+      messages: setKey(state.messages, channelId, ledger.settleAll(messages)),
       hasMore: setKey(state.hasMore, channelId, hasMore),
       oldestId: setKey(state.oldestId, channelId, oldestId),
     })),
@@ -103,7 +111,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
   prependMessages: (channelId, page, hasMore, oldestId) =>
     set((state) => {
       const stored = listOf(state.messages, channelId);
-      const merged = prependPage(stored, page);
+      const merged = prependPage(stored, ledger.settleAll(page));
       return {
         messages: merged === stored && Object.hasOwn(state.messages, channelId) ? state.messages : setKey(state.messages, channelId, merged),
         hasMore: setKey(state.hasMore, channelId, hasMore),
@@ -116,13 +124,16 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
       const channelId = message.channelId;
       if (!channelId || state.viewingOlder[channelId]) return state;
       const stored = listOf(state.messages, channelId);
-      if (stored.some((listed) => listed.id === message.id)) return state;
-      return { messages: setKey(state.messages, channelId, [...stored, message]) };
+      const settled = ledger.settle(message);
+      if (!settled || stored.some((listed) => listed.id === message.id)) return state;
+      return { messages: setKey(state.messages, channelId, [...stored, settled]) };
     }),
 
   updateMessage: (message) =>
     set((state) => {
-      if (!message.channelId) return state;
+      if (!message.channelId || ledger.isDeleted(message.id)) return state;
+      // An edit of a message not listed yet is applied when the message comes.
+      ledger.noteEdit(message);
       const messages = updateKey(state.messages, message.channelId, (list) => replaceMessage(list, message));
       return messages === state.messages ? state : { messages };
     }),
@@ -145,6 +156,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
 
   deleteMessage: (channelId, messageId) =>
     set((state) => {
+      ledger.markDeleted(messageId);
       const messages = updateKey(state.messages, channelId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
@@ -175,7 +187,10 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
       (state.viewingOlder[channelId] ?? false) === viewingOlder ? state : { viewingOlder: setKey(state.viewingOlder, channelId, viewingOlder) },
     ),
 
-  reset: () => set(initialChannelMessageFields()),
+  reset: () => {
+    ledger.forget();
+    set(initialChannelMessageFields());
+  },
 }));
 
 registerSessionReset('channelMessages', () => useChannelMessageStore.getState().reset());

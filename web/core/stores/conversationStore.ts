@@ -11,6 +11,7 @@ import {
   withReactions,
   type AuthorProfileChanges,
 } from './messageLists';
+import { MessageLedger } from './messageLedger';
 
 export interface ConversationStoreFields {
   /** The conversation open in the conversation panel. */
@@ -71,6 +72,8 @@ function mergeLast<T extends object>(last: T, fields: AuthorProfileChanges): T {
   return { ...last, ...fields };
 }
 
+const ledger = new MessageLedger();
+
 export const useConversationStore = create<ConversationState>()((set) => ({
   ...initialConversationFields(),
 
@@ -82,7 +85,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   setMessages: (conversationId, messages, hasMore, oldestId) =>
     set((state) => ({
-      messages: setKey(state.messages, conversationId, messages),
+      messages: setKey(state.messages, conversationId, ledger.settleAll(messages)),
       hasMore: setKey(state.hasMore, conversationId, hasMore),
       oldestId: setKey(state.oldestId, conversationId, oldestId),
     })),
@@ -90,7 +93,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
   prependMessages: (conversationId, page, hasMore, oldestId) =>
     set((state) => {
       const stored = listOf(state.messages, conversationId);
-      const merged = prependPage(stored, page);
+      const merged = prependPage(stored, ledger.settleAll(page));
       return {
         messages:
           merged === stored && Object.hasOwn(state.messages, conversationId)
@@ -106,13 +109,16 @@ export const useConversationStore = create<ConversationState>()((set) => ({
       const conversationId = message.conversationId;
       if (!conversationId) return state;
       const stored = listOf(state.messages, conversationId);
-      if (stored.some((listed) => listed.id === message.id)) return state;
-      return { messages: setKey(state.messages, conversationId, [...stored, message]) };
+      const settled = ledger.settle(message);
+      if (!settled || stored.some((listed) => listed.id === message.id)) return state;
+      return { messages: setKey(state.messages, conversationId, [...stored, settled]) };
     }),
 
   updateMessage: (message) =>
     set((state) => {
-      if (!message.conversationId) return state;
+      if (!message.conversationId || ledger.isDeleted(message.id)) return state;
+      // An edit of a message not listed yet is applied when the message comes.
+      ledger.noteEdit(message);
       const messages = updateKey(state.messages, message.conversationId, (list) => replaceMessage(list, message));
       return messages === state.messages ? state : { messages };
     }),
@@ -133,6 +139,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   deleteMessage: (conversationId, messageId) =>
     set((state) => {
+      ledger.markDeleted(messageId);
       const messages = updateKey(state.messages, conversationId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),
@@ -142,7 +149,10 @@ export const useConversationStore = create<ConversationState>()((set) => ({
       (state.loading[conversationId] ?? false) === loading ? state : { loading: setKey(state.loading, conversationId, loading) },
     ),
 
-  reset: () => set(initialConversationFields()),
+  reset: () => {
+    ledger.forget();
+    set(initialConversationFields());
+  },
 }));
 
 registerSessionReset('conversations', () => useConversationStore.getState().reset());

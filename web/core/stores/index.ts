@@ -13,6 +13,7 @@ export {
 } from './serverStore';
 export {
   initialChannelMessageFields,
+  isDeletedMessage,
   sameJumpTarget,
   useChannelMessageStore,
   type ChannelMessageState,

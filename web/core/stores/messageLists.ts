@@ -1,6 +1,7 @@
 // History rules shared by the channel and conversation message stores.
 import type { Message, MessageReaction } from '../records';
 import { keepOldFields, mapWhere } from './collections';
+import { isOlderEdit } from './messageLedger';
 
 /** A user's new name or picture as it reaches the messages they wrote. */
 export interface AuthorProfileChanges {
@@ -19,8 +20,9 @@ export function prependPage<M extends Message>(stored: readonly M[], page: reado
   return fresh.length === 0 ? (stored as M[]) : [...fresh, ...stored];
 }
 
+/** The list with an update of a message in it, unless the listed copy holds a newer edit. */
 export function replaceMessage<M extends Message>(list: readonly M[], message: M): M[] {
-  return mapWhere(list, (listed) => listed.id === message.id, () => message);
+  return mapWhere(list, (listed) => listed.id === message.id && !isOlderEdit(message, listed), () => message);
 }
 
 /**

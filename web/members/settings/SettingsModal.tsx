@@ -4,6 +4,7 @@ import { X } from 'lucide-react';
 import { useState } from 'react';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import { useServerStore } from '../../core/stores';
+import { PanelErrorBoundary } from '../../core/ui/PanelErrorBoundary';
 import { AppSettingsTab } from './AppSettingsTab';
 import { AudioSettingsSlot } from './AudioSettingsSlot';
 import { ProfileSettingsTab } from './ProfileSettingsTab';
@@ -64,10 +65,12 @@ export function SettingsModal({ onClose, initialTab = defaultSettingsTab }: Sett
           </div>
         </nav>
         <div className="modal-content">
-          {activeTab === 'profile' ? <ProfileSettingsTab /> : null}
-          {activeTab === 'server' && activeServerId ? <ServerNotificationSettingsTab serverId={activeServerId} /> : null}
-          {activeTab === 'audio' ? <AudioSettingsSlot /> : null}
-          {activeTab === 'app' ? <AppSettingsTab /> : null}
+          <PanelErrorBoundary name="settings" resetKey={activeTab}>
+            {activeTab === 'profile' ? <ProfileSettingsTab /> : null}
+            {activeTab === 'server' && activeServerId ? <ServerNotificationSettingsTab serverId={activeServerId} /> : null}
+            {activeTab === 'audio' ? <AudioSettingsSlot /> : null}
+            {activeTab === 'app' ? <AppSettingsTab /> : null}
+          </PanelErrorBoundary>
         </div>
       </div>
     </div>

@@ -1,5 +1,6 @@
-import type { AcceptedLegalDocument, AuthResponse, LegalCatalog } from '../../records';
-import { send } from '../client';
+import type { AcceptedLegalDocument } from '../../records';
+import { readAuthResponse, readLegalCatalog } from '../../records/read';
+import { sendAndRead } from '../client';
 import { routes } from '../routes';
 
 export interface RegisterBody {
@@ -21,12 +22,12 @@ export const authApi = {
   register: (body: RegisterBody) => {
     const { displayName, ...rest } = body;
     const payload = displayName && displayName.trim() !== '' ? { ...rest, displayName } : rest;
-    return send<AuthResponse>(routes.authApi.register, {}, { body: payload });
+    return sendAndRead(readAuthResponse, routes.authApi.register, {}, { body: payload });
   },
-  login: (body: LoginBody) => send<AuthResponse>(routes.authApi.login, {}, { body }),
-  exchangeHandoff: (code: string) => send<AuthResponse>(routes.authApi.exchangeHandoff, {}, { body: { code } }),
+  login: (body: LoginBody) => sendAndRead(readAuthResponse, routes.authApi.login, {}, { body }),
+  exchangeHandoff: (code: string) => sendAndRead(readAuthResponse, routes.authApi.exchangeHandoff, {}, { body: { code } }),
 };
 
 export const legalApi = {
-  getCatalog: () => send<LegalCatalog>(routes.legalApi.getCatalog),
+  getCatalog: () => sendAndRead(readLegalCatalog, routes.legalApi.getCatalog),
 };

@@ -1,18 +1,23 @@
-import type {
-  ChannelMessage,
-  ConversationMessage,
-  ConversationSummary,
-  LinkPreview,
-  MessageContext,
-  MessagePage,
-  MessageReaction,
-  ReactionDetailsResponse,
-  ReactionKey,
-  ReadStateSnapshot,
-  UploadSession,
-  VoiceParticipantEntry,
-} from '../../records';
-import { send, sendForNothing } from '../client';
+import type { LinkPreview, MessageReaction, ReactionKey } from '../../records';
+import {
+  contextReader,
+  entries,
+  fieldPath,
+  pageReader,
+  readChannelMessage,
+  readConversationMessage,
+  readConversationSummary,
+  readLinkPreview,
+  readReactionDetails,
+  readReactions,
+  readReadState,
+  readAccessUrl,
+  readUploadSession,
+  readVoiceParticipantEntry,
+  RecordMismatch,
+  type Reader,
+} from '../../records/read';
+import { send, sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ReportBody, UploadRequest } from './shared';
 
@@ -21,6 +26,24 @@ export const defaultContextCount = 25;
 
 /** The answer of a reaction change: the message's reactions, or nothing. */
 export type ReactionsAnswer = { reactions: MessageReaction[] } | '' | null | undefined;
+
+// An answer that may come without a body.
+const orEmpty =
+  <T>(read: Reader<T>): Reader<T | ''> =>
+  (value, path) =>
+    value === '' || value === null || value === undefined ? '' : read(value, path);
+
+const readReactionList: Reader<{ reactions: MessageReaction[] }> = (value, path) => {
+  if (typeof value !== 'object' || value === null) throw new RecordMismatch(path, 'a record');
+  return { reactions: readReactions((value as { reactions?: unknown }).reactions, fieldPath(path, 'reactions')) };
+};
+const readReactionsAnswer: Reader<ReactionsAnswer> = orEmpty(readReactionList);
+const readPinAnswer = orEmpty(readChannelMessage);
+const conversationList = entries(readConversationSummary, 'conversation');
+const conversationPage = pageReader(readConversationMessage);
+const channelPage = pageReader(readChannelMessage);
+const channelContext = contextReader(readChannelMessage);
+const participantList = entries(readVoiceParticipantEntry, 'voice participant');
 
 function reportBody(body?: ReportBody): ReportBody | Record<string, never> {
   return body ?? {};
@@ -37,30 +60,30 @@ export interface ConversationMessageBody {
 }
 
 export const conversationApi = {
-  getAll: () => send<ConversationSummary[]>(c.getAll),
-  getConversation: (conversationId: string) => send<ConversationSummary>(c.getConversation, { conversationId }),
-  createDirectConversation: (userId: string) => send<ConversationSummary>(c.createDirectConversation, { userId }),
+  getAll: () => sendAndRead(conversationList, c.getAll),
+  getConversation: (conversationId: string) => sendAndRead(readConversationSummary, c.getConversation, { conversationId }),
+  createDirectConversation: (userId: string) => sendAndRead(readConversationSummary, c.createDirectConversation, { userId }),
   createGroupConversation: (body: { memberUserIds: string[]; name?: string }) =>
-    send<ConversationSummary>(c.createGroupConversation, {}, { body }),
+    sendAndRead(readConversationSummary, c.createGroupConversation, {}, { body }),
   addMembers: (conversationId: string, body: { userIds: string[]; name?: string }) =>
-    send<ConversationSummary>(c.addMembers, { conversationId }, { body }),
+    sendAndRead(readConversationSummary, c.addMembers, { conversationId }, { body }),
   updateConversation: (conversationId: string, body: { name: string }) =>
-    send<ConversationSummary>(c.updateConversation, { conversationId }, { body }),
+    sendAndRead(readConversationSummary, c.updateConversation, { conversationId }, { body }),
   getMessages: (conversationId: string, before?: string, limit: number = defaultMessagePageLimit) =>
-    send<MessagePage<ConversationMessage>>(c.getMessages, { conversationId }, { query: { before, limit } }),
+    sendAndRead(conversationPage, c.getMessages, { conversationId }, { query: { before, limit } }),
   sendMessage: (conversationId: string, body: ConversationMessageBody) =>
-    send<ConversationMessage>(c.sendMessage, { conversationId }, { body }),
+    sendAndRead(readConversationMessage, c.sendMessage, { conversationId }, { body }),
   reportMessage: (conversationId: string, messageId: string, body?: ReportBody) =>
     sendForNothing(c.reportMessage, { conversationId, messageId }, { body: reportBody(body) }),
   clearAllReactions: (conversationId: string, messageId: string) =>
     sendForNothing(c.clearAllReactions, { conversationId, messageId }),
   getReactionDetails: (conversationId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionDetailsResponse>(c.getReactionDetails, { conversationId, messageId }, { query: key }),
+    sendAndRead(readReactionDetails, c.getReactionDetails, { conversationId, messageId }, { query: key }),
   addReaction: (conversationId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionsAnswer>(c.addReaction, { conversationId, messageId }, { body: key }),
+    sendAndRead(readReactionsAnswer, c.addReaction, { conversationId, messageId }, { body: key }),
   removeReaction: (conversationId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionsAnswer>(c.removeReaction, { conversationId, messageId }, { body: key }),
-  getVoiceParticipants: (conversationId: string) => send<VoiceParticipantEntry[]>(c.getVoiceParticipants, { conversationId }),
+    sendAndRead(readReactionsAnswer, c.removeReaction, { conversationId, messageId }, { body: key }),
+  getVoiceParticipants: (conversationId: string) => sendAndRead(participantList, c.getVoiceParticipants, { conversationId }),
 };
 
 const m = routes.messageApi;
@@ -82,18 +105,18 @@ export interface MessageSearchParams {
 
 export const messageApi = {
   getMessages: (channelId: string, before?: string, limit: number = defaultMessagePageLimit) =>
-    send<MessagePage<ChannelMessage>>(m.getMessages, { channelId }, { query: { before, limit } }),
+    sendAndRead(channelPage, m.getMessages, { channelId }, { query: { before, limit } }),
   getMessageContext: (channelId: string, messageId: string, before: number = defaultContextCount, after: number = defaultContextCount) =>
-    send<MessageContext<ChannelMessage>>(m.getMessageContext, { channelId, messageId }, { query: { before, after } }),
+    sendAndRead(channelContext, m.getMessageContext, { channelId, messageId }, { query: { before, after } }),
   createAttachmentUploadSession: (channelId: string, body: UploadRequest) =>
-    send<UploadSession>(m.createAttachmentUploadSession, { channelId }, { body }),
+    sendAndRead(readUploadSession, m.createAttachmentUploadSession, { channelId }, { body }),
   getAttachmentAccessUrl: (channelId: string, messageId: string, attachmentId: string) =>
-    send<{ url: string }>(m.getAttachmentAccessUrl, { channelId, messageId, attachmentId }),
-  send: (channelId: string, body: ChannelMessageBody) => send<ChannelMessage>(m.send, { channelId }, { body }),
+    sendAndRead(readAccessUrl, m.getAttachmentAccessUrl, { channelId, messageId, attachmentId }),
+  send: (channelId: string, body: ChannelMessageBody) => sendAndRead(readChannelMessage, m.send, { channelId }, { body }),
   executeCommand: (channelId: string, body: { commandId: string; rawInput: string }) =>
     sendForNothing(m.executeCommand, { channelId }, { body }),
   edit: (channelId: string, messageId: string, content: string, options?: { suppressLinkPreview?: boolean }) =>
-    send<ChannelMessage>(m.edit, { channelId, messageId }, {
+    sendAndRead(readChannelMessage, m.edit, { channelId, messageId }, {
       body: options?.suppressLinkPreview ? { content, suppressLinkPreview: true } : { content },
     }),
   delete: (channelId: string, messageId: string) => sendForNothing(m.delete, { channelId, messageId }),
@@ -101,18 +124,18 @@ export const messageApi = {
     sendForNothing(m.report, { channelId, messageId }, { body: reportBody(body) }),
   clearAllReactions: (channelId: string, messageId: string) => sendForNothing(m.clearAllReactions, { channelId, messageId }),
   getReactionDetails: (channelId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionDetailsResponse>(m.getReactionDetails, { channelId, messageId }, { query: key }),
+    sendAndRead(readReactionDetails, m.getReactionDetails, { channelId, messageId }, { query: key }),
   addReaction: (channelId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionsAnswer>(m.addReaction, { channelId, messageId }, { body: key }),
+    sendAndRead(readReactionsAnswer, m.addReaction, { channelId, messageId }, { body: key }),
   removeReaction: (channelId: string, messageId: string, key: ReactionKey) =>
-    send<ReactionsAnswer>(m.removeReaction, { channelId, messageId }, { body: key }),
+    sendAndRead(readReactionsAnswer, m.removeReaction, { channelId, messageId }, { body: key }),
   removeUserReaction: (channelId: string, messageId: string, userId: string, key: ReactionKey) =>
-    send<{ reactions: MessageReaction[] }>(m.removeUserReaction, { channelId, messageId, userId }, { body: key }),
+    sendAndRead(readReactionList, m.removeUserReaction, { channelId, messageId, userId }, { body: key }),
   updateReadState: (channelId: string, body: { lastReadMessageId: string }) =>
-    send<ReadStateSnapshot>(m.updateReadState, { channelId }, { body }),
+    sendAndRead(readReadState, m.updateReadState, { channelId }, { body }),
   getPins: (channelId: string) => send<unknown>(m.getPins, { channelId }),
-  pin: (channelId: string, messageId: string) => send<ChannelMessage | ''>(m.pin, { channelId, messageId }),
-  unpin: (channelId: string, messageId: string) => send<ChannelMessage | ''>(m.unpin, { channelId, messageId }),
+  pin: (channelId: string, messageId: string) => sendAndRead(readPinAnswer, m.pin, { channelId, messageId }),
+  unpin: (channelId: string, messageId: string) => sendAndRead(readPinAnswer, m.unpin, { channelId, messageId }),
   search: (channelId: string, params: MessageSearchParams) =>
     send<unknown>(m.search, { channelId }, {
       query: {
@@ -125,5 +148,5 @@ export const messageApi = {
 };
 
 export const linkPreviewApi = {
-  resolve: (url: string, signal?: AbortSignal) => send<LinkPreview>(routes.linkPreviewApi.resolve, {}, { body: { url }, signal }),
+  resolve: (url: string, signal?: AbortSignal) => sendAndRead(readLinkPreview, routes.linkPreviewApi.resolve, {}, { body: { url }, signal }),
 };

@@ -1,46 +1,49 @@
-import type {
-  CustomEmoji,
-  FriendsOverview,
-  InvitePreview,
-  Presence,
-  Server,
-  UploadSession,
-  User,
-  UserNote,
-  UserProfileSummary,
-  UserSearchResult,
-} from '../../records';
-import { send, sendForNothing } from '../client';
+import type { Presence } from '../../records';
+import {
+  entries,
+  readCustomEmoji,
+  readFriendsOverview,
+  readInvitePreview,
+  readServer,
+  readUploadSession,
+  readUser,
+  readUserProfileSummary,
+  readUserNote,
+  readUserSearchResult,
+} from '../../records/read';
+import { send, sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ObjectKeyBody, UploadRequest } from './shared';
 
 // Invite codes come from links and deep links: `send` puts each into the path
 // as one percent-encoded segment, so no code can reach another route.
 export const inviteApi = {
-  get: (code: string) => send<InvitePreview>(routes.inviteApi.get, { code }),
-  join: (code: string) => send<Server>(routes.inviteApi.join, { code }),
+  get: (code: string) => sendAndRead(readInvitePreview, routes.inviteApi.get, { code }),
+  join: (code: string) => sendAndRead(readServer, routes.inviteApi.join, { code }),
 };
 
 export type UpdateMeBody = { status: Presence } | { displayName: string } | { allowDirectMessagesFromNonFriends: boolean };
 
 const u = routes.userApi;
+const emojiList = entries(readCustomEmoji, 'emoji');
+const searchResults = entries(readUserSearchResult, 'user');
 
 export const userApi = {
-  updateMe: (body: UpdateMeBody) => send<User>(u.updateMe, {}, { body }),
-  createAvatarUploadSession: (body: UploadRequest) => send<UploadSession>(u.createAvatarUploadSession, {}, { body }),
-  finalizeAvatarUpload: (body: ObjectKeyBody) => send<User>(u.finalizeAvatarUpload, {}, { body }),
-  deleteAvatar: () => send<User>(u.deleteAvatar),
-  getEmojis: () => send<CustomEmoji[]>(u.getEmojis),
-  getProfileSummary: (userId: string) => send<UserProfileSummary>(u.getProfileSummary, { userId }),
-  getNote: (userId: string) => send<UserNote>(u.getNote, { userId }),
-  saveNote: (userId: string, content: string) => send<UserNote>(u.saveNote, { userId }, { body: { content } }),
+  updateMe: (body: UpdateMeBody) => sendAndRead(readUser, u.updateMe, {}, { body }),
+  createAvatarUploadSession: (body: UploadRequest) => sendAndRead(readUploadSession, u.createAvatarUploadSession, {}, { body }),
+  finalizeAvatarUpload: (body: ObjectKeyBody) => sendAndRead(readUser, u.finalizeAvatarUpload, {}, { body }),
+  deleteAvatar: () => sendAndRead(readUser, u.deleteAvatar),
+  getEmojis: () => sendAndRead(emojiList, u.getEmojis),
+  getProfileSummary: (userId: string) => sendAndRead(readUserProfileSummary, u.getProfileSummary, { userId }),
+  getNote: (userId: string) => sendAndRead(readUserNote, u.getNote, { userId }),
+  saveNote: (userId: string, content: string) => sendAndRead(readUserNote, u.saveNote, { userId }, { body: { content } }),
 };
 
 const f = routes.friendsApi;
 
 export const friendsApi = {
-  getOverview: () => send<FriendsOverview>(f.getOverview),
-  search: (query: string) => send<UserSearchResult[]>(f.search, {}, { query: { q: query } }),
+  getOverview: () => sendAndRead(readFriendsOverview, f.getOverview),
+  search: (query: string) => sendAndRead(searchResults, f.search, {}, { query: { q: query } }),
   sendRequest: (targetUserId: string) => send<unknown>(f.sendRequest, {}, { body: { targetUserId } }),
   acceptRequest: (friendshipId: string) => send<unknown>(f.acceptRequest, { friendshipId }),
   rejectRequest: (friendshipId: string) => sendForNothing(f.rejectRequest, { friendshipId }),

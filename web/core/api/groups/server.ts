@@ -1,24 +1,26 @@
-import type {
-  Ban,
-  Channel,
-  ChannelCategory,
-  ChannelType,
-  CustomEmoji,
-  Invite,
-  MemberDirectoryPage,
-  ModerationLogEntry,
-  PermissionName,
-  PermissionOverride,
-  PermissionOverrideInput,
-  ReadStateSnapshot,
-  Role,
-  Server,
-  ServerMember,
-  ServerVoiceState,
-  SlashCommand,
-  UploadSession,
-} from '../../records';
-import { send, sendForNothing } from '../client';
+import type { ChannelType, Invite, PermissionName, PermissionOverrideInput } from '../../records';
+import {
+  entries,
+  fieldPath,
+  readBan,
+  readCategory,
+  readChannel,
+  readCustomEmoji,
+  readInvite,
+  readMember,
+  readMemberDirectoryPage,
+  readModerationEntry,
+  readPermissionOverride,
+  readReadState,
+  readRole,
+  readServer,
+  readSlashCommand,
+  readUploadSession,
+  readVoiceChannelState,
+  RecordMismatch,
+  type Reader,
+} from '../../records/read';
+import { sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ObjectKeyBody, UploadRequest } from './shared';
 
@@ -81,55 +83,76 @@ export interface DirectInviteAnswer {
 
 const server = (serverId: string) => ({ serverId });
 
+const serverList = entries(readServer, 'server');
+const channelList = entries(readChannel, 'channel');
+const categoryList = entries(readCategory, 'category');
+const memberList = entries(readMember, 'member');
+const readStateList = entries(readReadState, 'read state');
+const roleList = entries(readRole, 'role');
+const commandList = entries(readSlashCommand, 'slash command');
+const emojiList = entries(readCustomEmoji, 'emoji');
+const banList = entries(readBan, 'ban');
+const moderationList = entries(readModerationEntry, 'moderation log entry');
+const overrideList = entries(readPermissionOverride, 'permission override');
+const inviteList = entries(readInvite, 'invite');
+const voiceStateList = entries(readVoiceChannelState, 'voice channel state');
+
+const readDirectInviteAnswer: Reader<DirectInviteAnswer> = (value, path) => {
+  const answer = value as { invite?: unknown; conversationId?: unknown } | null;
+  const conversationId = answer?.conversationId;
+  if (typeof conversationId !== 'string' || conversationId === '') throw new RecordMismatch(fieldPath(path, 'conversationId'), 'an id');
+  return { invite: readInvite(answer?.invite, fieldPath(path, 'invite')), conversationId };
+};
+
 export const serverApi = {
-  getAll: () => send<Server[]>(r.getAll),
-  getServer: (serverId: string) => send<Server>(r.getServer, server(serverId)),
-  create: (name: string) => send<Server>(r.create, {}, { body: { name } }),
-  update: (serverId: string, body: { name: string }) => send<Server>(r.update, server(serverId), { body }),
+  getAll: () => sendAndRead(serverList, r.getAll),
+  getServer: (serverId: string) => sendAndRead(readServer, r.getServer, server(serverId)),
+  create: (name: string) => sendAndRead(readServer, r.create, {}, { body: { name } }),
+  update: (serverId: string, body: { name: string }) => sendAndRead(readServer, r.update, server(serverId), { body }),
   createIconUploadSession: (serverId: string, body: UploadRequest) =>
-    send<UploadSession>(r.createIconUploadSession, server(serverId), { body }),
-  finalizeIconUpload: (serverId: string, body: ObjectKeyBody) => send<Server>(r.finalizeIconUpload, server(serverId), { body }),
-  deleteIcon: (serverId: string) => send<Server>(r.deleteIcon, server(serverId)),
+    sendAndRead(readUploadSession, r.createIconUploadSession, server(serverId), { body }),
+  finalizeIconUpload: (serverId: string, body: ObjectKeyBody) => sendAndRead(readServer, r.finalizeIconUpload, server(serverId), { body }),
+  deleteIcon: (serverId: string) => sendAndRead(readServer, r.deleteIcon, server(serverId)),
   createBackgroundUploadSession: (serverId: string, body: UploadRequest) =>
-    send<UploadSession>(r.createBackgroundUploadSession, server(serverId), { body }),
+    sendAndRead(readUploadSession, r.createBackgroundUploadSession, server(serverId), { body }),
   finalizeBackgroundUpload: (serverId: string, body: ObjectKeyBody) =>
-    send<Server>(r.finalizeBackgroundUpload, server(serverId), { body }),
-  deleteBackground: (serverId: string) => send<Server>(r.deleteBackground, server(serverId)),
+    sendAndRead(readServer, r.finalizeBackgroundUpload, server(serverId), { body }),
+  deleteBackground: (serverId: string) => sendAndRead(readServer, r.deleteBackground, server(serverId)),
   delete: (serverId: string) => sendForNothing(r.delete, server(serverId)),
   leave: (serverId: string) => sendForNothing(r.leave, server(serverId)),
 
-  getChannels: (serverId: string) => send<Channel[]>(r.getChannels, server(serverId)),
-  getChannelCategories: (serverId: string) => send<ChannelCategory[]>(r.getChannelCategories, server(serverId)),
-  createChannel: (serverId: string, body: CreateChannelBody) => send<Channel>(r.createChannel, server(serverId), { body }),
+  getChannels: (serverId: string) => sendAndRead(channelList, r.getChannels, server(serverId)),
+  getChannelCategories: (serverId: string) => sendAndRead(categoryList, r.getChannelCategories, server(serverId)),
+  createChannel: (serverId: string, body: CreateChannelBody) => sendAndRead(readChannel, r.createChannel, server(serverId), { body }),
   updateChannel: (serverId: string, channelId: string, body: UpdateChannelBody) =>
-    send<Channel>(r.updateChannel, { serverId, channelId }, { body }),
+    sendAndRead(readChannel, r.updateChannel, { serverId, channelId }, { body }),
   deleteChannel: (serverId: string, channelId: string) => sendForNothing(r.deleteChannel, { serverId, channelId }),
-  createCategory: (serverId: string, name: string) => send<ChannelCategory>(r.createCategory, server(serverId), { body: { name } }),
+  createCategory: (serverId: string, name: string) => sendAndRead(readCategory, r.createCategory, server(serverId), { body: { name } }),
   updateCategory: (serverId: string, categoryId: string, body: { name: string }) =>
-    send<ChannelCategory>(r.updateCategory, { serverId, categoryId }, { body }),
+    sendAndRead(readCategory, r.updateCategory, { serverId, categoryId }, { body }),
   deleteCategory: (serverId: string, categoryId: string) => sendForNothing(r.deleteCategory, { serverId, categoryId }),
   reorderChannelLayout: (serverId: string, body: ChannelLayoutBody) =>
     sendForNothing(r.reorderChannelLayout, server(serverId), { body }),
 
-  getMembers: (serverId: string) => send<ServerMember[]>(r.getMembers, server(serverId)),
+  getMembers: (serverId: string) => sendAndRead(memberList, r.getMembers, server(serverId)),
   getMemberDirectoryPage: (serverId: string, cursor?: string | null, limit: number = defaultMemberDirectoryLimit) =>
-    send<MemberDirectoryPage>(r.getMemberDirectoryPage, server(serverId), {
+    sendAndRead(readMemberDirectoryPage, r.getMemberDirectoryPage, server(serverId), {
       query: cursor ? { limit, cursor } : { limit },
     }),
-  getChannelReadStates: (serverId: string) => send<ReadStateSnapshot[]>(r.getChannelReadStates, server(serverId)),
-  getRoles: (serverId: string) => send<Role[]>(r.getRoles, server(serverId)),
-  getCommands: (serverId: string) => send<SlashCommand[]>(r.getCommands, server(serverId)),
+  getChannelReadStates: (serverId: string) => sendAndRead(readStateList, r.getChannelReadStates, server(serverId)),
+  getRoles: (serverId: string) => sendAndRead(roleList, r.getRoles, server(serverId)),
+  getCommands: (serverId: string) => sendAndRead(commandList, r.getCommands, server(serverId)),
 
-  getEmojis: (serverId: string) => send<CustomEmoji[]>(r.getEmojis, server(serverId)),
+  getEmojis: (serverId: string) => sendAndRead(emojiList, r.getEmojis, server(serverId)),
   createEmojiUploadSession: (serverId: string, body: UploadRequest) =>
-    send<UploadSession>(r.createEmojiUploadSession, server(serverId), { body }),
-  createEmoji: (serverId: string, body: CreateEmojiBody) => send<CustomEmoji>(r.createEmoji, server(serverId), { body }),
+    sendAndRead(readUploadSession, r.createEmojiUploadSession, server(serverId), { body }),
+  createEmoji: (serverId: string, body: CreateEmojiBody) => sendAndRead(readCustomEmoji, r.createEmoji, server(serverId), { body }),
   updateEmoji: (serverId: string, emojiId: string, body: { name: string }) =>
-    send<CustomEmoji>(r.updateEmoji, { serverId, emojiId }, { body }),
+    sendAndRead(readCustomEmoji, r.updateEmoji, { serverId, emojiId }, { body }),
   deleteEmoji: (serverId: string, emojiId: string) => sendForNothing(r.deleteEmoji, { serverId, emojiId }),
 
-  createRole: (serverId: string, body?: Partial<RoleBody>) => send<Role>(r.createRole, server(serverId), { body: body ?? {} }),
-  updateRole: (serverId: string, roleId: string, body: RoleBody) => send<Role>(r.updateRole, { serverId, roleId }, { body }),
+  createRole: (serverId: string, body?: Partial<RoleBody>) => sendAndRead(readRole, r.createRole, server(serverId), { body: body ?? {} }),
+  updateRole: (serverId: string, roleId: string, body: RoleBody) => sendAndRead(readRole, r.updateRole, { serverId, roleId }, { body }),
   deleteRole: (serverId: string, roleId: string) => sendForNothing(r.deleteRole, { serverId, roleId }),
   reorderRoles: (serverId: string, roleIds: string[]) => sendForNothing(r.reorderRoles, server(serverId), { body: { roleIds } }),
 
@@ -147,25 +170,25 @@ export const serverApi = {
   moveMemberVoiceChannel: (serverId: string, userId: string, channelId: string | null) =>
     sendForNothing(r.moveMemberVoiceChannel, { serverId, userId }, { body: { channelId } }),
   kickMember: (serverId: string, userId: string) => sendForNothing(r.kickMember, { serverId, userId }),
-  getBans: (serverId: string) => send<Ban[]>(r.getBans, server(serverId)),
-  getModerationLogs: (serverId: string) => send<ModerationLogEntry[]>(r.getModerationLogs, server(serverId)),
+  getBans: (serverId: string) => sendAndRead(banList, r.getBans, server(serverId)),
+  getModerationLogs: (serverId: string) => sendAndRead(moderationList, r.getModerationLogs, server(serverId)),
 
   getChannelPermissions: (serverId: string, channelId: string) =>
-    send<PermissionOverride[]>(r.getChannelPermissions, { serverId, channelId }),
+    sendAndRead(overrideList, r.getChannelPermissions, { serverId, channelId }),
   replaceChannelPermissions: (serverId: string, channelId: string, overrides: PermissionOverrideInput[]) =>
     sendForNothing(r.replaceChannelPermissions, { serverId, channelId }, { body: { overrides } }),
   getCategoryPermissions: (serverId: string, categoryId: string) =>
-    send<PermissionOverride[]>(r.getCategoryPermissions, { serverId, categoryId }),
+    sendAndRead(overrideList, r.getCategoryPermissions, { serverId, categoryId }),
   replaceCategoryPermissions: (serverId: string, categoryId: string, overrides: PermissionOverrideInput[]) =>
     sendForNothing(r.replaceCategoryPermissions, { serverId, categoryId }, { body: { overrides } }),
 
   updateOwnMentionPreference: (serverId: string, mentionsEnabled: boolean) =>
-    send<ServerMember>(r.updateOwnMentionPreference, server(serverId), { body: { mentionsEnabled } }),
-  getVoiceState: (serverId: string) => send<ServerVoiceState>(r.getVoiceState, server(serverId)),
+    sendAndRead(readMember, r.updateOwnMentionPreference, server(serverId), { body: { mentionsEnabled } }),
+  getVoiceState: (serverId: string) => sendAndRead(voiceStateList, r.getVoiceState, server(serverId)),
 
-  createInvite: (serverId: string, body?: CreateInviteBody) => send<Invite>(r.createInvite, server(serverId), { body: body ?? {} }),
-  getInvites: (serverId: string) => send<Invite[]>(r.getInvites, server(serverId)),
+  createInvite: (serverId: string, body?: CreateInviteBody) => sendAndRead(readInvite, r.createInvite, server(serverId), { body: body ?? {} }),
+  getInvites: (serverId: string) => sendAndRead(inviteList, r.getInvites, server(serverId)),
   deleteInvite: (serverId: string, inviteId: string) => sendForNothing(r.deleteInvite, { serverId, inviteId }),
   sendDirectInvite: (serverId: string, body: { targetUserId: string }) =>
-    send<DirectInviteAnswer>(r.sendDirectInvite, server(serverId), { body }),
+    sendAndRead(readDirectInviteAnswer, r.sendDirectInvite, server(serverId), { body }),
 };

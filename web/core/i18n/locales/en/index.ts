@@ -28,3 +28,4 @@ export { invite } from './invite';
 export { screenShare } from './screenShare';
 export { moderation } from './moderation';
 export { settings } from './settings';
+export { panel } from './panel';

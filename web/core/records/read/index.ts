@@ -1,0 +1,5 @@
+export * from './shape';
+export * from './message';
+export * from './server';
+export * from './people';
+export * from './upload';

@@ -1,0 +1,76 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { makeChannel, makeConversation, makeMember, makeMessage, makeServer } from '../../test/storeFactories';
+import { pageReader, readChannelMessage, readConversationMessage } from './message';
+import { readConversationSummary, readFriendsOverview } from './people';
+import { readChannel, readMember, readServer } from './server';
+import { entries, readAnswer, readOrDrop, RecordMismatch } from './shape';
+
+beforeEach(() => {
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+const message = makeMessage({ id: 'm1' });
+
+describe('reading a message', () => {
+  it('keeps a record that fits, and only the fields it knows', () => {
+    expect(readAnswer(readChannelMessage, { ...message, extra: '<script>' })).toEqual(message);
+  });
+
+  it('mends what can be mended: missing lists read as empty, missing "or null" fields as null, a missing flag as false', () => {
+    const { reactions: _r, attachments: _a, replyTo: _t, linkPreview: _l, pinnedAt: _p, editedAt: _e, isDeleted: _d, ...bare } = message;
+    expect(readAnswer(readChannelMessage, bare)).toEqual(message);
+    expect(readAnswer(readChannelMessage, { ...message, reactions: null })).toEqual(message);
+  });
+
+  it.each([
+    ['content', 42, 'content'],
+    ['content', { x: 1 }, 'content'],
+    ['replyTo', 'y', 'replyTo'],
+    ['reactions', 'x', 'reactions'],
+    ['attachments', [{}], 'attachments[0].id'],
+    ['createdAt', 'not a time', 'createdAt'],
+    ['channelId', undefined, 'channelId'],
+  ])('does not take %s = %j', (field, value, path) => {
+    expect(() => readAnswer(readChannelMessage, { ...message, [field]: value })).toThrow(`${path} is not`);
+  });
+
+  it('reads a conversation message without the fields of a channel', () => {
+    const { channelId: _c, attachments: _a, ...rest } = message;
+    expect(readAnswer(readConversationMessage, { ...rest, conversationId: 'conversation-1', channelId: 'stray' })).toEqual({ ...rest, conversationId: 'conversation-1' });
+  });
+});
+
+describe('reading an answer', () => {
+  it('a page keeps the messages that fit and logs the one left out', () => {
+    const page = readAnswer(pageReader(readChannelMessage), { messages: [message, { ...message, id: 'm2', content: 42 }, { ...message, id: 'm3' }], hasMore: true, oldestId: 'm1' });
+    expect(page.messages.map((entry) => entry.id)).toEqual(['m1', 'm3']);
+    expect(console.warn).toHaveBeenCalledWith('[records] dropped message: messages[1].content is not a text', expect.objectContaining({ id: 'm2' }));
+  });
+
+  it('an answer that is not of its shape fails as a whole', () => {
+    expect(() => readAnswer(pageReader(readChannelMessage), { messages: 'none', hasMore: false })).toThrow(RecordMismatch);
+    expect(() => readAnswer(entries(readServer, 'server'), { servers: [] })).toThrow(RecordMismatch);
+    expect(readOrDrop(readConversationSummary, 'conversation', { ...makeConversation(), type: 'channel' })).toBeNull();
+  });
+
+  it.each([
+    ['a server', readServer, makeServer(), { memberCount: 'many' }],
+    ['a channel', readChannel, makeChannel(), { type: 'stage' }],
+    ['a member', readMember, makeMember(), { roleIds: 'admin' }],
+  ] as const)('%s that fits is kept, one with a field of the wrong kind is dropped', (_name, read, record, wrong) => {
+    expect(readOrDrop(read as never, 'record', record)).toEqual(record);
+    expect(readOrDrop(read as never, 'record', { ...record, ...wrong })).toBeNull();
+  });
+
+  it('reads presence it does not know as offline and drops permission names it does not know', () => {
+    expect(readAnswer(readMember, { ...makeMember(), status: 'away' }).status).toBe('offline');
+    expect(readAnswer(readServer, { ...makeServer(), currentUserPermissions: ['SendMessages', 'Fly', 3] }).currentUserPermissions).toEqual(['SendMessages']);
+  });
+
+  it('a friends overview keeps its entries that fit and reads a missing list as empty', () => {
+    const friend = { userId: 'u1', username: 'bob', displayName: 'Bob', avatarUrl: null, status: 'online', directConversationId: null, friendsSince: null };
+    const overview = readAnswer(readFriendsOverview, { friends: [friend, { ...friend, displayName: 7 }], incomingRequests: [] });
+    expect(overview).toEqual({ friends: [friend], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+  });
+});
