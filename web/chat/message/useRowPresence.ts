@@ -11,8 +11,8 @@
 // so the bar and the button that opened them stay to take focus back) and
 // only while it shows as keyboard focus: a button a mouse pressed keeps focus
 // in Chromium, but the bar goes once that pointer has gone. A focused button
-// that unmounts leaves without a blur; the row notices at the next pointer
-// move, press or key.
+// that unmounts leaves without a blur; the row notices at its next render or
+// the next pointer move, press or key.
 import { useEffect, useRef, useState, type FocusEvent, type RefObject } from 'react';
 
 function showsKeyboardFocus(target: EventTarget | null): boolean {
@@ -46,13 +46,18 @@ export function useRowPresence(row: RefObject<HTMLElement | null>) {
 
   useEffect(() => {
     if (!focused && !holder.current) return undefined;
+    // Focus given back while React commits (a dialog closing) reaches no
+    // handler: the row's own element tells.
     const check = () => {
       const active = document.activeElement;
-      if (!holder.current?.isConnected || !active || active === document.body) {
+      if (active && active !== document.body && row.current?.contains(active)) {
+        holder.current = active;
+        setFocused(showsKeyboardFocus(active));
+      } else if (holder.current?.isConnected && active === holder.current) {
+        setFocused(showsKeyboardFocus(active));
+      } else {
         holder.current = null;
         setFocused(false);
-      } else if (active === holder.current) {
-        setFocused(showsKeyboardFocus(active));
       }
     };
     check();
