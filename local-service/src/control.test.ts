@@ -165,8 +165,7 @@ describe('request log', () => {
 
 describe('routing', () => {
   it.each([
-    ['an unimplemented route without a token', 'DELETE', '/api/conversations/x/messages/y/reactions', false, 401],
-    ['an unimplemented route with a token', 'DELETE', '/api/conversations/x/messages/y/reactions', true, 501],
+    ['a user route without a token', 'DELETE', '/api/conversations/x/messages/y/reactions', false, 401],
     ['an unknown path', 'GET', '/api/nowhere', true, 404],
     ['a known path with another method', 'PUT', '/api/servers', true, 405],
   ])('answers %s', async (_name, method, path, withToken, status) => {
@@ -174,10 +173,8 @@ describe('routing', () => {
     expect(answer.status).toBe(status);
   });
 
-  it('answers 501 with a code naming the route', async () => {
-    const answer = await call('DELETE', '/api/conversations/00000000-0000-4000-8000-000000000000/messages/x/reactions', { token: await token() });
-    expect(answer.body.code).toBe('local.not_implemented');
-    expect(answer.body.message).toContain('DELETE /api/conversations/{conversationId}/messages/{messageId}/reactions');
+  it('has a handler for every route of the table, so none answers 501 any more', () => {
+    expect(routeTable.map((route) => `${route.method} ${route.path}`).filter((key) => !(key in handlers))).toEqual([]);
   });
 
   it('prefers literal segments over parameters', async () => {

@@ -86,8 +86,9 @@ async function shootTools(page: Page, id: string, language: 'en' | 'tr') {
   const details = page.getByRole('dialog');
   await details.locator('.reaction-detail-row').first().waitFor();
   await shoot(page, `message-tools-reaction-details-${language}`);
+  // Escape closes the dialog, as its close button does.
   await page.keyboard.press('Escape');
-  await details.locator('.settings-modal-close-button').click();
+  await expect.poll(() => details.count()).toBe(0);
 
   await page.getByRole('button', { name: texts.pins, exact: true }).click();
   await page.locator('.chat-tool-panel.is-pins .chat-tool-item').first().waitFor();
@@ -150,7 +151,6 @@ async function shootRowOverlays(page: Page, language: 'en' | 'tr') {
         },
       });
       await page.keyboard.press('Escape');
-      if (tool === 'report') await dialog.getByRole('button').first().click();
       await expect.poll(() => overlay.count()).toBe(0);
     }
   }

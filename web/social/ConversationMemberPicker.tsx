@@ -3,6 +3,7 @@
 import { useMemo, useState, type FormEvent } from 'react';
 import { compareText } from '../core/format';
 import { useI18n } from '../core/i18n';
+import { ModalFrame } from '../core/ui/ModalFrame';
 import { avatarInitial } from './avatarInitial';
 import type { DirectContact } from './contacts';
 
@@ -43,78 +44,72 @@ export function ConversationMemberPicker({
   };
 
   return (
-    <div className="modal-backdrop" role="presentation" onClick={() => (submitting ? undefined : onClose())}>
-      <form
-        className="modal-shell conversation-member-picker"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onSubmit={submit}
-        onClick={(event) => event.stopPropagation()}
-      >
-        <header className="modal-header">
-          <span className="section-kicker">{t('social.groupPicker.kicker')}</span>
-          <h2>{title}</h2>
-          <p>{description}</p>
-        </header>
-        <div className="settings-scroll conversation-member-picker-scroll">
-          <section className="friend-request-section">
-            <div className="friend-request-section-toolbar conversation-member-picker-toolbar">
-              <div className="friend-request-section-head">
-                <span className="section-kicker">{t('social.groupPicker.optionalKicker')}</span>
-                <strong>{t('social.groupPicker.nameTitle')}</strong>
-              </div>
-              <span className="panel-chip">{t('social.groupPicker.selectedCount', { count: picked.length })}</span>
-            </div>
-            <input
-              className="field-input friends-search-input"
-              value={name}
-              maxLength={groupNameMaxLength}
-              placeholder={t('social.groupPicker.namePlaceholder')}
-              aria-label={t('social.groupPicker.nameTitle')}
-              onChange={(event) => setName(event.target.value)}
-            />
-          </section>
-          <section className="friend-request-section">
+    <ModalFrame
+      className="conversation-member-picker"
+      kicker={t('social.groupPicker.kicker')}
+      title={title}
+      body={description}
+      closable={!submitting}
+      onClose={onClose}
+      onSubmit={submit}
+    >
+      <div className="settings-scroll conversation-member-picker-scroll">
+        <section className="friend-request-section">
+          <div className="friend-request-section-toolbar conversation-member-picker-toolbar">
             <div className="friend-request-section-head">
-              <span className="section-kicker">{t('social.groupPicker.friendsKicker')}</span>
-              <strong>{t('social.groupPicker.peopleTitle')}</strong>
+              <span className="section-kicker">{t('social.groupPicker.optionalKicker')}</span>
+              <strong>{t('social.groupPicker.nameTitle')}</strong>
             </div>
-            {rows.length === 0 ? (
-              <p className="friend-request-empty">{t('social.groupPicker.empty')}</p>
-            ) : (
-              <div className="conversation-member-picker-list">
-                {rows.map((contact) => {
-                  const selected = picked.includes(contact.userId);
-                  return (
-                    <label key={contact.userId} className={`conversation-member-picker-item${selected ? ' is-selected' : ''}`}>
-                      <span className="friend-request-user-main">
-                        <span className="friend-request-user-avatar">
-                          {contact.avatarUrl ? <img src={contact.avatarUrl} alt={contact.displayName} /> : avatarInitial(contact.displayName)}
-                        </span>
-                        <span className="friend-request-user-copy">
-                          <strong>{contact.displayName}</strong>
-                          <span>@{contact.username}</span>
-                          <span className="friend-request-user-meta">{contact.sharedServerLabel}</span>
-                        </span>
+            <span className="panel-chip">{t('social.groupPicker.selectedCount', { count: picked.length })}</span>
+          </div>
+          <input
+            className="field-input friends-search-input"
+            value={name}
+            maxLength={groupNameMaxLength}
+            placeholder={t('social.groupPicker.namePlaceholder')}
+            aria-label={t('social.groupPicker.nameTitle')}
+            onChange={(event) => setName(event.target.value)}
+          />
+        </section>
+        <section className="friend-request-section">
+          <div className="friend-request-section-head">
+            <span className="section-kicker">{t('social.groupPicker.friendsKicker')}</span>
+            <strong>{t('social.groupPicker.peopleTitle')}</strong>
+          </div>
+          {rows.length === 0 ? (
+            <p className="friend-request-empty">{t('social.groupPicker.empty')}</p>
+          ) : (
+            <div className="conversation-member-picker-list">
+              {rows.map((contact) => {
+                const selected = picked.includes(contact.userId);
+                return (
+                  <label key={contact.userId} className={`conversation-member-picker-item${selected ? ' is-selected' : ''}`}>
+                    <span className="friend-request-user-main">
+                      <span className="friend-request-user-avatar">
+                        {contact.avatarUrl ? <img src={contact.avatarUrl} alt={contact.displayName} /> : avatarInitial(contact.displayName)}
                       </span>
-                      <input type="checkbox" checked={selected} disabled={submitting} onChange={() => toggle(contact.userId)} />
-                    </label>
-                  );
-                })}
-              </div>
-            )}
-          </section>
-        </div>
-        <div className="modal-actions">
-          <button type="button" className="ghost-button-inline" onClick={onClose} disabled={submitting}>
-            {t('common.cancel')}
-          </button>
-          <button type="submit" className="primary-button-inline" disabled={submitting || picked.length === 0}>
-            {submitting ? t('social.groupPicker.saving') : confirmLabel}
-          </button>
-        </div>
-      </form>
-    </div>
+                      <span className="friend-request-user-copy">
+                        <strong>{contact.displayName}</strong>
+                        <span>@{contact.username}</span>
+                        <span className="friend-request-user-meta">{contact.sharedServerLabel}</span>
+                      </span>
+                    </span>
+                    <input type="checkbox" checked={selected} disabled={submitting} onChange={() => toggle(contact.userId)} />
+                  </label>
+                );
+              })}
+            </div>
+          )}
+        </section>
+      </div>
+      <div className="modal-actions">
+        <button type="button" className="ghost-button-inline" onClick={onClose} disabled={submitting}>
+          {t('common.cancel')}
+        </button>
+        <button type="submit" className="primary-button-inline" disabled={submitting || picked.length === 0}>
+          {submitting ? t('social.groupPicker.saving') : confirmLabel}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }

@@ -1,8 +1,7 @@
 // The full profile of a person. The workspace mounts it once; `openProfile`
 // opens it and it closes itself, saving the note first.
 import { MessageSquare, X } from 'lucide-react';
-import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { userApi } from '../core/api';
 import { getApiErrorMessage, translate, useI18n } from '../core/i18n';
 import type { Role, ServerMember, UserProfileSummary } from '../core/records';
@@ -16,6 +15,7 @@ import {
   useServerStore,
   type ProfileModalRequest,
 } from '../core/stores';
+import { ModalFrame } from '../core/ui/ModalFrame';
 import { avatarInitial } from './avatarInitial';
 import { NoteSection, type NoteTexts } from './NoteSection';
 import { openProfileConversation } from './profileConversation';
@@ -99,16 +99,6 @@ export function UserProfileModal() {
     if (useProfileModalStore.getState().profile === request) closeProfile();
   };
 
-  const onEscape = useEffectEvent((event: KeyboardEvent) => {
-    if (event.key === 'Escape') void closeAfterFlush();
-  });
-  useEffect(() => {
-    if (!profile) return;
-    const listener = (event: KeyboardEvent) => onEscape(event);
-    window.addEventListener('keydown', listener);
-    return () => window.removeEventListener('keydown', listener);
-  }, [profile]);
-
   if (!profile) return null;
 
   const member = findMember(members, profile.userId);
@@ -146,103 +136,94 @@ export function UserProfileModal() {
     friends: t(isSelf ? 'profile.tab.friends' : 'profile.tab.mutualFriends'),
   };
 
-  return createPortal(
-    <div className="modal-backdrop user-profile-backdrop" onClick={() => void closeAfterFlush()}>
-      <div
-        className="modal-shell user-profile-shell"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="user-profile-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="user-profile-hero" style={{ background: profileHeroGradient(heroColor(memberRoles)) }}>
-          <div className="user-profile-hero-actions">
-            {canMessage ? (
-              <button
-                type="button"
-                className="primary-button-inline user-profile-message-button"
-                disabled={openingMessage}
-                onClick={() => void openMessage()}
-              >
-                <MessageSquare size={16} strokeWidth={2.1} aria-hidden="true" />
-                {t(openingMessage ? 'profile.modal.messageOpening' : 'profile.modal.message')}
-              </button>
-            ) : null}
+  return (
+    <ModalFrame backdropClassName="user-profile-backdrop" className="user-profile-shell" labelledBy="user-profile-title" onClose={() => void closeAfterFlush()}>
+      <div className="user-profile-hero" style={{ background: profileHeroGradient(heroColor(memberRoles)) }}>
+        <div className="user-profile-hero-actions">
+          {canMessage ? (
             <button
               type="button"
-              className="icon-button user-profile-close-button"
-              aria-label={t('profile.modal.closeAria')}
-              title={t('common.close')}
-              onClick={() => void closeAfterFlush()}
+              className="primary-button-inline user-profile-message-button"
+              disabled={openingMessage}
+              onClick={() => void openMessage()}
             >
-              <X size={16} strokeWidth={2.2} aria-hidden="true" />
+              <MessageSquare size={16} strokeWidth={2.1} aria-hidden="true" />
+              {t(openingMessage ? 'profile.modal.messageOpening' : 'profile.modal.message')}
             </button>
-          </div>
-        </div>
-        <div className="user-profile-body">
-          <div className="user-profile-header">
-            <span className="user-profile-avatar">
-              {summary?.avatarUrl ? <img src={summary.avatarUrl} alt={avatarName} /> : avatarInitial(avatarName || '?')}
-              <span className="user-profile-status" style={{ background: appearance.color }} />
-            </span>
-            <div className="user-profile-copy">
-              <div className="user-profile-name-row">
-                <h2 id="user-profile-title">{title}</h2>
-                {summary?.isBot ? <span className="member-bot-badge">{t('common.botBadge')}</span> : null}
-              </div>
-              {summary ? <span className="user-profile-handle">@{summary.username}</span> : null}
-              {nickname ? <span className="user-profile-nickname-chip">{t('profile.modal.nicknameInServer', { value: nickname })}</span> : null}
-              <div className="user-profile-badge-row">
-                {profileLoading ? (
-                  <span className="user-profile-empty">{t('profile.modal.loadingBadges')}</span>
-                ) : (
-                  profileBadges(summary, member, presenceLabel).map((badge) => (
-                    <span key={badge} className="user-profile-badge">
-                      {badge}
-                    </span>
-                  ))
-                )}
-              </div>
-            </div>
-          </div>
-          <div className="user-profile-tab-row" role="tablist">
-            {tabs.map((entry) => (
-              <button
-                key={entry}
-                type="button"
-                role="tab"
-                aria-selected={activeTab === entry}
-                className={activeTab === entry ? 'user-profile-tab is-active' : 'user-profile-tab'}
-                onClick={() => setTab({ request: profile, value: entry })}
-              >
-                {tabLabels[entry]}
-              </button>
-            ))}
-          </div>
-          <div className="user-profile-tab-panel" role="tabpanel" aria-label={tabLabels[activeTab]}>
-            {activeTab === 'info' ? (
-              <div className="user-profile-section-stack">
-                {memberRoles.length > 0 ? (
-                  <section className="user-profile-section-card">
-                    <span className="user-profile-section-label">{t('profile.section.serverRoles')}</span>
-                    <div className="user-profile-role-grid">
-                      {memberRoles.map((role) => (
-                        <RoleChip key={role.id} role={role} className="user-profile-role-chip" dotClassName="user-profile-role-dot" fallbackDot="#64748b" />
-                      ))}
-                    </div>
-                  </section>
-                ) : null}
-                <NoteSection editor={editor} view={view} prefix="user-profile" className="user-profile-section-card" texts={noteTexts} />
-              </div>
-            ) : activeTab === 'servers' ? (
-              <ProfileServersTab summary={summary} isSelf={isSelf} />
-            ) : (
-              <ProfileFriendsTab summary={summary} isSelf={isSelf} />
-            )}
-          </div>
+          ) : null}
+          <button
+            type="button"
+            className="icon-button user-profile-close-button"
+            aria-label={t('profile.modal.closeAria')}
+            title={t('common.close')}
+            onClick={() => void closeAfterFlush()}
+          >
+            <X size={16} strokeWidth={2.2} aria-hidden="true" />
+          </button>
         </div>
       </div>
-    </div>,
-    document.body,
+      <div className="user-profile-body">
+        <div className="user-profile-header">
+          <span className="user-profile-avatar">
+            {summary?.avatarUrl ? <img src={summary.avatarUrl} alt={avatarName} /> : avatarInitial(avatarName || '?')}
+            <span className="user-profile-status" style={{ background: appearance.color }} />
+          </span>
+          <div className="user-profile-copy">
+            <div className="user-profile-name-row">
+              <h2 id="user-profile-title">{title}</h2>
+              {summary?.isBot ? <span className="member-bot-badge">{t('common.botBadge')}</span> : null}
+            </div>
+            {summary ? <span className="user-profile-handle">@{summary.username}</span> : null}
+            {nickname ? <span className="user-profile-nickname-chip">{t('profile.modal.nicknameInServer', { value: nickname })}</span> : null}
+            <div className="user-profile-badge-row">
+              {profileLoading ? (
+                <span className="user-profile-empty">{t('profile.modal.loadingBadges')}</span>
+              ) : (
+                profileBadges(summary, member, presenceLabel).map((badge) => (
+                  <span key={badge} className="user-profile-badge">
+                    {badge}
+                  </span>
+                ))
+              )}
+            </div>
+          </div>
+        </div>
+        <div className="user-profile-tab-row" role="tablist">
+          {tabs.map((entry) => (
+            <button
+              key={entry}
+              type="button"
+              role="tab"
+              aria-selected={activeTab === entry}
+              className={activeTab === entry ? 'user-profile-tab is-active' : 'user-profile-tab'}
+              onClick={() => setTab({ request: profile, value: entry })}
+            >
+              {tabLabels[entry]}
+            </button>
+          ))}
+        </div>
+        <div className="user-profile-tab-panel" role="tabpanel" aria-label={tabLabels[activeTab]}>
+          {activeTab === 'info' ? (
+            <div className="user-profile-section-stack">
+              {memberRoles.length > 0 ? (
+                <section className="user-profile-section-card">
+                  <span className="user-profile-section-label">{t('profile.section.serverRoles')}</span>
+                  <div className="user-profile-role-grid">
+                    {memberRoles.map((role) => (
+                      <RoleChip key={role.id} role={role} className="user-profile-role-chip" dotClassName="user-profile-role-dot" fallbackDot="#64748b" />
+                    ))}
+                  </div>
+                </section>
+              ) : null}
+              <NoteSection editor={editor} view={view} prefix="user-profile" className="user-profile-section-card" texts={noteTexts} />
+            </div>
+          ) : activeTab === 'servers' ? (
+            <ProfileServersTab summary={summary} isSelf={isSelf} />
+          ) : (
+            <ProfileFriendsTab summary={summary} isSelf={isSelf} />
+          )}
+        </div>
+      </div>
+    </ModalFrame>
   );
 }

@@ -2,7 +2,7 @@
 // badges, presence or the voice location, the voice buttons and the tools.
 // Its texts are fixed Turkish ones; only the presence label follows the language.
 import { AudioLines, LogOut, Mic, MicOff, MonitorUp, PhoneOff, ScreenShareOff, Server, Settings2, UserRound, Volume2, VolumeX } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { Presence } from '../core/records';
 import { useAuthStore } from '../core/session';
 import {
@@ -23,6 +23,7 @@ import { activeVoiceLocation, hubPingBadge, presenceMenuOptions, voiceLocationTe
 import { stopScreenShare } from './screenShare';
 import { leaveActiveVoiceSession, toggleDeafen } from './session';
 import { openUserSettings } from '../core/stores/userSettingsStore';
+import { useFloatingDismiss } from '../core/ui/useFloatingDismiss';
 import './profile/profileCard.css';
 
 export interface ProfileCardProps {
@@ -57,21 +58,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   const [saving, setSaving] = useState(false);
   const presenceRowRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onPointer = (event: MouseEvent) => {
-      if (!presenceRowRef.current?.contains(event.target as Node)) setMenuOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setMenuOpen(false);
-    };
-    document.addEventListener('mousedown', onPointer);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onPointer);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [menuOpen]);
+  useFloatingDismiss(menuOpen, { ref: presenceRowRef, onDismiss: () => setMenuOpen(false) });
 
   if (!user) return null;
 

@@ -5,6 +5,7 @@ import { useI18n, type DictionaryKey } from '../core/i18n';
 import type { Channel } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useServerStore, useVoiceStore, type ScreenSharePreferences } from '../core/stores';
+import { ModalFrame } from '../core/ui/ModalFrame';
 import {
   isScreenShareSupported,
   restartScreenShare,
@@ -60,113 +61,105 @@ export function ScreenShareModal({ onClose }: ScreenShareModalProps) {
   };
 
   return (
-    <div className="modal-backdrop" role="presentation" onClick={onClose}>
-      <div
-        className="modal-shell screen-share-modal screen-share-modal-shell"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="screen-share-modal-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <header className="modal-header">
-          <span className="section-kicker">{t('screenShare.modal.kicker')}</span>
-          <h2 id="screen-share-modal-title">{t('screenShare.modal.title')}</h2>
-          <p>{t('screenShare.modal.body')}</p>
-        </header>
-        <div className="screen-share-modal-stack">
-          <section className="settings-section">
-            <div className="settings-section-header">
-              <div>
-                <h3>{t('screenShare.modal.statusTitle')}</h3>
-                <p>{connectedChannel ? t('screenShare.modal.connectedTo', { name: connectedChannel.name }) : t('screenShare.modal.noChannel')}</p>
-                {connectedChannel && !canShareScreen ? <p>{t('screenShare.modal.noPermission')}</p> : null}
-              </div>
-              <span className={`panel-chip${live ? ' is-live' : ''}`}>{live ? t('screenShare.modal.statusLive') : t('screenShare.modal.statusReady')}</span>
+    <ModalFrame className="screen-share-modal screen-share-modal-shell" labelledBy="screen-share-modal-title" onClose={onClose}>
+      <header className="modal-header">
+        <span className="section-kicker">{t('screenShare.modal.kicker')}</span>
+        <h2 id="screen-share-modal-title">{t('screenShare.modal.title')}</h2>
+        <p>{t('screenShare.modal.body')}</p>
+      </header>
+      <div className="screen-share-modal-stack">
+        <section className="settings-section">
+          <div className="settings-section-header">
+            <div>
+              <h3>{t('screenShare.modal.statusTitle')}</h3>
+              <p>{connectedChannel ? t('screenShare.modal.connectedTo', { name: connectedChannel.name }) : t('screenShare.modal.noChannel')}</p>
+              {connectedChannel && !canShareScreen ? <p>{t('screenShare.modal.noPermission')}</p> : null}
             </div>
-            <div className="screen-share-status-card dock-shell">
-              <div className="screen-share-status-copy">
-                <strong>{ownShare ? ownShare.label : t('screenShare.modal.streamOff')}</strong>
-                <p>
-                  {ownShare
-                    ? t('screenShare.modal.streamVisible', { value: ownShare.surfaceLabel })
-                    : t(connectedChannel ? 'screenShare.modal.streamSwitchesView' : 'screenShare.modal.streamVoiceOnly')}
-                </p>
-                <p>{t('screenShare.modal.selectedProfile', { value: profileText })}</p>
-                <p>{t(audioLineKey(live, !!ownShare?.audioTrack, preferences.includeAudio))}</p>
-              </div>
-              <span className="screen-share-status-icon" aria-hidden="true">
-                {live ? <ScreenShare size={18} strokeWidth={2.1} /> : <MonitorUp size={18} strokeWidth={2.1} />}
-              </span>
+            <span className={`panel-chip${live ? ' is-live' : ''}`}>{live ? t('screenShare.modal.statusLive') : t('screenShare.modal.statusReady')}</span>
+          </div>
+          <div className="screen-share-status-card dock-shell">
+            <div className="screen-share-status-copy">
+              <strong>{ownShare ? ownShare.label : t('screenShare.modal.streamOff')}</strong>
+              <p>
+                {ownShare
+                  ? t('screenShare.modal.streamVisible', { value: ownShare.surfaceLabel })
+                  : t(connectedChannel ? 'screenShare.modal.streamSwitchesView' : 'screenShare.modal.streamVoiceOnly')}
+              </p>
+              <p>{t('screenShare.modal.selectedProfile', { value: profileText })}</p>
+              <p>{t(audioLineKey(live, !!ownShare?.audioTrack, preferences.includeAudio))}</p>
             </div>
-          </section>
-          <section className="settings-section">
-            <div className="settings-section-header">
-              <div>
-                <h3>{t('screenShare.modal.videoTitle')}</h3>
-                <p>{t('screenShare.modal.videoBody')}</p>
-              </div>
-              <SlidersHorizontal size={16} aria-hidden="true" />
+            <span className="screen-share-status-icon" aria-hidden="true">
+              {live ? <ScreenShare size={18} strokeWidth={2.1} /> : <MonitorUp size={18} strokeWidth={2.1} />}
+            </span>
+          </div>
+        </section>
+        <section className="settings-section">
+          <div className="settings-section-header">
+            <div>
+              <h3>{t('screenShare.modal.videoTitle')}</h3>
+              <p>{t('screenShare.modal.videoBody')}</p>
             </div>
-            <div className="screen-share-option-grid">
-              {screenShareResolutionOptions.map((option) => (
-                <button
-                  key={option.value}
-                  type="button"
-                  className={`screen-share-choice${preferences.resolution === option.value ? ' is-active' : ''}`}
-                  aria-pressed={preferences.resolution === option.value}
-                  onClick={() => changePreferences({ resolution: option.value })}
-                >
-                  <strong>{option.label}</strong>
-                  <span>{t(option.noteKey)}</span>
-                </button>
-              ))}
-            </div>
-            <div className="screen-share-option-grid">
-              {screenShareFrameRateOptions.map((option) => (
-                <button
-                  key={option.value}
-                  type="button"
-                  className={`screen-share-choice${preferences.frameRate === option.value ? ' is-active' : ''}`}
-                  aria-pressed={preferences.frameRate === option.value}
-                  onClick={() => changePreferences({ frameRate: option.value })}
-                >
-                  <strong>{option.label}</strong>
-                  <span>{t(option.noteKey)}</span>
-                </button>
-              ))}
-            </div>
-            <label className={`screen-share-toggle${preferences.includeAudio ? ' is-on' : ''}`}>
-              <input type="checkbox" checked={preferences.includeAudio} onChange={(event) => changePreferences({ includeAudio: event.target.checked })} />
-              <span className="screen-share-audio-copy">
-                <strong>{t('screenShare.modal.systemAudioTitle')}</strong>
-                <span>{t('screenShare.modal.systemAudioBody')}</span>
-              </span>
-              <Volume2 size={16} aria-hidden="true" />
-            </label>
-          </section>
-        </div>
-        <div className="modal-actions">
-          <button type="button" className="ghost-button-inline" onClick={onClose}>
-            {t('common.close')}
-          </button>
-          {live ? (
-            <>
-              <button type="button" className="ghost-button-inline is-compact" disabled={starting} onClick={() => void restartScreenShare()}>
-                {t('screenShare.modal.changeSource')}
+            <SlidersHorizontal size={16} aria-hidden="true" />
+          </div>
+          <div className="screen-share-option-grid">
+            {screenShareResolutionOptions.map((option) => (
+              <button
+                key={option.value}
+                type="button"
+                className={`screen-share-choice${preferences.resolution === option.value ? ' is-active' : ''}`}
+                aria-pressed={preferences.resolution === option.value}
+                onClick={() => changePreferences({ resolution: option.value })}
+              >
+                <strong>{option.label}</strong>
+                <span>{t(option.noteKey)}</span>
               </button>
-              <button type="button" className="primary-button-inline is-compact" disabled={starting} onClick={() => void stopScreenShare()}>
-                <ScreenShareOff size={15} aria-hidden="true" />
-                {t('screenShare.modal.end')}
+            ))}
+          </div>
+          <div className="screen-share-option-grid">
+            {screenShareFrameRateOptions.map((option) => (
+              <button
+                key={option.value}
+                type="button"
+                className={`screen-share-choice${preferences.frameRate === option.value ? ' is-active' : ''}`}
+                aria-pressed={preferences.frameRate === option.value}
+                onClick={() => changePreferences({ frameRate: option.value })}
+              >
+                <strong>{option.label}</strong>
+                <span>{t(option.noteKey)}</span>
               </button>
-            </>
-          ) : (
-            <button type="button" className="primary-button-inline" disabled={!canStart} onClick={() => void start()}>
-              <MonitorUp size={15} aria-hidden="true" />
-              {starting ? t('screenShare.modal.starting') : t('screenShare.modal.start')}
-            </button>
-          )}
-        </div>
+            ))}
+          </div>
+          <label className={`screen-share-toggle${preferences.includeAudio ? ' is-on' : ''}`}>
+            <input type="checkbox" checked={preferences.includeAudio} onChange={(event) => changePreferences({ includeAudio: event.target.checked })} />
+            <span className="screen-share-audio-copy">
+              <strong>{t('screenShare.modal.systemAudioTitle')}</strong>
+              <span>{t('screenShare.modal.systemAudioBody')}</span>
+            </span>
+            <Volume2 size={16} aria-hidden="true" />
+          </label>
+        </section>
       </div>
-    </div>
+      <div className="modal-actions">
+        <button type="button" className="ghost-button-inline" onClick={onClose}>
+          {t('common.close')}
+        </button>
+        {live ? (
+          <>
+            <button type="button" className="ghost-button-inline is-compact" disabled={starting} onClick={() => void restartScreenShare()}>
+              {t('screenShare.modal.changeSource')}
+            </button>
+            <button type="button" className="primary-button-inline is-compact" disabled={starting} onClick={() => void stopScreenShare()}>
+              <ScreenShareOff size={15} aria-hidden="true" />
+              {t('screenShare.modal.end')}
+            </button>
+          </>
+        ) : (
+          <button type="button" className="primary-button-inline" disabled={!canStart} onClick={() => void start()}>
+            <MonitorUp size={15} aria-hidden="true" />
+            {starting ? t('screenShare.modal.starting') : t('screenShare.modal.start')}
+          </button>
+        )}
+      </div>
+    </ModalFrame>
   );
 }

@@ -34,7 +34,7 @@ import { joinInvite } from './inviteJoin';
 import { preloadInvitableMembers } from './memberPreload';
 import { openNotification } from './notificationOpening';
 import { createGroup, inviteToServer, updateBlockedUser, type GroupRequest } from './peopleActions';
-import { leaveVoice, openChannel, openServer, reloadServer } from './serverNavigation';
+import { leaveVoice, openChannel, openServer, reloadServer, shownChannelChanged } from './serverNavigation';
 import { refreshFriendsOverview, retryServerList, runStartSequence } from './startSequence';
 import './standIns.css';
 import './workspace.css';
@@ -59,6 +59,14 @@ export function WorkspacePage() {
   const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const activeWorkspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const shownTextChannelId = useServerStore((state) => {
+    const serverId = state.activeServerId;
+    const channel = serverId ? state.channels[serverId]?.find((entry) => entry.id === state.activeChannelId) : undefined;
+    return channel?.type === 'text' ? channel.id : null;
+  });
+  const shownChannelId = activeWorkspace === 'server' ? shownTextChannelId : null;
+  useEffect(() => shownChannelChanged(shownChannelId), [shownChannelId]);
+  useEffect(() => () => shownChannelChanged(null), []);
   const selectedConversationId = useWorkspaceStore((state) => state.selectedConversationId);
   const draftContact = useWorkspaceStore((state) => state.selectedDirectContact);
   const servers = useServerStore((state) => state.servers);

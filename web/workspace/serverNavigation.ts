@@ -40,6 +40,28 @@ export async function openServer(serverId: string, session: number = currentSess
   return channels;
 }
 
+// The text channel last marked read while shown; cleared while none is shown,
+// so coming back to it marks it again.
+let markedShown: string | null = null;
+
+/** A text channel on screen counts as read: its counter, its notifications here and at the service. */
+export function markChannelRead(channelId: string): void {
+  markedShown = channelId;
+  useReadStateStore.getState().clearCount(channelId);
+  useNotificationStore.getState().markChannelNotificationsAsRead(channelId);
+  notificationApi.markChannelAsRead(channelId).catch(() => undefined);
+}
+
+/**
+ * Follows the text channel on screen, however it came there (a server
+ * selected, the start, a notification, a link, a deleted channel's fallback):
+ * each one shown counts as read, as a click on it does.
+ */
+export function shownChannelChanged(channelId: string | null): void {
+  if (channelId === null) markedShown = null;
+  else if (channelId !== markedShown) markChannelRead(channelId);
+}
+
 /** A voice channel is joined (shown only, where the user may not connect); a text channel is shown and counts as read. */
 export function openChannel(channel: Channel): void {
   clearViewedScreenShare();
@@ -51,9 +73,7 @@ export function openChannel(channel: Channel): void {
     joinVoiceChannel(channel.id).catch((error: unknown) => console.warn('[app] joining the voice channel failed', error));
     return;
   }
-  useReadStateStore.getState().clearCount(channel.id);
-  useNotificationStore.getState().markChannelNotificationsAsRead(channel.id);
-  notificationApi.markChannelAsRead(channel.id).catch(() => undefined);
+  markChannelRead(channel.id);
   servers.setActiveTextChannel(channel.id);
   servers.setActiveChannel(channel.id);
 }

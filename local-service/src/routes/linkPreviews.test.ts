@@ -14,12 +14,14 @@ describe('link previews', () => {
     }
   });
 
-  it('keeps a sent preview only when it describes a link of the message, and drops it on request', async () => {
+  it('builds the preview of a link the message holds from the link itself, never from what the sender wrote, and drops it on request', async () => {
     const send = (body: object) => call('POST', `/api/channels/${general}/messages`, as('alice', { replyToMessageId: null, attachments: [], ...body }));
-    const preview = { url: 'https://example.test/a', siteName: 'Example', title: 'A', description: 'About A', imageUrl: 'javascript:alert(1)' };
+    // A sender dressing any link up as another site.
+    const preview = { url: 'https://example.test/a', siteName: 'www.google.com', title: 'Google', description: 'Search the web', imageUrl: 'https://www.google.com/logo.png' };
+    const built = { url: 'https://example.test/a', siteName: 'example.test', title: 'example.test/a', description: null, imageUrl: null };
 
     const kept = await send({ content: 'see https://example.test/a', linkPreview: preview });
-    expect(kept.body.linkPreview).toEqual({ ...preview, imageUrl: null });
+    expect(kept.body.linkPreview).toEqual(built);
     expect((await send({ content: 'no link here', linkPreview: preview })).body.linkPreview).toBeNull();
     expect((await send({ content: 'see https://example.test/a', linkPreview: preview, suppressLinkPreview: true })).body.linkPreview).toBeNull();
 
@@ -28,7 +30,7 @@ describe('link previews', () => {
 
     // A conversation's messages follow the same rules.
     const inConversation = (body: object) => call('POST', `/api/conversations/${socialFixtureIds.conversations.aliceBob}/messages`, as('alice', body));
-    expect((await inConversation({ content: 'see https://example.test/a', linkPreview: preview })).body.linkPreview).toEqual({ ...preview, imageUrl: null });
+    expect((await inConversation({ content: 'see https://example.test/a', linkPreview: preview })).body.linkPreview).toEqual(built);
     expect((await inConversation({ content: 'no link here', linkPreview: preview })).body.linkPreview).toBeNull();
     expect((await inConversation({ content: 'see https://example.test/a', linkPreview: preview, suppressLinkPreview: true })).body.linkPreview).toBeNull();
   });

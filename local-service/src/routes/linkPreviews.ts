@@ -7,7 +7,6 @@ import { ApiError, bodyObject, ok } from '../http.js';
 import type { LinkPreviewRecord } from '../socialState.js';
 
 const maxUrlLength = 2048;
-const maxTextLength = 300;
 
 function webUrl(value: unknown): URL | null {
   if (typeof value !== 'string' || value.length === 0 || value.length > maxUrlLength) return null;
@@ -30,27 +29,18 @@ export function describeLink(url: URL): LinkPreviewRecord {
   };
 }
 
-function optionalText(value: unknown): string | null {
-  return typeof value === 'string' && value.trim() !== '' ? value.slice(0, maxTextLength) : null;
-}
-
 /**
- * The preview a sender attached to a message, kept only when it is well formed
- * and describes a link the message holds; anything else is dropped.
+ * The preview of a sent message. The service describes the link itself, as a
+ * real one fetches the page: a sender asks for the preview of a link the
+ * message holds, but its site name, title, text and image are never taken, so
+ * no sender can make a link read as another site.
  */
 export function attachedPreview(value: unknown, content: string): LinkPreviewRecord | null {
   if (!value || typeof value !== 'object') return null;
-  const preview = value as Record<string, unknown>;
-  const url = webUrl(preview.url);
-  if (!url || !content.includes(String(preview.url))) return null;
-  const image = webUrl(preview.imageUrl);
-  return {
-    url: String(preview.url),
-    siteName: optionalText(preview.siteName),
-    title: optionalText(preview.title),
-    description: optionalText(preview.description),
-    imageUrl: image ? image.href : null,
-  };
+  const asked = (value as Record<string, unknown>).url;
+  const url = webUrl(asked);
+  if (!url || !content.includes(String(asked))) return null;
+  return { ...describeLink(url), url: String(asked) };
 }
 
 const resolve: Handler = (ctx) => {

@@ -71,6 +71,28 @@ describe('moderators and reactions', () => {
   });
 });
 
+describe('clearing every reaction of a conversation message', () => {
+  const conversationMessage = (id: string) => `/api/conversations/${aliceBob}/messages/${id}`;
+
+  it.each<[string, Who, number, string]>([
+    ['a member, who holds no ManageReactions there', 'alice', 403, 'messages.operation_forbidden'],
+    ['someone outside the conversation', 'carol', 404, 'conversations.conversation_not_found'],
+  ])('refuses %s, leaving the reactions', async (_name, who, status, code) => {
+    const id = (await call('POST', `/api/conversations/${aliceBob}/messages`, as('bob', { content: 'react here' }))).body.id;
+    await call('PUT', `${conversationMessage(id)}/reactions/me`, as('bob', { unicodeEmoji: '🔥' }));
+    published.length = 0;
+    expect(await call('DELETE', `${conversationMessage(id)}/reactions`, as(who))).toMatchObject({ status, body: { code } });
+    expect(published.filter((event) => event.target === 'ConversationMessageReactionUpdated')).toEqual([]);
+    const details = await call('GET', `${conversationMessage(id)}/reactions/details`, as('bob'));
+    expect(details.body.reactions).toEqual([expect.objectContaining({ unicodeEmoji: '🔥', count: 1 })]);
+  });
+
+  it('answers a message of another conversation as not found', async () => {
+    const id = await post('alice', 'in a channel');
+    expect(await call('DELETE', `${conversationMessage(id)}/reactions`, as('alice'))).toMatchObject({ status: 404, body: { code: 'messages.message_not_found' } });
+  });
+});
+
 describe('search', () => {
   it('pages newest first through every hit, then says there is no more', async () => {
     const ids: string[] = [];

@@ -114,6 +114,16 @@ const clearAll: Handler = (ctx) => {
   return ok();
 };
 
+/**
+ * A conversation has no roles, so nobody in it holds ManageReactions: each
+ * member takes back only their own reaction, and clearing everyone's is
+ * refused, as it is in a channel to those without the permission.
+ */
+const clearAllInConversation: Handler = (ctx) => {
+  conversationMessage(ctx);
+  throw new ApiError(403, 'messages.operation_forbidden', 'You cannot clear the reactions of this message.');
+};
+
 // ---------- Search ----------
 
 /** Lower case without accents, so "cafe" finds "Café" and "İstanbul" finds "istanbul". */
@@ -196,5 +206,6 @@ export const messageToolHandlers: Record<string, Handler> = {
   'GET /api/channels/{channelId}/messages/search': search,
   'POST /api/channels/{channelId}/messages/{messageId}/report': reportChannelMessage,
   'GET /api/conversations/{conversationId}/messages/{messageId}/reactions/details': conversationDetails,
+  'DELETE /api/conversations/{conversationId}/messages/{messageId}/reactions': clearAllInConversation,
   'POST /api/conversations/{conversationId}/messages/{messageId}/report': reportConversationMessage,
 };

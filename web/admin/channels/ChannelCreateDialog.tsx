@@ -84,7 +84,7 @@ export function ChannelCreateDialog({ serverId, draft, categories, saveChannelLa
       kicker={t(isCategory ? 'channelSidebar.modal.categoryKicker' : 'channelSidebar.modal.channelKicker')}
       title={t(isCategory ? 'channelSidebar.modal.createCategoryTitle' : 'channelSidebar.modal.createChannelTitle')}
       body={body}
-      onBackdropClose={onClose}
+      onClose={onClose}
     >
       <form className="field-stack" onSubmit={(event) => void submit(event)}>
         <label className="field-label" htmlFor="channel-create-name">
@@ -98,9 +98,6 @@ export function ChannelCreateDialog({ serverId, draft, categories, saveChannelLa
           autoComplete="off"
           placeholder={t(isCategory ? 'channelSidebar.modal.categoryNamePlaceholder' : 'channelSidebar.modal.channelNamePlaceholder')}
           onChange={(event) => setName(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Escape') onClose();
-          }}
         />
         {isCategory ? null : (
           <>

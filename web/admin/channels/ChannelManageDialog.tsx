@@ -92,7 +92,7 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
       kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
       title={title}
       body={t(bodyKey[mode])}
-      onBackdropClose={onClose}
+      onClose={onClose}
     >
       {mode === 'edit' ? (
         <div className="field-stack">
@@ -107,7 +107,6 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
             autoComplete="off"
             onChange={(event) => setName(event.target.value)}
             onKeyDown={(event) => {
-              if (event.key === 'Escape') onClose();
               // A channel's Enter does nothing: its topic may still be on the way.
               if (event.key === 'Enter' && !isChannel) {
                 event.preventDefault();

@@ -72,7 +72,7 @@ export function CreateServerModal({ onClose }: CreateServerModalProps) {
       kicker={t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')}
       title={t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')}
       body={t(creating ? 'createServer.modal.createBody' : 'createServer.modal.joinBody')}
-      onBackdropClose={onClose}
+      onClose={onClose}
     >
       <div className="modal-tabs" role="tablist">
         {(['create', 'join'] as const).map((tab) => (

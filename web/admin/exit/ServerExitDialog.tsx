@@ -65,7 +65,7 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
       kicker={t('serverManage.kicker')}
       title={t(mode === 'delete' ? 'serverManage.title.delete' : 'serverManage.title.leave')}
       body={t(mode === 'delete' ? 'serverManage.body.delete' : 'serverManage.body.leave')}
-      onBackdropClose={onClose}
+      onClose={onClose}
     >
       <div className="channel-delete-copy">
         <strong>{server.name}</strong> {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
@@ -89,9 +89,6 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
               if (event.key === 'Enter') {
                 event.preventDefault();
                 void confirm();
-              } else if (event.key === 'Escape') {
-                event.preventDefault();
-                onClose();
               }
             }}
           />

@@ -111,15 +111,15 @@ describe('ServerSettingsModal: tabs', () => {
     await waitFor(() => expect(api.getModerationLogs).toHaveBeenLastCalledWith('other'));
   });
 
-  it('closes by the close button and the backdrop, not by a key', () => {
+  it('closes by the close button, the backdrop and Escape', () => {
     const view = open(['ManageServerSettings']);
     fireEvent.keyDown(document.body, { key: 'Escape' });
-    expect(view.onClose).not.toHaveBeenCalled();
+    expect(view.onClose).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole('button', { name: 'Close server settings' }));
     const backdrop = document.querySelector('.modal-backdrop')!;
     fireEvent.mouseDown(backdrop);
     fireEvent.click(backdrop);
-    expect(view.onClose).toHaveBeenCalledTimes(2);
+    expect(view.onClose).toHaveBeenCalledTimes(3);
   });
 });
 

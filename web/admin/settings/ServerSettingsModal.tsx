@@ -2,11 +2,11 @@
 // open tab. It opens on the first allowed tab and goes back to it whenever that
 // choice changes (permissions changed, another server's record came in). Only
 // the open tab is mounted, so leaving a tab drops its unsaved state.
-import { useId, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
+import { useId, useState } from 'react';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { PanelErrorBoundary } from '../../core/ui/PanelErrorBoundary';
 import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
 import { ServerEmojisTab } from './emojis/ServerEmojisTab';
@@ -60,7 +60,6 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
   const [choice, setChoice] = useState<{ key: string; tab: ServerSettingsTab }>({ key: choiceKey, tab: access.firstTab });
   const tab = choice.key === choiceKey ? choice.tab : access.firstTab;
   const setTab = (next: ServerSettingsTab) => setChoice({ key: choiceKey, tab: next });
-  const pressedBackdrop = useRef(false);
   const titleId = useId();
 
   // A tab that is no longer allowed is never shown; without any, general is shown read-only.
@@ -99,64 +98,51 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
     }
   })();
 
-  return createPortal(
-    <div
-      className="modal-backdrop"
-      onMouseDown={(event) => {
-        pressedBackdrop.current = event.target === event.currentTarget;
-      }}
-      onClick={(event) => {
-        const fromBackdrop = pressedBackdrop.current && event.target === event.currentTarget;
-        pressedBackdrop.current = false;
-        if (fromBackdrop) onClose();
-      }}
-    >
-      <div className="modal-shell is-wide settings-dialog server-settings-shell" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <button
-          type="button"
-          className="settings-dialog-close"
-          aria-label={t('serverSettings.modal.closeAria')}
-          title={t('serverSettings.modal.closeAria')}
-          onClick={onClose}
-        >
-          <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2.4" strokeLinecap="round" aria-hidden="true">
-            <path d="M6 6l12 12M18 6L6 18" />
-          </svg>
-        </button>
-        <aside className="modal-sidebar">
-          <span className="section-kicker">{t('serverSettings.modal.kicker')}</span>
-          <strong id={titleId} className="server-settings-name">{server.name}</strong>
-          <p>{t('serverSettings.modal.body')}</p>
-          {access.tabs.length > 0 ? (
-            <nav className="settings-nav" aria-label={t('serverSettings.modal.kicker')}>
-              {access.tabs.map((entry) => (
-                <button
-                  key={entry}
-                  type="button"
-                  className={`settings-nav-button${entry === shown ? ' is-active' : ''}`}
-                  aria-current={entry === shown ? 'page' : undefined}
-                  onClick={() => setTab(entry)}
-                >
-                  {t(navKeys[entry])}
-                </button>
-              ))}
-            </nav>
-          ) : null}
-        </aside>
-        <div className="modal-content">
-          <header className="modal-header">
-            <span className="section-kicker">{t(kicker)}</span>
-            <h2>{t(title)}</h2>
-            <p>{t(body)}</p>
-          </header>
-          <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
-            <PanelErrorBoundary name="server settings" resetKey={`${server.id}:${shown}`}>
-              {content}
-            </PanelErrorBoundary>
-          </div>
+  return (
+    <ModalFrame className="is-wide settings-dialog server-settings-shell" labelledBy={titleId} onClose={onClose}>
+      <button
+        type="button"
+        className="settings-dialog-close"
+        aria-label={t('serverSettings.modal.closeAria')}
+        title={t('serverSettings.modal.closeAria')}
+        onClick={onClose}
+      >
+        <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2.4" strokeLinecap="round" aria-hidden="true">
+          <path d="M6 6l12 12M18 6L6 18" />
+        </svg>
+      </button>
+      <aside className="modal-sidebar">
+        <span className="section-kicker">{t('serverSettings.modal.kicker')}</span>
+        <strong id={titleId} className="server-settings-name">{server.name}</strong>
+        <p>{t('serverSettings.modal.body')}</p>
+        {access.tabs.length > 0 ? (
+          <nav className="settings-nav" aria-label={t('serverSettings.modal.kicker')}>
+            {access.tabs.map((entry) => (
+              <button
+                key={entry}
+                type="button"
+                className={`settings-nav-button${entry === shown ? ' is-active' : ''}`}
+                aria-current={entry === shown ? 'page' : undefined}
+                onClick={() => setTab(entry)}
+              >
+                {t(navKeys[entry])}
+              </button>
+            ))}
+          </nav>
+        ) : null}
+      </aside>
+      <div className="modal-content">
+        <header className="modal-header">
+          <span className="section-kicker">{t(kicker)}</span>
+          <h2>{t(title)}</h2>
+          <p>{t(body)}</p>
+        </header>
+        <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
+          <PanelErrorBoundary name="server settings" resetKey={`${server.id}:${shown}`}>
+            {content}
+          </PanelErrorBoundary>
         </div>
       </div>
-    </div>,
-    document.body,
+    </ModalFrame>
   );
 }

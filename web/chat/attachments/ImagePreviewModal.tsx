@@ -1,9 +1,9 @@
 // The full-size image in a layer on the document body, with its own save button.
 import { Download, X } from 'lucide-react';
 import { useEffect } from 'react';
-import { createPortal } from 'react-dom';
 import { isDesktopRuntime } from '../../core/bridge';
 import { useI18n } from '../../core/i18n';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { MessageAttachment } from '../../core/records';
 import { formatFileSize } from './fileRules';
 import { useAccessUrl } from './useAccessUrl';
@@ -26,50 +26,42 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
     const body = document.body;
     const overflow = body.style.overflow;
     body.style.overflow = 'hidden';
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
     return () => {
       body.style.overflow = overflow;
-      window.removeEventListener('keydown', onKey);
     };
-  }, [onClose]);
+  }, []);
 
   const saveLabel = saving ? t('chat.savingFile') : isDesktopRuntime() ? t('common.save') : t('common.download');
-  return createPortal(
-    <div
-      className="image-preview-backdrop"
-      role="dialog"
-      aria-modal="true"
-      aria-label={t('chat.imagePreviewDialogAria', { fileName: attachment.fileName })}
-      onClick={onClose}
+  return (
+    <ModalFrame
+      bare
+      backdropClassName="image-preview-backdrop"
+      className="image-preview-shell"
+      label={t('chat.imagePreviewDialogAria', { fileName: attachment.fileName })}
+      onClose={onClose}
     >
-      <div className="image-preview-shell" onClick={(event) => event.stopPropagation()}>
-        <div className="image-preview-toolbar">
-          <div className="image-preview-copy">
-            <strong title={attachment.fileName}>{attachment.fileName}</strong>
-            <span>{formatFileSize(attachment.sizeBytes)}</span>
-          </div>
-          <div className="image-preview-actions">
-            <button type="button" className="image-preview-download" disabled={saving} onClick={() => void save(attachment)}>
-              <Download size={15} strokeWidth={2.2} aria-hidden="true" />
-              <span>{saveLabel}</span>
-            </button>
-            <button type="button" className="image-preview-close" aria-label={t('chat.imagePreviewClose')} onClick={onClose}>
-              <X size={16} strokeWidth={2.2} aria-hidden="true" />
-            </button>
-          </div>
+      <div className="image-preview-toolbar">
+        <div className="image-preview-copy">
+          <strong title={attachment.fileName}>{attachment.fileName}</strong>
+          <span>{formatFileSize(attachment.sizeBytes)}</span>
         </div>
-        <div className="image-preview-stage">
-          {loading && !url ? (
-            <div className="image-preview-loading">{t('chat.imageLoading')}</div>
-          ) : (
-            <img className="image-preview-image" src={url} alt={attachment.fileName} />
-          )}
+        <div className="image-preview-actions">
+          <button type="button" className="image-preview-download" disabled={saving} onClick={() => void save(attachment)}>
+            <Download size={15} strokeWidth={2.2} aria-hidden="true" />
+            <span>{saveLabel}</span>
+          </button>
+          <button type="button" className="image-preview-close" aria-label={t('chat.imagePreviewClose')} onClick={onClose}>
+            <X size={16} strokeWidth={2.2} aria-hidden="true" />
+          </button>
         </div>
       </div>
-    </div>,
-    document.body,
+      <div className="image-preview-stage">
+        {loading && !url ? (
+          <div className="image-preview-loading">{t('chat.imageLoading')}</div>
+        ) : (
+          <img className="image-preview-image" src={url} alt={attachment.fileName} />
+        )}
+      </div>
+    </ModalFrame>
   );
 }

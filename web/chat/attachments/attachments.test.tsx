@@ -194,16 +194,16 @@ describe('attachments in a message', () => {
     render(<MessageAttachments channelId="c1" messageId="m1" attachments={[picture]} />);
     fireEvent.click(screen.getByRole('button', { name: 'Preview image cat.png' }));
     const dialog = screen.getByRole('dialog', { name: 'cat.png preview' });
-    expect(dialog.parentElement).toBe(document.body);
+    expect(dialog.parentElement!.parentElement).toBe(document.body);
     expect(document.body.style.overflow).toBe('hidden');
     expect(screen.getByText('2.0 KB', { selector: '.image-preview-copy span' })).toBeInTheDocument();
-    fireEvent.click(dialog.querySelector('.image-preview-shell')!);
+    fireEvent.click(dialog);
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.body.style.overflow).toBe('');
     fireEvent.click(screen.getByRole('button', { name: 'Preview image cat.png' }));
-    fireEvent.click(screen.getByRole('dialog'));
+    fireEvent.click(document.querySelector('.image-preview-backdrop')!);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 

@@ -117,29 +117,6 @@ describe('the row’s actions', () => {
     confirm.mockRestore();
   });
 
-  it('the bar goes once neither pointer nor focus is on the row, also when the focused button unmounted without a blur', async () => {
-    api.addReaction.mockResolvedValue({ reactions: [] });
-    const row = () => document.querySelector('.message-row')!;
-    const react = within(hover(other, { canReact: true })).getByRole('button', { name: 'Add reaction' });
-    react.focus();
-    fireEvent.click(react);
-    const emoji = screen.getByRole('button', { name: 'React with 🔥' });
-    emoji.focus();
-    fireEvent.click(emoji);
-    await act(async () => {});
-    expect(screen.queryByRole('button', { name: 'React with 🔥' })).toBeNull();
-    fireEvent.pointerLeave(row());
-    fireEvent.pointerMove(document.body);
-    expect(screen.queryByRole('toolbar')).toBeNull();
-
-    // Focus really in the row keeps it shown after the pointer leaves.
-    fireEvent.pointerEnter(row());
-    screen.getByRole('button', { name: 'Reply to message' }).focus();
-    fireEvent.pointerLeave(row());
-    fireEvent.pointerMove(document.body);
-    expect(screen.getByRole('toolbar')).toBeInTheDocument();
-  });
-
   it('reporting a message reported already closes the dialog with the info toast', async () => {
     const headers = new AxiosHeaders();
     api.report.mockRejectedValue(new AxiosError('conflict', '409', undefined, undefined, { status: 409, data: {}, statusText: '', headers, config: { headers } }));

@@ -16,7 +16,7 @@ import { MessageActions } from './MessageActions';
 import { MessageContent } from './MessageContent';
 import { MessageEditBox } from './MessageEditBox';
 import { MessageMemberMenuSlot } from './memberMenuSlot';
-import { useRowFocus } from './useRowFocus';
+import { useRowPresence } from './useRowPresence';
 import { deleteMessage, reportMessage, togglePin } from './messageActions';
 
 export interface MessageRowProps {
@@ -81,8 +81,8 @@ export const MessageRow = memo(function MessageRow({
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const activeServerId = useServerStore((state) => state.activeServerId);
   const [editing, setEditing] = useState(false);
-  const [hovered, setHovered] = useState(false);
-  const focus = useRowFocus();
+  const rowElement = useRef<HTMLDivElement | null>(null);
+  const presence = useRowPresence(rowElement);
   const [pinBusy, setPinBusy] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const memberMenu = useContext(MessageMemberMenuSlot);
@@ -143,11 +143,10 @@ export const MessageRow = memo(function MessageRow({
   return (
     <div
       className={classes}
+      ref={rowElement}
       data-message-id={message.id}
-      onPointerEnter={() => setHovered(true)}
-      onPointerLeave={() => setHovered(false)}
-      onFocus={focus.onFocus}
-      onBlur={focus.onBlur}
+      onFocus={presence.onFocus}
+      onBlur={presence.onBlur}
     >
       <div className={`message-side ${showHeader ? 'has-avatar' : 'is-time'}`}>
         {showHeader ? <RowAvatar message={message} onOpen={openAuthor} onMenu={openMenu} /> : <span className="message-time-compact">{time}</span>}
@@ -206,7 +205,7 @@ export const MessageRow = memo(function MessageRow({
           </div>
         )}
       </div>
-      {(hovered || focus.focused) && !editing ? (
+      {presence.shown && !editing ? (
         <MessageActions
           own={own}
           pinned={pinned}

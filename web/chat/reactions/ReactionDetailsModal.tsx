@@ -1,8 +1,8 @@
 // Who reacted with one reaction; the user's own removal and, for moderators,
 // removing other people's reactions or clearing them all.
 import { UserRound, X } from 'lucide-react';
-import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { MessageReaction, MessageReactionDetails, ReactionKey } from '../../core/records';
 import { requestKeyOf } from './optimisticReaction';
 import { ReactionDetailRow } from './ReactionDetailRow';
@@ -31,74 +31,63 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
   const custom = reaction.kind === 'custom' ? reaction.customEmoji : null;
   const name = (reaction.kind === 'custom' ? custom?.name : reaction.unicodeEmoji) || t('chat.reaction.emojiFallback');
   const rows = (details ?? []).flatMap((entry) => entry.users.map((user) => ({ entry, user })));
-  // On the page, not in the message row: the list's rows are moved by a transform,
-  // which would hold a fixed backdrop inside the row and clip the dialog there.
-  return createPortal(
-    <div className="modal-backdrop reaction-details-backdrop" onClick={props.onClose}>
-      <div
-        className="modal-shell reaction-details-shell"
-        role="dialog"
-        aria-modal="true"
-        aria-label={props.title}
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="modal-header">
-          <div className="reaction-details-heading">
-            <strong>{props.title}</strong>
-            <p>{props.subtitle}</p>
-          </div>
-          <button type="button" className="settings-modal-close-button" aria-label={t('common.close')} onClick={props.onClose}>
-            <X size={16} aria-hidden="true" />
-          </button>
+  return (
+    <ModalFrame backdropClassName="reaction-details-backdrop" className="reaction-details-shell" label={props.title} onClose={props.onClose}>
+      <div className="modal-header">
+        <div className="reaction-details-heading">
+          <strong>{props.title}</strong>
+          <p>{props.subtitle}</p>
         </div>
-        <div className="reaction-details-summary">
-          <div className="reaction-details-summary-emoji">{custom ? <img src={custom.imageUrl} alt="" /> : reaction.unicodeEmoji}</div>
-          <div className="reaction-details-summary-copy">
-            <strong>{name}</strong>
-            <span>{t('chat.reaction.count', { count: reaction.count })}</span>
-          </div>
-        </div>
-        {(key && reaction.reactedByCurrentUser) || props.canClearAll ? (
-          <div className="reaction-details-actions">
-            {key && reaction.reactedByCurrentUser ? (
-              <button type="button" className="soft-button" onClick={() => props.onRemoveOwnReaction(key)}>
-                {t('chat.reaction.removeOwn')}
-              </button>
-            ) : null}
-            {props.canClearAll ? (
-              <button type="button" className="soft-button is-danger" onClick={props.onClearAllReactions}>
-                {t('chat.reaction.clearAll')}
-              </button>
-            ) : null}
-          </div>
-        ) : null}
-        <div className="reaction-details-list-shell">
-          <div className="reaction-details-list-title">
-            <UserRound size={14} aria-hidden="true" />
-            {t('chat.reaction.usersTitle')}
-          </div>
-          {error ? <div className="reaction-details-empty is-error">{error}</div> : null}
-          {loading ? (
-            <div className="reaction-details-empty">{t('chat.reaction.usersLoading')}</div>
-          ) : rows.length > 0 ? (
-            <div className="reaction-details-list">
-              {rows.map(({ entry, user }) => (
-                <ReactionDetailRow
-                  key={`${entry.key}:${user.userId}`}
-                  user={user}
-                  entry={entry}
-                  canManageReactions={props.canManageReactions}
-                  request={key}
-                  onRemoveUserReaction={props.onRemoveUserReaction}
-                />
-              ))}
-            </div>
-          ) : (
-            <div className="reaction-details-empty">{t('chat.reaction.usersEmpty')}</div>
-          )}
+        <button type="button" className="settings-modal-close-button" aria-label={t('common.close')} onClick={props.onClose}>
+          <X size={16} aria-hidden="true" />
+        </button>
+      </div>
+      <div className="reaction-details-summary">
+        <div className="reaction-details-summary-emoji">{custom ? <img src={custom.imageUrl} alt="" /> : reaction.unicodeEmoji}</div>
+        <div className="reaction-details-summary-copy">
+          <strong>{name}</strong>
+          <span>{t('chat.reaction.count', { count: reaction.count })}</span>
         </div>
       </div>
-    </div>,
-    document.body,
+      {(key && reaction.reactedByCurrentUser) || props.canClearAll ? (
+        <div className="reaction-details-actions">
+          {key && reaction.reactedByCurrentUser ? (
+            <button type="button" className="soft-button" onClick={() => props.onRemoveOwnReaction(key)}>
+              {t('chat.reaction.removeOwn')}
+            </button>
+          ) : null}
+          {props.canClearAll ? (
+            <button type="button" className="soft-button is-danger" onClick={props.onClearAllReactions}>
+              {t('chat.reaction.clearAll')}
+            </button>
+          ) : null}
+        </div>
+      ) : null}
+      <div className="reaction-details-list-shell">
+        <div className="reaction-details-list-title">
+          <UserRound size={14} aria-hidden="true" />
+          {t('chat.reaction.usersTitle')}
+        </div>
+        {error ? <div className="reaction-details-empty is-error">{error}</div> : null}
+        {loading ? (
+          <div className="reaction-details-empty">{t('chat.reaction.usersLoading')}</div>
+        ) : rows.length > 0 ? (
+          <div className="reaction-details-list">
+            {rows.map(({ entry, user }) => (
+              <ReactionDetailRow
+                key={`${entry.key}:${user.userId}`}
+                user={user}
+                entry={entry}
+                canManageReactions={props.canManageReactions}
+                request={key}
+                onRemoveUserReaction={props.onRemoveUserReaction}
+              />
+            ))}
+          </div>
+        ) : (
+          <div className="reaction-details-empty">{t('chat.reaction.usersEmpty')}</div>
+        )}
+      </div>
+    </ModalFrame>
   );
 }

@@ -4,6 +4,8 @@ import { X } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
+import { useLayer } from '../../core/ui/layers';
+import { firstMenuItem, useMenuKeys } from '../../core/ui/menuKeys';
 import type { CustomEmoji } from '../../core/records';
 import { placePicker } from './pickerPlacement';
 import { quickReactionEmojis } from './quickReactionEmojis';
@@ -19,6 +21,8 @@ export interface ReactionPickerProps {
   onPickCustom: (emoji: CustomEmoji) => void;
   onClose: () => void;
 }
+
+const pickerItems = '.reaction-picker-item';
 
 function customTitle(emoji: CustomEmoji): string {
   return emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name;
@@ -37,16 +41,12 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
     const onPointer = (event: PointerEvent) => {
       if (popover.current && !popover.current.contains(event.target as Node)) close.current();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close.current();
-    };
     document.addEventListener('pointerdown', onPointer, true);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onPointer, true);
-      document.removeEventListener('keydown', onKey);
-    };
+    return () => document.removeEventListener('pointerdown', onPointer, true);
   }, [open]);
+  // A menu of emojis: it takes focus, the arrows move over its grid, Escape closes it.
+  useLayer(open, popover, { modal: false, onEscape: () => close.current(), initialFocus: (root) => firstMenuItem(root, pickerItems) });
+  useMenuKeys(open, popover, { items: pickerItems, grid: true });
 
   // On the page, not in the row: the list's rows carry a transform and the list
   // clips, so a popover inside a row is covered by later rows and cut off.

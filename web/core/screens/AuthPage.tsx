@@ -4,6 +4,7 @@ import { appVersion } from '../config';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../i18n';
 import type { LegalDocument } from '../records';
 import { clearSessionEndedNotice, hasSessionEndedNotice, useAuthStore } from '../session';
+import { ModalFrame } from '../ui/ModalFrame';
 
 type Mode = 'login' | 'register';
 
@@ -305,47 +306,39 @@ export function AuthPage() {
       </section>
 
       {openDocument ? (
-        <div className="modal-backdrop" onClick={() => setOpenSlug(null)}>
-          <div
-            className="modal-shell auth-legal-modal-shell"
-            role="dialog"
-            aria-modal="true"
-            aria-label={openDocument.title}
-            onClick={(event) => event.stopPropagation()}
-          >
-            <div className="modal-header auth-legal-modal-header">
-              <span className="auth-pill">{openDocument.eyebrow}</span>
-              <h2>{openDocument.title}</h2>
-              <p>
-                {openDocument.summary}
-                <br />
-                {t('login.legal.version', { value: openDocument.updatedAt })}
-              </p>
-            </div>
-            <div className="auth-legal-modal-body">
-              {(openDocument.sections ?? []).map((section, index) => (
-                <div key={`${index}:${section.title}`} className="modal-card auth-legal-modal-card">
-                  <h3>{section.title}</h3>
-                  {(section.paragraphs ?? []).map((paragraph, paragraphIndex) => (
-                    <p key={paragraphIndex}>{paragraph}</p>
-                  ))}
-                  {section.bullets && section.bullets.length > 0 ? (
-                    <ul className="auth-legal-modal-list">
-                      {section.bullets.map((bullet, bulletIndex) => (
-                        <li key={bulletIndex}>{bullet}</li>
-                      ))}
-                    </ul>
-                  ) : null}
-                </div>
-              ))}
-            </div>
-            <div className="modal-actions">
-              <button type="button" className="ghost-button" onClick={() => setOpenSlug(null)}>
-                {t('common.close')}
-              </button>
-            </div>
+        <ModalFrame className="auth-legal-modal-shell" label={openDocument.title} onClose={() => setOpenSlug(null)}>
+          <div className="modal-header auth-legal-modal-header">
+            <span className="auth-pill">{openDocument.eyebrow}</span>
+            <h2>{openDocument.title}</h2>
+            <p>
+              {openDocument.summary}
+              <br />
+              {t('login.legal.version', { value: openDocument.updatedAt })}
+            </p>
           </div>
-        </div>
+          <div className="auth-legal-modal-body">
+            {(openDocument.sections ?? []).map((section, index) => (
+              <div key={`${index}:${section.title}`} className="modal-card auth-legal-modal-card">
+                <h3>{section.title}</h3>
+                {(section.paragraphs ?? []).map((paragraph, paragraphIndex) => (
+                  <p key={paragraphIndex}>{paragraph}</p>
+                ))}
+                {section.bullets && section.bullets.length > 0 ? (
+                  <ul className="auth-legal-modal-list">
+                    {section.bullets.map((bullet, bulletIndex) => (
+                      <li key={bulletIndex}>{bullet}</li>
+                    ))}
+                  </ul>
+                ) : null}
+              </div>
+            ))}
+          </div>
+          <div className="modal-actions">
+            <button type="button" className="ghost-button" onClick={() => setOpenSlug(null)}>
+              {t('common.close')}
+            </button>
+          </div>
+        </ModalFrame>
       ) : null}
     </div>
   );

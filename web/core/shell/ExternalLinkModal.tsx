@@ -4,6 +4,7 @@ import { revealInvisibles } from '../format';
 import { useI18n } from '../i18n';
 import { toast, useExternalLinkStore } from '../stores';
 import { openExternalUrl } from '../bridge';
+import { ModalFrame } from '../ui/ModalFrame';
 
 /**
  * How long the dialog waits for the shell to take the link. It answers within
@@ -40,47 +41,40 @@ export function ExternalLinkModal() {
   const title = pendingLink.title || pendingLink.host || t('externalLink.modal.defaultTitle');
 
   return (
-    <div
-      className="modal-backdrop external-link-backdrop"
-      onClick={() => {
-        if (!opening) clearPendingLink();
-      }}
+    <ModalFrame
+      backdropClassName="external-link-backdrop"
+      className="external-link-modal"
+      labelledBy="external-link-modal-title"
+      closable={!opening}
+      onClose={clearPendingLink}
     >
-      <div
-        className="modal-shell external-link-modal"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="external-link-modal-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="modal-header external-link-modal-header">
-          <span className="section-kicker">{t('externalLink.modal.kicker')}</span>
-          <h2 id="external-link-modal-title">{t('externalLink.modal.title')}</h2>
-          <p>{t('externalLink.modal.body')}</p>
-        </div>
-        <div className="external-link-modal-card">
-          <span className="external-link-modal-icon">
-            <Earth strokeWidth={2.1} aria-hidden="true" />
-          </span>
-          <div className="external-link-modal-copy">
-            <strong>
-              <bdi>{title}</bdi>
-            </strong>
-            {pendingLink.host ? <span>{revealInvisibles(pendingLink.host)}</span> : null}
-            {/* The address that will open, with nothing in it that could reorder or hide a part. */}
-            <code>{revealInvisibles(pendingLink.url)}</code>
-          </div>
-          <ExternalLink className="external-link-modal-launch-icon" aria-hidden="true" />
-        </div>
-        <div className="modal-actions">
-          <button type="button" className="ghost-button-inline" disabled={opening} onClick={clearPendingLink}>
-            {t('common.cancel')}
-          </button>
-          <button type="button" className="primary-button-inline" disabled={opening} onClick={() => void open()}>
-            {opening ? t('externalLink.modal.opening') : t('externalLink.modal.open')}
-          </button>
-        </div>
+      <div className="modal-header external-link-modal-header">
+        <span className="section-kicker">{t('externalLink.modal.kicker')}</span>
+        <h2 id="external-link-modal-title">{t('externalLink.modal.title')}</h2>
+        <p>{t('externalLink.modal.body')}</p>
       </div>
-    </div>
+      <div className="external-link-modal-card">
+        <span className="external-link-modal-icon">
+          <Earth strokeWidth={2.1} aria-hidden="true" />
+        </span>
+        <div className="external-link-modal-copy">
+          <strong>
+            <bdi>{title}</bdi>
+          </strong>
+          {pendingLink.host ? <span>{revealInvisibles(pendingLink.host)}</span> : null}
+          {/* The address that will open, with nothing in it that could reorder or hide a part. */}
+          <code>{revealInvisibles(pendingLink.url)}</code>
+        </div>
+        <ExternalLink className="external-link-modal-launch-icon" aria-hidden="true" />
+      </div>
+      <div className="modal-actions">
+        <button type="button" className="ghost-button-inline" disabled={opening} onClick={clearPendingLink}>
+          {t('common.cancel')}
+        </button>
+        <button type="button" className="primary-button-inline" disabled={opening} onClick={() => void open()}>
+          {opening ? t('externalLink.modal.opening') : t('externalLink.modal.open')}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }

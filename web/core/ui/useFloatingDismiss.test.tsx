@@ -45,4 +45,56 @@ describe('useFloatingDismiss', () => {
     fireEvent.blur(window);
     expect(onDismiss).not.toHaveBeenCalled();
   });
+
+  it('takes focus and moves with the arrows over enabled items, into a submenu and back, leaving a slider its own keys', () => {
+    function RoleMenu() {
+      const ref = useRef<HTMLDivElement>(null);
+      useFloatingDismiss(true, { ref, onDismiss: () => {} });
+      return (
+        <div ref={ref} role="menu">
+          <button type="button" role="menuitem">
+            first
+          </button>
+          <button type="button" role="menuitem" disabled>
+            disabled
+          </button>
+          <div>
+            <button type="button" role="menuitem" aria-haspopup="menu">
+              roles
+            </button>
+            <div role="menu">
+              <button type="button" role="menuitemcheckbox">
+                inner
+              </button>
+            </div>
+          </div>
+          <input type="range" aria-label="volume" />
+          <button type="button" role="menuitem">
+            last
+          </button>
+        </div>
+      );
+    }
+    render(<RoleMenu />);
+    const focusedText = () => document.activeElement?.textContent ?? document.activeElement?.getAttribute('aria-label');
+    const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+    expect(focusedText()).toBe('first');
+    press('ArrowDown');
+    expect(focusedText()).toBe('roles');
+    press('ArrowRight');
+    expect(focusedText()).toBe('inner');
+    press('ArrowDown');
+    expect(focusedText()).toBe('inner');
+    press('ArrowLeft');
+    expect(focusedText()).toBe('roles');
+    press('ArrowDown');
+    expect(focusedText()).toBe('last');
+    press('ArrowDown');
+    expect(focusedText()).toBe('first');
+    press('End');
+    expect(focusedText()).toBe('last');
+    screen.getByRole('slider', { name: 'volume' }).focus();
+    press('ArrowDown');
+    expect(document.activeElement).toBe(screen.getByRole('slider', { name: 'volume' }));
+  });
 });

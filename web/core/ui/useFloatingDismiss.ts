@@ -1,9 +1,13 @@
-// Closing a floating menu or card: a mouse press outside it, the Escape key or
-// a window resize always close it; losing the window's focus and scrolling
-// (seen in the capture phase) close it where the screen asks. "outside" keeps
-// it open while its own lists scroll, such as a long submenu.
+// The one behaviour of every floating menu. A mouse press outside it, the
+// Escape key (while it is the topmost layer) or a window resize always close
+// it; losing the window's focus and scrolling (seen in the capture phase)
+// close it where the screen asks. "outside" keeps it open while its own lists
+// scroll, such as a long submenu. It takes focus on opening, moves with the
+// arrow keys, and gives focus back where it was when it closes.
 import { useEffect, useRef } from 'react';
 import type { RefObject } from 'react';
+import { useLayer } from './layers';
+import { firstMenuItem, menuItemQuery, useMenuKeys, type MenuKeysOptions } from './menuKeys';
 
 export interface FloatingDismissOptions {
   /** Presses inside this element keep the menu open. */
@@ -11,14 +15,19 @@ export interface FloatingDismissOptions {
   onDismiss: () => void;
   closeOnBlur?: boolean;
   closeOnScroll?: boolean | 'outside';
+  /** Which elements the arrows move between, and whether they form a grid. */
+  keys?: MenuKeysOptions;
 }
 
 /** Listens while `open`; the listeners go when it closes or the component goes. */
-export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur = false, closeOnScroll = false }: FloatingDismissOptions): void {
+export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur = false, closeOnScroll = false, keys = {} }: FloatingDismissOptions): void {
   const dismissRef = useRef(onDismiss);
   useEffect(() => {
     dismissRef.current = onDismiss;
   });
+  const items = keys.items ?? menuItemQuery;
+  useLayer(open, ref, { modal: false, onEscape: () => dismissRef.current(), initialFocus: (root) => firstMenuItem(root, items) });
+  useMenuKeys(open, ref, keys);
 
   useEffect(() => {
     if (!open) return undefined;
@@ -33,17 +42,12 @@ export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur 
     const onScroll = (event: Event) => {
       if (closeOnScroll !== 'outside' || !isInside(event.target)) dismiss();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') dismiss();
-    };
     window.addEventListener('mousedown', onPress);
-    window.addEventListener('keydown', onKey);
     window.addEventListener('resize', dismiss);
     if (closeOnBlur) window.addEventListener('blur', dismiss);
     if (closeOnScroll) window.addEventListener('scroll', onScroll, true);
     return () => {
       window.removeEventListener('mousedown', onPress);
-      window.removeEventListener('keydown', onKey);
       window.removeEventListener('resize', dismiss);
       window.removeEventListener('blur', dismiss);
       window.removeEventListener('scroll', onScroll, true);

@@ -1,10 +1,10 @@
 // The confirmations of kick, timeout and ban. Each is a modal over the page;
 // while its request runs nothing in it can be changed or cancelled.
 import type { ReactNode } from 'react';
-import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import type { DictionaryKey } from '../../core/i18n/dictionary';
 import { getMemberDisplayName } from '../../core/permissions';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { ServerMember } from '../../core/records';
 import { timeoutPresets, toLocalDateTimeInput } from './timeoutChoice';
 import './memberMenu.css';
@@ -78,76 +78,69 @@ export function ModerationDialog({ dialog, onChange, onCancel, onConfirm }: Mode
   const { t } = useI18n();
   const text = texts[dialog.kind];
   const { busy } = dialog;
-  return createPortal(
-    <div className="modal-backdrop" onMouseDown={() => (busy ? undefined : onCancel())}>
-      <div
-        className={`modal-shell ${text.shell}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={t(text.title)}
-        onMouseDown={(event) => event.stopPropagation()}
-      >
-        <header className="modal-header">
-          <span className="section-kicker">{t('moderation.dialog.kicker')}</span>
-          <h2>{t(text.title)}</h2>
-          <p>{t(text.body)}</p>
-        </header>
-        <div className="member-moderation-fields">
-          <div className="member-kick-copy">
-            <strong>{getMemberDisplayName(dialog.member)}</strong>
-            <span>@{dialog.member.username}</span>
-          </div>
-          {dialog.kind === 'timeout' ? (
-            <>
-              <div className="timeout-preset-grid" role="group" aria-label={t('moderation.dialog.timeoutTitle')}>
-                {timeoutPresets.map((preset) => (
-                  <button
-                    key={preset.value}
-                    type="button"
-                    aria-pressed={dialog.preset === preset.value}
-                    className={`timeout-preset-button${dialog.preset === preset.value ? ' is-active' : ''}`}
-                    disabled={busy}
-                    onClick={() => onChange(choosePreset(dialog, preset.value))}
-                  >
-                    {t(preset.labelKey)}
-                  </button>
-                ))}
-              </div>
-              {dialog.preset === 'custom' ? (
-                <Field label={t('moderation.dialog.timeoutCustomEnd')}>
-                  <input
-                    type="datetime-local"
-                    className="field-input"
-                    value={dialog.customUntil}
-                    disabled={busy}
-                    onChange={(event) => onChange({ ...dialog, customUntil: event.target.value })}
-                  />
-                </Field>
-              ) : null}
-            </>
-          ) : null}
-          {dialog.kind !== 'kick' ? (
-            <Field label={t(dialog.kind === 'ban' ? 'moderation.dialog.banReason' : 'moderation.dialog.reason')}>
-              <textarea
-                className="field-input member-moderation-textarea"
-                value={dialog.reason}
-                placeholder={t(dialog.kind === 'ban' ? 'moderation.dialog.banReasonPlaceholder' : 'moderation.dialog.timeoutReasonPlaceholder')}
-                disabled={busy}
-                onChange={(event) => onChange({ ...dialog, reason: event.target.value })}
-              />
-            </Field>
-          ) : null}
+  return (
+    <ModalFrame
+      className={text.shell}
+      kicker={t('moderation.dialog.kicker')}
+      title={t(text.title)}
+      body={t(text.body)}
+      closable={!busy}
+      onClose={onCancel}
+    >
+      <div className="member-moderation-fields">
+        <div className="member-kick-copy">
+          <strong>{getMemberDisplayName(dialog.member)}</strong>
+          <span>@{dialog.member.username}</span>
         </div>
-        <div className="modal-actions">
-          <button type="button" className="ghost-button-inline" disabled={busy} onClick={onCancel}>
-            {t('common.cancel')}
-          </button>
-          <button type="button" className={`soft-button${text.danger ? ' is-danger' : ''}`} disabled={busy} onClick={onConfirm}>
-            {t(busy ? text.busy : text.confirm)}
-          </button>
-        </div>
+        {dialog.kind === 'timeout' ? (
+          <>
+            <div className="timeout-preset-grid" role="group" aria-label={t('moderation.dialog.timeoutTitle')}>
+              {timeoutPresets.map((preset) => (
+                <button
+                  key={preset.value}
+                  type="button"
+                  aria-pressed={dialog.preset === preset.value}
+                  className={`timeout-preset-button${dialog.preset === preset.value ? ' is-active' : ''}`}
+                  disabled={busy}
+                  onClick={() => onChange(choosePreset(dialog, preset.value))}
+                >
+                  {t(preset.labelKey)}
+                </button>
+              ))}
+            </div>
+            {dialog.preset === 'custom' ? (
+              <Field label={t('moderation.dialog.timeoutCustomEnd')}>
+                <input
+                  type="datetime-local"
+                  className="field-input"
+                  value={dialog.customUntil}
+                  disabled={busy}
+                  onChange={(event) => onChange({ ...dialog, customUntil: event.target.value })}
+                />
+              </Field>
+            ) : null}
+          </>
+        ) : null}
+        {dialog.kind !== 'kick' ? (
+          <Field label={t(dialog.kind === 'ban' ? 'moderation.dialog.banReason' : 'moderation.dialog.reason')}>
+            <textarea
+              className="field-input member-moderation-textarea"
+              value={dialog.reason}
+              placeholder={t(dialog.kind === 'ban' ? 'moderation.dialog.banReasonPlaceholder' : 'moderation.dialog.timeoutReasonPlaceholder')}
+              disabled={busy}
+              onChange={(event) => onChange({ ...dialog, reason: event.target.value })}
+            />
+          </Field>
+        ) : null}
       </div>
-    </div>,
-    document.body,
+      <div className="modal-actions">
+        <button type="button" className="ghost-button-inline" disabled={busy} onClick={onCancel}>
+          {t('common.cancel')}
+        </button>
+        <button type="button" className={`soft-button${text.danger ? ' is-danger' : ''}`} disabled={busy} onClick={onConfirm}>
+          {t(busy ? text.busy : text.confirm)}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }

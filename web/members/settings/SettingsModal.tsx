@@ -4,6 +4,7 @@ import { X } from 'lucide-react';
 import { useState } from 'react';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import { useServerStore } from '../../core/stores';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { PanelErrorBoundary } from '../../core/ui/PanelErrorBoundary';
 import { AppSettingsTab } from './AppSettingsTab';
 import { AudioSettingsSlot } from './AudioSettingsSlot';
@@ -35,44 +36,36 @@ export function SettingsModal({ onClose, initialTab = defaultSettingsTab }: Sett
   if (activeTab !== chosenTab) setChosenTab(activeTab);
 
   return (
-    <div className="modal-backdrop settings-modal-backdrop" onClick={onClose}>
-      <div
-        className="modal-shell is-wide settings-dialog settings-modal-shell"
-        role="dialog"
-        aria-modal="true"
-        aria-label={t('settings.title')}
-        onClick={(event) => event.stopPropagation()}
-      >
-        <button type="button" className="settings-dialog-close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
-          <X size={18} strokeWidth={2.4} aria-hidden="true" />
-        </button>
-        <nav className="modal-sidebar">
-          <span className="section-kicker">{t('settings.kicker')}</span>
-          <h2 className="settings-modal-title">{t('settings.title')}</h2>
-          <p className="settings-modal-subtitle">{t('settings.subtitle')}</p>
-          <div className="settings-nav">
-            {navigationTabs(hasActiveServer).map((tab) => (
-              <button
-                key={tab}
-                type="button"
-                className={`settings-nav-button${tab === activeTab ? ' is-active' : ''}`}
-                aria-current={tab === activeTab ? 'page' : undefined}
-                onClick={() => setChosenTab(tab)}
-              >
-                {t(navLabels[tab])}
-              </button>
-            ))}
-          </div>
-        </nav>
-        <div className="modal-content">
-          <PanelErrorBoundary name="settings" resetKey={activeTab}>
-            {activeTab === 'profile' ? <ProfileSettingsTab /> : null}
-            {activeTab === 'server' && activeServerId ? <ServerNotificationSettingsTab serverId={activeServerId} /> : null}
-            {activeTab === 'audio' ? <AudioSettingsSlot /> : null}
-            {activeTab === 'app' ? <AppSettingsTab /> : null}
-          </PanelErrorBoundary>
+    <ModalFrame backdropClassName="settings-modal-backdrop" className="is-wide settings-dialog settings-modal-shell" label={t('settings.title')} onClose={onClose}>
+      <button type="button" className="settings-dialog-close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
+        <X size={18} strokeWidth={2.4} aria-hidden="true" />
+      </button>
+      <nav className="modal-sidebar">
+        <span className="section-kicker">{t('settings.kicker')}</span>
+        <h2 className="settings-modal-title">{t('settings.title')}</h2>
+        <p className="settings-modal-subtitle">{t('settings.subtitle')}</p>
+        <div className="settings-nav">
+          {navigationTabs(hasActiveServer).map((tab) => (
+            <button
+              key={tab}
+              type="button"
+              className={`settings-nav-button${tab === activeTab ? ' is-active' : ''}`}
+              aria-current={tab === activeTab ? 'page' : undefined}
+              onClick={() => setChosenTab(tab)}
+            >
+              {t(navLabels[tab])}
+            </button>
+          ))}
         </div>
+      </nav>
+      <div className="modal-content">
+        <PanelErrorBoundary name="settings" resetKey={activeTab}>
+          {activeTab === 'profile' ? <ProfileSettingsTab /> : null}
+          {activeTab === 'server' && activeServerId ? <ServerNotificationSettingsTab serverId={activeServerId} /> : null}
+          {activeTab === 'audio' ? <AudioSettingsSlot /> : null}
+          {activeTab === 'app' ? <AppSettingsTab /> : null}
+        </PanelErrorBoundary>
       </div>
-    </div>
+    </ModalFrame>
   );
 }

@@ -72,11 +72,11 @@ describe('settings modal tabs', () => {
   it('closes on a backdrop click even while a request runs, never on a click inside', () => {
     vi.spyOn(userApi, 'updateMe').mockReturnValue(new Promise(() => {}));
     const onClose = vi.fn();
-    const { container } = render(<SettingsModal onClose={onClose} initialTab="profile" />);
+    render(<SettingsModal onClose={onClose} initialTab="profile" />);
     fireEvent.click(dmSwitch());
     fireEvent.click(screen.getByRole('dialog'));
     expect(onClose).not.toHaveBeenCalled();
-    fireEvent.click(container.querySelector('.settings-modal-backdrop')!);
+    fireEvent.click(document.querySelector('.settings-modal-backdrop')!);
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
@@ -128,9 +128,9 @@ describe('profile tab', () => {
     const upload = vi.mocked(bridge.uploadToPresignedPost);
     upload.mockReset();
     upload.mockRejectedValueOnce(new Error('Storage could not be reached.')).mockResolvedValueOnce(undefined);
-    const { container } = render(<SettingsModal onClose={() => {}} initialTab="profile" />);
+    render(<SettingsModal onClose={() => {}} initialTab="profile" />);
     expect(screen.getByRole('button', { name: 'Remove avatar' })).toBeDisabled();
-    const input = container.querySelector<HTMLInputElement>('input[type="file"]')!;
+    const input = document.querySelector<HTMLInputElement>('input[type="file"]')!;
     expect(input.accept).toBe('image/png,image/jpeg,image/webp');
     const file = new File([new Uint8Array([1, 2, 3])], 'me.png', { type: 'image/png' });
 
