@@ -3,7 +3,9 @@ import { Download, X } from 'lucide-react';
 import { useEffect } from 'react';
 import { createPortal } from 'react-dom';
 import { isDesktopRuntime } from '../../core/bridge';
+import { isolateText, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import type { MessageAttachment } from '../../core/records';
 import { formatFileSize } from './fileRules';
 import { useAccessUrl } from './useAccessUrl';
@@ -42,13 +44,15 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
       className="image-preview-backdrop"
       role="dialog"
       aria-modal="true"
-      aria-label={t('chat.imagePreviewDialogAria', { fileName: attachment.fileName })}
+      aria-label={t('chat.imagePreviewDialogAria', { fileName: isolateText(attachment.fileName, 'file') })}
       onClick={onClose}
     >
       <div className="image-preview-shell" onClick={(event) => event.stopPropagation()}>
         <div className="image-preview-toolbar">
           <div className="image-preview-copy">
-            <strong title={attachment.fileName}>{attachment.fileName}</strong>
+            <strong title={labelText(attachment.fileName, 'file')}>
+              <Label text={attachment.fileName} kind="file" />
+            </strong>
             <span>{formatFileSize(attachment.sizeBytes)}</span>
           </div>
           <div className="image-preview-actions">
@@ -65,7 +69,7 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
           {loading && !url ? (
             <div className="image-preview-loading">{t('chat.imageLoading')}</div>
           ) : (
-            <img className="image-preview-image" src={url} alt={attachment.fileName} />
+            <img className="image-preview-image" src={url} alt={labelText(attachment.fileName, 'file')} />
           )}
         </div>
       </div>

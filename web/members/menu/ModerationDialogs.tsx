@@ -6,6 +6,7 @@ import { useI18n } from '../../core/i18n';
 import type { DictionaryKey } from '../../core/i18n/dictionary';
 import { getMemberDisplayName } from '../../core/permissions';
 import type { ServerMember } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { timeoutPresets, toLocalDateTimeInput } from './timeoutChoice';
 import './memberMenu.css';
 
@@ -94,8 +95,12 @@ export function ModerationDialog({ dialog, onChange, onCancel, onConfirm }: Mode
         </header>
         <div className="member-moderation-fields">
           <div className="member-kick-copy">
-            <strong>{getMemberDisplayName(dialog.member)}</strong>
-            <span>@{dialog.member.username}</span>
+            <strong>
+              <Label text={getMemberDisplayName(dialog.member)} />
+            </strong>
+            <span>
+              @<Label text={dialog.member.username} kind="handle" />
+            </span>
           </div>
           {dialog.kind === 'timeout' ? (
             <>
