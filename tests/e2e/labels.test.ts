@@ -12,7 +12,7 @@ import { describe, expect, it } from 'vitest';
 import { browserSuite } from './support/browserSuite';
 import { expectOverlayOnTop } from './support/overlay';
 import { screenshotBothSizes } from './support/screenshots';
-import { postFile, postMessage } from './support/serviceCalls';
+import { callAs, postFile, postMessage, untilHubAnswers } from './support/serviceCalls';
 
 const ids = {
   server: '1abe1000-0000-4000-8000-000000000001',
@@ -93,6 +93,15 @@ async function expectOneLineWithEllipsis(locator: Locator, inside: Locator, name
   expect(cut, `${name}: cut with an ellipsis`).toBe(true);
 }
 
+async function api(credentials: { identifier: string; password: string }, method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
+  const answer = await callAs(suite.service, credentials, method, path, body);
+  if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status}`);
+  return (await answer.json()) as Record<string, unknown>;
+}
+
+/** A link whose end an override turns into "www.google.com". */
+const spoofedLink = 'https://evil.invalid/\u202Emoc.elgoog.www';
+
 async function openLabelHall(locale: string): Promise<Page> {
   const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
   await page.locator('nav.server-dock').getByRole('button', { name: 'Label Hall' }).click();
@@ -168,5 +177,50 @@ describe('hostile labels in a real browser', () => {
         await expectOneLineWithEllipsis(card.locator('.role-chip-name'), card.locator('.member-popout-role-chip'), `the role name at ${width}x${height}`);
       },
     });
+  });
+
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ])('the inbox, a group composer and the notification centre read as what was typed (%s)', async (language, locale) => {
+    const request = await api(impostor, 'POST', '/api/friends/requests', { targetUserId: fixtureIds.users.alice });
+    await api(fixtureCredentials.alice, 'POST', `/api/friends/requests/${String(request.friendshipId)}/accept`);
+    // Reads "secret group" where the override is left in.
+    const group = await api(impostor, 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.alice], name: '\u202Epuorg terces' });
+    await api(impostor, 'POST', `/api/conversations/${String(group.id)}/messages`, { content: `see ${spoofedLink}` });
+    await postMessage(suite.service, impostor, ids.channel, `<@${fixtureIds.users.alice}> see ${spoofedLink}`);
+
+    const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+    await page.locator('.workspace-bottom-rail button.is-home').click();
+    await page.locator('.conversation-center-panel').waitFor();
+    await untilHubAnswers(suite.service, fixtureIds.users.alice);
+
+    const row = page.locator('.conversation-inbox-item').first();
+    await row.waitFor();
+    await expect(drawnText(row.locator('.member-name'))).resolves.toBe('puorg terces');
+    const preview = await drawnText(row.locator('.friend-row-shared'));
+    expect(preview).toContain('ecilA:');
+    expect(preview).toContain('moc.elgoog');
+    expect(preview).not.toContain('google');
+    await row.click();
+    const title = page.locator('.conversation-center-panel .center-panel-title');
+    await title.filter({ hasText: 'puorg terces' }).waitFor();
+    await expect(drawnText(title)).resolves.toBe('puorg terces');
+    await expect(page.locator('.friends-chat-composer .composer-input').getAttribute('placeholder')).resolves.not.toContain('\u202E');
+    await screenshotBothSizes(page, `labels-inbox-${language}`, { settle: 150 });
+
+    const bell = page.getByRole('button', { name: 'Bildirimleri aç' });
+    const entry = page.locator('.notification-entry').first();
+    const openCentre = async () => {
+      if ((await entry.count()) === 0) await bell.click();
+      await entry.waitFor();
+    };
+    await openCentre();
+    await expect(drawnText(entry.locator('.notification-entry-title'))).resolves.toContain('ecilA');
+    const entryPreview = await drawnText(entry.locator('.notification-entry-preview'));
+    expect(entryPreview).toContain('moc.elgoog');
+    expect(entryPreview).not.toContain('google');
+    await expect(entry.locator('.notification-entry-avatar').textContent()).resolves.toBe('E');
+    await screenshotBothSizes(page, `labels-notifications-${language}`, { settle: 150, open: openCentre });
   });
 });
