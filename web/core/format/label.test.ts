@@ -10,6 +10,7 @@ describe('labelText', () => {
     ['invoice\u202Efdp.exe', 'name', 'invoicefdp.exe'],
     // A saved name loses control characters too.
     ['a\u0007b\nc.txt', 'file', 'abc.txt'],
+    ['report: q1/q2 <final>?.pdf', 'file', 'report_ q1_q2 _final__.pdf'],
     ['https://evil.invalid/\u202Etxt.exe', 'address', 'https://evil.invalid/%E2%80%AEtxt.exe'],
     ['https://a.test/\u200Bx', 'address', 'https://a.test/%E2%80%8Bx'],
     ['\u202Dmoc.live\u202C \u202Aone\u202B two', 'name', 'moc.live one two'],

@@ -18,8 +18,10 @@ export type LabelKind = 'name' | 'handle' | 'address' | 'file';
 // joiner, invisible operators, soft hyphen, byte-order mark, tags and the rest.
 const formatCharacter = /\p{Cf}/u;
 const formatCharacters = /\p{Cf}/gu;
-// The saved name of a file loses these and the control characters (the shell's rule).
+// The saved name of a file loses these and the control characters, and takes
+// "_" for the characters no file system keeps in a name (the shell's rule).
 const unsavedCharacters = /[\p{Cf}\p{Cc}]/gu;
+const unsavableCharacters = /[<>:"/\\|?*]/g;
 const joiner = /^[\u200C\u200D]$/;
 
 const firstStrongIsolate = '\u2068';
@@ -28,9 +30,9 @@ const popDirectionalIsolate = '\u2069';
 /** The label as it is shown: the one rule for every user-controlled label. */
 export function labelText(value: string | null | undefined, kind: LabelKind = 'name'): string {
   const text = value ?? '';
-  if (!formatCharacter.test(text) && !(kind === 'file' && unsavedCharacters.test(text))) return text;
+  if (kind === 'file') return text.replace(unsavedCharacters, '').replace(unsavableCharacters, '_');
+  if (!formatCharacter.test(text)) return text;
   if (kind === 'handle' || kind === 'address') return text.replace(formatCharacters, (character) => encodeURIComponent(character));
-  if (kind === 'file') return text.replace(unsavedCharacters, '');
   // A joiner between two visible characters shapes an emoji sequence or a
   // Persian or Indic word and moves nothing; anywhere else it only hides.
   const characters = Array.from(text);
