@@ -151,7 +151,7 @@ describe('hostile labels in a real browser', () => {
     await openMentions();
     const item = page.locator('.mention-popover-item', { has: page.locator('.mention-popover-avatar') }).first();
     await expect(drawnText(item.locator('.mention-popover-copy strong'))).resolves.toBe('ecilA');
-    await expect(drawnText(item.locator('.mention-popover-copy > bdi'))).resolves.toBe('@%E2%80%AEecila');
+    await expect(drawnText(item.locator('.mention-popover-copy > span'))).resolves.toBe('@%E2%80%AEecila');
     await screenshotBothSizes(page, `labels-mention-list-${language}`, {
       settle: 150,
       open: openMentions,

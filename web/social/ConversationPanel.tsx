@@ -214,7 +214,9 @@ export function ConversationPanel(props: ConversationPanelProps) {
                 <strong>
                   <bdi>{title}</bdi>
                 </strong>
-                <bdi>{texts.leadLabel}</bdi>
+                <span>
+                  <bdi>{texts.leadLabel}</bdi>
+                </span>
                 <p>{texts.lead}</p>
               </div>
             </>

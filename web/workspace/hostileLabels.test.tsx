@@ -102,7 +102,7 @@ const mounts: Array<[string, Mount]> = [
       const copy = container.querySelector('.mention-popover-copy');
       return [
         { element: copy?.querySelector('strong bdi') },
-        { text: copy?.querySelector(':scope > bdi')?.textContent?.slice(1), kind: 'handle', value: `a${label}` },
+        { text: copy?.querySelector(':scope > span bdi')?.textContent?.slice(1), kind: 'handle', value: `a${label}` },
         { text: container.querySelector('.mention-popover-avatar')?.textContent, kind: 'initial' },
       ];
     },

@@ -50,7 +50,11 @@ export function MentionPopover({ sections, activeIndex, onSelect }: MentionPopov
                     <strong style={item.type === 'user' && colour ? { color: colour } : undefined}>
                       <Label text={item.label} />
                     </strong>
-                    {item.secondaryLabel ? <bdi>{item.secondaryLabel}</bdi> : null}
+                    {item.secondaryLabel ? (
+                      <span>
+                        <bdi>{item.secondaryLabel}</bdi>
+                      </span>
+                    ) : null}
                   </span>
                 </div>
               );
