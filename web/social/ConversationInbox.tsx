@@ -2,7 +2,8 @@
 // conversation with a search, three type filters, unread badges, voice
 // activity, and a draft row for someone about to get a first message.
 import { useMemo, useState } from 'react';
-import { isolateText } from '../core/format';
+import { isolateText, labelText } from '../core/format';
+import { Label } from '../core/ui/Label';
 import { useI18n } from '../core/i18n';
 import type { ConversationSummary } from '../core/records';
 import { useAuthStore } from '../core/session';
@@ -32,12 +33,12 @@ function DraftRow({ contact }: { contact: DirectContact }) {
     <div className="conversation-inbox-draft">
       <div className="member-card friend-card is-selected">
         <div className="member-avatar">
-          {contact.avatarUrl ? <img src={contact.avatarUrl} alt={contact.displayName} /> : avatarInitial(contact.displayName)}
+          {contact.avatarUrl ? <img src={contact.avatarUrl} alt={labelText(contact.displayName)} /> : avatarInitial(contact.displayName)}
         </div>
         <div className="member-meta">
-          <span className="member-name">{contact.displayName}</span>
+          <Label className="member-name" text={contact.displayName} />
           <span className="member-status">{t('social.inbox.newDirectMessage')}</span>
-          <span className="friend-row-shared">{contact.sharedServerLabel}</span>
+          <bdi className="friend-row-shared">{contact.sharedServerLabel}</bdi>
         </div>
       </div>
     </div>

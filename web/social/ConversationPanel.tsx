@@ -4,7 +4,9 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal } from '../chat';
 import { conversationApi } from '../core/api';
+import { labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
+import { Label } from '../core/ui/Label';
 import type { FriendsOverview, User, VoiceParticipant } from '../core/records';
 import { useComposerDraftStore, conversationDraftPlace } from '../chat/composer/draftStore';
 import { useConversationStore, useRealtimeStore, useVoiceStore } from '../core/stores';
@@ -122,7 +124,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
   const memberIds = new Set(summary?.members.map((member) => member.userId) ?? []);
   const candidates = summary ? props.availableFriends.filter((friend) => !memberIds.has(friend.userId)) : props.availableFriends;
   const avatarUrl = draft?.avatarUrl ?? other?.avatarUrl ?? null;
-  const avatar = isGroup ? 'GR' : avatarUrl ? <img src={avatarUrl} alt={title} /> : avatarInitial(title);
+  const avatar = isGroup ? 'GR' : avatarUrl ? <img src={avatarUrl} alt={labelText(title)} /> : avatarInitial(title);
 
   const send = () => {
     const value = text;
@@ -175,12 +177,12 @@ export function ConversationPanel(props: ConversationPanelProps) {
           {summary && summary.members.length > 0
             ? summary.members.map((member) => (
                 <span key={member.userId} className="friend-shared-pill">
-                  {member.displayName}
+                  <Label text={member.displayName} />
                   {member.isOwner ? t('social.conversationCenter.ownerSuffix') : ''}
                 </span>
               ))
             : draft && !summary
-              ? <span className="friend-shared-pill">{draft.sharedServerLabel}</span>
+              ? <bdi className="friend-shared-pill">{draft.sharedServerLabel}</bdi>
               : null}
         </div>
         {conversationId ? (
@@ -188,7 +190,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
             {participants.length > 0 ? (
               participants.map((participant) => (
                 <span key={participant.userId} className="conversation-voice-pill">
-                  {participant.displayName}
+                  <Label text={participant.displayName} />
                   {participant.isMuted ? t('social.conversationCenter.mutedSuffix') : ''}
                 </span>
               ))
@@ -209,8 +211,12 @@ export function ConversationPanel(props: ConversationPanelProps) {
             <>
               <span className="friends-chat-lead-avatar">{avatar}</span>
               <div className="friends-chat-lead-copy">
-                <strong>{title}</strong>
-                <span>{texts.leadLabel}</span>
+                <strong>
+                  <bdi>{title}</bdi>
+                </strong>
+                <span>
+                  <bdi>{texts.leadLabel}</bdi>
+                </span>
                 <p>{texts.lead}</p>
               </div>
             </>

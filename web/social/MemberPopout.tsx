@@ -4,7 +4,7 @@ import { Plus } from 'lucide-react';
 import { useLayoutEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { userApi } from '../core/api';
-import { formatRelativeTime, revealInvisibles } from '../core/format';
+import { formatRelativeTime, labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { getMemberDisplayName } from '../core/permissions';
 import type { Role, ServerMember } from '../core/records';
@@ -16,6 +16,7 @@ import {
   useServerStore,
   type MemberPopoutRequest,
 } from '../core/stores';
+import { Label } from '../core/ui/Label';
 import { avatarInitial } from './avatarInitial';
 import { popoutBannerGradient, popoutRoles } from './memberRoles';
 import { NoteSection, type NoteTexts } from './NoteSection';
@@ -88,7 +89,7 @@ export function MemberPopout() {
     openProfile({ userId: popout.userId, serverId: popout.serverId });
   };
 
-  const name = getMemberDisplayName(member);
+  const name = labelText(getMemberDisplayName(member));
   const appearance = presenceAppearance(normalizePresence(member.status));
   const memberRoles = popoutRoles(member, roles);
   const shownRoles = rolesExpanded ? memberRoles : memberRoles.slice(0, memberPopoutRoleLimit);
@@ -120,9 +121,8 @@ export function MemberPopout() {
           <strong>
             <bdi>{name}</bdi>
           </strong>
-          {/* A handle is an identifier: what could hide or reorder a part of it is shown. */}
           <span>
-            @<bdi>{revealInvisibles(member.username)}</bdi>
+            @<Label text={member.username} kind="handle" />
           </span>
         </div>
         <div className="member-popout-meta">

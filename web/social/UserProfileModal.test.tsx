@@ -194,7 +194,7 @@ describe('user profile dialog', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Info' }));
 
     await answer('ana', makeProfile(), 'met at the meetup');
-    expect(screen.getByText('@ana')).toBeInTheDocument();
+    expect(screen.getByText('ana').parentElement).toHaveTextContent(/^@ana$/);
     expect(note().value).toBe('met at the meetup');
     // Highest first, ties by name; the default role is left out.
     const chips = [...document.querySelectorAll('.user-profile-role-chip')].map((chip) => chip.textContent);

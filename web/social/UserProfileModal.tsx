@@ -15,6 +15,8 @@ import {
   useServerStore,
   type ProfileModalRequest,
 } from '../core/stores';
+import { isolateText, labelText } from '../core/format';
+import { Label } from '../core/ui/Label';
 import { ModalFrame } from '../core/ui/ModalFrame';
 import { avatarInitial } from './avatarInitial';
 import { NoteSection, type NoteTexts } from './NoteSection';
@@ -103,14 +105,14 @@ export function UserProfileModal() {
 
   const member = findMember(members, profile.userId);
   const memberRoles = profileRoles(member, roles);
-  const displayName = profileDisplayName(member, summary);
+  const displayName = labelText(profileDisplayName(member, summary));
   const appearance = presenceAppearance(profilePresence(summary, hubStatus, preference));
   const presenceLabel = t(appearance.labelKey);
   const isSelf = summary ? summary.isCurrentUser : profile.userId === currentUserId;
   const canMessage = summary !== null && !summary.isCurrentUser && !summary.isBot;
   const nickname = nicknameChipText(member, summary);
-  const title = profileLoading ? t('profile.modal.loadingTitle') : displayName || summary?.username || t('profile.modal.userFallback');
-  const avatarName = displayName || summary?.username || '';
+  const title = profileLoading ? t('profile.modal.loadingTitle') : displayName || labelText(summary?.username, 'handle') || t('profile.modal.userFallback');
+  const avatarName = displayName || labelText(summary?.username, 'handle');
 
   const openMessage = async () => {
     if (!summary || !canMessage || opening.current) return;
@@ -170,11 +172,17 @@ export function UserProfileModal() {
           </span>
           <div className="user-profile-copy">
             <div className="user-profile-name-row">
-              <h2 id="user-profile-title">{title}</h2>
+              <h2 id="user-profile-title">
+                <bdi>{title}</bdi>
+              </h2>
               {summary?.isBot ? <span className="member-bot-badge">{t('common.botBadge')}</span> : null}
             </div>
-            {summary ? <span className="user-profile-handle">@{summary.username}</span> : null}
-            {nickname ? <span className="user-profile-nickname-chip">{t('profile.modal.nicknameInServer', { value: nickname })}</span> : null}
+            {summary ? (
+              <span className="user-profile-handle">
+                @<Label text={summary.username} kind="handle" />
+              </span>
+            ) : null}
+            {nickname ? <span className="user-profile-nickname-chip">{t('profile.modal.nicknameInServer', { value: isolateText(nickname) })}</span> : null}
             <div className="user-profile-badge-row">
               {profileLoading ? (
                 <span className="user-profile-empty">{t('profile.modal.loadingBadges')}</span>

@@ -1,6 +1,6 @@
 // People as the friends workspace shows them: friends and anyone else the user
 // is about to write to, with the servers both belong to.
-import { compareText } from '../core/format';
+import { compareText, isolateText, labelText } from '../core/format';
 import type { Friend, Presence, Server, ServerMember } from '../core/records';
 import { normalizePresence, type DirectContact } from '../core/stores';
 
@@ -50,9 +50,9 @@ export function collectSharedServers(servers: readonly Server[], memberLists: Me
 export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[]): string {
   const [first, second] = servers;
   if (!first) return noSharedServer;
-  if (!second) return first.name;
-  if (servers.length === 2) return `${first.name} ve ${second.name}`;
-  return `${first.name}, ${second.name} +${servers.length - 2}`;
+  if (!second) return labelText(first.name);
+  if (servers.length === 2) return `${isolateText(first.name)} ve ${isolateText(second.name)}`;
+  return `${isolateText(first.name)}, ${isolateText(second.name)} +${servers.length - 2}`;
 }
 
 function contactOf(person: DirectPerson, shared: Map<string, Server[]>): Omit<DirectContact, 'friendsSince' | 'isFriend'> {

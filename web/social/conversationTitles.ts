@@ -1,6 +1,6 @@
 // How conversations are named and subtitled, in the inbox and in the panel's
 // header, also for a draft contact that has no conversation yet.
-import { formatDateTime, type DateInput } from '../core/format';
+import { formatDateTime, isolateText, labelText, type DateInput } from '../core/format';
 import { translate, type Locale, type Translator } from '../core/i18n';
 import type { ConversationMember, ConversationSummary } from '../core/records';
 import type { DirectContact } from './contacts';
@@ -12,23 +12,25 @@ export function otherMember(summary: Pick<ConversationSummary, 'members'>, curre
   return summary.members.find((member) => member.userId !== currentUserId) ?? summary.members[0] ?? null;
 }
 
+// Titles are other people's names: shown in the one form of every label.
 function trimmedName(summary: Pick<ConversationSummary, 'name'>): string {
-  return summary.name?.trim() ?? '';
+  return labelText(summary.name).trim();
 }
 
 function memberNames(summary: Pick<ConversationSummary, 'members'>): string {
-  return summary.members
-    .map((member) => member.displayName)
+  const names = summary.members
+    .map((member) => labelText(member.displayName))
     .filter((name) => Boolean(name))
-    .slice(0, 3)
-    .join(', ');
+    .slice(0, 3);
+  // Each name of a list keeps to itself.
+  return names.length > 1 ? names.map((name) => isolateText(name)).join(', ') : (names[0] ?? '');
 }
 
 /** The inbox's name of a conversation; works outside components through the global translator. */
 export function conversationTitle(summary: ConversationSummary, currentUserId: string | null, t: Translator = translate): string {
   const name = trimmedName(summary);
   if (name) return name;
-  if (summary.type === 'direct') return otherMember(summary, currentUserId)?.displayName || t('social.inbox.directFallback');
+  if (summary.type === 'direct') return labelText(otherMember(summary, currentUserId)?.displayName) || t('social.inbox.directFallback');
   return memberNames(summary) || t('social.inbox.groupFallback');
 }
 
@@ -39,13 +41,13 @@ export function conversationHeaderTitle(
   currentUserId: string | null,
   draft: TitleContact | null,
 ): string {
-  if (!summary) return draft?.displayName || t('social.conversationCenter.newConversation');
+  if (!summary) return labelText(draft?.displayName) || t('social.conversationCenter.newConversation');
   const name = trimmedName(summary);
   if (name) return name;
   if (summary.type === 'direct') {
     return (
-      otherMember(summary, currentUserId)?.displayName ||
-      draft?.displayName ||
+      labelText(otherMember(summary, currentUserId)?.displayName) ||
+      labelText(draft?.displayName) ||
       t('social.conversationCenter.directConversation')
     );
   }
@@ -59,8 +61,8 @@ export function conversationHeaderSubtitle(
   other: Pick<ConversationMember, 'username'> | null,
 ): string {
   if (summary?.type === 'group') return t('social.conversationCenter.groupSubtitle', { count: summary.members.length });
-  if (summary?.type === 'direct' && other) return t('social.conversationCenter.directSubtitle', { username: other.username });
-  if (draft) return t('social.conversationCenter.newSubtitle', { username: draft.username });
+  if (summary?.type === 'direct' && other) return t('social.conversationCenter.directSubtitle', { username: isolateText(other.username, 'handle') });
+  if (draft) return t('social.conversationCenter.newSubtitle', { username: isolateText(draft.username, 'handle') });
   return t('social.conversationCenter.defaultSubtitle');
 }
 
@@ -77,7 +79,7 @@ function isHighSurrogate(code: number): boolean {
  * a surrogate pair (an emoji) is made before the pair, so no half of it shows.
  */
 export function clipInboxPreview(text: string): string {
-  const line = text.replace(/\s+/g, ' ').trim();
+  const line = labelText(text).replace(/\s+/g, ' ').trim();
   if (line.length <= previewLimit) return line;
   const end = isHighSurrogate(line.charCodeAt(previewCut - 1)) ? previewCut - 1 : previewCut;
   return `${line.slice(0, end).trimEnd()}\u2026`;

@@ -2,6 +2,7 @@
 // badges, presence or the voice location, the voice buttons and the tools.
 // Its texts are fixed Turkish ones; only the presence label follows the language.
 import { AudioLines, LogOut, Mic, MicOff, MonitorUp, PhoneOff, ScreenShareOff, Server, Settings2, UserRound, Volume2, VolumeX } from 'lucide-react';
+import { avatarInitial } from '../core/format';
 import { useRef, useState } from 'react';
 import type { Presence } from '../core/records';
 import { useAuthStore } from '../core/session';
@@ -93,7 +94,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
           onClick={() => openProfile({ userId: user.id, serverId: activeWorkspace === 'server' ? activeServerId : null })}
         >
           <span className="profile-avatar">
-            {user.avatarUrl ? <img src={user.avatarUrl} alt={name} /> : <span className="profile-avatar-initial">{name.charAt(0).toUpperCase()}</span>}
+            {user.avatarUrl ? <img src={user.avatarUrl} alt={name} /> : <span className="profile-avatar-initial">{avatarInitial(name)}</span>}
             <span className="profile-status-indicator" style={{ background: appearance.color }} title={appearance.label} />
           </span>
         </button>

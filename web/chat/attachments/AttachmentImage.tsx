@@ -1,3 +1,4 @@
+import { labelText } from '../../core/format';
 import type { MessageAttachment } from '../../core/records';
 import { useAccessUrl } from './useAccessUrl';
 
@@ -10,5 +11,5 @@ export interface AttachmentImageProps {
 /** An image attachment in a row: the stored address first, then its access address. */
 export function AttachmentImage({ channelId, messageId, attachment }: AttachmentImageProps) {
   const { url } = useAccessUrl(channelId, messageId, attachment);
-  return <img className="message-attachment-image" src={url} alt={attachment.fileName} loading="lazy" decoding="async" />;
+  return <img className="message-attachment-image" src={url} alt={labelText(attachment.fileName, 'file')} loading="lazy" decoding="async" />;
 }

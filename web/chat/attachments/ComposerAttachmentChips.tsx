@@ -1,6 +1,8 @@
 // The files waiting in the composer, each with its upload state.
 import { FileText, Image as ImageIcon, X } from 'lucide-react';
+import { labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import { formatFileSize } from './fileRules';
 import type { ComposerAttachment } from './useComposerAttachments';
 import './attachments.css';
@@ -28,7 +30,7 @@ export function ComposerAttachmentChips({ attachments, busy, onRemove }: Compose
           <div key={attachment.id} className={`composer-attachment${attachment.status === 'error' ? ' is-error' : ''}`}>
             <span className="composer-attachment-preview">
               {isImage && attachment.previewUrl ? (
-                <img src={attachment.previewUrl} alt={attachment.file.name} />
+                <img src={attachment.previewUrl} alt={labelText(attachment.file.name, 'file')} />
               ) : (
                 <span className="composer-attachment-icon" aria-hidden="true">
                   {isImage ? <ImageIcon size={18} strokeWidth={2} /> : <FileText size={18} strokeWidth={2} />}
@@ -36,7 +38,9 @@ export function ComposerAttachmentChips({ attachments, busy, onRemove }: Compose
               )}
             </span>
             <span className="composer-attachment-copy">
-              <strong title={attachment.file.name}>{attachment.file.name}</strong>
+              <strong title={labelText(attachment.file.name, 'file')}>
+                <Label text={attachment.file.name} kind="file" />
+              </strong>
               <span>
                 {formatFileSize(attachment.file.size)}
                 {stateText(attachment)}

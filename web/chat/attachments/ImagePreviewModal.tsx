@@ -2,7 +2,9 @@
 import { Download, X } from 'lucide-react';
 import { useEffect } from 'react';
 import { isDesktopRuntime } from '../../core/bridge';
+import { isolateText, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { MessageAttachment } from '../../core/records';
 import { formatFileSize } from './fileRules';
@@ -37,12 +39,14 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
       bare
       backdropClassName="image-preview-backdrop"
       className="image-preview-shell"
-      label={t('chat.imagePreviewDialogAria', { fileName: attachment.fileName })}
+      label={t('chat.imagePreviewDialogAria', { fileName: isolateText(attachment.fileName, 'file') })}
       onClose={onClose}
     >
       <div className="image-preview-toolbar">
         <div className="image-preview-copy">
-          <strong title={attachment.fileName}>{attachment.fileName}</strong>
+          <strong title={labelText(attachment.fileName, 'file')}>
+            <Label text={attachment.fileName} kind="file" />
+          </strong>
           <span>{formatFileSize(attachment.sizeBytes)}</span>
         </div>
         <div className="image-preview-actions">
@@ -59,7 +63,7 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
         {loading && !url ? (
           <div className="image-preview-loading">{t('chat.imageLoading')}</div>
         ) : (
-          <img className="image-preview-image" src={url} alt={attachment.fileName} />
+          <img className="image-preview-image" src={url} alt={labelText(attachment.fileName, 'file')} />
         )}
       </div>
     </ModalFrame>

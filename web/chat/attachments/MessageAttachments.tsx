@@ -2,8 +2,10 @@
 import { Download, FileText } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { isDesktopRuntime } from '../../core/bridge';
+import { isolateText, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { MessageAttachment } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { AttachmentImage } from './AttachmentImage';
 import { formatFileSize } from './fileRules';
 import { ImagePreviewModal } from './ImagePreviewModal';
@@ -19,7 +21,9 @@ export interface MessageAttachmentsProps {
 function AttachmentCopy({ attachment }: { attachment: MessageAttachment }) {
   return (
     <span className="message-attachment-copy">
-      <strong title={attachment.fileName}>{attachment.fileName}</strong>
+      <strong title={labelText(attachment.fileName, 'file')}>
+        <Label text={attachment.fileName} kind="file" />
+      </strong>
       <span>{formatFileSize(attachment.sizeBytes)}</span>
     </span>
   );
@@ -41,7 +45,7 @@ export function MessageAttachments({ channelId, messageId, attachments }: Messag
             key={attachment.id}
             type="button"
             className="message-attachment is-image is-previewable"
-            aria-label={t('chat.imagePreviewButtonAria', { fileName: attachment.fileName })}
+            aria-label={t('chat.imagePreviewButtonAria', { fileName: isolateText(attachment.fileName, 'file') })}
             onClick={() => setPreviewId(attachment.id)}
           >
             <span className="message-attachment-frame">

@@ -240,6 +240,17 @@ describe('attachments in a message', () => {
     expect(click).toHaveBeenCalledTimes(clicks);
   });
 
+  it('saves a file under the name its row shows, an override taken out', async () => {
+    shell = installFakeShell();
+    shell.handle('download_attachment_to_path', () => '/home/me/invoicefdp.exe');
+    api.getAttachmentAccessUrl.mockResolvedValue({ url: 'http://cdn.test/x?sig=5' });
+    const { container } = render(<MessageAttachments channelId="c1" messageId="m1" attachments={[{ ...paper, fileName: 'invoice\u202Efdp.exe' }]} />);
+    expect(container.querySelector('.message-attachment-copy strong')).toHaveTextContent(/^invoicefdp\.exe$/);
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(shell!.calls('download_attachment_to_path')).toHaveLength(1));
+    expect(shell.calls('download_attachment_to_path')[0]?.args).toEqual({ url: 'http://cdn.test/x?sig=5', fileName: 'invoicefdp.exe' });
+  });
+
   it('downloads in a browser, and a refused access address says why by its code', async () => {
     api.getAttachmentAccessUrl.mockResolvedValueOnce({ url: 'http://cdn.test/plan.pdf?sig=4' });
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});

@@ -4,6 +4,7 @@ import { messageApi } from '../../core/api';
 import { downloadToFile } from '../../core/bridge';
 import { isAxiosError } from 'axios';
 import { getApiErrorMessage, translate } from '../../core/i18n';
+import { labelText } from '../../core/format';
 import type { MessageAttachment } from '../../core/records';
 import { toast } from '../../core/stores';
 
@@ -12,7 +13,8 @@ export type SaveOutcome = 'saved' | 'started' | 'opened' | 'cancelled' | 'failed
 export async function saveAttachment(channelId: string, messageId: string, attachment: MessageAttachment): Promise<SaveOutcome> {
   try {
     const { url } = await messageApi.getAttachmentAccessUrl(channelId, messageId, attachment.id);
-    const result = await downloadToFile(url, attachment.fileName);
+    // Saved under the name the row shows.
+    const result = await downloadToFile(url, labelText(attachment.fileName, 'file'));
     if (result.cancelled) return 'cancelled';
     if (result.path) {
       toast.success(translate('chat.fileSaved'));

@@ -4,10 +4,12 @@
 import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { messageApi, type ChannelMessageBody } from '../../core/api';
+import { isolateText } from '../../core/format';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { Role, ServerMember, SlashCommand } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useChannelMessageStore, useServerStore } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { ComposerAttachmentChips } from '../attachments/ComposerAttachmentChips';
 import { AttachmentUploadError, uploadAttachments } from '../attachments/uploadAttachments';
 import { showNewestAfterOwnSend } from '../list/historyLoader';
@@ -264,8 +266,8 @@ function ChannelComposer({
           <div className="composer-reply-bar">
             <div className="composer-reply-copy">
               <span className="composer-reply-kicker">{t('chat.replying')}</span>
-              <span className="composer-reply-author">{replyTarget.authorDisplayName}</span>
-              <span className="composer-reply-preview">{replyText}</span>
+              <Label className="composer-reply-author" text={replyTarget.authorDisplayName} />
+              <bdi className="composer-reply-preview">{replyText}</bdi>
             </div>
             <button
               type="button"
@@ -291,7 +293,7 @@ function ChannelComposer({
           className="composer-input"
           rows={1}
           value={composer.value}
-          placeholder={allowed ? t('chat.placeholder', { channel: channelName }) : t('chat.sendDenied')}
+          placeholder={allowed ? t('chat.placeholder', { channel: isolateText(channelName) }) : t('chat.sendDenied')}
           disabled={locked}
           onChange={(event) => {
             composer.handleChange(event);

@@ -1,3 +1,4 @@
+import { avatarInitial } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { SlashCommand } from '../../core/records';
 import { formatCommandSyntax } from './slashCommands';
@@ -32,7 +33,7 @@ export function SlashCommandPopover({ commands, activeIndex, onSelect }: SlashCo
               }}
             >
               <span className="slash-popover-badge">
-                {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt={command.botDisplayName} /> : command.name.charAt(0).toUpperCase()}
+                {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt={command.botDisplayName} /> : avatarInitial(command.name)}
               </span>
               <span className="slash-popover-copy">
                 <span className="slash-popover-header">

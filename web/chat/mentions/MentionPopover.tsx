@@ -1,3 +1,5 @@
+import { avatarInitial, labelText } from '../../core/format';
+import { Label } from '../../core/ui/Label';
 import { mentionSuggestionsLabel } from '../fixedTexts';
 import { safeColour } from './mentionCodec';
 import type { MentionSection } from './mentionSuggestions';
@@ -38,15 +40,21 @@ export function MentionPopover({ sections, activeIndex, onSelect }: MentionPopov
                 >
                   {item.type === 'user' ? (
                     <span className="mention-popover-avatar">
-                      {item.avatarUrl ? <img src={item.avatarUrl} alt={item.label} /> : item.label.charAt(0).toUpperCase()}
+                      {item.avatarUrl ? <img src={item.avatarUrl} alt={labelText(item.label)} /> : avatarInitial(item.label)}
                       {item.status ? <span className={`mention-popover-status is-${item.status}`} /> : null}
                     </span>
                   ) : (
                     <span className="mention-popover-role-dot" style={{ background: colour ?? noRoleColour }} />
                   )}
                   <span className="mention-popover-copy">
-                    <strong style={item.type === 'user' && colour ? { color: colour } : undefined}>{item.label}</strong>
-                    {item.secondaryLabel ? <span>{item.secondaryLabel}</span> : null}
+                    <strong style={item.type === 'user' && colour ? { color: colour } : undefined}>
+                      <Label text={item.label} />
+                    </strong>
+                    {item.secondaryLabel ? (
+                      <span>
+                        <bdi>{item.secondaryLabel}</bdi>
+                      </span>
+                    ) : null}
                   </span>
                 </div>
               );

@@ -1,5 +1,5 @@
 // What to offer after "@": roles always, members once a letter is typed.
-import { compareText, toLocaleLower } from '../../core/format';
+import { compareText, labelText, toLocaleLower } from '../../core/format';
 import { translate } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
 import type { Presence, Role, ServerMember } from '../../core/records';
@@ -66,7 +66,7 @@ export function buildMentionSuggestions(
             id: member.userId,
             type: 'user',
             label,
-            secondaryLabel: `@${member.username}`,
+            secondaryLabel: `@${labelText(member.username, 'handle')}`,
             avatarUrl: member.avatarUrl,
             colorHex: getMemberRoleColor(member, roles),
             status: member.status,

@@ -2,7 +2,7 @@
 // own (no middle-click, "open in new window" or drag-out): click, middle click
 // and Enter all go through the confirmation.
 import type { KeyboardEvent, MouseEvent } from 'react';
-import { revealInvisibles } from '../../core/format';
+import { labelText } from '../../core/format';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 
 export interface InlineLinkProps {
@@ -13,7 +13,7 @@ export interface InlineLinkProps {
 
 export function InlineLink({ url, text, className = 'message-inline-link' }: InlineLinkProps) {
   // The text is an address: nothing in it may hide or reorder a part, here or in the confirmation.
-  const shown = revealInvisibles(text);
+  const shown = labelText(text, 'address');
   const open = (event: MouseEvent | KeyboardEvent) => {
     event.preventDefault();
     event.stopPropagation();
@@ -24,7 +24,7 @@ export function InlineLink({ url, text, className = 'message-inline-link' }: Inl
       className={className}
       role="link"
       tabIndex={0}
-      title={url}
+      title={labelText(url, 'address')}
       data-url={url}
       onClick={open}
       onAuxClick={(event) => {

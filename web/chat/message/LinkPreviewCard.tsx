@@ -2,6 +2,7 @@
 // shows the real address, and opening goes through the confirmation.
 import { ExternalLink, Globe, X } from 'lucide-react';
 import { useState } from 'react';
+import { labelText } from '../../core/format';
 import type { LinkPreview } from '../../core/records';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 import { linkCardDismissLabel, linkCardFallbackSite, linkCardLoadingDescription, linkCardLoadingTitle } from '../fixedTexts';
@@ -34,9 +35,9 @@ function PreviewMedia({ imageUrl, alt }: { imageUrl: string | null; alt: string 
 export function LinkPreviewCard({ preview, url = null, loading = false, dismissible = false, onDismiss, className }: LinkPreviewCardProps) {
   const cardUrl = preview?.url || url || null;
   if (!cardUrl && !loading) return null;
-  const site = preview?.siteName?.trim() || getLinkHost(cardUrl) || linkCardFallbackSite;
-  const title = loading ? linkCardLoadingTitle : preview?.title?.trim() || site;
-  const description = loading ? linkCardLoadingDescription : preview?.description?.trim() || null;
+  const site = labelText(preview?.siteName).trim() || labelText(getLinkHost(cardUrl), 'address') || linkCardFallbackSite;
+  const title = loading ? linkCardLoadingTitle : labelText(preview?.title).trim() || site;
+  const description = loading ? linkCardLoadingDescription : labelText(preview?.description).trim() || null;
   const classes = ['link-preview-card', loading ? 'is-loading' : '', dismissible ? 'is-dismissible' : '', className ?? ''].filter(Boolean).join(' ');
 
   return (
@@ -51,10 +52,11 @@ export function LinkPreviewCard({ preview, url = null, loading = false, dismissi
       >
         <PreviewMedia key={preview?.imageUrl ?? ''} imageUrl={preview?.imageUrl ?? null} alt={title} />
         <span className="link-preview-card-copy">
-          <span className="link-preview-card-site">{site}</span>
-          <span className="link-preview-card-title">{title}</span>
-          {description ? <span className="link-preview-card-description">{description}</span> : null}
-          {cardUrl ? <span className="link-preview-card-url">{cardUrl}</span> : null}
+          <bdi className="link-preview-card-site">{site}</bdi>
+          <bdi className="link-preview-card-title">{title}</bdi>
+          {description ? <bdi className="link-preview-card-description">{description}</bdi> : null}
+          {/* The address that opens, with nothing in it that could reorder or hide a part. */}
+          {cardUrl ? <bdi className="link-preview-card-url">{labelText(cardUrl, 'address')}</bdi> : null}
         </span>
         <span className="link-preview-card-action">
           <ExternalLink size={14} aria-hidden="true" />

@@ -2,6 +2,7 @@
 // ever read as markup.
 import { memo, type MouseEvent } from 'react';
 import { useMemberPopoutStore } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { safeColour, tokenizeMentions, useMentionLookup, type MentionSegment } from '../mentions';
 import { InlineLink } from './InlineLink';
 import { splitLinks } from './links';
@@ -42,7 +43,7 @@ export const MessageContent = memo(function MessageContent({ content, enableMent
         if (segment.mentionType === 'role' || !serverId) {
           return (
             <span key={segment.key} className="message-mention-pill is-role" style={style}>
-              @<bdi>{segment.label}</bdi>
+              @<Label text={segment.label} />
             </span>
           );
         }
@@ -55,7 +56,7 @@ export const MessageContent = memo(function MessageContent({ content, enableMent
         };
         return (
           <button key={segment.key} type="button" className="message-mention-pill" style={style} onClick={openMentionPopout}>
-            @<bdi>{segment.label}</bdi>
+            @<Label text={segment.label} />
           </button>
         );
       })}

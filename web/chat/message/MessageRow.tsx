@@ -2,11 +2,12 @@
 // show, so a new message or a presence change leaves the others alone.
 import { Pin } from 'lucide-react';
 import { memo, useCallback, useContext, useRef, useState, type MouseEvent } from 'react';
-import { formatTime } from '../../core/format';
+import { avatarInitial, formatTime, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useMemberPopoutStore, useServerStore } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { MessageAttachments } from '../attachments/MessageAttachments';
 import { decodeMentions, useMentionLookup } from '../mentions';
 import { ReactionTray, type ReactionTrayHandle } from '../reactions/ReactionTray';
@@ -36,7 +37,7 @@ export const replyPreviewLength = 72;
 /** The replied text on one line, cut by characters (never inside an emoji). */
 export function replyPreviewText(text: string): string {
   const flat = text.replace(/\s+/g, ' ').trim();
-  return Array.from(flat).slice(0, replyPreviewLength).join('');
+  return Array.from(labelText(flat)).slice(0, replyPreviewLength).join('');
 }
 
 function rectOf(element: Element) {
@@ -51,17 +52,17 @@ function ReplyPreview({ reply }: { reply: NonNullable<Message['replyTo']> }) {
   return (
     <div className="message-reply-preview">
       <span className="message-reply-line" aria-hidden="true" />
-      <bdi className="message-reply-author">{reply.authorDisplayName}</bdi>
-      <span className="message-reply-text">{text}</span>
+      <Label className="message-reply-author" text={reply.authorDisplayName} />
+      <bdi className="message-reply-text">{text}</bdi>
     </div>
   );
 }
 
 function RowAvatar({ message, onOpen, onMenu }: { message: Message; onOpen: (event: MouseEvent<HTMLButtonElement>) => void; onMenu: (event: MouseEvent) => void }) {
-  const letter = message.authorDisplayName ? message.authorDisplayName.charAt(0).toUpperCase() : '';
+  const name = labelText(message.authorDisplayName);
   return (
-    <button type="button" className="message-avatar is-clickable" onClick={onOpen} onContextMenu={onMenu} aria-label={message.authorDisplayName}>
-      {message.authorAvatarUrl ? <img src={message.authorAvatarUrl} alt={message.authorDisplayName} /> : letter}
+    <button type="button" className="message-avatar is-clickable" onClick={onOpen} onContextMenu={onMenu} aria-label={name}>
+      {message.authorAvatarUrl ? <img src={message.authorAvatarUrl} alt={name} /> : avatarInitial(name)}
     </button>
   );
 }
@@ -156,7 +157,7 @@ export const MessageRow = memo(function MessageRow({
           <div className="message-header">
             <div className="message-author-line">
               <button type="button" className="message-author-button" onClick={openAuthor} onContextMenu={openMenu}>
-                <bdi className="message-author">{message.authorDisplayName}</bdi>
+                <Label className="message-author" text={message.authorDisplayName} />
               </button>
               <span className="message-time">{time}</span>
             </div>

@@ -101,7 +101,7 @@ describe('links in messages', () => {
   });
 });
 
-describe('names, pills and links set apart from the text around them', () => {
+describe('names, pills and links without their direction overrides, set apart from the text around them', () => {
   const override = '\u202E';
   const roleId = '6f1c2d3e-0000-4000-8000-000000000001';
   const userId = '6f1c2d3e-0000-4000-8000-000000000002';
@@ -121,14 +121,14 @@ describe('names, pills and links set apart from the text around them', () => {
   };
 
   it.each<[string, () => Element, string, string]>([
-    ['a role pill', () => render(<MessageContent content={`<@&${roleId}> read this`} />).container, '.message-mention-pill.is-role', `${override}srotaredom`],
-    ['a user pill', () => render(<MessageContent content={`hi <@${userId}> there`} />).container, '.message-mention-pill', `${override}ecilA`],
+    ['a role pill', () => render(<MessageContent content={`<@&${roleId}> read this`} />).container, '.message-mention-pill.is-role', 'srotaredom'],
+    ['a user pill', () => render(<MessageContent content={`hi <@${userId}> there`} />).container, '.message-mention-pill', 'ecilA'],
     ['a link text, its reordering made visible', () => render(<MessageContent content={`see ${spoofedLink} now`} />).container, '.message-inline-link', 'https://evil.invalid/%E2%80%AEmoc.elgoog.www'],
     [
       'the author of a row',
       () => render(<MessageRow message={makeMessage({ authorDisplayName: `${override}ecilA`, content: 'hello' })} showHeader />).container,
       '.message-author',
-      `${override}ecilA`,
+      'ecilA',
     ],
     [
       'the author of a quoted reply',
@@ -140,7 +140,7 @@ describe('names, pills and links set apart from the text around them', () => {
           />,
         ).container,
       '.message-reply-author',
-      `${override}ecilA`,
+      'ecilA',
     ],
   ])('%s', (_, mount, selector, shown) => {
     expect(isolated(mount(), selector)).toBe(shown);
@@ -152,11 +152,11 @@ describe('names, pills and links set apart from the text around them', () => {
     expect(useExternalLinkStore.getState().pendingLink?.title).toBe('https://evil.invalid/%E2%80%AEmoc.elgoog.www');
   });
 
-  it('the typing strip sets each name apart', () => {
+  it('the typing strip takes the override out and sets a right-to-left name apart', () => {
     const entry = (displayName: string) => ({ channelId: 'c1', userId: displayName, username: displayName, displayName });
     const t = (key: string, params?: Record<string, unknown>) => `${key}:${JSON.stringify(params)}`;
-    expect(typingText([entry(`${override}ecilA`), entry('Bob')], t as never)).toBe(
-      `typing.two:${JSON.stringify({ first: `\u2068${override}ecilA\u2069`, second: '\u2068Bob\u2069' })}`,
+    expect(typingText([entry(`${override}ecilA`), entry('علی')], t as never)).toBe(
+      `typing.two:${JSON.stringify({ first: 'ecilA', second: '\u2068علی\u2069' })}`,
     );
   });
 
@@ -164,6 +164,6 @@ describe('names, pills and links set apart from the text around them', () => {
     useExternalLinkStore.setState({ pendingLink: { url: `https://a.test/\u200Bx${override}y`, title: `${override}eltit`, host: 'a.test' } });
     render(<ExternalLinkModal />);
     expect(screen.getByRole('dialog').querySelector('code')!.textContent).toBe('https://a.test/%E2%80%8Bx%E2%80%AEy');
-    expect(isolated(screen.getByRole('dialog'), 'strong')).toBe(`${override}eltit`);
+    expect(isolated(screen.getByRole('dialog'), 'strong')).toBe('eltit');
   });
 });

@@ -1,6 +1,7 @@
 import { AtSign, ChevronRight, Smile } from 'lucide-react';
 import { formatRelativeTime } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import type { AppNotification } from '../../core/notifications/records';
 import { notificationAvatarLetter, notificationHeadline, notificationKindLabel, notificationPreview } from './notificationText';
 
@@ -31,9 +32,19 @@ export function NotificationEntry({ notification, serverName, channelName, compa
           </span>
           <span className="notification-entry-time">{formatRelativeTime(notification.createdAt)}</span>
         </span>
-        <strong className="notification-entry-title">{notificationHeadline(notification)}</strong>
-        <span className="notification-entry-preview">{notificationPreview(notification)}</span>
-        <span className="notification-entry-context">{channelName ? `${serverName} • #${channelName}` : serverName}</span>
+        <strong className="notification-entry-title">
+          <bdi>{notificationHeadline(notification)}</bdi>
+        </strong>
+        <bdi className="notification-entry-preview">{notificationPreview(notification)}</bdi>
+        <span className="notification-entry-context">
+          {channelName ? (
+            <>
+              <Label text={serverName} /> • #<Label text={channelName} />
+            </>
+          ) : (
+            <Label text={serverName} />
+          )}
+        </span>
       </span>
       <span className="notification-entry-action" aria-hidden="true">
         {unread ? <span className="notification-entry-dot" /> : null}

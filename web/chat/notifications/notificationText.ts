@@ -1,4 +1,5 @@
 // The texts a notification shows: its kind, headline, preview, avatar letter and place.
+import { avatarInitial, isolateText, labelText } from '../../core/format';
 import { translate, type DictionaryKey } from '../../core/i18n';
 import type { AppNotification } from '../../core/notifications/records';
 import type { Channel, Server } from '../../core/records';
@@ -32,26 +33,27 @@ const actorHeadlineKeys: Partial<Record<AppNotification['type'], DictionaryKey>>
 };
 
 export function notificationHeadline(notification: AppNotification): string {
-  const title = notification.title?.trim();
+  const title = labelText(notification.title).trim();
   if (title) return title;
   const actorKey = actorHeadlineKeys[notification.type];
-  if (actorKey) return translate(actorKey, { actor: notification.actorDisplayName ?? translate('notifications.actor.someone') });
-  if (notification.type === 'conversation') return notification.conversationName ?? translate('notifications.headline.conversationDefault');
-  if (notification.type === 'conversationVoicePing') return notification.conversationName ?? translate('notifications.headline.callDefault');
-  return notification.actorDisplayName ?? translate('notifications.headline.default');
+  if (actorKey) {
+    const actor = notification.actorDisplayName == null ? translate('notifications.actor.someone') : isolateText(notification.actorDisplayName);
+    return translate(actorKey, { actor });
+  }
+  const conversationName = notification.conversationName == null ? null : labelText(notification.conversationName);
+  if (notification.type === 'conversation') return conversationName ?? translate('notifications.headline.conversationDefault');
+  if (notification.type === 'conversationVoicePing') return conversationName ?? translate('notifications.headline.callDefault');
+  return notification.actorDisplayName == null ? translate('notifications.headline.default') : labelText(notification.actorDisplayName);
 }
 
 export function notificationPreview(notification: AppNotification): string {
-  const text = notification.preview?.trim() || notification.body?.trim();
+  const text = labelText(notification.preview).trim() || labelText(notification.body).trim();
   if (text) return text;
   return translate(notification.type === 'channelTag' ? 'notifications.preview.tag' : 'notifications.preview.default');
 }
 
 export function notificationAvatarLetter(notification: AppNotification): string {
-  const source = [notification.actorDisplayName, notification.serverName, notification.channelName, productName]
-    .map((text) => text?.trim() ?? '')
-    .find((text) => text !== '')!;
-  return [...source][0]!.toUpperCase();
+  return [notification.actorDisplayName, notification.serverName, notification.channelName, productName].map(avatarInitial).find((initial) => initial !== '')!;
 }
 
 /** Where a notification happened: its conversation or server. */

@@ -2,10 +2,12 @@
 // typing strip and composer, files dropped anywhere on it, pins and search.
 import { Pin, Search, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useServerStore } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { useComposerAttachments } from '../attachments/useComposerAttachments';
 import { MessageComposer } from '../composer/MessageComposer';
 import { MessageList } from '../list/MessageList';
@@ -104,17 +106,19 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
   };
 
   return (
-    <section className="center-panel abyss-panel is-chat-panel" aria-label={channel.name} data-channel-id={channel.id} {...drag}>
+    <section className="center-panel abyss-panel is-chat-panel" aria-label={labelText(channel.name)} data-channel-id={channel.id} {...drag}>
       <header className="center-panel-header is-chat-header">
         <div className="center-panel-channel-line">
           <span className="center-panel-channel-icon" aria-hidden="true">
             #
           </span>
           <h2 className="center-panel-title" elementtiming="workspace">
-            {channel.name}
+            <Label text={channel.name} />
           </h2>
           <span className="center-panel-divider" aria-hidden="true" />
-          <p className="center-panel-subtitle">{topic}</p>
+          <p className="center-panel-subtitle">
+            <Label text={topic} />
+          </p>
         </div>
         <div className="center-panel-actions is-chat-actions">
           <label className="field-input chat-search-field">

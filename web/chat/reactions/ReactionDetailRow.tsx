@@ -1,6 +1,8 @@
 // One person in the reaction details dialog.
 import { Trash2 } from 'lucide-react';
+import { avatarInitial } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import type { MessageReactionDetails, ReactionKey, ReactionUser } from '../../core/records';
 import { reactionIdOf } from './optimisticReaction';
 
@@ -22,11 +24,15 @@ export function ReactionDetailRow({ user, entry, canManageReactions, request, on
     <div className={`reaction-detail-row${own ? ' is-current-user' : ''}`}>
       <div className="reaction-detail-user">
         <span className="reaction-detail-avatar">
-          {user.avatarUrl ? <img src={user.avatarUrl} alt="" /> : (user.displayName ?? '').charAt(0).toUpperCase()}
+          {user.avatarUrl ? <img src={user.avatarUrl} alt="" /> : avatarInitial(user.displayName)}
         </span>
         <div className="reaction-detail-user-copy">
-          <strong>{user.displayName}</strong>
-          <span>@{user.username}</span>
+          <strong>
+            <Label text={user.displayName} />
+          </strong>
+          <span>
+            @<Label text={user.username} kind="handle" />
+          </span>
         </div>
       </div>
       <div className="reaction-detail-user-actions">

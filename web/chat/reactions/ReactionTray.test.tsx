@@ -196,7 +196,7 @@ describe('the details dialog', () => {
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText('2 reactions')).toBeInTheDocument();
-    expect(within(dialog).getByText('@ben')).toBeInTheDocument();
+    expect(within(dialog).getByText('ben').parentElement).toHaveTextContent(/^@ben$/);
     fireEvent.click(within(dialog).getAllByRole('button', { name: 'Remove' })[1]!);
     await act(async () => {});
     expect(api.removeUserReaction).toHaveBeenCalledWith(channelId, messageId, 'ben', { unicodeEmoji: '🔥' });

@@ -1,5 +1,6 @@
 // Pure rules over a message's reaction list: labels, request keys and the
 // change a reaction request makes when the service answers without a list.
+import { labelText } from '../../core/format';
 import type { MessageReaction, ReactionCustomEmoji, ReactionKey } from '../../core/records';
 
 /** The id a key names: the custom emoji's id or the emoji itself; null when it names nothing. */
@@ -27,7 +28,7 @@ export function detailsKeyOf(reaction: MessageReaction): ReactionKey {
 
 /** A pill's label: the custom emoji's name or the emoji, "emoji" when missing. */
 export function reactionLabel(reaction: MessageReaction): string {
-  const label = reaction.kind === 'custom' ? reaction.customEmoji?.name : reaction.unicodeEmoji;
+  const label = reaction.kind === 'custom' ? labelText(reaction.customEmoji?.name) : reaction.unicodeEmoji;
   return label || 'emoji';
 }
 

@@ -3,7 +3,7 @@
 import { Search } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageApi } from '../../core/api';
-import { compareText } from '../../core/format';
+import { compareText, labelText } from '../../core/format';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { ServerMember } from '../../core/records';
 import { useServerStore } from '../../core/stores';
@@ -109,7 +109,7 @@ export function MessageSearchPanel({ channelId, serverId, query, authorId, onAut
         <option value="">{t('chat.search.allUsers')}</option>
         {authors.map((member) => (
           <option key={member.userId} value={member.userId}>
-            {member.nickname || member.displayName}
+            {labelText(member.nickname || member.displayName)}
           </option>
         ))}
       </select>

@@ -1,3 +1,4 @@
+import { Label } from '../../core/ui/Label';
 import { jumpToMessage } from './jumpTo';
 import { hitTimeText } from './messagePreview';
 import type { SearchResult } from './searchResponse';
@@ -14,7 +15,7 @@ export function MessageSearchResultItem({ result, onClose }: MessageSearchResult
   return (
     <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
       <span className="chat-tool-item-line">
-        <span className="chat-tool-item-author">{message.authorDisplayName}</span>
+        <Label className="chat-tool-item-author" text={message.authorDisplayName} />
         <span className="chat-tool-item-time">{hitTimeText(message.createdAt)}</span>
       </span>
       <span className="chat-tool-item-preview">{shownExcerpt}</span>

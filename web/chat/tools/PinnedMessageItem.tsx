@@ -1,5 +1,6 @@
 import type { Translator } from '../../core/i18n';
 import type { Message } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { jumpToMessage } from './jumpTo';
 import { messagePreview, pinnedTimeText, pinPreviewLength } from './messagePreview';
 import { useShownText } from './useShownText';
@@ -15,7 +16,7 @@ export function PinnedMessageItem({ message, onClose, t }: PinnedMessageItemProp
   return (
     <button type="button" className="chat-tool-item" onClick={() => jumpToMessage(message, onClose)}>
       <span className="chat-tool-item-line">
-        <span className="chat-tool-item-author">{message.authorDisplayName}</span>
+        <Label className="chat-tool-item-author" text={message.authorDisplayName} />
         <span className="chat-tool-item-time">{pinnedTimeText(message, t)}</span>
       </span>
       <span className="chat-tool-item-preview">{messagePreview({ content, attachments: message.attachments }, pinPreviewLength, t)}</span>

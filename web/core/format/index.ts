@@ -1,3 +1,3 @@
 export * from './formatters';
 export * from './colour';
-export * from './bidi';
+export * from './label';

@@ -1,6 +1,7 @@
 import { Earth, ExternalLink } from 'lucide-react';
 import { useState } from 'react';
-import { revealInvisibles } from '../format';
+import { labelText } from '../format';
+import { Label } from '../ui/Label';
 import { useI18n } from '../i18n';
 import { toast, useExternalLinkStore } from '../stores';
 import { openExternalUrl } from '../bridge';
@@ -59,11 +60,11 @@ export function ExternalLinkModal() {
         </span>
         <div className="external-link-modal-copy">
           <strong>
-            <bdi>{title}</bdi>
+            <Label text={title} />
           </strong>
-          {pendingLink.host ? <span>{revealInvisibles(pendingLink.host)}</span> : null}
+          {pendingLink.host ? <Label text={pendingLink.host} kind="address" /> : null}
           {/* The address that will open, with nothing in it that could reorder or hide a part. */}
-          <code>{revealInvisibles(pendingLink.url)}</code>
+          <code>{labelText(pendingLink.url, 'address')}</code>
         </div>
         <ExternalLink className="external-link-modal-launch-icon" aria-hidden="true" />
       </div>

@@ -2,9 +2,10 @@
 // panel: roles and invites as side submenus, message and block, the volume
 // control, then the moderators' items. The hosts own the state and the actions.
 import type { CSSProperties, Ref } from 'react';
-import { formatNumber, safeColour } from '../../core/format';
+import { formatNumber, labelText, safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Role, Server, ServerMember } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { MemberVolumeControl } from '../volume/MemberVolumeControl';
 import type { MemberMenuItems } from './memberMenuRules';
 import type { SubmenuSide } from './menuPlacement';
@@ -54,7 +55,9 @@ function Submenu({ side, label, name, help, children }: { side: SubmenuSide; lab
       </button>
       <div className={`member-role-submenu ${side}`} role="menu" aria-label={label}>
         <div className="member-role-submenu-header">
-          <strong>{name}</strong>
+          <strong>
+            <Label text={name} />
+          </strong>
           <span>{help}</span>
         </div>
         <div className="member-role-submenu-list">{children}</div>
@@ -74,7 +77,7 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
       ref={menuRef}
       className="member-context-menu"
       role="menu"
-      aria-label={name}
+      aria-label={labelText(name)}
       style={props.style}
       onMouseDown={(event) => event.stopPropagation()}
       onContextMenu={(event) => event.preventDefault()}
@@ -100,7 +103,9 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
                 </span>
                 <span className="role-swatch" style={{ background: colour ?? '#5c6578' }} aria-hidden="true" />
                 <span className="member-role-menu-copy">
-                  <strong style={colour ? { color: colour } : undefined}>{role.name}</strong>
+                  <strong style={colour ? { color: colour } : undefined}>
+                    <Label text={role.name} />
+                  </strong>
                 </span>
                 <span className="member-role-menu-state">{saving ? '…' : active ? t('moderation.menu.roleEnabled') : ''}</span>
               </button>
@@ -123,7 +128,9 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
                 {busy.inviteServerId === server.id ? '…' : ''}
               </span>
               <span className="member-role-menu-copy">
-                <strong>{server.name}</strong>
+                <strong>
+                  <Label text={server.name} />
+                </strong>
                 <span>{t('common.membersCount', { count: formatNumber(server.memberCount) })}</span>
               </span>
             </button>

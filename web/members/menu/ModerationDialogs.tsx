@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { DictionaryKey } from '../../core/i18n/dictionary';
 import { getMemberDisplayName } from '../../core/permissions';
+import { Label } from '../../core/ui/Label';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { ServerMember } from '../../core/records';
 import { timeoutPresets, toLocalDateTimeInput } from './timeoutChoice';
@@ -89,8 +90,12 @@ export function ModerationDialog({ dialog, onChange, onCancel, onConfirm }: Mode
     >
       <div className="member-moderation-fields">
         <div className="member-kick-copy">
-          <strong>{getMemberDisplayName(dialog.member)}</strong>
-          <span>@{dialog.member.username}</span>
+          <strong>
+            <Label text={getMemberDisplayName(dialog.member)} />
+          </strong>
+          <span>
+            @<Label text={dialog.member.username} kind="handle" />
+          </span>
         </div>
         {dialog.kind === 'timeout' ? (
           <>

@@ -2,6 +2,7 @@
 // once and are undone when the service refuses; every failure says why in a
 // toast and lets the caller reload the server.
 import { serverApi, friendsApi, conversationApi } from '../../core/api';
+import { isolateText } from '../../core/format';
 import { getApiErrorMessage, translate } from '../../core/i18n';
 import type { Server, ServerMember } from '../../core/records';
 import { toast, useConversationStore, useFriendsStore, useServerStore, useVoiceStore, useWorkspaceStore } from '../../core/stores';
@@ -56,7 +57,7 @@ export async function applyTimeout(serverId: string, member: ServerMember, reque
     await serverApi.applyMemberTimeout(serverId, member.userId, { ...request, reason: trimmed === '' ? null : trimmed });
     const until = request.untilUtc ?? new Date(Date.now() + (request.durationMinutes ?? 0) * 60_000).toISOString();
     useServerStore.getState().updateMemberTimeout(serverId, member.userId, until);
-    toast.success(translate('moderation.toast.timeoutApplied', { name }));
+    toast.success(translate('moderation.toast.timeoutApplied', { name: isolateText(name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'moderation.timeoutApplyFailed'));
@@ -68,7 +69,7 @@ export async function clearTimeout(serverId: string, userId: string, name: strin
   try {
     await serverApi.clearMemberTimeout(serverId, userId);
     useServerStore.getState().updateMemberTimeout(serverId, userId, null);
-    toast.success(translate('moderation.toast.timeoutCleared', { name }));
+    toast.success(translate('moderation.toast.timeoutCleared', { name: isolateText(name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'moderation.timeoutLiftFailed'));
@@ -79,7 +80,7 @@ export async function clearTimeout(serverId: string, userId: string, name: strin
 export async function kickMember(serverId: string, userId: string, name: string): Promise<boolean> {
   try {
     await serverApi.kickMember(serverId, userId);
-    toast.success(translate('moderation.toast.kickSuccess', { name }));
+    toast.success(translate('moderation.toast.kickSuccess', { name: isolateText(name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'moderation.memberKickFailed'));
@@ -91,7 +92,7 @@ export async function banMember(serverId: string, userId: string, reason: string
   try {
     const trimmed = reason.trim();
     await serverApi.applyMemberBan(serverId, userId, { reason: trimmed === '' ? null : trimmed, isActive: true });
-    toast.success(translate('moderation.toast.banApplied', { name }));
+    toast.success(translate('moderation.toast.banApplied', { name: isolateText(name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'moderation.banApplyFailed'));
@@ -105,7 +106,7 @@ export async function changeBlock(userId: string, block: boolean, name: string):
     if (block) await friendsApi.blockUser(userId);
     else await friendsApi.unblockUser(userId);
     useFriendsStore.getState().applyOverview(await friendsApi.getOverview());
-    toast.success(translate(block ? 'moderation.toast.userBlocked' : 'moderation.toast.userUnblocked', { name }));
+    toast.success(translate(block ? 'moderation.toast.userBlocked' : 'moderation.toast.userUnblocked', { name: isolateText(name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, block ? 'social.userBlockFailed' : 'social.userUnblockFailed'));
@@ -122,7 +123,7 @@ export async function inviteByDirectMessage(server: Server, userId: string, name
       useServerStore.getState().setMembers(server.id, listed);
     }
     if (listed.some((member) => member.userId === userId)) {
-      toast.info(translate('moderation.toast.inviteAlreadyMember', { name, server: server.name }));
+      toast.info(translate('moderation.toast.inviteAlreadyMember', { name: isolateText(name), server: isolateText(server.name) }));
       return true;
     }
     const sent = await sendServerInviteToUser({ serverId: server.id, targetUserId: userId });
@@ -133,7 +134,7 @@ export async function inviteByDirectMessage(server: Server, userId: string, name
         // The invite is sent; the inbox catches up on its next refresh.
       }
     }
-    toast.success(translate('moderation.toast.inviteSent', { name, server: server.name }));
+    toast.success(translate('moderation.toast.inviteSent', { name: isolateText(name), server: isolateText(server.name) }));
     return true;
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'social.serverInviteSendFailed'));

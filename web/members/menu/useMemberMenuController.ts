@@ -2,6 +2,7 @@
 // actions wired to the host's ways of messaging, blocking, inviting and
 // reloading. One request of each kind at a time.
 import { useRef, useState } from 'react';
+import { isolateText } from '../../core/format';
 import { translate } from '../../core/i18n';
 import { getMemberDisplayName } from '../../core/permissions';
 import type { Role, Server, ServerMember } from '../../core/records';
@@ -84,7 +85,7 @@ export function useMemberMenuController(host: MemberMenuHost) {
   const toggleLocalMute = () => {
     if (!serverId) return;
     useSettingsStore.getState().setMemberLocallyMuted(serverId, targetId, !host.isLocallyMuted);
-    toast.success(translate(host.isLocallyMuted ? 'moderation.toast.localMuteDisabled' : 'moderation.toast.localMuteEnabled', { name }));
+    toast.success(translate(host.isLocallyMuted ? 'moderation.toast.localMuteDisabled' : 'moderation.toast.localMuteEnabled', { name: isolateText(name) }));
   };
 
   const setVolume = (volume: number) => {

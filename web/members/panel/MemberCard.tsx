@@ -2,7 +2,7 @@
 // colour, and a status line. Memoised: a change of one member re-renders only
 // that member's card.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { safeColour } from '../../core/format';
+import { labelText, safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
 import type { Presence, Role, ServerMember } from '../../core/records';
@@ -29,7 +29,7 @@ function useOwnPresence(isSelf: boolean, status: string): Presence {
 
 export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isSelf, roles, onOpenPopout, onContextMenu }: MemberCardProps) {
   const { t } = useI18n();
-  const name = getMemberDisplayName(member);
+  const name = labelText(getMemberDisplayName(member));
   const presence = presenceAppearance(useOwnPresence(isSelf, member.status));
   const color = safeColour(getMemberRoleColor(member, roles));
   const timedOut = isTimedOut(member.timedOutUntil);
@@ -63,9 +63,9 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
       </span>
       <span className="member-card-copy">
         <span className="member-name-row">
-          <span className="member-name" style={color ? { color } : undefined}>
+          <bdi className="member-name" style={color ? { color } : undefined}>
             {name}
-          </span>
+          </bdi>
           {member.isBot ? <span className="member-bot-badge">{t('common.botBadge')}</span> : null}
           {timedOut ? (
             <span className="member-timeout-mark" title={t('members.status.timedOut')} aria-label={t('members.status.timedOut')}>

@@ -4,7 +4,8 @@
 // every loaded member shows. A page that fails stops the automatic loading
 // until the reader scrolls or presses again.
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { formatNumber } from '../../core/format';
+import { formatNumber, labelText } from '../../core/format';
+import { Label } from '../../core/ui/Label';
 import { compareText } from '../../core/format/formatters';
 import { useI18n } from '../../core/i18n';
 import { groupMembersForList } from '../../core/permissions';
@@ -165,8 +166,11 @@ export function MembersPanel(props: MembersPanelProps) {
         </div>
       ) : null}
       {rendered.map((group) => (
-        <section key={group.key} className="member-group" aria-label={group.title}>
-          <h3 className="member-group-title">{complete ? `${group.title} — ${formatNumber(group.totalMembers)}` : group.title}</h3>
+        <section key={group.key} className="member-group" aria-label={labelText(group.title)}>
+          <h3 className="member-group-title">
+            <Label text={group.title} />
+            {complete ? ` — ${formatNumber(group.totalMembers)}` : null}
+          </h3>
           {group.members.map((member) => (
             <MemberCard
               key={member.userId}

@@ -3,20 +3,19 @@
 // moves only once the service has answered.
 import { useRef, useState, type ChangeEvent } from 'react';
 import { friendsApi, userApi } from '../../core/api';
+import { avatarInitial, labelText } from '../../core/format';
 import { uploadToPresignedPost } from '../../core/bridge';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { BlockedUser, User } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useFriendsStore } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { formatDateText } from './updateSummary';
 
 export const maxDisplayNameLength = 64;
 const acceptedAvatarTypes = 'image/png,image/jpeg,image/webp';
 
-function initialOf(name: string): string {
-  return name.charAt(0).toUpperCase();
-}
 
 function profileChanges(answer: User): Partial<User> {
   return { displayName: answer.displayName, avatarUrl: answer.avatarUrl };
@@ -134,11 +133,15 @@ export function ProfileSettingsTab() {
             <div className="settings-profile-banner" />
             <div className="settings-profile-identity">
               <div className="settings-profile-avatar">
-                {user.avatarUrl ? <img src={user.avatarUrl} alt={user.displayName} /> : <span>{initialOf(user.displayName)}</span>}
+                {user.avatarUrl ? <img src={user.avatarUrl} alt={labelText(user.displayName)} /> : <span>{avatarInitial(user.displayName)}</span>}
               </div>
               <div className="settings-profile-copy">
-                <strong>{user.displayName}</strong>
-                <span>@{user.username}</span>
+                <strong>
+                  <Label text={user.displayName} />
+                </strong>
+                <span>
+                  @<Label text={user.username} kind="handle" />
+                </span>
               </div>
             </div>
           </div>
@@ -216,11 +219,15 @@ function BlockedUserCard({ blocked, unblocking, onUnblock }: { blocked: BlockedU
     <li className="settings-block-card">
       <div className="settings-block-user">
         <div className="settings-block-avatar">
-          {blocked.avatarUrl ? <img src={blocked.avatarUrl} alt={blocked.displayName} /> : <span>{initialOf(blocked.displayName)}</span>}
+          {blocked.avatarUrl ? <img src={blocked.avatarUrl} alt={labelText(blocked.displayName)} /> : <span>{avatarInitial(blocked.displayName)}</span>}
         </div>
         <div className="settings-block-copy">
-          <strong>{blocked.displayName}</strong>
-          <span>@{blocked.username}</span>
+          <strong>
+            <Label text={blocked.displayName} />
+          </strong>
+          <span>
+            @<Label text={blocked.username} kind="handle" />
+          </span>
           <span>{t('settings.profile.blockedAt', { value: formatDateText(blocked.blockedAt) })}</span>
         </div>
       </div>

@@ -151,7 +151,7 @@ describe('rows', () => {
     expect(within(bobRow!).getByText('B')).toHaveClass('conversation-inbox-avatar');
     expect(within(bobRow!).getByText('Direct message')).toBeInTheDocument();
     expect(within(bobRow!).getByText('2')).toHaveClass('conversation-unread-badge');
-    expect(within(bobRow!).getByText(`\u2068Bob\u2069: \u2068${'word '.repeat(11).trimEnd()}…\u2069`)).toBeInTheDocument();
+    expect(within(bobRow!).getByText(`Bob: ${'word '.repeat(11).trimEnd()}…`)).toBeInTheDocument();
     expect(within(bobRow!).queryByText(/In voice/)).toBeNull();
     expect(bobRow).not.toHaveClass('is-selected');
 

@@ -34,7 +34,9 @@ export function ConversationHeader(props: ConversationHeaderProps) {
         <span className="friend-chat-avatar conversation-header-avatar">{props.avatar}</span>
         <div className="friends-chat-copy">
           <span className="section-kicker">{t(isGroup ? 'social.conversationCenter.groupConversation' : 'social.conversationCenter.directMessage')}</span>
-          <h2 className="center-panel-title">{props.title}</h2>
+          <h2 className="center-panel-title">
+            <bdi>{props.title}</bdi>
+          </h2>
           <p className="center-panel-subtitle">{props.subtitle}</p>
         </div>
       </div>

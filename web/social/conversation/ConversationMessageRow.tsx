@@ -3,9 +3,10 @@
 import { Flag } from 'lucide-react';
 import { memo } from 'react';
 import { LinkPreviewCard, MessageContent, ReactionTray } from '../../chat';
-import { formatDateTime } from '../../core/format';
+import { formatDateTime, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { avatarInitial } from '../avatarInitial';
 import { DmInviteCard } from '../invites/DmInviteCard';
 import { parseServerInviteMessage, summarizeConversationText } from '../invites/inviteMessage';
@@ -36,12 +37,12 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
   return (
     <div className={`friend-message-row${own ? ' is-self' : ''}`} data-message-id={message.id}>
       <span className="friend-message-avatar">
-        {message.authorAvatarUrl ? <img src={message.authorAvatarUrl} alt={message.authorDisplayName} /> : avatarInitial(message.authorDisplayName)}
+        {message.authorAvatarUrl ? <img src={message.authorAvatarUrl} alt={labelText(message.authorDisplayName)} /> : avatarInitial(message.authorDisplayName)}
       </span>
       <div className="friend-message-bubble-wrap">
         <div className="friend-message-meta">
           <strong>
-            <bdi>{message.authorDisplayName}</bdi>
+            <Label text={message.authorDisplayName} />
           </strong>
           <span>{formatDateTime(message.createdAt, messageTimeFormat)}</span>
           {message.editedAt ? <span>{t('chat.edited')}</span> : null}
@@ -56,9 +57,9 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
           {reply ? (
             <div className="friend-message-reply">
               <strong>
-                <bdi>{reply.authorDisplayName}</bdi>
+                <Label text={reply.authorDisplayName} />
               </strong>
-              <span>{reply.isDeleted ? t('chat.deletedMessage') : summarizeConversationText(reply.content)}</span>
+              <bdi>{reply.isDeleted ? t('chat.deletedMessage') : labelText(summarizeConversationText(reply.content))}</bdi>
             </div>
           ) : null}
           {inviteCode ? (

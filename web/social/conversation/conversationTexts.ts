@@ -1,5 +1,6 @@
 // The panel's texts that depend on what it shows: a group, a direct
 // conversation (with or without the other member known), a draft, or neither.
+import { isolateText, labelText } from '../../core/format';
 import type { Translator } from '../../core/i18n';
 import type { ConversationMember, ConversationSummary } from '../../core/records';
 import type { DirectContact } from '../contacts';
@@ -23,21 +24,21 @@ export function conversationTexts(
       summary: t('social.conversationCenter.summary.group'),
       lead: t('social.conversationCenter.lead.group'),
       leadLabel: t('common.membersCount', { count: summary.members.length }),
-      placeholder: t('social.conversationCenter.composer.group', { title }),
+      placeholder: t('social.conversationCenter.composer.group', { title: isolateText(title) }),
     };
   }
   if (summary) {
     return {
       summary: t('social.conversationCenter.summary.direct'),
       lead: t('social.conversationCenter.lead.direct'),
-      leadLabel: other ? `@${other.username}` : t('social.conversationCenter.directLeadLabel'),
-      placeholder: other ? t('social.conversationCenter.composer.direct', { username: other.username }) : t('social.conversationCenter.composer.default'),
+      leadLabel: other ? `@${labelText(other.username, 'handle')}` : t('social.conversationCenter.directLeadLabel'),
+      placeholder: other ? t('social.conversationCenter.composer.direct', { username: isolateText(other.username, 'handle') }) : t('social.conversationCenter.composer.default'),
     };
   }
   return {
     summary: t('social.conversationCenter.summary.new'),
     lead: t('social.conversationCenter.lead.new'),
-    leadLabel: draft ? `@${draft.username}` : t('social.conversationCenter.newLeadLabel'),
-    placeholder: draft ? t('social.conversationCenter.composer.new', { username: draft.username }) : t('social.conversationCenter.composer.default'),
+    leadLabel: draft ? `@${labelText(draft.username, 'handle')}` : t('social.conversationCenter.newLeadLabel'),
+    placeholder: draft ? t('social.conversationCenter.composer.new', { username: isolateText(draft.username, 'handle') }) : t('social.conversationCenter.composer.default'),
   };
 }

@@ -1,4 +1,5 @@
 // Whether an invite shown in a conversation can still be used, judged afresh on every render.
+import { avatarInitial } from '../../core/format';
 import type { DictionaryKey } from '../../core/i18n';
 import type { InvitePreview } from '../../core/records';
 
@@ -33,13 +34,14 @@ export function inviteValidity(preview: InvitePreview, serverIds: ReadonlySet<st
   };
 }
 
-/** The first letter of each of the first two words, upper-cased. */
+/** The first visible letter of each of the first two words, upper-cased. */
 export function serverInitials(name: string): string {
   return name
     .trim()
     .split(/\s+/)
+    .map((word) => avatarInitial(word))
+    .filter((initial) => initial !== '')
     .slice(0, 2)
-    .map((word) => word.charAt(0))
     .join('')
     .toLocaleUpperCase();
 }

@@ -2,6 +2,7 @@
 // Pointer events pass through it, so the rows under it still see the pointer.
 import { useLayoutEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
+import { avatarInitial } from '../../../core/format';
 import { useI18n } from '../../../core/i18n';
 import { getMemberDisplayName } from '../../../core/permissions';
 import { useVoiceUsersContext } from './VoiceUsersContext';
@@ -25,7 +26,7 @@ export function VoiceDragPreview() {
   const name = getMemberDisplayName(member);
   return createPortal(
     <div ref={previewRef} className="voice-drag-preview dock-shell" style={{ left: pointer.x + 8, top: pointer.y + 8 }} aria-hidden="true">
-      <span className="voice-drag-preview-avatar">{name.charAt(0).toUpperCase() || '?'}</span>
+      <span className="voice-drag-preview-avatar">{avatarInitial(name) || '?'}</span>
       <span className="voice-drag-preview-copy">
         <strong>{name}</strong>
         <span>{t('channelSidebar.preview.voiceDrop')}</span>

@@ -2,7 +2,7 @@
 // offers, as plain functions of the stores' values: the entries and the menu
 // render from these, and the tests read them as tables.
 import { canMoveMember, hasServerPermission } from '../../../core/permissions';
-import { compareText } from '../../../core/format';
+import { avatarInitial, compareText } from '../../../core/format';
 import type { Role, Server, ServerMember, VoiceParticipant } from '../../../core/records';
 import type { ScreenShareInfo } from '../../../core/stores/voiceStore';
 import { clampBetween } from '../../../social';
@@ -60,7 +60,7 @@ export function voiceEntryView(input: VoiceEntryInput): VoiceEntryView {
   return {
     isSelf,
     avatarUrl: participant.avatarUrl ?? member?.avatarUrl ?? (isSelf ? input.viewerAvatarUrl : null) ?? null,
-    initial: participant.displayName.charAt(0).toUpperCase(),
+    initial: avatarInitial(participant.displayName),
     isBot: member?.isBot === true,
     speaking: connected && participant.isSpeaking && !participant.isMuted && !locallyMuted,
     micMark: !connected ? null : serverMuted ? 'server-muted' : participant.isMuted ? 'mic-off' : null,

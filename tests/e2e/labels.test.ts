@@ -1,0 +1,226 @@
+// Hostile labels in Debian's Chromium against the local service, on a seeded
+// server: an impostor whose name and handle carry a right-to-left override, a
+// file name turned around the same way, a name that starts with a zero-width
+// space, a 10,000-character nickname in a mention pill and a long role name in
+// the member card. What the page draws is read glyph by glyph, left to right;
+// screenshots of the rows, the mention list and the member card in English and
+// Turkish at 1280 x 800 and 900 x 600.
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+
+import { browserSuite } from './support/browserSuite';
+import { expectOverlayOnTop } from './support/overlay';
+import { screenshotBothSizes } from './support/screenshots';
+import { callAs, postFile, postMessage, untilHubAnswers } from './support/serviceCalls';
+
+const ids = {
+  server: '1abe1000-0000-4000-8000-000000000001',
+  channel: '1abe1000-0000-4000-8000-000000000002',
+  everyone: '1abe1000-0000-4000-8000-000000000003',
+  longRole: '1abe1000-0000-4000-8000-000000000004',
+  impostor: '1abe1000-0000-4000-8000-000000000011',
+  zed: '1abe1000-0000-4000-8000-000000000012',
+  nick: '1abe1000-0000-4000-8000-000000000013',
+};
+const impostor = { identifier: 'impostor@quorvel.test', password: 'impostor-password' };
+const zed = { identifier: 'zed', password: 'zed-password' };
+const longNickname = 'Nick '.repeat(2000).trim();
+const longRoleName = 'A role name that goes on and on '.repeat(8).trim();
+const memberPermissions = ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'AddReactions', 'Connect', 'Speak'] as const;
+
+const suite = browserSuite({
+  seed: (service) =>
+    service.control.seed({
+      users: [
+        // Reads "Alice" and "@alice" where the override is left in.
+        { id: ids.impostor, username: '\u202Eecila', password: impostor.password, email: impostor.identifier, displayName: '\u202EecilA' },
+        { id: ids.zed, username: 'zed', password: zed.password, displayName: '\u200Bzed' },
+        { id: ids.nick, username: 'nick', password: 'nick-password', displayName: 'Nick' },
+      ],
+      servers: [
+        {
+          id: ids.server,
+          name: 'Label Hall',
+          ownerId: fixtureIds.users.alice,
+          roles: [
+            { id: ids.everyone, name: '@everyone', position: 0, colorHex: null, isSystemDefault: true, permissions: [...memberPermissions] },
+            { id: ids.longRole, name: longRoleName, position: 1, colorHex: '#7bd3ff', permissions: [...memberPermissions] },
+          ],
+          members: [{ userId: fixtureIds.users.alice }, { userId: ids.impostor, roleIds: [ids.longRole] }, { userId: ids.zed }, { userId: ids.nick, nickname: longNickname }],
+          channels: [{ id: ids.channel, name: 'general', type: 'text', position: 0 }],
+          categories: [],
+        },
+      ],
+    }),
+});
+
+const rowOf = (page: Page, id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
+
+/** The text as the page draws it: each glyph's box, read left to right. */
+function drawnText(locator: Locator): Promise<string> {
+  return locator.evaluate((element) => {
+    const glyphs: Array<{ character: string; left: number }> = [];
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
+      for (let index = 0; index < node.data.length; index += 1) {
+        const range = document.createRange();
+        range.setStart(node, index);
+        range.setEnd(node, index + 1);
+        const box = range.getBoundingClientRect();
+        if (box.width > 0) glyphs.push({ character: node.data[index]!, left: box.left });
+      }
+    }
+    return glyphs
+      .sort((a, b) => a.left - b.left)
+      .map((glyph) => glyph.character)
+      .join('');
+  });
+}
+
+/** Stays on one line and inside its box: its height is one line's, its text ends in an ellipsis. */
+async function expectOneLineWithEllipsis(locator: Locator, inside: Locator, name: string) {
+  const box = (await locator.boundingBox())!;
+  const outer = (await inside.boundingBox())!;
+  const lineHeight = await locator.evaluate((element) => parseFloat(getComputedStyle(element).lineHeight) || parseFloat(getComputedStyle(element).fontSize) * 1.6);
+  expect(box.height, `${name}: one line`).toBeLessThanOrEqual(lineHeight + 12);
+  expect(box.x + box.width, `${name}: inside its box`).toBeLessThanOrEqual(outer.x + outer.width + 0.5);
+  const cut = await locator.evaluate((element) => {
+    const text = element.matches('.role-chip-name') ? element : (element.querySelector('bdi') ?? element);
+    const clip = [text, element].find((candidate) => getComputedStyle(candidate).textOverflow === 'ellipsis');
+    return clip ? clip.scrollWidth > clip.clientWidth : false;
+  });
+  expect(cut, `${name}: cut with an ellipsis`).toBe(true);
+}
+
+async function api(credentials: { identifier: string; password: string }, method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
+  const answer = await callAs(suite.service, credentials, method, path, body);
+  if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status}`);
+  return (await answer.json()) as Record<string, unknown>;
+}
+
+/** A link whose end an override turns into "www.google.com". */
+const spoofedLink = 'https://evil.invalid/\u202Emoc.elgoog.www';
+
+async function openLabelHall(locale: string): Promise<Page> {
+  const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+  await page.locator('nav.server-dock').getByRole('button', { name: 'Label Hall' }).click();
+  await page.locator(`[data-channel-id="${ids.channel}"] .message-row`).first().waitFor({ timeout: 20_000 });
+  return page;
+}
+
+describe('hostile labels in a real browser', () => {
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ])('names, handles and file names read as what they are; long ones stay on one line (%s)', async (language, locale) => {
+    const hello = await postMessage(suite.service, impostor, ids.channel, 'hello from the impostor');
+    const file = await postFile(suite.service, impostor, ids.channel, '', {
+      name: 'invoice\u202Efdp.exe',
+      type: 'application/octet-stream',
+      bytes: new Uint8Array([1, 2, 3]),
+    });
+    const greeting = await postMessage(suite.service, zed, ids.channel, `hi <@${ids.nick}> are you there`);
+    const page = await openLabelHall(locale);
+    await rowOf(page, greeting).waitFor();
+
+    // The impostor reads as the letters they typed, never as "Alice".
+    await expect(drawnText(rowOf(page, hello).locator('.message-author'))).resolves.toBe('ecilA');
+    // The file shows as it is saved: no override, so no "invoiceexe.pdf".
+    await expect(drawnText(rowOf(page, file).locator('.message-attachment-copy strong'))).resolves.toBe('invoicefdp.exe');
+    // A name that starts with a zero-width space still gets its initial.
+    await expect(rowOf(page, greeting).locator('.message-avatar').textContent()).resolves.toBe('Z');
+
+    const pill = rowOf(page, greeting).locator('.message-mention-pill');
+    await screenshotBothSizes(page, `labels-rows-${language}`, {
+      settle: 150,
+      after: async ({ width, height }) => {
+        await expectOneLineWithEllipsis(pill, rowOf(page, greeting).locator('.message-bubble'), `the mention pill at ${width}x${height}`);
+        await expect(drawnText(rowOf(page, hello).locator('.message-author'))).resolves.toBe('ecilA');
+      },
+    });
+
+    // The mention list names the impostor by what they typed, and spells out their handle.
+    const composer = page.locator('.composer-input');
+    const openMentions = async () => {
+      await composer.fill('');
+      await composer.click();
+      await page.keyboard.insertText('@\u202Ee');
+      await page.locator('.mention-popover-item').first().waitFor();
+    };
+    await openMentions();
+    const item = page.locator('.mention-popover-item', { has: page.locator('.mention-popover-avatar') }).first();
+    await expect(drawnText(item.locator('.mention-popover-copy strong'))).resolves.toBe('ecilA');
+    await expect(drawnText(item.locator('.mention-popover-copy > span'))).resolves.toBe('@%E2%80%AEecila');
+    await screenshotBothSizes(page, `labels-mention-list-${language}`, {
+      settle: 150,
+      open: openMentions,
+      after: ({ width, height }) => expectOverlayOnTop(page.locator('.mention-popover'), `the mention list at ${width}x${height}`),
+    });
+    await composer.fill('');
+
+    // The member card: the long role name stays one line inside the card, cut with an ellipsis.
+    const card = page.locator('.member-popout');
+    const openCard = async () => {
+      if ((await card.count()) === 0) await rowOf(page, hello).locator('.message-author-button').click();
+      await card.waitFor();
+    };
+    await openCard();
+    await expect(drawnText(card.locator('.member-popout-copy strong'))).resolves.toBe('ecilA');
+    await expect(drawnText(card.locator('.member-popout-copy span'))).resolves.toBe('@%E2%80%AEecila');
+    await screenshotBothSizes(page, `labels-member-card-${language}`, {
+      settle: 150,
+      open: openCard,
+      after: async ({ width, height }) => {
+        await expectOverlayOnTop(card, `the member card at ${width}x${height}`);
+        await expectOneLineWithEllipsis(card.locator('.member-popout-role-chip'), card, `the role chip at ${width}x${height}`);
+        await expectOneLineWithEllipsis(card.locator('.role-chip-name'), card.locator('.member-popout-role-chip'), `the role name at ${width}x${height}`);
+      },
+    });
+  });
+
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ])('the inbox, a group composer and the notification centre read as what was typed (%s)', async (language, locale) => {
+    const request = await api(impostor, 'POST', '/api/friends/requests', { targetUserId: fixtureIds.users.alice });
+    await api(fixtureCredentials.alice, 'POST', `/api/friends/requests/${String(request.friendshipId)}/accept`);
+    // Reads "secret group" where the override is left in.
+    const group = await api(impostor, 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.alice], name: '\u202Epuorg terces' });
+    await api(impostor, 'POST', `/api/conversations/${String(group.id)}/messages`, { content: `see ${spoofedLink}` });
+    await postMessage(suite.service, impostor, ids.channel, `<@${fixtureIds.users.alice}> see ${spoofedLink}`);
+
+    const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+    await page.locator('.workspace-bottom-rail button.is-home').click();
+    await page.locator('.conversation-center-panel').waitFor();
+    await untilHubAnswers(suite.service, fixtureIds.users.alice);
+
+    const row = page.locator('.conversation-inbox-item').first();
+    await row.waitFor();
+    await expect(drawnText(row.locator('.member-name'))).resolves.toBe('puorg terces');
+    const preview = await drawnText(row.locator('.friend-row-shared'));
+    expect(preview).toContain('ecilA:');
+    expect(preview).toContain('moc.elgoog');
+    expect(preview).not.toContain('google');
+    await row.click();
+    const title = page.locator('.conversation-center-panel .center-panel-title');
+    await title.filter({ hasText: 'puorg terces' }).waitFor();
+    await expect(drawnText(title)).resolves.toBe('puorg terces');
+    await expect(page.locator('.friends-chat-composer .composer-input').getAttribute('placeholder')).resolves.not.toContain('\u202E');
+    await screenshotBothSizes(page, `labels-inbox-${language}`, { settle: 150 });
+
+    const bell = page.getByRole('button', { name: 'Bildirimleri aç' });
+    const entry = page.locator('.notification-entry').first();
+    const openCentre = async () => {
+      if ((await entry.count()) === 0) await bell.click();
+      await entry.waitFor();
+    };
+    await openCentre();
+    await expect(drawnText(entry.locator('.notification-entry-title'))).resolves.toContain('ecilA');
+    const entryPreview = await drawnText(entry.locator('.notification-entry-preview'));
+    expect(entryPreview).toContain('moc.elgoog');
+    expect(entryPreview).not.toContain('google');
+    await expect(entry.locator('.notification-entry-avatar').textContent()).resolves.toBe('E');
+    await screenshotBothSizes(page, `labels-notifications-${language}`, { settle: 150, open: openCentre });
+  });
+});
