@@ -104,7 +104,9 @@ std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart
 [[noreturn]] void start_instead(const fw::App::RestartRequest& restart, std::chrono::milliseconds answer_limit) {
   auto failure = start_and_wait(restart, answer_limit);
   if (!failure) fw::exit_process(0);
-  const auto failed = read_updater_record(restart.executable).installed;
+  // The record names the release only while the program on disk is its package.
+  auto failed = read_updater_record(restart.executable).installed;
+  if (failed && !runs_installed_package(restart.executable, *failed)) failed.reset();
   auto restored = restore_previous_executable(restart.executable);
   if (!restored)
     fw::die(one_line("error: the updated program could not be started: " + *failure + "; " + restored.error().message),
@@ -132,8 +134,13 @@ fw::Builder make_builder() {
   builder.invoke_handler(dispatch_invoke);
   builder.setup([](fw::App& app) {
     auto status = setup_app(app);
-    // Whoever replaced this program waits for this word before it ends.
-    if (status) app.post(announce_started);
+    // Whoever replaced this program waits for this word before it ends; the
+    // program it kept is needed until then, to be put back.
+    if (status)
+      app.post([&app] {
+        if (announce_started() && !app.process().exe_path.empty())
+          discard_previous_executable(app.process().exe_path);
+      });
     return status;
   });
   builder.on_window_event(handle_window_event);
@@ -148,9 +155,9 @@ void run(const fw::ProcessInfo& process, Startup startup) {
     std::fflush(stdout);
     fw::exit_process(0);
   }
-  take_started_channel();
-  // Started: a program an update kept beside this one is no longer needed.
-  if (!process.exe_path.empty()) discard_previous_executable(process.exe_path);
+  // Started, and not by an update that waits for word: a program an update
+  // kept beside this one is no longer needed.
+  if (!take_started_channel() && !process.exe_path.empty()) discard_previous_executable(process.exe_path);
   auto builder = make_builder();
 
   std::optional<fw::Context> context;

@@ -419,27 +419,29 @@ namespace {
 int g_started_channel = -1;
 }  // namespace
 
-void take_started_channel() {
+bool take_started_channel() {
   const char* text = std::getenv(kStartedChannelVariable);
-  if (!text) return;
+  if (!text) return false;
   char* end = nullptr;
   const long fd = std::strtol(text, &end, 10);
   const bool number = end != text && *end == '\0' && fd > 2 && fd < 1 << 20;
   unsetenv(kStartedChannelVariable);
   struct stat st{};
   // Whatever else an inherited number names is not written to.
-  if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_started_channel = static_cast<int>(fd);
+  return true;
 }
 
-void announce_started() {
+bool announce_started() {
   const int fd = std::exchange(g_started_channel, -1);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   const char started = '1';
   while (write(fd, &started, 1) < 0 && errno == EINTR) {
   }
   close(fd);
+  return true;
 }
 
 std::filesystem::path installed_release_record(const std::filesystem::path& executable) {

@@ -93,10 +93,10 @@ void discard_previous_executable(const std::filesystem::path& executable);
 // a byte there once its window and event loop run.
 inline constexpr const char* kStartedChannelVariable = "QUORVEL_STARTED_FD";
 // Takes the channel out of the environment (the engine's helper processes
-// must not inherit it); only a pipe is taken.
-void take_started_channel();
-// Says "started" on the channel taken, once; nothing without one.
-void announce_started();
+// must not inherit it); only a pipe is taken. Whether one was.
+bool take_started_channel();
+// Says "started" on the channel taken, once; false without one.
+bool announce_started();
 
 // One release as the updater remembers it.
 struct InstalledRelease {

@@ -1,6 +1,7 @@
 // The update check as the page reaches it in the real shell: the local build's
 // endpoint is the local service's origin (http://127.0.0.1:5080), whose update
 // route offers a release signed with the test key.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -101,6 +102,13 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
 
   let fetched = 0;
   const downloads = () => fetched;
+
+  it('is how the program answers the probe an update makes: its version, at once and without a display', () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    expect(execFileSync(binary, ['--version'], { env, timeout: 10_000 }).toString()).toBe('0.1.5\n');
+  });
 
   it('is refused before it replaces anything, and the window goes on to the sign-in screen', async () => {
     const before = sha256(binary);
