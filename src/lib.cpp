@@ -1,9 +1,9 @@
 #include "lib.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +43,10 @@ std::vector<char*> raw_arguments(std::vector<std::string>& argv) {
 // its word. Empty when it said it started; otherwise why it did not, and it is
 // gone by then.
 std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart, std::chrono::milliseconds limit) {
+  // A socket, not a pipe: a word to an old process that is gone must not end
+  // the new program with SIGPIPE.
   int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) return "no pipe for the hand-over";
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return "no channel for the hand-over";
   constexpr int kChannelFd = 3;
   std::vector<std::string> argv = {restart.executable.string()};
   argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());

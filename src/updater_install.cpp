@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,7 +429,7 @@ bool take_started_channel() {
   unsetenv(kStartedChannelVariable);
   struct stat st{};
   // Whatever else an inherited number names is not written to.
-  if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+  if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_started_channel = static_cast<int>(fd);
   return true;
@@ -438,7 +439,8 @@ bool announce_started() {
   const int fd = std::exchange(g_started_channel, -1);
   if (fd < 0) return false;
   const char started = '1';
-  while (write(fd, &started, 1) < 0 && errno == EINTR) {
+  // Never SIGPIPE: the old process may be gone.
+  while (send(fd, &started, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
   close(fd);
   return true;

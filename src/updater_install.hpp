@@ -89,11 +89,11 @@ fw::Status restore_previous_executable(const std::filesystem::path& executable);
 void discard_previous_executable(const std::filesystem::path& executable);
 
 // The hand-over after a replacement: the old process starts the new program
-// with the write end of a pipe named in this variable, and the new one writes
-// a byte there once its window and event loop run.
+// with one end of a local socket pair named in this variable, and the new one
+// writes a byte there once its window and event loop run.
 inline constexpr const char* kStartedChannelVariable = "QUORVEL_STARTED_FD";
 // Takes the channel out of the environment (the engine's helper processes
-// must not inherit it); only a pipe is taken. Whether one was.
+// must not inherit it); only a socket is taken. Whether one was.
 bool take_started_channel();
 // Says "started" on the channel taken, once; false without one.
 bool announce_started();

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,7 +262,7 @@ TEST_F(ProcessEnd, TheKeptProgramIsRemovedOnlyOnceAStartAnUpdateWaitsForIsAnnoun
     std::ofstream(exe) << "new";
     std::ofstream(kept) << "old";
     int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
     if (by_update) setenv("QUORVEL_STARTED_FD", std::to_string(channel[1]).c_str(), 1);
     fw::ProcessInfo info = process();
     info.exe_path = exe;
