@@ -128,7 +128,7 @@ fw::Status verify_minisign_digest(std::span<const std::uint8_t> blake2b512, std:
 }
 
 std::string blake2b512_hex(std::span<const std::uint8_t> bytes) {
-  (void)sodium_init();
+  if (sodium_init() < 0) return "";  // no digest kept: the release is then known by its signature only
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   crypto_generichash(digest.data(), digest.size(), bytes.data(), bytes.size(), nullptr, 0);
   char text[2 * crypto_generichash_BYTES_MAX + 1];
