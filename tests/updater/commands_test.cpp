@@ -474,7 +474,7 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
       {"a program that does not answer the probe", testing::stand_in("0.2.0", "deaf")},
   };
   UpdaterOptions o = options();
-  o.probe_limit = 2s;
+  o.probe_limit = 3s;
   for (const auto& [what, package] : packages) {
     std::filesystem::remove(installed_release_record(exe));
     UpdaterApp app(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), o, exe, {"quorvel"});

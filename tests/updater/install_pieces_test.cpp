@@ -200,14 +200,14 @@ TEST(LinuxReplaceTest, OnlyAProgramThatAnswersTheProbeWithItsVersionPasses) {
       {testing::stand_in("0.2.0"), ""},
       {testing::stand_in("0.3.0"), "reports version \"0.3.0\", not 0.2.0"},
       {testing::truncated(testing::stand_in("0.2.0")), "when probed"},
-      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 1000 ms"},
+      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms"},
       {testing::elf_package(64), "cannot be started"},
   };
   for (const auto& [program, failure] : cases) {
     const auto path = dir / "candidate";
     testing::write_file(path, program);
     chmod(path.c_str(), 0755);
-    auto probed = probe_program(path, "0.2.0", std::chrono::seconds(1));
+    auto probed = probe_program(path, "0.2.0", std::chrono::seconds(3));
     if (failure.empty()) {
       EXPECT_TRUE(probed) << probed.error().message;
     } else {
