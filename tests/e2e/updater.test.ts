@@ -5,13 +5,13 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { startLocalService, type RunningService } from '@quorvel/local-service';
 
-import type { CdpPage } from './support/cdp';
-import { launchShell, portIsFree, shellBinary, type Shell } from './support/shell';
+import { CdpPage } from './support/cdp';
+import { appOrigin, launchShell, portIsFree, shellBinary, type Shell } from './support/shell';
 
 const servicePort = 5080;
 
@@ -143,5 +143,42 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
     });
     expect(downloads()).toBe(1);
     expect(sha256(binary)).toBe(before);
+    await shell.stop();
+    shell = undefined;
+  }, 180_000);
+
+  // The update tests' stand-in program, built beside the shell: it answers the
+  // probe with the version in its last line, and this copy crashes once started.
+  const standIn = join(dirname(shellBinary()), '../tests/updater/updater_stand_in');
+
+  it.runIf(existsSync(standIn))('that starts and crashes is rolled back, and the old program starts again on the sign-in screen', async () => {
+    const before = sha256(binary);
+    const crashing = Buffer.concat([readFileSync(standIn), Buffer.from('\nstand-in 0.2.1 crash\n')]);
+    service.updates.set({ version: '0.2.1', packageBase64: crashing.toString('base64') });
+    const fetchedBefore = downloads();
+
+    shell = await launchShell({ binary });
+    const running = shell;
+    // The gate installs it: the probe passes, the program is replaced and started,
+    // dies before it says it started, and the old process puts itself back.
+    await expect
+      .poll(() => running.output(), { timeout: 60_000, interval: 200 })
+      .toMatch(/the updated program could not be started: it ended with signal 11; the previous program was put back/);
+    expect(sha256(binary)).toBe(before);
+    expect(existsSync(join(binaryDir, '.quorvel.previous'))).toBe(false);
+    const record = JSON.parse(readFileSync(join(binaryDir, '.quorvel.installed-release'), 'utf8'));
+    expect(record.failed).toMatchObject({ version: '0.2.1', sha256: createHash('sha256').update(crashing).digest('hex') });
+
+    // The old program took the same process's place; its window comes back and
+    // its gate does not fetch the failed release again.
+    await running.page.close();
+    const page = await CdpPage.connect(running.debugPort, { timeoutMs: 60_000, urlPrefix: appOrigin });
+    try {
+      await page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen', timeoutMs: 30_000 });
+      expect(downloads()).toBe(fetchedBefore + 1);
+      expect([running.process.exitCode, running.process.signalCode]).toEqual([null, null]);
+    } finally {
+      await page.close();
+    }
   }, 180_000);
 });
