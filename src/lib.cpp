@@ -1,8 +1,14 @@
 #include "lib.hpp"
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,20 +30,99 @@ std::string one_line(std::string text) {
 }
 }  // namespace
 
-// After an update the new program takes this process's place; the old one has
-// shut down cleanly by now, so nothing of it is lost.
-[[noreturn]] void start_instead(const fw::App::RestartRequest& restart) {
-  std::vector<std::string> argv = {restart.executable.string()};
-  argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
+namespace {
+
+std::vector<char*> raw_arguments(std::vector<std::string>& argv) {
   std::vector<char*> raw;
   for (auto& arg : argv) raw.push_back(arg.data());
   raw.push_back(nullptr);
-  execv(raw[0], raw.data());
-  const std::string cause = std::strerror(errno);
-  // The old program goes back in place, so the next start still finds one.
+  return raw;
+}
+
+// Starts the new program with the write end of a started channel and waits for
+// its word. Empty when it said it started; otherwise why it did not, and it is
+// gone by then.
+std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart, std::chrono::milliseconds limit) {
+  // A socket, not a pipe: a word to an old process that is gone must not end
+  // the new program with SIGPIPE.
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return "no channel for the hand-over";
+  constexpr int kChannelFd = 3;
+  std::vector<std::string> argv = {restart.executable.string()};
+  argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
+  auto raw = raw_arguments(argv);
+  std::vector<std::string> environment = {std::string(kStartedChannelVariable) + "=" + std::to_string(kChannelFd)};
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with(std::string(kStartedChannelVariable) + "=")) environment.emplace_back(*e);
+  auto raw_environment = raw_arguments(environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, channel[1], kChannelFd);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), raw_environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(channel[1]);
+  if (spawned != 0) {
+    close(channel[0]);
+    return std::strerror(spawned);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::optional<std::string> failure;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{channel[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      failure = "it did not say it had started within " + std::to_string(limit.count() / 1000) + " s";
+      break;
+    }
+    char word = 0;
+    const ssize_t n = read(channel[0], &word, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 1) break;
+    failure = "it ended before it had started";  // every copy of the write end is closed
+    break;
+  }
+  close(channel[0]);
+  if (!failure) return std::nullopt;
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+    failure = "it ended with signal " + std::to_string(WTERMSIG(status));
+  else if (WIFEXITED(status))
+    failure = "it ended with exit code " + std::to_string(WEXITSTATUS(status)) + " before it had started";
+  return failure;
+}
+
+}  // namespace
+
+// After an update the new program takes this process's place; the old one has
+// shut down cleanly by now, so nothing of it is lost. It is given time to say
+// it started: one that dies or stays silent is the old program's cue to put
+// itself back and start again, so an update never leaves nothing that runs.
+[[noreturn]] void start_instead(const fw::App::RestartRequest& restart, std::chrono::milliseconds answer_limit) {
+  auto failure = start_and_wait(restart, answer_limit);
+  if (!failure) fw::exit_process(0);
+  // The record names the release only while the program on disk is its package.
+  auto failed = read_updater_record(restart.executable).installed;
+  if (failed && !runs_installed_package(restart.executable, *failed)) failed.reset();
   auto restored = restore_previous_executable(restart.executable);
-  fw::die(one_line("error: the updated program could not be started: " + cause +
-                   (restored ? "; the previous program was put back" : "; " + restored.error().message)),
+  if (!restored)
+    fw::die(one_line("error: the updated program could not be started: " + *failure + "; " + restored.error().message),
+            kExitFatal);
+  const std::string report =
+      one_line("error: the updated program could not be started: " + *failure + "; the previous program was put back");
+  std::fputs((report + "\n").c_str(), stderr);
+  // Remembered, so the program put back does not install the same release again.
+  if (failed) (void)record_failed_release(restart.executable, *failed, true);
+  std::vector<std::string> argv = {restart.executable.string()};
+  argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
+  auto raw = raw_arguments(argv);
+  execv(raw[0], raw.data());
+  fw::die(one_line("error: the previous program could not be started again: " + std::string(std::strerror(errno))),
           kExitFatal);
 }
 
@@ -49,14 +134,32 @@ fw::Builder make_builder() {
   builder.facility(std::make_unique<fw::AutostartFacility>(std::vector<std::string>{kHiddenFlag}));
   builder.facility(std::make_unique<fw::UpdaterFacility>());
   builder.invoke_handler(dispatch_invoke);
-  builder.setup(setup_app);
+  builder.setup([](fw::App& app) {
+    auto status = setup_app(app);
+    // Whoever replaced this program waits for this word before it ends; the
+    // program it kept is needed until then, to be put back.
+    if (status)
+      app.post([&app] {
+        if (announce_started() && !app.process().exe_path.empty())
+          discard_previous_executable(app.process().exe_path);
+      });
+    return status;
+  });
   builder.on_window_event(handle_window_event);
   return builder;
 }
 
 void run(const fw::ProcessInfo& process, Startup startup) {
-  // Started: a program an update kept beside this one is no longer needed.
-  if (!process.exe_path.empty()) discard_previous_executable(process.exe_path);
+  // Asked by an update before it lets this program take its place: the answer
+  // comes before anything else is started.
+  if (is_version_probe(process.argv)) {
+    std::fputs((startup.version + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    fw::exit_process(0);
+  }
+  // Started, and not by an update that waits for word: a program an update
+  // kept beside this one is no longer needed.
+  if (!take_started_channel() && !process.exe_path.empty()) discard_previous_executable(process.exe_path);
   auto builder = make_builder();
 
   std::optional<fw::Context> context;

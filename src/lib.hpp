@@ -3,7 +3,9 @@
 // is built on its own thread, and the event loop runs until the application exits.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -20,15 +22,23 @@ struct Startup {
   // Runs on the context thread.
   std::function<fw::Context()> build_context;
   std::size_t context_stack_bytes = kContextStackBytes;
+  // What `--version` prints.
+  std::string version;
 };
 
 // The builder with the five facilities, the dispatcher, the set-up step and the
 // window-event handler, in that order.
 fw::Builder make_builder();
 
-// Replaces this process with the updated program; if it cannot start, the
-// previous program is put back and the process ends with kExitFatal.
-[[noreturn]] void start_instead(const fw::App::RestartRequest& restart);
+// How long a program started by an update has to say it started.
+inline constexpr std::chrono::seconds kStartAnswerLimit{30};
+
+// Starts the updated program and ends with exit code 0 once it says it has
+// started. When it cannot start, dies or stays silent, the previous program
+// is put back, the release is remembered as failed, and the previous program
+// takes this process's place with the same arguments.
+[[noreturn]] void start_instead(const fw::App::RestartRequest& restart,
+                                std::chrono::milliseconds answer_limit = kStartAnswerLimit);
 
 // Runs the application; ends the process with its exit code.
 [[noreturn]] void run(const fw::ProcessInfo& process, Startup startup);

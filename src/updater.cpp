@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <memory>
 
@@ -99,23 +101,59 @@ fw::Result<Updater> build_updater(fw::App& app, const UpdaterOptions& options) {
   u.current = *current;
   u.transfer = options.transfer;
   u.local_build = options.local_build;
-  u.installed = read_installed_release(u.executable);
+  u.probe_limit = options.probe_limit;
+  u.record = read_updater_record(u.executable);
   return u;
 }
 
 namespace {
+
+// Whether `signature` (a manifest's) is a valid signature of the bytes in `file`:
+// then the package offered is that file, whatever form it was signed in.
+bool signs_file(const std::filesystem::path& file, const std::string& signature, const std::string& pubkey) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && verify_minisign(bytes, signature, pubkey);
+}
+
 // The same package of the same release is what this program already is: one
 // publishing mistake must not make every client install it on every start.
-// Signed anew (another trusted comment, as a service that signs on every
-// request gives) it is still the same release: only the signature's part over
-// the package's bytes is compared.
+// The package is known by its bytes: the offered signature must verify over
+// the program on disk, so signing it anew, in either of minisign's forms or
+// with another trusted comment, is still the same release.
 bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
-  const auto& installed = updater.installed;
+  const auto& installed = updater.record.installed;
   if (!installed || installed->version != format_version(version)) return false;
-  const auto signed_bytes = package_signature(entry.signature);
-  return signed_bytes && signed_bytes == package_signature(installed->signature) &&
-         runs_installed_package(updater.executable, *installed);
+  return runs_installed_package(updater.executable, *installed) &&
+         signs_file(updater.executable, entry.signature, updater.pubkey);
 }
+
+std::optional<std::vector<std::uint8_t>> from_hex(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
+  }
+  return out;
+}
+
+// The release that could not be installed is offered again, as the same
+// package: its signature is the one seen then, or (hashed form) it verifies
+// over the digest kept of it. A legacy signature made anew cannot be told
+// apart without the bytes; the download then finds it by its digest.
+bool failed_before(const Updater& updater, const Version& version, const PlatformEntry& entry) {
+  const auto& failed = updater.record.failed;
+  if (!failed || failed->version != format_version(version)) return false;
+  const auto offered = package_signature(entry.signature);
+  if (offered && offered == package_signature(failed->signature)) return true;
+  const auto digest = from_hex(failed->blake2b);
+  return digest && !digest->empty() && verify_minisign_digest(*digest, entry.signature, updater.pubkey);
+}
+
 }  // namespace
 
 CheckOutcome check_release(const Updater& updater, const std::function<bool()>& cancelled) {
@@ -182,6 +220,12 @@ CheckOutcome check_release(const Updater& updater, const std::function<bool()>& 
   if (was_installed_already(updater, manifest->version, *entry)) {
     warn("updater: release " + format_version(manifest->version) + " was installed already, yet the program reports " +
          current + "; it is not installed again");
+    outcome.kind = CheckOutcome::Kind::NoUpdate;
+    return outcome;
+  }
+  if (failed_before(updater, manifest->version, *entry)) {
+    warn("updater: release " + format_version(manifest->version) +
+         " could not be installed before; it is not tried again until another package is offered");
     outcome.kind = CheckOutcome::Kind::NoUpdate;
     return outcome;
   }
@@ -301,13 +345,40 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
 
   if (auto verified = verify_minisign(package, release.entry.signature, updater.pubkey); !verified)
     return verified.error();
+  const std::string version = format_version(release.version);
+  const InstalledRelease offered = describe_package(version, release.entry.signature, package);
+  const auto& failed = updater.record.failed;
+  if (failed && failed->version == version && failed->sha256 == offered.sha256) {
+    // Its new signature is kept, so the next check knows it without a download.
+    (void)record_failed_release(updater.executable, offered, false);
+    return fw::Error{"this package of " + version + " could not be installed before"};
+  }
+  // A genuine package that cannot become the program: remembered, so the same
+  // one is not downloaded and refused again on every start.
+  auto refuse = [&](const std::string& cause) {
+    if (auto recorded = record_failed_release(updater.executable, offered, false); !recorded)
+      warn("updater could not record the refused release: " + recorded.error().message);
+    return fw::Error{cause};
+  };
   // Checked before anything is replaced: a program for another machine would
   // leave nothing that starts.
   if (detect_package_kind(package) != PackageKind::LinuxExecutable || !runs_on_this_machine(package))
-    return fw::Error{"the package is no executable for this machine"};
-  if (auto replaced = replace_executable(updater.executable, package); !replaced) return replaced.error();
-  const InstalledRelease installed{format_version(release.version), release.entry.signature, sha256_hex(package)};
-  if (auto recorded = record_installed_release(updater.executable, installed); !recorded)
+    return refuse("the package is no executable for this machine");
+  auto staged = stage_package(updater.executable, package);
+  if (!staged) return staged.error();
+  // Started on its own first: only a program that runs and is the release the
+  // manifest names takes the old one's place.
+  if (auto probed = probe_program(staged.value(), version, updater.probe_limit); !probed) {
+    std::error_code ec;
+    std::filesystem::remove(staged.value(), ec);
+    return refuse(probed.error().message);
+  }
+  if (auto replaced = replace_executable(updater.executable, staged.value()); !replaced) {
+    std::error_code ec;
+    std::filesystem::remove(staged.value(), ec);
+    return replaced.error();
+  }
+  if (auto recorded = record_installed_release(updater.executable, offered); !recorded)
     warn("updater could not record the installed release: " + recorded.error().message);
   return {};
 }

@@ -49,6 +49,7 @@ struct UpdaterOptions {
   TransferSettings transfer;  // tests trust their own CA here
   std::chrono::nanoseconds deadline = std::chrono::seconds(12);
   Restarter restart;  // empty: restart_after_shutdown
+  std::chrono::milliseconds probe_limit = kProbeLimit;
   // Plain http only to a loopback host, and only in builds for the local service.
   bool local_build;
   UpdaterOptions();
@@ -63,7 +64,8 @@ struct Updater {
   Version current;
   TransferSettings transfer;
   bool local_build = false;
-  std::optional<InstalledRelease> installed;  // what the last install put in place
+  std::chrono::milliseconds probe_limit = kProbeLimit;
+  UpdaterRecord record;  // what earlier installs left
 };
 
 // https always; http only to 127.0.0.0/8, localhost or [::1] when `local_build`.

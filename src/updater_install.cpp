@@ -3,16 +3,33 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "framework/core/json.hpp"
 #include "src/transfer_commands.hpp"
+#include "src/updater_minisign.hpp"
+
+extern char** environ;
 
 namespace qv::shell {
 
@@ -200,7 +217,7 @@ namespace {
 struct ElfIdentity {
   std::uint8_t elf_class = 0, data = 0;
   std::uint16_t type = 0, machine = 0;
-  bool operator==(const ElfIdentity&) const = default;
+  bool interpreter = false;  // a PT_INTERP program header within the bytes
 };
 
 // The fields of an ELF header that decide where it runs; nothing for what is
@@ -213,8 +230,22 @@ std::optional<ElfIdentity> elf_identity(std::span<const std::uint8_t> b) {
   auto half = [&](std::size_t at) {
     return static_cast<std::uint16_t>(id.data == 1 ? b[at] | b[at + 1] << 8 : b[at] << 8 | b[at + 1]);
   };
+  auto word = [&](std::size_t at, std::size_t size) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v |= std::uint64_t{b[id.data == 1 ? at + i : at + size - 1 - i]} << (8 * i);
+    return v;
+  };
   id.type = half(16);
   id.machine = half(18);
+  const bool wide = id.elf_class == 2;
+  const std::uint64_t table = word(wide ? 32 : 28, wide ? 8 : 4);
+  const std::uint16_t entry_size = half(wide ? 54 : 42), entries = half(wide ? 56 : 44);
+  constexpr std::uint32_t kInterpreter = 3;
+  for (std::uint64_t i = 0; entry_size >= 4 && i < entries; ++i) {
+    const std::uint64_t at = table + i * entry_size;
+    if (table > b.size() || at > b.size() - 4) break;
+    if (word(static_cast<std::size_t>(at), 4) == kInterpreter) id.interpreter = true;
+  }
   return id;
 }
 
@@ -225,7 +256,10 @@ constexpr std::uint16_t kElfExecutable = 2, kElfSharedObject = 3;
 bool elf_runs_like(std::span<const std::uint8_t> package, std::span<const std::uint8_t> running) {
   auto p = elf_identity(package);
   auto r = elf_identity(running);
-  if (!p || !r || (p->type != kElfExecutable && p->type != kElfSharedObject)) return false;
+  if (!p || !r) return false;
+  // A position-independent executable names its loader; a shared object,
+  // the same type otherwise, has none and crashes when started.
+  if (p->type != kElfExecutable && !(p->type == kElfSharedObject && p->interpreter)) return false;
   return p->elf_class == r->elf_class && p->data == r->data && p->machine == r->machine;
 }
 
@@ -243,7 +277,113 @@ std::filesystem::path previous_executable(const std::filesystem::path& executabl
   return target.parent_path() / ("." + target.filename().string() + ".previous");
 }
 
-fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package) {
+bool is_version_probe(const std::vector<std::string>& argv) { return argv.size() == 2 && argv[1] == kVersionProbe; }
+
+fw::Status probe_program(const std::filesystem::path& program, std::string_view version,
+                         std::chrono::milliseconds limit) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return fw::Error{"no pipe for the probe"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own group, so whatever it started is stopped with it.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  std::string path = program.string(), probe = kVersionProbe;
+  char* argv[] = {path.data(), probe.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return fw::Error{std::string("the new program cannot be started: ") + std::strerror(spawned)};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto left_ms = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+  };
+  std::string printed;
+  bool open = true, timed_out = false;
+  while (open) {
+    pollfd readable{out[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, left_ms());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timed_out = true;
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) open = false;
+    // A version is a short line; more is no answer to the probe.
+    else if (printed.size() < 1024) printed.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (!timed_out) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return fw::Error{"the probe of the new program was lost"};
+    if (left_ms() == 0) timed_out = true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (timed_out) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return fw::Error{"the new program did not answer the version probe within " +
+                     std::to_string(limit.count()) + " ms"};
+  }
+  if (WIFSIGNALED(status))
+    return fw::Error{"the new program crashed when probed (signal " + std::to_string(WTERMSIG(status)) + ")"};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fw::Error{"the new program failed when probed (exit code " + std::to_string(WEXITSTATUS(status)) + ")"};
+  while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
+  if (printed != version)
+    return fw::Error{"the new program reports version \"" + printed.substr(0, 64) + "\", not " + std::string(version)};
+  return {};
+}
+
+fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& executable,
+                                                std::span<const std::uint8_t> package) {
+  std::error_code ec;
+  auto target = std::filesystem::canonical(executable, ec);
+  if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
+  std::string staged = (target.parent_path() / ".quorvel-XXXXXX").string();
+  const int fd = mkstemp(staged.data());
+  if (fd < 0) return fw::Error{"cannot create a file beside the program"};
+  auto fail = [&](const char* why) {
+    close(fd);
+    unlink(staged.c_str());
+    return fw::Error{why};
+  };
+  struct stat existing{};
+  const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0755;
+  if (fchmod(fd, mode) != 0) return fail("cannot set the new program's mode");
+  for (std::size_t done = 0; done < package.size();) {
+    const ssize_t n = write(fd, package.data() + done, package.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("the new program could not be written");
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail("the new program could not be written");
+  if (close(fd) != 0) {
+    unlink(staged.c_str());
+    return fw::Error{"the new program could not be written"};
+  }
+  return std::filesystem::path(staged);
+}
+
+fw::Status replace_executable(const std::filesystem::path& executable, const std::filesystem::path& staged) {
   std::error_code ec;
   auto target = std::filesystem::canonical(executable, ec);
   if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
@@ -253,10 +393,12 @@ fw::Status replace_executable(const std::filesystem::path& executable, std::span
   std::filesystem::create_hard_link(target, previous, ec);
   if (ec && !std::filesystem::copy_file(target, previous, std::filesystem::copy_options::overwrite_existing, ec))
     return fw::Error{"the running program could not be kept: " + ec.message()};
-  std::vector<std::uint8_t> bytes(package.begin(), package.end());
-  auto written = write_downloaded_file(target, bytes);
-  if (!written) std::filesystem::remove(previous, ec);
-  return written;
+  std::filesystem::rename(staged, target, ec);
+  if (ec) {
+    std::filesystem::remove(previous, ec);
+    return fw::Error{"the new program could not take the old one's place: " + ec.message()};
+  }
+  return {};
 }
 
 fw::Status restore_previous_executable(const std::filesystem::path& executable) {
@@ -274,6 +416,36 @@ void discard_previous_executable(const std::filesystem::path& executable) {
   std::filesystem::remove(previous_executable(executable), ec);
 }
 
+namespace {
+int g_started_channel = -1;
+}  // namespace
+
+bool take_started_channel() {
+  const char* text = std::getenv(kStartedChannelVariable);
+  if (!text) return false;
+  char* end = nullptr;
+  const long fd = std::strtol(text, &end, 10);
+  const bool number = end != text && *end == '\0' && fd > 2 && fd < 1 << 20;
+  unsetenv(kStartedChannelVariable);
+  struct stat st{};
+  // Whatever else an inherited number names is not written to.
+  if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  g_started_channel = static_cast<int>(fd);
+  return true;
+}
+
+bool announce_started() {
+  const int fd = std::exchange(g_started_channel, -1);
+  if (fd < 0) return false;
+  const char started = '1';
+  // Never SIGPIPE: the old process may be gone.
+  while (send(fd, &started, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+  close(fd);
+  return true;
+}
+
 std::filesystem::path installed_release_record(const std::filesystem::path& executable) {
   std::error_code ec;
   auto target = std::filesystem::weakly_canonical(executable, ec);
@@ -281,27 +453,69 @@ std::filesystem::path installed_release_record(const std::filesystem::path& exec
   return target.parent_path() / ("." + target.filename().string() + ".installed-release");
 }
 
-fw::Status record_installed_release(const std::filesystem::path& executable, const InstalledRelease& release) {
-  fw::Json record = fw::Json::object();
-  record["version"] = release.version;
-  record["signature"] = release.signature;
-  record["sha256"] = release.sha256;
-  const std::string text = fw::dump_json(record);
+namespace {
+
+fw::Json release_json(const InstalledRelease& release) {
+  fw::Json j = fw::Json::object();
+  j["version"] = release.version;
+  j["signature"] = release.signature;
+  j["sha256"] = release.sha256;
+  j["blake2b"] = release.blake2b;
+  return j;
+}
+
+std::optional<InstalledRelease> release_from(const fw::Json& j) {
+  InstalledRelease release;
+  if (!j.is_object()) return std::nullopt;
+  for (auto [key, field] : {std::pair{"version", &release.version}, std::pair{"signature", &release.signature},
+                            std::pair{"sha256", &release.sha256}}) {
+    if (!j.contains(key) || !j[key].is_string()) return std::nullopt;
+    *field = j[key].get<std::string>();
+  }
+  // Added later: a record without it is still whole.
+  if (j.contains("blake2b") && j["blake2b"].is_string()) release.blake2b = j["blake2b"].get<std::string>();
+  return release;
+}
+
+}  // namespace
+
+UpdaterRecord read_updater_record(const std::filesystem::path& executable) {
+  UpdaterRecord record;
+  std::ifstream in(installed_release_record(executable), std::ios::binary);
+  if (!in) return record;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fw::Json j = fw::Json::parse(text, nullptr, false);
+  if (!j.is_object()) return record;
+  record.installed = release_from(j);
+  if (j.contains("before")) record.before = release_from(j["before"]);
+  if (j.contains("failed")) record.failed = release_from(j["failed"]);
+  return record;
+}
+
+fw::Status write_updater_record(const std::filesystem::path& executable, const UpdaterRecord& record) {
+  fw::Json j = record.installed ? release_json(*record.installed) : fw::Json::object();
+  if (record.before) j["before"] = release_json(*record.before);
+  if (record.failed) j["failed"] = release_json(*record.failed);
+  const std::string text = fw::dump_json(j);
   return write_downloaded_file(installed_release_record(executable), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+fw::Status record_installed_release(const std::filesystem::path& executable, const InstalledRelease& release) {
+  UpdaterRecord record = read_updater_record(executable);
+  record.before = std::exchange(record.installed, release);
+  return write_updater_record(executable, record);
+}
+
+fw::Status record_failed_release(const std::filesystem::path& executable, const InstalledRelease& release,
+                                 bool rolled_back) {
+  UpdaterRecord record = read_updater_record(executable);
+  if (rolled_back) record.installed = std::exchange(record.before, std::nullopt);
+  record.failed = release;
+  return write_updater_record(executable, record);
+}
+
 std::optional<InstalledRelease> read_installed_release(const std::filesystem::path& executable) {
-  std::ifstream in(installed_release_record(executable), std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const fw::Json record = fw::Json::parse(text, nullptr, false);
-  InstalledRelease release;
-  for (auto [key, field] : {std::pair{"version", &release.version}, std::pair{"signature", &release.signature},
-                            std::pair{"sha256", &release.sha256}}) {
-    if (!record.is_object() || !record.contains(key) || !record[key].is_string()) return std::nullopt;
-    *field = record[key].get<std::string>();
-  }
-  return release;
+  return read_updater_record(executable).installed;
 }
 
 namespace {
@@ -330,6 +544,10 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   Sha256 hash;
   hash.add(bytes.data(), bytes.size());
   return hash.hex();
+}
+
+InstalledRelease describe_package(std::string version, std::string signature, std::span<const std::uint8_t> package) {
+  return {std::move(version), std::move(signature), sha256_hex(package), blake2b512_hex(package)};
 }
 
 bool runs_installed_package(const std::filesystem::path& executable, const InstalledRelease& release) {

@@ -3,6 +3,7 @@
 // atomic replacement of the running executable.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -56,37 +57,85 @@ fw::Result<InstallerCommand> prepare_windows_installer(std::span<const std::uint
 
 // Whether `package` is an ELF program this machine can start: the same class,
 // byte order and machine as `running` (the running program's own first bytes),
-// and an executable or position-independent executable.
+// and an executable: fixed-address, or position-independent with a program
+// interpreter. A shared object is no program, however it is signed.
 bool elf_runs_like(std::span<const std::uint8_t> package, std::span<const std::uint8_t> running);
 // The same, against the running program itself.
 bool runs_on_this_machine(std::span<const std::uint8_t> package);
 
-// Writes the package beside `executable` and renames it over it, so the old
-// program stays whole until the new one is complete. The old program is kept
-// beside it (previous_executable) until the new one has started.
-fw::Status replace_executable(const std::filesystem::path& executable, std::span<const std::uint8_t> package);
+// The argument that makes the program print its version and end at once,
+// before any window or engine exists.
+inline constexpr const char* kVersionProbe = "--version";
+inline constexpr std::chrono::seconds kProbeLimit{10};
+bool is_version_probe(const std::vector<std::string>& argv);
+// Runs `program --version` on its own and succeeds only when it ends with
+// exit code 0 within `limit` and printed exactly `version`: a package that
+// crashes, hangs or is another release never replaces the program.
+fw::Status probe_program(const std::filesystem::path& program, std::string_view version,
+                         std::chrono::milliseconds limit = kProbeLimit);
+
+// Writes the package beside `executable` (the link's target), with its mode,
+// under a temporary name, so it can be probed before it takes the place.
+fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& executable,
+                                                std::span<const std::uint8_t> package);
+// Renames the staged program over `executable`, so the old one stays whole
+// until the new one is complete. The old program is kept beside it
+// (previous_executable) until the new one has started.
+fw::Status replace_executable(const std::filesystem::path& executable, const std::filesystem::path& staged);
 std::filesystem::path previous_executable(const std::filesystem::path& executable);
 // Puts the kept program back in place: the new one could not be started.
 fw::Status restore_previous_executable(const std::filesystem::path& executable);
 // The new program runs: the kept one is no longer needed.
 void discard_previous_executable(const std::filesystem::path& executable);
 
-// What the last install put in place, kept beside the executable. A package
-// that does not report the version its manifest gave would otherwise look
-// newer to the program it became, and be installed on every start.
+// The hand-over after a replacement: the old process starts the new program
+// with one end of a local socket pair named in this variable, and the new one
+// writes a byte there once its window and event loop run.
+inline constexpr const char* kStartedChannelVariable = "QUORVEL_STARTED_FD";
+// Takes the channel out of the environment (the engine's helper processes
+// must not inherit it); only a socket is taken. Whether one was.
+bool take_started_channel();
+// Says "started" on the channel taken, once; false without one.
+bool announce_started();
+
+// One release as the updater remembers it.
 struct InstalledRelease {
   std::string version;    // as the manifest gave it, build metadata included
   std::string signature;  // the manifest's signature text for the package
   std::string sha256;     // lower-case hex digest of the package
+  std::string blake2b;    // hex BLAKE2b-512 of the package; empty in older records
+};
+
+// What the updater keeps beside the executable. The last install's fields stay
+// at the top level, as older builds wrote and read them; the rest are added.
+struct UpdaterRecord {
+  // What the last install put in place. A package that does not report the
+  // version its manifest gave would otherwise look newer to the program it
+  // became, and be installed on every start.
+  std::optional<InstalledRelease> installed;
+  // What `installed` was before the last replacement, for putting it back.
+  std::optional<InstalledRelease> before;
+  // The last release that could not be installed: it is not tried again
+  // while the same package is offered.
+  std::optional<InstalledRelease> failed;
 };
 
 std::filesystem::path installed_release_record(const std::filesystem::path& executable);
+// Parts that cannot be read are absent.
+UpdaterRecord read_updater_record(const std::filesystem::path& executable);
+fw::Status write_updater_record(const std::filesystem::path& executable, const UpdaterRecord& record);
+// The new release is in place; what was installed before is kept as `before`.
 fw::Status record_installed_release(const std::filesystem::path& executable, const InstalledRelease& release);
+// `release` could not be installed; with `rolled_back` it had replaced the
+// program, which is now the one from before again.
+fw::Status record_failed_release(const std::filesystem::path& executable, const InstalledRelease& release,
+                                 bool rolled_back);
 // Nothing when there is no record or it cannot be read.
 std::optional<InstalledRelease> read_installed_release(const std::filesystem::path& executable);
 // Whether `executable` still is the package the record names: a program put
 // there some other way is free to update again.
 bool runs_installed_package(const std::filesystem::path& executable, const InstalledRelease& release);
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
+InstalledRelease describe_package(std::string version, std::string signature, std::span<const std::uint8_t> package);
 
 }  // namespace qv::shell

@@ -48,8 +48,17 @@ fw::Error fail(const char* why) { return fw::Error{std::string("signature check 
 
 }  // namespace
 
-fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_view signature_b64,
-                           std::string_view public_key_b64) {
+namespace {
+
+struct ParsedSignature {
+  std::vector<std::uint8_t> key, sig, global;  // whole decoded lines
+  std::string comment;
+  bool hashed = false;
+  const std::uint8_t* public_key() const { return key.data() + 10; }
+  const std::uint8_t* signature() const { return sig.data() + 10; }
+};
+
+fw::Result<ParsedSignature> parse_signature(std::string_view signature_b64, std::string_view public_key_b64) {
   if (sodium_init() < 0) return fail("no crypto library");
 
   auto key_file = base64(public_key_b64);
@@ -75,25 +84,55 @@ fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_vi
   if (!global || global->size() != crypto_sign_BYTES) return fail("the global signature is malformed");
 
   if (!std::equal(sig->begin() + 2, sig->begin() + 10, key->begin() + 2)) return fail("signed with another key");
-  const std::uint8_t* public_key = key->data() + 10;
-  const std::uint8_t* signature = sig->data() + 10;
+  return ParsedSignature{std::move(*key), std::move(*sig), std::move(*global), sig_lines[2].substr(kTrusted.size()),
+                         hashed};
+}
 
-  int verified;
-  if (hashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    verified = crypto_sign_verify_detached(signature, digest.data(), digest.size(), public_key);
-  } else {
-    verified = crypto_sign_verify_detached(signature, message.data(), message.size(), public_key);
-  }
-  if (verified != 0) return fail("the package does not match its signature");
-
-  std::vector<std::uint8_t> signed_comment(signature, signature + crypto_sign_BYTES);
-  const std::string comment = sig_lines[2].substr(kTrusted.size());
-  signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(), public_key) != 0)
+fw::Status verify_comment(const ParsedSignature& p) {
+  std::vector<std::uint8_t> signed_comment(p.signature(), p.signature() + crypto_sign_BYTES);
+  signed_comment.insert(signed_comment.end(), p.comment.begin(), p.comment.end());
+  if (crypto_sign_verify_detached(p.global.data(), signed_comment.data(), signed_comment.size(), p.public_key()) != 0)
     return fail("the trusted comment does not match its signature");
   return {};
+}
+
+}  // namespace
+
+fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_view signature_b64,
+                           std::string_view public_key_b64) {
+  auto parsed = parse_signature(signature_b64, public_key_b64);
+  if (!parsed) return parsed.error();
+  const auto& p = parsed.value();
+  int verified;
+  if (p.hashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
+    verified = crypto_sign_verify_detached(p.signature(), digest.data(), digest.size(), p.public_key());
+  } else {
+    verified = crypto_sign_verify_detached(p.signature(), message.data(), message.size(), p.public_key());
+  }
+  if (verified != 0) return fail("the package does not match its signature");
+  return verify_comment(p);
+}
+
+fw::Status verify_minisign_digest(std::span<const std::uint8_t> blake2b512, std::string_view signature_b64,
+                                  std::string_view public_key_b64) {
+  auto parsed = parse_signature(signature_b64, public_key_b64);
+  if (!parsed) return parsed.error();
+  const auto& p = parsed.value();
+  if (!p.hashed) return fail("a legacy signature covers the whole package, not its digest");
+  if (blake2b512.size() != crypto_generichash_BYTES_MAX ||
+      crypto_sign_verify_detached(p.signature(), blake2b512.data(), blake2b512.size(), p.public_key()) != 0)
+    return fail("the package does not match its signature");
+  return verify_comment(p);
+}
+
+std::string blake2b512_hex(std::span<const std::uint8_t> bytes) {
+  if (sodium_init() < 0) return "";  // no digest kept: the release is then known by its signature only
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash(digest.data(), digest.size(), bytes.data(), bytes.size(), nullptr, 0);
+  char text[2 * crypto_generichash_BYTES_MAX + 1];
+  return sodium_bin2hex(text, sizeof text, digest.data(), digest.size());
 }
 
 std::optional<std::string> package_signature(std::string_view signature_b64) {

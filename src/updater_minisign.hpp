@@ -18,6 +18,14 @@ namespace qv::shell {
 fw::Status verify_minisign(std::span<const std::uint8_t> message, std::string_view signature_b64,
                            std::string_view public_key_b64);
 
+// The same check for a hashed ("ED") signature, given only the package's
+// BLAKE2b-512 digest: a package once seen can be recognised under a new
+// signature without downloading it again. A legacy signature cannot be checked
+// this way and fails.
+fw::Status verify_minisign_digest(std::span<const std::uint8_t> blake2b512, std::string_view signature_b64,
+                                  std::string_view public_key_b64);
+std::string blake2b512_hex(std::span<const std::uint8_t> bytes);
+
 // The part of a signature that depends only on the key and the package's bytes
 // (the line with the algorithm, key id and Ed25519 signature, which is
 // deterministic): a release signed anew with another trusted comment keeps

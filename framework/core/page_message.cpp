@@ -4,6 +4,12 @@ namespace qv::fw {
 
 namespace {
 
+// The page's request numbers are JavaScript numbers: beyond 2^53-1 they are no
+// longer exact, and a negative one was never sent. Such an id would come back
+// as some other call's number (2^64-1 read as -1), so it counts as unreadable.
+constexpr std::int64_t kMaxRequestId = (std::int64_t{1} << 53) - 1;
+bool readable_id(std::int64_t v) { return v >= 0 && v <= kMaxRequestId; }
+
 // One pass over the text without building anything: the envelope's id, how
 // deep it nests, and where it stops being JSON. Stops at the first level too
 // deep.
@@ -17,7 +23,7 @@ class EnvelopeScan final : public nlohmann::json_sax<Json> {
   bool boolean(bool) override { return value(); }
   bool number_integer(number_integer_t v) override { return integer(v); }
   bool number_unsigned(number_unsigned_t v) override {
-    return v <= static_cast<number_unsigned_t>(INT64_MAX) ? integer(static_cast<std::int64_t>(v)) : value();
+    return v <= static_cast<number_unsigned_t>(kMaxRequestId) ? integer(static_cast<std::int64_t>(v)) : unreadable_id();
   }
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t&) override { return value(); }
@@ -41,7 +47,11 @@ class EnvelopeScan final : public nlohmann::json_sax<Json> {
     return true;
   }
   bool integer(std::int64_t v) {
-    if (depth_ == 1 && key_ == "id") id = v;
+    if (depth_ == 1 && key_ == "id") id = readable_id(v) ? std::optional(v) : std::nullopt;
+    return value();
+  }
+  bool unreadable_id() {
+    if (depth_ == 1 && key_ == "id") id.reset();
     return value();
   }
   bool open() {
@@ -70,7 +80,9 @@ std::variant<PageRequest, PageRefusal> read_page_message(std::string_view text) 
   if (scan.error) return PageRefusal{scan.id, "the message is no valid JSON text: " + *scan.error};
   // Within the depth limit now, so building it is safe.
   Json message = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer())
+  if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer() ||
+      (message["id"].is_number_unsigned() && message["id"].get<std::uint64_t>() > std::uint64_t{kMaxRequestId}) ||
+      !readable_id(message["id"].get<std::int64_t>()))
     return PageRefusal{std::nullopt, "the message has no request number"};
   PageRequest request;
   request.id = message["id"].get<std::int64_t>();

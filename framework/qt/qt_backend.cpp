@@ -208,6 +208,7 @@ class QtBackend final : public Backend {
   UrlLauncher& url_launcher() override { return url_launcher_; }
 
   void shutdown() override {
+    instances_.close();
     for (auto& window : windows_) window->release_page();
     delete profile_;
     profile_ = nullptr;

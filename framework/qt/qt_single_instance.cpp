@@ -115,4 +115,10 @@ Status QtInstanceService::accept(const std::string& identifier, Receiver receive
   return {};
 }
 
+void QtInstanceService::close() {
+  if (server_) server_->close();
+  server_.reset();
+  receive_ = nullptr;
+}
+
 }  // namespace qv::fw::qt

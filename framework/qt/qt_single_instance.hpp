@@ -20,6 +20,9 @@ class QtInstanceService final : public InstanceService {
 
   bool hand_over(const std::string& identifier, const std::vector<std::string>& argv) override;
   Status accept(const std::string& identifier, Receiver receive) override;
+  // Stops being the running process: a program an update starts next must
+  // not hand its command line to this one, which no longer answers.
+  void close();
 
   // <runtime folder>/<identifier>-<uid>-<profile tag>.instance
   static QString socket_path(const std::string& identifier);

@@ -252,6 +252,15 @@ TEST(PageMessageTest, EveryMessageIsARequestOrARefusal) {
       {R"({"cmd":"x","args":{"a":"\ud800"}})", std::nullopt, true, "no valid JSON"},
       {R"({"id":"14","cmd":"x"})", std::nullopt, true, "no request number"},
       {R"([1,2])", std::nullopt, true, "no request number"},
+      // Ids a page's number cannot hold exactly, or never sends, are no ids:
+      // 2^64-1 must not be answered as reply -1.
+      {R"({"id":18446744073709551615,"cmd":"x"})", std::nullopt, true, "no request number"},
+      {R"({"id":9223372036854775807,"cmd":"x"})", std::nullopt, true, "no request number"},
+      {R"({"id":9007199254740992,"cmd":"x"})", std::nullopt, true, "no request number"},
+      {R"({"id":-1,"cmd":"x"})", std::nullopt, true, "no request number"},
+      {R"({"id":18446744073709551615,"cmd":"x","args":{"a":"\ud800"}})", std::nullopt, true, "no valid JSON"},
+      {R"({"id":9007199254740991,"cmd":"x"})", std::nullopt, false, ""},
+      {R"({"id":0,"cmd":"x"})", std::nullopt, false, ""},
       {nested(100000), std::nullopt, true, "deeper than 64 levels"},
       {"", std::nullopt, true, "no valid JSON"},
   };

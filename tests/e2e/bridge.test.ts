@@ -135,6 +135,37 @@ describe('the command channel in the real shell', () => {
     expect(unreadable.error).toMatch(/^invalid message: the message is no valid JSON text/);
   });
 
+  it('takes an id beyond what a page number holds for no id, never for another call', async () => {
+    // What the shell sends back, read off the channel beneath the runtime.
+    const answers = await shell.page.evaluate<unknown[]>(`new Promise((resolve) => {
+      const transport = qt.webChannelTransport;
+      const previous = transport.onmessage;
+      const seen = [];
+      transport.onmessage = (message) => {
+        previous.call(transport, message);
+        try {
+          const m = JSON.parse(message.data);
+          const text = m && m.type === 1 && Array.isArray(m.args) ? m.args[0] : null;
+          const answer = typeof text === 'string' ? JSON.parse(text) : null;
+          // The runtime's own calls are answered under small positive numbers.
+          if (answer && ('unreadable' in answer || answer.reply < 0 || answer.reply > 2 ** 53)) seen.push(answer);
+        } catch (_) { /* not an answer */ }
+        if (seen.length > 0) {
+          transport.onmessage = previous;
+          resolve(seen);
+        }
+      };
+      // 2^64-1, as a fuzzer sends it: read as a signed number it is -1.
+      const text = '{"id":18446744073709551615,"cmd":"no_such_command","args":{}}';
+      transport.send(JSON.stringify({ type: 6, object: 'bridge', method: 'post', args: [text, []], id: 1e9 + 7 }));
+    })`);
+    expect(answers).toEqual([{ unreadable: 'the message has no request number' }]);
+    // The runtime's own calls are still answered by their numbers.
+    expect(
+      await shell.page.evaluate(`window.__QUORVEL__.invoke('sync_tray_menu_state', { isAuthenticated: false, presencePreference: 'online' })`),
+    ).toBeNull();
+  });
+
   it('delivers tray choices made over D-Bus to the page as quorvel://tray-action', async () => {
     await listenInPage(shell.page, 'quorvel://tray-action');
     // Signed in, the presence submenu and the log-out item are enabled.

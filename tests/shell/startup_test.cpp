@@ -6,7 +6,13 @@
 #include <gmock/gmock.h>
 #include <pthread.h>
 
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -234,10 +240,68 @@ TEST_F(ProcessEnd, ARestartStartsTheNewProgramOnlyAfterTheLoopHasEnded) {
     };
     run(process(), std::move(startup));
   };
-  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; exit 7"}), ::testing::ExitedWithCode(7),
-              ::testing::HasSubstr("started anew"));
+  // The new program says it started on the channel it was given; the old
+  // process then ends with 0.
+  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; printf 1 >&\"$QUORVEL_STARTED_FD\"; sleep 1"}),
+              ::testing::ExitedWithCode(0), ::testing::HasSubstr("started anew"));
   EXPECT_EXIT(run_and_restart("/nonexistent/quorvel", {}), ::testing::ExitedWithCode(kExitFatal),
               ::testing::AllOf(::testing::HasSubstr("updated program could not be started"), lines_written(1)));
+}
+
+// Started by an update, the program that was kept beside it must outlive any
+// failure before the new one says it started: it is what the old process
+// puts back. Started any other way, the kept program is removed at once.
+TEST_F(ProcessEnd, TheKeptProgramIsRemovedOnlyOnceAStartAnUpdateWaitsForIsAnnounced) {
+  // The same folder in the death tests' children, which run this body anew.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("qv-kept-" + std::to_string(std::hash<std::string>{}(std::filesystem::canonical("/proc/self/exe").string())));
+  std::filesystem::create_directories(dir);
+  const auto exe = dir / "quorvel", kept = dir / ".quorvel.previous";
+  auto start = [&](bool by_update, std::vector<std::string> failures) {
+    std::ofstream(exe) << "new";
+    std::ofstream(kept) << "old";
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+    if (by_update) setenv("QUORVEL_STARTED_FD", std::to_string(channel[1]).c_str(), 1);
+    fw::ProcessInfo info = process();
+    info.exe_path = exe;
+    Startup startup = headless_startup(std::move(failures));
+    auto make_backend = startup.make_backend;
+    // Ends the loop as soon as it runs, after the announcement posted by set-up.
+    startup.make_backend = [make_backend] {
+      auto backend = make_backend();
+      auto* headless = static_cast<fw::headless::HeadlessBackend*>(backend.get());
+      headless->post([headless] { headless->post([headless] { headless->headless_window("main")->app().exit(0); }); });
+      return backend;
+    };
+    run(info, std::move(startup));
+  };
+  // A failure before set-up: the kept program stays for the old process.
+  EXPECT_EXIT(start(true, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  // Announced: no longer needed.
+  EXPECT_EXIT(start(true, {}), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  // Not started by an update: removed at start, whatever follows.
+  EXPECT_EXIT(start(false, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  std::filesystem::remove_all(dir);
+}
+
+// What an update asks before it lets a package replace the program: the
+// version, printed before any backend or window exists.
+TEST_F(ProcessEnd, TheVersionProbeAnswersBeforeAnythingStarts) {
+  auto probe = [] {
+    Startup startup = headless_startup();
+    startup.version = "9.8.7";
+    startup.make_backend = []() -> std::unique_ptr<fw::Backend> {
+      std::fputs("a backend was made\n", stderr);
+      std::_Exit(3);
+    };
+    run(process({"/usr/bin/quorvel", "--version"}), std::move(startup));
+  };
+  EXPECT_EXIT(probe(), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("backend")));
 }
 
 TEST_F(ProcessEnd, AContextFailureWritesExactlyOneLineAndExits101) {

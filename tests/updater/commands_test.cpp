@@ -18,8 +18,10 @@ using testing::TestKey;
 using testing::UpdaterApp;
 using ::testing::ElementsAre;
 
-// A program for this machine: its header is the running test's own.
-const std::string kPackage = testing::elf_package(100004);
+// The release offered, a program that runs and reports the version its
+// manifest names, and the program it replaces.
+const std::string kPackage = testing::stand_in("0.2.0");
+const std::string kOld = testing::stand_in("0.1.5");
 
 // A local update service: the manifest at /latest.json and the package at /package.
 struct UpdateServer {
@@ -69,10 +71,13 @@ struct UpdateServer {
   // `trusted_comment` stands for the time of signing.
   void offer(const std::string& version, const TestKey* signer = nullptr, std::string extra = "",
              const std::string& trusted_comment = "timestamp:0\tfile:package") {
+    offer_signed(version, (signer ? *signer : key).sign_b64(package, true, trusted_comment), extra);
+  }
+  // The same with a signature made elsewhere (the minisign tool).
+  void offer_signed(const std::string& version, const std::string& signature_b64, std::string extra = "") {
     std::lock_guard lock(m);
     manifest = R"({"version":")" + version + "\"" + extra + R"(,"platforms":{"linux-x86_64":{"url":")" +
-               url("/package") + R"(","signature":")" + (signer ? *signer : key).sign_b64(package, true, trusted_comment) +
-               "\"}}}";
+               url("/package") + R"(","signature":")" + signature_b64 + "\"}}}";
   }
 };
 
@@ -274,7 +279,7 @@ class RedirectRuleTest : public ::testing::Test {
     service.start();
     elsewhere.start();
     exe = dir / "quorvel";
-    testing::write_file(exe, "the old program");
+    testing::write_file(exe, kOld);
     chmod(exe.c_str(), 0755);
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(service.port) + path; }
@@ -323,7 +328,7 @@ TEST_F(RedirectRuleTest, ThePackageDownloadFollowsOnlyRedirectsThatStayAllowed) 
   EXPECT_EQ(run(*refused, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
   EXPECT_THAT(refused->events(), ElementsAre(R"({"kind":"error","version":"0.2.0","contentLength":null,"chunkLength":null,"downloadedBytes":null})"));
   EXPECT_TRUE(refused->restarts().empty());
-  EXPECT_EQ(testing::read_file(exe), "the old program");
+  EXPECT_EQ(testing::read_file(exe), kOld);
   EXPECT_EQ(served_elsewhere, 0);
 
   {
@@ -357,7 +362,7 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     exe = dir / "quorvel";
-    testing::write_file(exe, "the old program");
+    testing::write_file(exe, kOld);
     chmod(exe.c_str(), 0755);
     app = std::make_unique<UpdaterApp>(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(),
                                        options(), exe, std::vector<std::string>{"quorvel", "--hidden", "quorvel://x"});
@@ -389,7 +394,8 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   ASSERT_GE(e.size(), 4u);
   EXPECT_EQ(e[0], event("started", kPackage.size(), std::nullopt, 0));
   EXPECT_EQ(fw::dump_json(e[0]),
-            R"({"kind":"started","version":"0.2.0","contentLength":100004,"chunkLength":null,"downloadedBytes":0})");
+            R"({"kind":"started","version":"0.2.0","contentLength":)" + std::to_string(kPackage.size()) +
+                R"(,"chunkLength":null,"downloadedBytes":0})");
   std::uint64_t total = 0;
   for (std::size_t i = 1; i + 1 < e.size(); ++i) {
     EXPECT_EQ(e[i]["kind"], "progress");
@@ -406,66 +412,129 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   EXPECT_EQ(restarts[0].exe, exe);
   EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
   // Kept until the new program has started.
-  EXPECT_EQ(testing::read_file(previous_executable(exe)), "the old program");
+  EXPECT_EQ(testing::read_file(previous_executable(exe)), kOld);
 }
 
-// A package that does not report the version its manifest names: the program
-// it became must not take the same release for newer on every start.
-TEST_F(InstallTest, TheProgramAnInstallStartedNeverInstallsTheSameReleaseAgain) {
-  server.offer("0.2.0");
-  (void)app->start("install_app_update");
-  wait_for_restart();
-  ASSERT_EQ(testing::read_file(exe), kPackage);
-  ASSERT_EQ(server.package_requests, 1);
-
-  // The new program: the same file, still reporting 0.1.5.
+// An older build installed a package that did not report the version its
+// manifest named (0.2.0 still saying 0.1.5), and recorded it. The same bytes
+// signed again, in minisign's other form or with another trusted comment, are
+// still the release installed: known by their digest, never by the signature.
+TEST_F(InstallTest, AnInstalledReleaseSignedAgainInEitherFormIsNotInstalledAgain) {
+  testing::MinisignTool tool;
+  const std::string installed = testing::stand_in("0.1.5", "ready");
+  testing::write_file(exe, installed);
+  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(installed.data()), installed.size()};
+  const std::string first = tool.sign_b64(installed, false, "timestamp:1\tfile:package");  // prehashed
+  // As the older build wrote it: three fields, no digest for signatures.
+  testing::write_file(installed_release_record(exe),
+                      R"({"version":"0.2.0","signature":")" + first + R"(","sha256":")" + sha256_hex(bytes) + "\"}");
+  server.package = installed;
   Warnings warnings;
-  UpdaterApp started(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
+  UpdaterApp started(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe,
                      {"quorvel", "--hidden"});
-  auto check = run(started, "check_for_app_update");
-  EXPECT_TRUE(check.ok);
-  EXPECT_TRUE(check.value.is_null()) << check.value;
-  EXPECT_EQ(run(started, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
-  EXPECT_EQ(server.package_requests, 1);
+  const std::pair<bool, const char*> resigned[] = {
+      {true, "timestamp:1\tfile:package"},   // legacy (-l), the same trusted comment
+      {false, "timestamp:2\tfile:package"},  // prehashed again, another trusted comment
+      {true, "timestamp:3\tfile:quorvel"},   // legacy, another trusted comment
+  };
+  for (const auto& [legacy, comment] : resigned) {
+    server.offer_signed("0.2.0", tool.sign_b64(installed, legacy, comment));
+    auto check = run(started, "check_for_app_update");
+    EXPECT_TRUE(check.ok && check.value.is_null()) << comment << ": " << check.value;
+    EXPECT_EQ(run(started, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.") << comment;
+  }
+  EXPECT_EQ(server.package_requests, 0);
   EXPECT_TRUE(started.restarts().empty());
+  EXPECT_EQ(testing::read_file(exe), installed);
+  EXPECT_TRUE(probe_program(exe, "0.1.5"));
   EXPECT_THAT(warnings.all(), ::testing::Contains("app_lib: updater: release 0.2.0 was installed already, yet the "
                                                   "program reports 0.1.5; it is not installed again"));
 
-  // A new release, a new package of the same release, or a program put there
-  // some other way are all offered again.
-  server.offer("0.2.1");
+  // A new release, another package of the same release, or a program put
+  // there some other way are offered again.
+  server.offer_signed("0.2.1", tool.sign_b64(installed, false, "timestamp:4\tfile:package"));
   EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.1");
-  server.package += "fixed";
-  server.offer("0.2.0");
+  server.offer_signed("0.2.0", tool.sign_b64(kPackage, false, "timestamp:5\tfile:package"));
   EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
-  server.package = kPackage;
-  server.offer("0.2.0");
-  EXPECT_TRUE(run(started, "check_for_app_update").value.is_null());
-  testing::write_file(exe, "an older program the user put back");
+  server.offer_signed("0.2.0", tool.sign_b64(installed, true, "timestamp:6\tfile:package"));
+  testing::write_file(exe, testing::stand_in("0.1.4"));
   EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
 }
 
-// A service that signs its release anew on every manifest request: the same
-// version and bytes under a new signature is still the release installed.
-TEST_F(InstallTest, AReleaseSignedAnewIsNotInstalledAgain) {
-  server.offer("0.2.0", nullptr, "", "timestamp:1\tfile:package");
-  (void)app->start("install_app_update");
-  wait_for_restart();
-  ASSERT_EQ(testing::read_file(exe), kPackage);
-
-  UpdaterApp started(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
-                     {"quorvel"});
-  for (const char* signed_at : {"timestamp:2\tfile:package", "timestamp:3\tfile:quorvel"}) {
-    server.offer("0.2.0", nullptr, "", signed_at);
-    EXPECT_TRUE(run(started, "check_for_app_update").value.is_null()) << signed_at;
-    EXPECT_EQ(run(started, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.") << signed_at;
+// Signed with a key made for the test by the minisign tool, each passes the
+// signature check; none may become the program. The old one stays in place,
+// whole, and still starts.
+TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
+  testing::MinisignTool tool;
+  const std::pair<const char*, std::string> packages[] = {
+      {"a truncated copy of the program", testing::truncated(kPackage)},
+      {"a shared object", testing::system_shared_object()},
+      {"a bare ELF header", testing::elf_package(64)},
+      {"a package of another version", testing::stand_in("0.3.0")},
+      {"a program that does not answer the probe", testing::stand_in("0.2.0", "deaf")},
+  };
+  UpdaterOptions o = options();
+  o.probe_limit = 3s;
+  for (const auto& [what, package] : packages) {
+    std::filesystem::remove(installed_release_record(exe));
+    UpdaterApp app(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), o, exe, {"quorvel"});
+    server.package = package;
+    server.offer_signed("0.2.0", tool.sign_b64(package, false, "timestamp:0\tfile:package"));
+    const int downloads = server.package_requests;
+    EXPECT_EQ(run(app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.") << what;
+    ASSERT_FALSE(app.events().empty()) << what;
+    EXPECT_EQ(fw::Json::parse(app.events().back())["kind"], "error") << what;
+    EXPECT_TRUE(app.restarts().empty()) << what;
+    EXPECT_EQ(testing::read_file(exe), kOld) << what;  // the same bytes, so the same digest
+    EXPECT_TRUE(probe_program(exe, "0.1.5")) << what;
+    // Nothing staged is left beside it: only the program and the updater's record.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << what;
+    // The program goes on running and the same release is not tried again.
+    UpdaterApp next_start(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), o, exe, {"quorvel"});
+    EXPECT_TRUE(run(next_start, "check_for_app_update").value.is_null()) << what;
+    EXPECT_EQ(run(next_start, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.") << what;
+    EXPECT_EQ(server.package_requests, downloads + 1) << what;
   }
+}
+
+// The failed release is known by its version and package digest: signed anew
+// it stays refused, and only another package is tried.
+TEST_F(InstallTest, AFailedReleaseIsTriedAgainOnlyAsAnotherPackage) {
+  testing::MinisignTool tool;
+  UpdaterApp first(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe, {"quorvel"});
+  const std::string broken = testing::truncated(kPackage);
+  server.package = broken;
+  server.offer_signed("0.2.0", tool.sign_b64(broken, false, "timestamp:0\tfile:package"));
+  EXPECT_EQ(run(first, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  ASSERT_EQ(server.package_requests, 1);
+  const auto failed = read_updater_record(exe).failed;
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->version, "0.2.0");
+  EXPECT_EQ(failed->sha256, sha256_hex({reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()}));
+
+  UpdaterApp later(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe, {"quorvel"});
+  // Prehashed, the new signature is checked against the digest kept.
+  server.offer_signed("0.2.0", tool.sign_b64(broken, false, "timestamp:1\tfile:package"));
+  EXPECT_TRUE(run(later, "check_for_app_update").value.is_null());
   EXPECT_EQ(server.package_requests, 1);
-  EXPECT_TRUE(started.restarts().empty());
-  // Other bytes under the same version are another package.
-  server.package = testing::elf_package(100005);
-  server.offer("0.2.0", nullptr, "", "timestamp:4\tfile:package");
-  EXPECT_EQ(run(started, "check_for_app_update").value["version"], "0.2.0");
+  // Legacy, the bytes are needed: downloaded once, known by their digest, not
+  // started, and from then on known by that signature too.
+  const std::string legacy = tool.sign_b64(broken, true, "timestamp:3\tfile:package");
+  server.offer_signed("0.2.0", legacy);
+  EXPECT_EQ(run(later, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_EQ(server.package_requests, 2);
+  UpdaterApp third(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe, {"quorvel"});
+  EXPECT_TRUE(run(third, "check_for_app_update").value.is_null());
+  EXPECT_EQ(testing::read_file(exe), kOld);
+
+  // Another package of the same release is installed.
+  server.package = kPackage;
+  server.offer_signed("0.2.0", tool.sign_b64(kPackage, false, "timestamp:4\tfile:package"));
+  EXPECT_EQ(run(third, "check_for_app_update").value["version"], "0.2.0");
+  (void)third.start("install_app_update");
+  for (int i = 0; i < 3000 && third.restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(third.restarts().size(), 1u);
+  EXPECT_EQ(testing::read_file(exe), kPackage);
 }
 
 // Properly signed, yet no program this machine can start: the old program
@@ -483,7 +552,7 @@ TEST_F(InstallTest, ASignedPackageForAnotherMachineIsRefusedBeforeAnythingIsRepl
     server.package = package;
     server.offer("0.2.0");
     EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.") << what;
-    EXPECT_EQ(testing::read_file(exe), "the old program") << what;
+    EXPECT_EQ(testing::read_file(exe), kOld) << what;
     EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << what;
   }
   EXPECT_EQ(events().back()["kind"], "error");
@@ -513,7 +582,7 @@ TEST_F(InstallTest, APackageSignedWithAnotherKeyIsNeverInstalled) {
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(e[e.size() - 2]["kind"], "finished");
   EXPECT_EQ(e.back(), event("error", std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(testing::read_file(exe), "the old program");
+  EXPECT_EQ(testing::read_file(exe), kOld);
   EXPECT_TRUE(app->restarts().empty());
   EXPECT_THAT(warnings.all(), ::testing::Contains(::testing::StartsWith("app_lib: updater download/install failed: ")));
 }
@@ -530,7 +599,7 @@ TEST_F(InstallTest, AVerifiedPackageThatIsNoExecutableIsRefused) {
   server.offer("0.2.0");
   EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
   EXPECT_EQ(events().back()["kind"], "error");
-  EXPECT_EQ(testing::read_file(exe), "the old program");
+  EXPECT_EQ(testing::read_file(exe), kOld);
 }
 
 TEST_F(InstallTest, LookUpRejectionsSendNoEvent) {

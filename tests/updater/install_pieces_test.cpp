@@ -8,6 +8,7 @@
 
 #include <tuple>
 
+#include "framework/core/json.hpp"
 #include "src/lib.hpp"
 #include "src/updater_install.hpp"
 #include "tests/transfers/transfer_support.hpp"
@@ -140,7 +141,10 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   chmod(exe.c_str(), 0755);
   std::filesystem::create_symlink(exe, dir / "link");
   const std::string package = "\x7f" "ELF new program";
-  ASSERT_TRUE(replace_executable(dir / "link", {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()}));
+  auto staged = stage_package(dir / "link", {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()});
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(staged.value().parent_path(), dir.path());
+  ASSERT_TRUE(replace_executable(dir / "link", staged.value()));
   EXPECT_EQ(testing::read_file(exe), package);  // the link's target, not the link
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
   struct stat st{};
@@ -152,11 +156,13 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   EXPECT_EQ(testing::read_file(dir / ".quorvel.previous"), "old program");
   discard_previous_executable(dir / "link");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
-  EXPECT_FALSE(replace_executable(dir / "missing", {}));
+  EXPECT_FALSE(stage_package(dir / "missing", {}));
+  EXPECT_FALSE(replace_executable(dir / "missing", dir / "link"));
 }
 
 TEST(LinuxReplaceTest, AProgramOnlyForThisMachine) {
-  const std::string running = testing::elf_package(64);
+  // The header and program headers of the running test, a position-independent executable.
+  const std::string running = testing::elf_package(4096);
   auto with = [&](std::size_t at, std::initializer_list<char> bytes) {
     std::string p = running;
     std::copy(bytes.begin(), bytes.end(), p.begin() + static_cast<std::ptrdiff_t>(at));
@@ -165,12 +171,14 @@ TEST(LinuxReplaceTest, AProgramOnlyForThisMachine) {
   const std::pair<std::string, bool> cases[] = {
       {running, true},
       {testing::elf_package(64, 183), false},                // AArch64
-      {testing::elf_package(64, 62), running[18] == 62},     // x86-64
+      {testing::elf_package(4096, 62), running[18] == 62},   // x86-64
       {with(4, {1}), false},                                 // 32-bit class
       {with(4, {3}), false},                                 // no class
       {with(5, {running[5] == 1 ? '\2' : '\1'}), false},  // other byte order
       {with(16, {2, 0}), true},                              // fixed-address executable
       {with(16, {3, 0}), true},                              // position-independent
+      {testing::system_shared_object(), false},              // libz.so.1: no program interpreter
+      {testing::elf_package(64), false},                     // a bare header: none either
       {with(16, {1, 0}), false},                             // relocatable object
       {with(16, {4, 0}), false},                             // core file
       {running.substr(0, 63), false},                        // header cut short
@@ -185,20 +193,107 @@ TEST(LinuxReplaceTest, AProgramOnlyForThisMachine) {
   }
 }
 
-// The new program passed every check and still cannot start (here a header
-// with no program in it): the old one goes back and the process ends.
-TEST(LinuxReplaceTest, AProgramThatCannotStartIsReplacedByTheOldOneAgain) {
+// The version probe, run as the updater runs it before anything is replaced.
+TEST(LinuxReplaceTest, OnlyAProgramThatAnswersTheProbeWithItsVersionPasses) {
   testing::TempDir dir;
-  const auto exe = dir / "quorvel";
-  testing::write_file(exe, "#!/bin/sh\nexit 0\n");
-  chmod(exe.c_str(), 0755);
-  const std::string package = testing::elf_package(64);
-  ASSERT_TRUE(replace_executable(exe, {reinterpret_cast<const std::uint8_t*>(package.data()), package.size()}));
-  ASSERT_EQ(testing::read_file(exe), package);
-  EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(kExitFatal),
-              "the updated program could not be started: .*; the previous program was put back");
-  EXPECT_EQ(testing::read_file(exe), "#!/bin/sh\nexit 0\n");
-  EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
+  const std::pair<std::string, std::string> cases[] = {
+      {testing::stand_in("0.2.0"), ""},
+      {testing::stand_in("0.3.0"), "reports version \"0.3.0\", not 0.2.0"},
+      {testing::truncated(testing::stand_in("0.2.0")), "when probed"},
+      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms"},
+      {testing::elf_package(64), "cannot be started"},
+  };
+  for (const auto& [program, failure] : cases) {
+    const auto path = dir / "candidate";
+    testing::write_file(path, program);
+    chmod(path.c_str(), 0755);
+    auto probed = probe_program(path, "0.2.0", std::chrono::seconds(3));
+    if (failure.empty()) {
+      EXPECT_TRUE(probed) << probed.error().message;
+    } else {
+      ASSERT_FALSE(probed) << failure;
+      EXPECT_NE(probed.error().message.find(failure), std::string::npos) << probed.error().message;
+    }
+  }
+  EXPECT_TRUE(is_version_probe({"quorvel", "--version"}));
+  EXPECT_FALSE(is_version_probe({"quorvel", "--hidden", "--version"}));
+  EXPECT_FALSE(is_version_probe({"quorvel", "quorvel://--version"}));
+}
+
+// After the replacement the old process starts the new program and waits for
+// it to say it started. One that cannot start, dies or stays silent is the
+// cue to put the old program back, remember the release, and start the old
+// program in its place, which then runs (exit code 0 here: the stand-in ends).
+class HandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe = dir / "quorvel";
+    testing::write_file(exe, old_program);
+    chmod(exe.c_str(), 0755);
+    setenv("QV_STAND_IN_LOG", (dir / "log").c_str(), 1);
+    const auto bytes = [](const std::string& s) {
+      return std::span<const std::uint8_t>{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+    };
+    old_release = describe_package("0.1.5", "c2lnbmF0dXJl", bytes(old_program));
+    ASSERT_TRUE(record_installed_release(exe, old_release));
+  }
+  void TearDown() override { unsetenv("QV_STAND_IN_LOG"); }
+  void install(const std::string& program) {
+    auto staged = stage_package(exe, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    ASSERT_TRUE(staged);
+    ASSERT_TRUE(replace_executable(exe, staged.value()));
+    new_release = describe_package("0.2.0", "c2lnbmF0dXJl",
+                                   {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    ASSERT_TRUE(record_installed_release(exe, new_release));
+  }
+  std::string log() { return std::filesystem::exists(dir / "log") ? testing::read_file(dir / "log") : ""; }
+
+  testing::TempDir dir;
+  std::filesystem::path exe;
+  const std::string old_program = testing::stand_in("0.1.5");
+  InstalledRelease old_release, new_release;
+};
+
+TEST_F(HandOverTest, TheOldProcessEndsOnceTheNewProgramSaysItStarted) {
+  install(testing::stand_in("0.2.0"));
+  EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
+  EXPECT_EQ(testing::read_file(exe), testing::stand_in("0.2.0"));
+  auto record = read_updater_record(exe);
+  ASSERT_TRUE(record.installed);
+  EXPECT_EQ(record.installed->version, "0.2.0");
+  EXPECT_FALSE(record.failed);
+}
+
+TEST_F(HandOverTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOneWhichStartsAgain) {
+  const struct {
+    const char* what;
+    std::string program;
+    std::string cause;
+    std::string log;
+  } cases[] = {
+      {"a bare ELF header", testing::elf_package(64), "Exec format error", ""},
+      {"a program that crashes once started", testing::stand_in("0.2.0", "crash"), "ended with signal 11",
+       "0.2.0 crash --hidden\n"},
+      {"a program that never says it started", testing::stand_in("0.2.0", "silent"),
+       "did not say it had started within 2 s", "0.2.0 silent --hidden\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "log");
+    install(c.program);
+    EXPECT_EXIT(start_instead({exe, {"--hidden"}}, std::chrono::seconds(2)), ::testing::ExitedWithCode(0),
+                "the updated program could not be started: .*" + c.cause + ".*; the previous program was put back")
+        << c.what;
+    // The old program is back, the same bytes, and it was started again with the same arguments.
+    EXPECT_EQ(testing::read_file(exe), old_program) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << c.what;
+    EXPECT_EQ(log(), c.log + "0.1.5 ready --hidden\n") << c.what;
+    auto record = read_updater_record(exe);
+    ASSERT_TRUE(record.installed && record.failed) << c.what;
+    EXPECT_EQ(record.installed->sha256, old_release.sha256) << c.what;
+    EXPECT_EQ(record.failed->version, "0.2.0") << c.what;
+    EXPECT_EQ(record.failed->sha256, new_release.sha256) << c.what;
+  }
 }
 
 TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {
@@ -208,13 +303,13 @@ TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {
   testing::write_file(exe, package);
   std::filesystem::create_symlink(exe, dir / "link");
   const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(package.data()), package.size()};
-  const InstalledRelease release{"0.2.0+zz", "c2lnbmF0dXJl", sha256_hex(bytes)};
+  const InstalledRelease release{"0.2.0+zz", "c2lnbmF0dXJl", sha256_hex(bytes), "ab12"};
   ASSERT_TRUE(record_installed_release(dir / "link", release));
   EXPECT_EQ(installed_release_record(dir / "link"), dir / ".quorvel.installed-release");
   auto read = read_installed_release(exe);
   ASSERT_TRUE(read);
-  EXPECT_EQ(std::tie(read->version, read->signature, read->sha256),
-            std::tie(release.version, release.signature, release.sha256));
+  EXPECT_EQ(std::tie(read->version, read->signature, read->sha256, read->blake2b),
+            std::tie(release.version, release.signature, release.sha256, release.blake2b));
   EXPECT_TRUE(runs_installed_package(dir / "link", *read));
   testing::write_file(exe, "another program");
   EXPECT_FALSE(runs_installed_package(exe, *read));
@@ -223,6 +318,42 @@ TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {
     testing::write_file(installed_release_record(exe), damaged);
     EXPECT_FALSE(read_installed_release(exe)) << damaged;
   }
+}
+
+// Fields are only ever added: a record of an older build still reads, and the
+// installed release stays at the top level where older builds look for it.
+TEST(LinuxReplaceTest, TheRecordKeepsWhatWasInstalledBeforeAndWhatFailed) {
+  testing::TempDir dir;
+  const auto exe = dir / "quorvel";
+  testing::write_file(installed_release_record(exe), R"({"version":"0.1.9","signature":"b2xk","sha256":"aa"})");
+  auto older = read_updater_record(exe);
+  ASSERT_TRUE(older.installed);
+  EXPECT_EQ(older.installed->version, "0.1.9");
+  EXPECT_EQ(older.installed->blake2b, "");
+  EXPECT_FALSE(older.before || older.failed);
+
+  const InstalledRelease next{"0.2.0", "bmV3", "bb", "cc"};
+  ASSERT_TRUE(record_installed_release(exe, next));
+  auto installed = read_updater_record(exe);
+  ASSERT_TRUE(installed.installed && installed.before);
+  EXPECT_EQ(installed.installed->version, "0.2.0");
+  EXPECT_EQ(installed.before->version, "0.1.9");
+  const auto text = fw::Json::parse(testing::read_file(installed_release_record(exe)));
+  EXPECT_EQ(text["version"], "0.2.0");
+  EXPECT_EQ(text["sha256"], "bb");
+
+  // It could not start: the one before is the installed one again.
+  ASSERT_TRUE(record_failed_release(exe, next, true));
+  auto rolled_back = read_updater_record(exe);
+  ASSERT_TRUE(rolled_back.installed && rolled_back.failed);
+  EXPECT_EQ(rolled_back.installed->version, "0.1.9");
+  EXPECT_FALSE(rolled_back.before);
+  EXPECT_EQ(std::tie(rolled_back.failed->version, rolled_back.failed->sha256, rolled_back.failed->blake2b),
+            std::tie(next.version, next.sha256, next.blake2b));
+  // Refused before it replaced anything: the installed one stays.
+  ASSERT_TRUE(record_failed_release(exe, {"0.2.1", "eA==", "dd", "ee"}, false));
+  EXPECT_EQ(read_updater_record(exe).installed->version, "0.1.9");
+  EXPECT_EQ(read_updater_record(exe).failed->version, "0.2.1");
 }
 
 }  // namespace

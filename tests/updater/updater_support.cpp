@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "framework/core/facilities/updater.hpp"
 
@@ -20,15 +25,83 @@ std::string b64(const std::string& bytes) {
 
 std::string elf_package(std::size_t size, std::optional<std::uint16_t> machine) {
   std::ifstream in("/proc/self/exe", std::ios::binary);
-  std::string package(64, '\0');
-  in.read(package.data(), 64);
+  std::string package(size, 'x');
+  in.read(package.data(), static_cast<std::streamsize>(size));
   if (machine) {
     const bool little = package[5] == 1;
     package[little ? 18 : 19] = static_cast<char>(*machine & 0xff);
     package[little ? 19 : 18] = static_cast<char>(*machine >> 8);
   }
-  package.resize(size, 'x');
   return package;
+}
+
+namespace {
+std::string whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+std::string stand_in(const std::string& version, const std::string& behaviour) {
+  std::string program = whole_file(QV_STAND_IN);
+  if (program.size() < 64) ADD_FAILURE() << "no stand-in program at " << QV_STAND_IN;
+  return program + "\nstand-in " + version + " " + behaviour + "\n";
+}
+
+std::string truncated(const std::string& program) {
+  // 64-bit little-endian ELF: the end of the last loaded segment's file bytes.
+  auto word = [&](std::size_t at, std::size_t size) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v |= std::uint64_t{static_cast<unsigned char>(program[at + i])} << (8 * i);
+    return v;
+  };
+  const std::uint64_t table = word(32, 8), entry = word(54, 2), entries = word(56, 2);
+  std::uint64_t loaded = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::size_t at = static_cast<std::size_t>(table + i * entry);
+    if (word(at, 4) == 1) loaded = std::max(loaded, word(at + 8, 8) + word(at + 32, 8));
+  }
+  if (loaded < 8192) ADD_FAILURE() << "no loaded segments";
+  return program.substr(0, static_cast<std::size_t>(loaded / 2));
+}
+
+std::string system_shared_object() {
+  for (const char* path : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib64/libz.so.1"})
+    if (std::filesystem::exists(path)) return whole_file(path);
+  ADD_FAILURE() << "no libz.so.1";
+  return {};
+}
+
+namespace {
+void run_tool(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0) ADD_FAILURE() << "failed: " << command;
+}
+std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+}  // namespace
+
+MinisignTool::MinisignTool() {
+  char name[] = "/tmp/qv-minisign-XXXXXX";
+  dir_ = mkdtemp(name);
+  run_tool("minisign -G -W -p " + quoted(dir_ / "key.pub") + " -s " + quoted(dir_ / "key.sec"));
+}
+
+MinisignTool::~MinisignTool() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string MinisignTool::public_file_b64() const { return b64(whole_file(dir_ / "key.pub")); }
+
+std::string MinisignTool::sign_b64(const std::string& package, bool legacy, const std::string& trusted_comment) const {
+  const auto file = dir_ / "package";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << package;
+  }
+  std::filesystem::remove(dir_ / "package.minisig");
+  run_tool("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(dir_ / "key.sec") + " -m " +
+           quoted(file) + " -x " + quoted(dir_ / "package.minisig") + " -t '" + trusted_comment + "'");
+  return b64(whole_file(dir_ / "package.minisig"));
 }
 
 TestKey TestKey::generate() {

@@ -28,10 +28,33 @@ struct TestKey {
                        const std::string& trusted_comment = "timestamp:0\tfile:package") const;
 };
 
-// A package of `size` bytes that starts with the running program's own ELF
-// header, with its machine field set to `machine` when one is given (62 is
-// x86-64, 183 AArch64).
+// A package of `size` bytes that starts with the running program's own first
+// bytes (its ELF header and program headers), with its machine field set to
+// `machine` when one is given (62 is x86-64, 183 AArch64).
 std::string elf_package(std::size_t size, std::optional<std::uint16_t> machine = std::nullopt);
+
+// A copy of the stand-in program (stand_in_program.cpp) that reports `version`
+// and behaves as `behaviour` says when started.
+std::string stand_in(const std::string& version, const std::string& behaviour = "ready");
+// The program cut short inside what the loader maps, as a broken download or
+// `head -c` leaves it: its header is whole, its code is not.
+std::string truncated(const std::string& program);
+// The first of the system's copies of libz.so.1: a real x86-64 shared object.
+std::string system_shared_object();
+
+// The minisign tool with a key pair made for the test (no password).
+class MinisignTool {
+ public:
+  MinisignTool();
+  ~MinisignTool();
+  std::string public_file_b64() const;  // what the pubkey setting holds
+  // base64 of the .minisig file `minisign -S` writes for `package`; `legacy`
+  // adds -l (the "Ed" form over the bytes themselves).
+  std::string sign_b64(const std::string& package, bool legacy, const std::string& trusted_comment) const;
+
+ private:
+  std::filesystem::path dir_;
+};
 
 struct UpdateAnswer {
   bool ok = false;

@@ -1,0 +1,64 @@
+// A small program that stands in for the shell in update tests. Copies of it
+// carry their version and behaviour in a last line appended to the file,
+// "stand-in <version> <behaviour>", so a test makes packages of any release:
+//   --version   prints the version (how the updater probes a package)
+//   ready       says it started on the updater's channel, logs and ends
+//   crash       logs and dies of SIGSEGV before it says it started
+//   silent      logs and waits without ever saying it started
+//   deaf        never answers the version probe
+// "Logs" appends "<version> <behaviour> <arguments>" to $QV_STAND_IN_LOG.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/updater_install.hpp"
+
+namespace {
+
+struct Trailer {
+  std::string version = "0.0.0", behaviour = "ready";
+};
+
+Trailer read_trailer() {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Trailer t;
+  if (bytes.empty() || bytes.back() != '\n') return t;
+  const auto start = bytes.rfind('\n', bytes.size() - 2);
+  if (start == std::string::npos) return t;
+  const std::string line = bytes.substr(start + 1, bytes.size() - start - 2);
+  if (!line.starts_with("stand-in ")) return t;
+  const auto space = line.find(' ', 9);
+  t.version = line.substr(9, space == std::string::npos ? std::string::npos : space - 9);
+  if (space != std::string::npos) t.behaviour = line.substr(space + 1);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Trailer t = read_trailer();
+  std::vector<std::string> args(argv, argv + argc);
+  if (qv::shell::is_version_probe(args)) {
+    if (t.behaviour == "deaf") std::this_thread::sleep_for(std::chrono::minutes(10));
+    std::printf("%s\n", t.version.c_str());
+    return 0;
+  }
+  qv::shell::take_started_channel();
+  if (const char* log = std::getenv("QV_STAND_IN_LOG")) {
+    std::ofstream out(log, std::ios::app);
+    out << t.version << ' ' << t.behaviour;
+    for (int i = 1; i < argc; ++i) out << ' ' << argv[i];
+    out << '\n';
+  }
+  if (t.behaviour == "crash") std::raise(SIGSEGV);
+  if (t.behaviour == "silent") std::this_thread::sleep_for(std::chrono::minutes(10));
+  qv::shell::announce_started();
+  return 0;
+}
