@@ -424,8 +424,11 @@ describe('room events', () => {
 
   it('a dropped call returns to idle with an info toast, keeps the resume entry and posts no leave', async () => {
     await voice.joinVoiceChannel(lobby);
+    expect(useVoiceStore.getState().channelParticipants[lobby]?.map((entry) => entry.userId)).toContain(alice);
     const room = client.room;
     room.drop();
+    // The page has no session there now; a restarted service would never send the event that takes the entry out.
+    expect(useVoiceStore.getState().channelParticipants[lobby]?.map((entry) => entry.userId)).not.toContain(alice);
     expect(useVoiceStore.getState()).toMatchObject({ activeScope: null, room: null, participants: [] });
     expect(voiceRuntime.currentRoom).toBeNull();
     expect(toasts()).toEqual(['info: The voice connection was lost. Join again to keep talking.']);

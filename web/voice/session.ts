@@ -156,9 +156,24 @@ function onRoomDropped(room: MediaRoom): void {
   disposeNoiseSuppressor();
   resetMicrophoneState();
   cancelAudioUnlock();
-  useVoiceStore.getState().resetConnection();
+  const lost = useVoiceStore.getState();
+  lost.resetConnection();
+  forgetOwnEntry(lost.activeScope, lost.activeChannelId ?? lost.activeConversationId);
   voiceRuntime.currentRoom = null;
   toast.info(translate('voice.service.connectionLost'));
+}
+
+/**
+ * The room's list keeps the page's own entry after a dropped session, and a
+ * service that restarted meanwhile never sends the event that would take it
+ * out: the page has no session there any more, so its entry goes now.
+ */
+function forgetOwnEntry(scope: 'channel' | 'conversation' | null, roomId: string | null): void {
+  const ownId = useAuthStore.getState().user?.id;
+  if (!ownId || !roomId) return;
+  const voice = useVoiceStore.getState();
+  if (scope === 'channel') voice.removeChannelParticipant(roomId, ownId);
+  if (scope === 'conversation') voice.removeConversationParticipant(roomId, ownId);
 }
 
 async function disconnectQuietly(room: MediaRoom): Promise<void> {
