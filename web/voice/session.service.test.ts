@@ -137,13 +137,32 @@ describe('joining a voice channel', () => {
 
     expect(voiceCalls()).toEqual(['join lobby', 'leave lobby', 'join quiet']);
     expect(first.connected).toBe(false);
-    expect(first.localParticipant.published[0]!.published.media.readyState).toBe('ended');
+    // The new room sends the same capture: the device is not opened again for a switch.
+    expect(client.captures).toHaveLength(1);
+    expect(client.room.localParticipant.published.map((call) => call.track)).toEqual([client.captures[0]!.media]);
+    expect(client.captures[0]!.media.readyState).toBe('live');
     expect(client.connectedRooms()).toEqual([client.room]);
     expect(sounds()).toEqual(['join', 'join']);
     expect(useVoiceStore.getState()).toMatchObject({ activeChannelId: quietRoom, activeScope: 'channel' });
     expect(storedResume()).toEqual({ scope: 'channel', roomId: quietRoom, serverId: studyHall });
     // No dropped-call toast for a room that was left on purpose.
     expect(toasts()).toEqual([]);
+  });
+
+  it.each([
+    ['a leave after the switch', async () => voice.leaveActiveVoiceSession()],
+    [
+      'a switch whose join fails',
+      async () => {
+        failNext('POST', '/api/conversations/{conversationId}/voice/join', 500);
+        await voice.joinConversationVoice(aliceBob);
+      },
+    ],
+  ])('stops the capture a switch carried over after %s', async (_name, next) => {
+    await voice.joinVoiceChannel(lobby);
+    await voice.joinVoiceChannel(quietRoom);
+    await next();
+    expect(client.captures.map((capture) => capture.media.readyState)).toEqual(['ended']);
   });
 
   it('joins a conversation call with the defaults of a call: no screen share, speaking allowed, no server', async () => {

@@ -16,6 +16,9 @@ import { flushPendingVoiceLeaves, queuePendingVoiceLeave, sendVoiceLeave, withdr
 import { asClientRoom, type MediaRoom } from './media/livekit';
 import {
   createMicrophoneTrack,
+  detachMicrophoneCapture,
+  stopCarriedMicrophone,
+  type CarriedMicrophone,
   isServerMutedInActiveChannel,
   publishMicrophone,
   refreshMicrophonePipeline,
@@ -100,24 +103,30 @@ function markOwnMicrophoneOff(): void {
 }
 
 async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Promise<void> {
-  const track = await createMicrophoneTrack();
-  if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
+  const carried = takeCarriedMicrophone();
+  const track = carried?.capture ?? (await createMicrophoneTrack());
+  const dropCapture = () => {
+    if (carried) stopCarriedMicrophone(carried);
     track.stop();
     if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+  };
+  if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
+    dropCapture();
     throw new OvertakenJoin();
   }
   let captured = track;
   if (voiceRuntime.currentLocalAudioTrack) {
     // A sync during the capture (a push-to-talk press, say) captured one already: keep that one.
-    track.stop();
-    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+    dropCapture();
     captured = voiceRuntime.currentLocalAudioTrack;
   } else {
     voiceRuntime.currentLocalAudioTrack = track;
   }
   // A sync started by a press during the capture may be publishing already: take turns with it.
   await withMicrophonePublication(async () => {
-    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
+    const carriedHere = carried && captured === carried.capture ? carried : null;
+    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room, carriedHere);
+    else if (carriedHere) stopMediaTrack(carriedHere.processed);
   });
   if (!stillCurrent()) throw new OvertakenJoin();
   await refreshMicrophonePipeline();
@@ -144,6 +153,27 @@ async function joinMicrophone(room: MediaRoom, canPublish: boolean, attempt: Joi
     markOwnMicrophoneOff();
     toast.info(translate('voice.service.joinMicFailed'));
   }
+}
+
+/** What a switch of rooms carries over from the room it left, until the next room takes it. */
+let carriedMicrophone: CarriedMicrophone | null = null;
+
+function takeCarriedMicrophone(): CarriedMicrophone | null {
+  const carried = carriedMicrophone;
+  carriedMicrophone = null;
+  if (!carried || carried.capture.mediaStreamTrack.readyState === 'live') return carried;
+  stopCarriedMicrophone(carried);
+  return null;
+}
+
+function stopMediaTrack(track: MediaStreamTrack | null): void {
+  if (track && track.readyState !== 'ended') track.stop();
+}
+
+function stopCarriedCapture(): void {
+  const carried = carriedMicrophone;
+  carriedMicrophone = null;
+  if (carried) stopCarriedMicrophone(carried);
 }
 
 /** The room dropped the session by itself: back to idle, without a leave call, keeping the resume entry. */
@@ -176,9 +206,9 @@ function forgetOwnEntry(scope: 'channel' | 'conversation' | null, roomId: string
   if (scope === 'conversation') voice.removeConversationParticipant(roomId, ownId);
 }
 
-async function disconnectQuietly(room: MediaRoom): Promise<void> {
+async function disconnectQuietly(room: MediaRoom, { stopTracks = true } = {}): Promise<void> {
   try {
-    await room.disconnect();
+    await room.disconnect(stopTracks);
   } catch {
     // a room that cannot say goodbye is gone all the same
   }
@@ -193,7 +223,8 @@ async function runJoin(
   const attempt = new JoinAttempt(generation);
   const { stillCurrent } = attempt;
   // Switching rooms: the old one is left silently, and the service hears that leave first.
-  if (voiceRuntime.currentRoom) await leaveRoom({ playSound: false });
+  // The old room's goodbye to the media server runs on meanwhile.
+  if (voiceRuntime.currentRoom) void (await leaveRoom({ playSound: false }, { switching: true }));
   if (!stillCurrent()) return;
   withdrawPendingVoiceLeave(target);
 
@@ -256,7 +287,11 @@ async function runJoin(
     }
     await rollBackJoin(target, room, failureText, error);
   } finally {
-    if (stillCurrent()) useVoiceStore.getState().setConnecting(false);
+    if (stillCurrent()) {
+      // A capture carried over that this join did not take (no right to speak, a failure) is not left open.
+      stopCarriedCapture();
+      useVoiceStore.getState().setConnecting(false);
+    }
   }
 }
 
@@ -309,22 +344,40 @@ export interface LeaveOptions {
   playSound?: boolean;
 }
 
-async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
+/**
+ * Leaves the current room. For a switch, the microphone is not unpublished
+ * first (the disconnect ends every publication of the room), its capture is
+ * kept for the next room (opening the device again is the slow part of a
+ * join's microphone) and the disconnect is not waited for: the promise of it
+ * is given back, so the next room asks the service while the old one says
+ * goodbye.
+ */
+async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {}): Promise<Promise<void> | undefined> {
   const { activeScope, activeChannelId, activeConversationId } = useVoiceStore.getState();
   stopLocalSpeakingMonitor();
+  stopCarriedCapture();
   const room = voiceRuntime.currentRoom;
+  let departing: Promise<void> | undefined;
   if (room) {
     if (options.playSound ?? true) playVoiceSound('leave');
     await stopScreenShareFor(room, true);
     detachAllRemoteAudio(room);
-    await releaseMicrophone(room);
-    voiceRuntime.currentRoom = null;
-    await disconnectQuietly(room);
+    // Not current any more before it disconnects: its own Disconnected event is no dropped call.
+    if (switching) {
+      voiceRuntime.currentRoom = null;
+      carriedMicrophone = detachMicrophoneCapture();
+      departing = disconnectQuietly(room, { stopTracks: false });
+    } else {
+      await releaseMicrophone(room);
+      voiceRuntime.currentRoom = null;
+      await disconnectQuietly(room);
+    }
   } else {
     detachAllRemoteAudio(null);
     await releaseMicrophone(null);
   }
-  disposeNoiseSuppressor();
+  // A carried suppressor output keeps its graph for the next room.
+  if (!carriedMicrophone?.processed) disposeNoiseSuppressor();
   resetMicrophoneState();
   clearVoiceResume();
   cancelAudioUnlock();
@@ -332,6 +385,7 @@ async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
   else if (activeScope === 'conversation' && activeConversationId) await postLeave({ scope: 'conversation', roomId: activeConversationId });
   void flushPendingVoiceLeaves();
   useVoiceStore.getState().resetConnection();
+  return departing;
 }
 
 /** Leaves whatever voice session is active; never fails towards its caller. */
