@@ -1,6 +1,6 @@
 // @vitest-environment node
 // Voice sessions against the local service's voice routes and a fake media room.
-import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds, socialOf } from '@quorvel/local-service';
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startClientHarness } from '../core/test/localService';
 import { FakeAudio } from './testing/fakeAudio';
@@ -71,6 +71,7 @@ function voiceCalls(): string[] {
     });
 }
 
+const listedIn = (roomId: string) => socialOf(harness.service.core.state).voiceRooms.get(roomId) ?? [];
 const toasts = () => useToastStore.getState().toasts.map(({ type, message }) => `${type}: ${message}`);
 const sounds = () => FakeAudio.played.map(({ src }) => (src === joinSound ? 'join' : src === leaveSound ? 'leave' : src));
 const storedResume = () => JSON.parse(sessionStorage.getItem('quorvel.voice.resume') ?? 'null');
@@ -130,12 +131,15 @@ describe('joining a voice channel', () => {
     expect(sounds()).toEqual(['join']);
   });
 
-  it('switches rooms: the old leave reaches the service before the new join, silently, and the old room is gone', async () => {
+  it('switches rooms: the new join alone takes the user out of the old room, silently, and the old room is gone', async () => {
     await voice.joinVoiceChannel(lobby);
     const first = client.room;
     await voice.joinVoiceChannel(quietRoom);
 
-    expect(voiceCalls()).toEqual(['join lobby', 'leave lobby', 'join quiet']);
+    // No leave round trip before the join: the service's join leaves every other room first.
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+    expect(listedIn(quietRoom)).toContain(alice);
     expect(first.connected).toBe(false);
     // The new room sends the same capture: the device is not opened again for a switch.
     expect(client.captures).toHaveLength(1);
@@ -280,7 +284,17 @@ describe('overlapping joins', () => {
     expect(client.connectedRooms()).toEqual([client.rooms[1]]);
     expect(client.rooms[0]!.localParticipant.published).toEqual([]);
     expect(useVoiceStore.getState()).toMatchObject({ activeChannelId: quietRoom, connecting: false });
-    expect(voiceCalls()).toEqual(['join lobby', 'leave lobby', 'join quiet']);
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+  });
+
+  it('a switch whose join gets no answer still leaves the old room on the service', async () => {
+    await voice.joinVoiceChannel(lobby);
+    failNext('POST', '/api/channels/{channelId}/voice/join', 500);
+    await voice.joinVoiceChannel(quietRoom);
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet 500', 'leave lobby', 'leave quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+    expect(useVoiceStore.getState().activeChannelId).toBeNull();
   });
 
   it('a newer join during the microphone capture of the older stops the older capture', async () => {

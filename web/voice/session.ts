@@ -222,10 +222,12 @@ async function runJoin(
 ): Promise<void> {
   const attempt = new JoinAttempt(generation);
   const { stillCurrent } = attempt;
-  // Switching rooms: the old one is left silently, and the service hears that leave first.
-  // The old room's goodbye to the media server runs on meanwhile.
-  if (voiceRuntime.currentRoom) void (await leaveRoom({ playSound: false }, { switching: true }));
-  if (!stillCurrent()) return;
+  // Switching rooms: the old one is left silently; its goodbye to the media server runs on meanwhile.
+  const leftBehind = voiceRuntime.currentRoom ? (await leaveRoom({ playSound: false }, { switching: true })).left : null;
+  if (!stillCurrent()) {
+    await settleLeftBehind(leftBehind, false);
+    return;
+  }
   withdrawPendingVoiceLeave(target);
 
   const voice = useVoiceStore.getState();
@@ -281,6 +283,7 @@ async function runJoin(
     playVoiceSound('join');
     attempt.finished = true;
   } catch (error) {
+    await settleLeftBehind(leftBehind, answered);
     if (error instanceof OvertakenJoin || !stillCurrent()) {
       await abandonJoin(target, room, answered);
       return;
@@ -293,6 +296,17 @@ async function runJoin(
       useVoiceStore.getState().setConnecting(false);
     }
   }
+}
+
+/**
+ * A switch posts no leave of the room it left: the service's join takes the
+ * user out of any other room, in order, without a round trip of its own. A
+ * join that got no answer owes that leave still, unless the user is (or is
+ * about to be) back in that room.
+ */
+async function settleLeftBehind(left: VoiceTarget | null, answered: boolean): Promise<void> {
+  if (!left || answered || isActive(left) || sameTarget(pendingJoin?.target, left)) return;
+  await postLeave(left);
 }
 
 /**
@@ -346,18 +360,15 @@ export interface LeaveOptions {
 
 /**
  * Leaves the current room. For a switch, the microphone is not unpublished
- * first (the disconnect ends every publication of the room), its capture is
- * kept for the next room (opening the device again is the slow part of a
- * join's microphone) and the disconnect is not waited for: the promise of it
- * is given back, so the next room asks the service while the old one says
- * goodbye.
+ * first (the disconnect ends every publication of the room), the capture and
+ * the track sent from it are kept for the next room, the disconnect is not
+ * waited for, and no leave is posted: the room left is given back instead.
  */
-async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {}): Promise<Promise<void> | undefined> {
+async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {}): Promise<{ left: VoiceTarget | null }> {
   const { activeScope, activeChannelId, activeConversationId } = useVoiceStore.getState();
   stopLocalSpeakingMonitor();
   stopCarriedCapture();
   const room = voiceRuntime.currentRoom;
-  let departing: Promise<void> | undefined;
   if (room) {
     if (options.playSound ?? true) playVoiceSound('leave');
     await stopScreenShareFor(room, true);
@@ -366,7 +377,7 @@ async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {})
     if (switching) {
       voiceRuntime.currentRoom = null;
       carriedMicrophone = detachMicrophoneCapture();
-      departing = disconnectQuietly(room, { stopTracks: false });
+      void disconnectQuietly(room, { stopTracks: false });
     } else {
       await releaseMicrophone(room);
       voiceRuntime.currentRoom = null;
@@ -381,11 +392,16 @@ async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {})
   resetMicrophoneState();
   clearVoiceResume();
   cancelAudioUnlock();
-  if (activeScope === 'channel' && activeChannelId) await postLeave({ scope: 'channel', roomId: activeChannelId });
-  else if (activeScope === 'conversation' && activeConversationId) await postLeave({ scope: 'conversation', roomId: activeConversationId });
+  const left: VoiceTarget | null =
+    activeScope === 'channel' && activeChannelId
+      ? { scope: 'channel', roomId: activeChannelId }
+      : activeScope === 'conversation' && activeConversationId
+        ? { scope: 'conversation', roomId: activeConversationId }
+        : null;
+  if (left && !switching) await postLeave(left);
   void flushPendingVoiceLeaves();
   useVoiceStore.getState().resetConnection();
-  return departing;
+  return { left };
 }
 
 /** Leaves whatever voice session is active; never fails towards its caller. */
