@@ -1,6 +1,6 @@
 // One table of every benchmark's figures, from the files bench/run.sh
-// collected: the client benchmark's rows, the message list's figures and the
-// C++ benchmarks' JSON and their own preamble lines.
+// collected: the client benchmark's rows, the message list's and the voice
+// benchmark's figures and the C++ benchmarks' JSON and their own preamble lines.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -47,9 +47,14 @@ for (const [section, name] of [
   }
 }
 
-const list = read('message-list.json');
-if (list?.trim()) {
-  for (const [name, value] of Object.entries(JSON.parse(list) as Record<string, string>)) rows.push({ section: 'Message list', name, value });
+// Benchmarks whose last line is one JSON object of figure → value.
+for (const [section, name] of [
+  ['Message list', 'message-list'],
+  ['Voice', 'voice'],
+] as const) {
+  const figures = read(`${name}.json`);
+  if (!figures?.trim()) continue;
+  for (const [figure, value] of Object.entries(JSON.parse(figures) as Record<string, string>)) rows.push({ section, name: figure, value });
 }
 
 const widths = {

@@ -5,9 +5,10 @@
 # same build; they need the port of the build's API origin free (5080 by
 # default; a build with another QUORVEL_API_ORIGIN, in BUILD_DIR, avoids a
 # port that other work holds).
-#   QUORVEL_BENCH_ONLY          a comma list of bridge,assets,message-list,startup,memory,traffic,bundle
+#   QUORVEL_BENCH_ONLY          a comma list of bridge,assets,message-list,voice,startup,memory,traffic,bundle
 #   QUORVEL_BENCH_RUNS          start-up runs per program (default 7)
 #   QUORVEL_BENCH_SOAK_MINUTES  minutes of one live message a second (default 10)
+#   QUORVEL_BENCH_VOICE_RUNS    voice joins and switches timed per pass (default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -19,7 +20,7 @@ start_session_bus
 export XDG_DATA_HOME=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d)
 figures=$(mktemp -d)
 trap 'rm -rf "$figures" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"; _qv_cleanup' EXIT
-only=",${QUORVEL_BENCH_ONLY:-bridge,assets,message-list,startup,memory,traffic,bundle},"
+only=",${QUORVEL_BENCH_ONLY:-bridge,assets,message-list,voice,startup,memory,traffic,bundle},"
 wanted() { [[ $only == *",$1,"* ]]; }
 client_parts=$(tr ',' '\n' <<<"$only" | grep -xE 'startup|memory|traffic|bundle' | paste -sd, || true)
 
@@ -34,6 +35,10 @@ fi
 if wanted message-list; then
   echo "== message list in Chromium against the local service (messageList.bench.ts)" >&2
   (cd web && npx tsx ../bench/message-list/messageList.bench.ts 2>/dev/null | tail -n 1 >"$figures/message-list.json")
+fi
+if wanted voice; then
+  echo "== voice join and switch in Chromium against the local media server (voice.bench.ts)" >&2
+  (cd web && npx tsx ../bench/voice/voice.bench.ts | tail -n 1 >"$figures/voice.json")
 fi
 if [ -n "$client_parts" ]; then
   echo "== the shell beside Chromium: $client_parts (client.bench.ts)" >&2

@@ -248,15 +248,16 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     }
   };
   const updates = new UpdateChannel();
+  const media = settings.media ? new MediaServer(core) : null;
   // A reset also cuts the hub's connections and forgets its logs and faults.
   const resetService = control.reset.bind(control);
   control.reset = (...args: Parameters<Control['reset']>) => {
     resetService(...args);
     hub.reset();
     updates.reset();
+    media?.takeListingsAsSeen();
   };
 
-  const media = settings.media ? new MediaServer(core) : null;
   const handle = createHandler(core, control, hub, updates, media);
   const server: Server = createServer((req, res) => {
     void handle(req, res)

@@ -151,6 +151,20 @@ afterAll(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
+/** Size and a digest of the pixels of the stage's shown stream; a black or frozen picture keeps its digest. */
+function shownStreamFrame(): { width: number; height: number; digest: number } {
+  const video = document.querySelector<HTMLVideoElement>('.screen-share-video-host video.screen-share-video');
+  if (!video || video.videoWidth === 0) return { width: 0, height: 0, digest: 0 };
+  const canvas = document.createElement('canvas');
+  canvas.width = 160;
+  canvas.height = 90;
+  const context = canvas.getContext('2d', { willReadFrequently: true })!;
+  context.drawImage(video, 0, 0, canvas.width, canvas.height);
+  let digest = 0;
+  for (const value of context.getImageData(0, 0, canvas.width, canvas.height).data) digest = (digest * 31 + value) >>> 0;
+  return { width: video.videoWidth, height: video.videoHeight, digest };
+}
+
 describe('voice through the local media server', () => {
   it('carries each microphone to the other page, follows who speaks, mutes, resumes after a reload, shows a screen share and tells of leaving', async () => {
     const { alice, bob } = fixtureIds.users;
@@ -250,4 +264,25 @@ describe('voice through the local media server', () => {
     await expectRefusedJoin();
     await pages.bob.unroute('**/api/channels/*/voice/join');
   }, 60_000);
+
+  // Reported: Bob, joining while Alice already shared, had a live unmuted track and a 0×0 picture for good.
+  it('shows a screen share that was running before the viewer joined, moving', async () => {
+    const { alice } = fixtureIds.users;
+    if ((await view('alice')).activeChannelId !== lobby) await joinLobby('alice');
+    await waitFor(() => view('alice'), (v) => v.connectionState === 'connected' && v.activeChannelId === lobby);
+    await pages.alice.evaluate(() => (window as unknown as { __voiceProbe: { shareScreen(on: boolean): Promise<void> } }).__voiceProbe.shareScreen(true));
+    // The share has been flowing for a while before Bob comes in.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await joinLobby('bob');
+    await waitFor(() => view('bob'), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(alice));
+    const sidebar = pages.bob.getByRole('complementary', { name: 'Quorvel Lounge' });
+    await sidebar.locator('.voice-stream-badge').click();
+    const first = await waitFor(() => pages.bob.evaluate(shownStreamFrame), (frame) => frame.width > 0, 40);
+    expect(first.width).toBeGreaterThan(0);
+    expect(first.height).toBeGreaterThan(0);
+    const moved = await waitFor(() => pages.bob.evaluate(shownStreamFrame), (frame) => frame.width > 0 && frame.digest !== first.digest, 20);
+    expect(moved.digest).not.toBe(first.digest);
+    await saveScreenshot(pages.bob, 'voice-media-late-share-bob-1280x800');
+    await pages.alice.evaluate(() => (window as unknown as { __voiceProbe: { shareScreen(on: boolean): Promise<void> } }).__voiceProbe.shareScreen(false));
+  }, 90_000);
 });

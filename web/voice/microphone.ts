@@ -103,10 +103,11 @@ function withGainStage(chosen: SelectedTrack): SelectedTrack {
  * Publishes the microphone, or swaps the sent track inside the existing publication.
  * A failure puts the previous track back where it can and is thrown on.
  */
-export async function publishMicrophone(room: MediaRoom): Promise<void> {
+export async function publishMicrophone(room: MediaRoom, carried: CarriedMicrophone | null = null): Promise<void> {
   const local = voiceRuntime.currentLocalAudioTrack;
   if (!local || room !== voiceRuntime.currentRoom) {
     voiceRuntime.pendingMicrophonePipelineRefresh = true;
+    if (carried) stopCarriedMicrophone(carried);
     return;
   }
   // What decides this publish is read before any await.
@@ -116,8 +117,11 @@ export async function publishMicrophone(room: MediaRoom): Promise<void> {
   const previousPreference = voiceRuntime.currentPublishedNoiseSuppressionPreference;
   const previousSent = previousPublished?.mediaStreamTrack ?? null;
   const mutedBefore = useVoiceStore.getState().isMuted;
-  const chosen = await selectPublishTrack(local, noiseSuppression);
-  const selected = withGainStage(chosen);
+  // What a switch carried over is sent again as it is, while it was built for this capture and this setting.
+  const reused = carried && carried.capture === local && carried.noiseSuppression === noiseSuppression && !previousPublished;
+  if (carried && !reused) stopMediaTrack(carried.processed);
+  const chosen = reused ? { track: carried.sent, processed: carried.processed } : await selectPublishTrack(local, noiseSuppression);
+  const selected = reused ? chosen : withGainStage(chosen);
   const isKept = (track: MediaStreamTrack) => track === local.mediaStreamTrack || track === previousSent || track === previousProcessed;
   if (room !== voiceRuntime.currentRoom) {
     if (selected.processed && !isKept(selected.processed)) stopMediaTrack(selected.processed);
@@ -313,12 +317,52 @@ function stopLocalTrack(track: MediaLocalAudioTrack | null): void {
   stopMediaTrack(track.mediaStreamTrack);
 }
 
-/** Unpublishes (with a room) and stops every microphone track; the state is cleared first. */
-export async function releaseMicrophone(room: MediaRoom | null): Promise<void> {
-  const published = voiceRuntime.currentPublishedAudioTrack;
-  const local = voiceRuntime.currentLocalAudioTrack;
+/** What a switch of rooms carries over: the capture and the track built on it that the old room sent. */
+export interface CarriedMicrophone {
+  capture: MediaLocalAudioTrack;
+  /** The sent track: the capture's own, or the suppressor's or the gain stage's output. */
+  sent: MediaStreamTrack;
+  /** The sent track when it is not the capture's (stopping it stops what it was built on). */
+  processed: MediaStreamTrack | null;
+  noiseSuppression: boolean | null;
+}
+
+/**
+ * For a switch of rooms: clears the state as a release does, but gives the
+ * live capture and the track sent from it back instead of stopping them, so
+ * the next room sends the same audio without opening the device or building
+ * the noise suppressor again. The room, whose publication still holds the sent
+ * track, must then disconnect without stopping its tracks. Null, with
+ * everything stopped, when nothing live is published.
+ */
+export function detachMicrophoneCapture(): CarriedMicrophone | null {
+  const capture = voiceRuntime.currentLocalAudioTrack;
+  const sent = voiceRuntime.currentPublishedAudioTrack?.mediaStreamTrack;
+  const live = (track: MediaStreamTrack | null | undefined) => track?.readyState === 'live';
+  if (!capture || !sent || !live(capture.mediaStreamTrack) || !live(sent)) {
+    void releaseMicrophone(null);
+    return null;
+  }
+  const carried: CarriedMicrophone = {
+    capture,
+    sent,
+    processed: sent === capture.mediaStreamTrack ? null : sent,
+    noiseSuppression: voiceRuntime.currentPublishedNoiseSuppressionPreference,
+  };
   const processed = voiceRuntime.currentProcessedAudioTrack;
-  const sent = published?.mediaStreamTrack ?? null;
+  clearMicrophoneFields();
+  if (processed && processed !== sent && processed !== capture.mediaStreamTrack) stopMediaTrack(processed);
+  return carried;
+}
+
+/** Stops what a switch carried over and nobody took. */
+export function stopCarriedMicrophone(carried: CarriedMicrophone): void {
+  stopMediaTrack(carried.processed);
+  stopLocalTrack(carried.capture);
+  if (carried.processed) disposeNoiseSuppressor();
+}
+
+function clearMicrophoneFields(): void {
   voiceRuntime.currentPublishedAudioTrack = null;
   voiceRuntime.currentLocalAudioTrack = null;
   voiceRuntime.currentProcessedAudioTrack = null;
@@ -326,6 +370,15 @@ export async function releaseMicrophone(room: MediaRoom | null): Promise<void> {
   voiceRuntime.pendingMicrophonePipelineRefresh = false;
   voiceRuntime.pendingMicrophoneEnabledSync = false;
   voiceRuntime.currentAppliedMicrophoneEnabled = null;
+}
+
+/** Unpublishes (with a room) and stops every microphone track; the state is cleared first. */
+export async function releaseMicrophone(room: MediaRoom | null): Promise<void> {
+  const published = voiceRuntime.currentPublishedAudioTrack;
+  const local = voiceRuntime.currentLocalAudioTrack;
+  const processed = voiceRuntime.currentProcessedAudioTrack;
+  const sent = published?.mediaStreamTrack ?? null;
+  clearMicrophoneFields();
   if (room && published) {
     try {
       await room.localParticipant.unpublishTrack(published.mediaStreamTrack, true);

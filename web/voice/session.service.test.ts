@@ -1,6 +1,6 @@
 // @vitest-environment node
 // Voice sessions against the local service's voice routes and a fake media room.
-import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds, socialOf } from '@quorvel/local-service';
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startClientHarness } from '../core/test/localService';
 import { FakeAudio } from './testing/fakeAudio';
@@ -71,6 +71,7 @@ function voiceCalls(): string[] {
     });
 }
 
+const listedIn = (roomId: string) => socialOf(harness.service.core.state).voiceRooms.get(roomId) ?? [];
 const toasts = () => useToastStore.getState().toasts.map(({ type, message }) => `${type}: ${message}`);
 const sounds = () => FakeAudio.played.map(({ src }) => (src === joinSound ? 'join' : src === leaveSound ? 'leave' : src));
 const storedResume = () => JSON.parse(sessionStorage.getItem('quorvel.voice.resume') ?? 'null');
@@ -130,20 +131,42 @@ describe('joining a voice channel', () => {
     expect(sounds()).toEqual(['join']);
   });
 
-  it('switches rooms: the old leave reaches the service before the new join, silently, and the old room is gone', async () => {
+  it('switches rooms: the new join alone takes the user out of the old room, silently, and the old room is gone', async () => {
     await voice.joinVoiceChannel(lobby);
     const first = client.room;
     await voice.joinVoiceChannel(quietRoom);
 
-    expect(voiceCalls()).toEqual(['join lobby', 'leave lobby', 'join quiet']);
+    // No leave round trip before the join: the service's join leaves every other room first.
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+    expect(listedIn(quietRoom)).toContain(alice);
     expect(first.connected).toBe(false);
-    expect(first.localParticipant.published[0]!.published.media.readyState).toBe('ended');
+    // The new room sends the same capture: the device is not opened again for a switch.
+    expect(client.captures).toHaveLength(1);
+    expect(client.room.localParticipant.published.map((call) => call.track)).toEqual([client.captures[0]!.media]);
+    expect(client.captures[0]!.media.readyState).toBe('live');
     expect(client.connectedRooms()).toEqual([client.room]);
     expect(sounds()).toEqual(['join', 'join']);
     expect(useVoiceStore.getState()).toMatchObject({ activeChannelId: quietRoom, activeScope: 'channel' });
     expect(storedResume()).toEqual({ scope: 'channel', roomId: quietRoom, serverId: studyHall });
     // No dropped-call toast for a room that was left on purpose.
     expect(toasts()).toEqual([]);
+  });
+
+  it.each([
+    ['a leave after the switch', async () => voice.leaveActiveVoiceSession()],
+    [
+      'a switch whose join fails',
+      async () => {
+        failNext('POST', '/api/conversations/{conversationId}/voice/join', 500);
+        await voice.joinConversationVoice(aliceBob);
+      },
+    ],
+  ])('stops the capture a switch carried over after %s', async (_name, next) => {
+    await voice.joinVoiceChannel(lobby);
+    await voice.joinVoiceChannel(quietRoom);
+    await next();
+    expect(client.captures.map((capture) => capture.media.readyState)).toEqual(['ended']);
   });
 
   it('joins a conversation call with the defaults of a call: no screen share, speaking allowed, no server', async () => {
@@ -261,7 +284,17 @@ describe('overlapping joins', () => {
     expect(client.connectedRooms()).toEqual([client.rooms[1]]);
     expect(client.rooms[0]!.localParticipant.published).toEqual([]);
     expect(useVoiceStore.getState()).toMatchObject({ activeChannelId: quietRoom, connecting: false });
-    expect(voiceCalls()).toEqual(['join lobby', 'leave lobby', 'join quiet']);
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+  });
+
+  it('a switch whose join gets no answer still leaves the old room on the service', async () => {
+    await voice.joinVoiceChannel(lobby);
+    failNext('POST', '/api/channels/{channelId}/voice/join', 500);
+    await voice.joinVoiceChannel(quietRoom);
+    expect(voiceCalls()).toEqual(['join lobby', 'join quiet 500', 'leave lobby', 'leave quiet']);
+    expect(listedIn(lobby)).not.toContain(alice);
+    expect(useVoiceStore.getState().activeChannelId).toBeNull();
   });
 
   it('a newer join during the microphone capture of the older stops the older capture', async () => {
@@ -424,8 +457,11 @@ describe('room events', () => {
 
   it('a dropped call returns to idle with an info toast, keeps the resume entry and posts no leave', async () => {
     await voice.joinVoiceChannel(lobby);
+    expect(useVoiceStore.getState().channelParticipants[lobby]?.map((entry) => entry.userId)).toContain(alice);
     const room = client.room;
     room.drop();
+    // The page has no session there now; a restarted service would never send the event that takes the entry out.
+    expect(useVoiceStore.getState().channelParticipants[lobby]?.map((entry) => entry.userId)).not.toContain(alice);
     expect(useVoiceStore.getState()).toMatchObject({ activeScope: null, room: null, participants: [] });
     expect(voiceRuntime.currentRoom).toBeNull();
     expect(toasts()).toEqual(['info: The voice connection was lost. Join again to keep talking.']);

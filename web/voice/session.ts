@@ -16,6 +16,9 @@ import { flushPendingVoiceLeaves, queuePendingVoiceLeave, sendVoiceLeave, withdr
 import { asClientRoom, type MediaRoom } from './media/livekit';
 import {
   createMicrophoneTrack,
+  detachMicrophoneCapture,
+  stopCarriedMicrophone,
+  type CarriedMicrophone,
   isServerMutedInActiveChannel,
   publishMicrophone,
   refreshMicrophonePipeline,
@@ -100,24 +103,30 @@ function markOwnMicrophoneOff(): void {
 }
 
 async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Promise<void> {
-  const track = await createMicrophoneTrack();
-  if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
+  const carried = takeCarriedMicrophone();
+  const track = carried?.capture ?? (await createMicrophoneTrack());
+  const dropCapture = () => {
+    if (carried) stopCarriedMicrophone(carried);
     track.stop();
     if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+  };
+  if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
+    dropCapture();
     throw new OvertakenJoin();
   }
   let captured = track;
   if (voiceRuntime.currentLocalAudioTrack) {
     // A sync during the capture (a push-to-talk press, say) captured one already: keep that one.
-    track.stop();
-    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
+    dropCapture();
     captured = voiceRuntime.currentLocalAudioTrack;
   } else {
     voiceRuntime.currentLocalAudioTrack = track;
   }
   // A sync started by a press during the capture may be publishing already: take turns with it.
   await withMicrophonePublication(async () => {
-    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room);
+    const carriedHere = carried && captured === carried.capture ? carried : null;
+    if (!voiceRuntime.currentPublishedAudioTrack) await publishMicrophone(room, carriedHere);
+    else if (carriedHere) stopMediaTrack(carriedHere.processed);
   });
   if (!stillCurrent()) throw new OvertakenJoin();
   await refreshMicrophonePipeline();
@@ -146,6 +155,27 @@ async function joinMicrophone(room: MediaRoom, canPublish: boolean, attempt: Joi
   }
 }
 
+/** What a switch of rooms carries over from the room it left, until the next room takes it. */
+let carriedMicrophone: CarriedMicrophone | null = null;
+
+function takeCarriedMicrophone(): CarriedMicrophone | null {
+  const carried = carriedMicrophone;
+  carriedMicrophone = null;
+  if (!carried || carried.capture.mediaStreamTrack.readyState === 'live') return carried;
+  stopCarriedMicrophone(carried);
+  return null;
+}
+
+function stopMediaTrack(track: MediaStreamTrack | null): void {
+  if (track && track.readyState !== 'ended') track.stop();
+}
+
+function stopCarriedCapture(): void {
+  const carried = carriedMicrophone;
+  carriedMicrophone = null;
+  if (carried) stopCarriedMicrophone(carried);
+}
+
 /** The room dropped the session by itself: back to idle, without a leave call, keeping the resume entry. */
 function onRoomDropped(room: MediaRoom): void {
   voiceRuntime.joinGeneration += 1;
@@ -156,14 +186,29 @@ function onRoomDropped(room: MediaRoom): void {
   disposeNoiseSuppressor();
   resetMicrophoneState();
   cancelAudioUnlock();
-  useVoiceStore.getState().resetConnection();
+  const lost = useVoiceStore.getState();
+  lost.resetConnection();
+  forgetOwnEntry(lost.activeScope, lost.activeChannelId ?? lost.activeConversationId);
   voiceRuntime.currentRoom = null;
   toast.info(translate('voice.service.connectionLost'));
 }
 
-async function disconnectQuietly(room: MediaRoom): Promise<void> {
+/**
+ * The room's list keeps the page's own entry after a dropped session, and a
+ * service that restarted meanwhile never sends the event that would take it
+ * out: the page has no session there any more, so its entry goes now.
+ */
+function forgetOwnEntry(scope: 'channel' | 'conversation' | null, roomId: string | null): void {
+  const ownId = useAuthStore.getState().user?.id;
+  if (!ownId || !roomId) return;
+  const voice = useVoiceStore.getState();
+  if (scope === 'channel') voice.removeChannelParticipant(roomId, ownId);
+  if (scope === 'conversation') voice.removeConversationParticipant(roomId, ownId);
+}
+
+async function disconnectQuietly(room: MediaRoom, { stopTracks = true } = {}): Promise<void> {
   try {
-    await room.disconnect();
+    await room.disconnect(stopTracks);
   } catch {
     // a room that cannot say goodbye is gone all the same
   }
@@ -177,9 +222,12 @@ async function runJoin(
 ): Promise<void> {
   const attempt = new JoinAttempt(generation);
   const { stillCurrent } = attempt;
-  // Switching rooms: the old one is left silently, and the service hears that leave first.
-  if (voiceRuntime.currentRoom) await leaveRoom({ playSound: false });
-  if (!stillCurrent()) return;
+  // Switching rooms: the old one is left silently; its goodbye to the media server runs on meanwhile.
+  const leftBehind = voiceRuntime.currentRoom ? (await leaveRoom({ playSound: false }, { switching: true })).left : null;
+  if (!stillCurrent()) {
+    await settleLeftBehind(leftBehind, false);
+    return;
+  }
   withdrawPendingVoiceLeave(target);
 
   const voice = useVoiceStore.getState();
@@ -235,14 +283,30 @@ async function runJoin(
     playVoiceSound('join');
     attempt.finished = true;
   } catch (error) {
+    await settleLeftBehind(leftBehind, answered);
     if (error instanceof OvertakenJoin || !stillCurrent()) {
       await abandonJoin(target, room, answered);
       return;
     }
     await rollBackJoin(target, room, failureText, error);
   } finally {
-    if (stillCurrent()) useVoiceStore.getState().setConnecting(false);
+    if (stillCurrent()) {
+      // A capture carried over that this join did not take (no right to speak, a failure) is not left open.
+      stopCarriedCapture();
+      useVoiceStore.getState().setConnecting(false);
+    }
   }
+}
+
+/**
+ * A switch posts no leave of the room it left: the service's join takes the
+ * user out of any other room, in order, without a round trip of its own. A
+ * join that got no answer owes that leave still, unless the user is (or is
+ * about to be) back in that room.
+ */
+async function settleLeftBehind(left: VoiceTarget | null, answered: boolean): Promise<void> {
+  if (!left || answered || isActive(left) || sameTarget(pendingJoin?.target, left)) return;
+  await postLeave(left);
 }
 
 /**
@@ -294,29 +358,50 @@ export interface LeaveOptions {
   playSound?: boolean;
 }
 
-async function leaveRoom(options: LeaveOptions = {}): Promise<void> {
+/**
+ * Leaves the current room. For a switch, the microphone is not unpublished
+ * first (the disconnect ends every publication of the room), the capture and
+ * the track sent from it are kept for the next room, the disconnect is not
+ * waited for, and no leave is posted: the room left is given back instead.
+ */
+async function leaveRoom(options: LeaveOptions = {}, { switching = false } = {}): Promise<{ left: VoiceTarget | null }> {
   const { activeScope, activeChannelId, activeConversationId } = useVoiceStore.getState();
   stopLocalSpeakingMonitor();
+  stopCarriedCapture();
   const room = voiceRuntime.currentRoom;
   if (room) {
     if (options.playSound ?? true) playVoiceSound('leave');
     await stopScreenShareFor(room, true);
     detachAllRemoteAudio(room);
-    await releaseMicrophone(room);
-    voiceRuntime.currentRoom = null;
-    await disconnectQuietly(room);
+    // Not current any more before it disconnects: its own Disconnected event is no dropped call.
+    if (switching) {
+      voiceRuntime.currentRoom = null;
+      carriedMicrophone = detachMicrophoneCapture();
+      void disconnectQuietly(room, { stopTracks: false });
+    } else {
+      await releaseMicrophone(room);
+      voiceRuntime.currentRoom = null;
+      await disconnectQuietly(room);
+    }
   } else {
     detachAllRemoteAudio(null);
     await releaseMicrophone(null);
   }
-  disposeNoiseSuppressor();
+  // A carried suppressor output keeps its graph for the next room.
+  if (!carriedMicrophone?.processed) disposeNoiseSuppressor();
   resetMicrophoneState();
   clearVoiceResume();
   cancelAudioUnlock();
-  if (activeScope === 'channel' && activeChannelId) await postLeave({ scope: 'channel', roomId: activeChannelId });
-  else if (activeScope === 'conversation' && activeConversationId) await postLeave({ scope: 'conversation', roomId: activeConversationId });
+  const left: VoiceTarget | null =
+    activeScope === 'channel' && activeChannelId
+      ? { scope: 'channel', roomId: activeChannelId }
+      : activeScope === 'conversation' && activeConversationId
+        ? { scope: 'conversation', roomId: activeConversationId }
+        : null;
+  if (left && !switching) await postLeave(left);
   void flushPendingVoiceLeaves();
   useVoiceStore.getState().resetConnection();
+  return { left };
 }
 
 /** Leaves whatever voice session is active; never fails towards its caller. */

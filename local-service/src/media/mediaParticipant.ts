@@ -32,6 +32,7 @@ import { MediaStream, MediaStreamTrack } from 'werift';
 import type { RTCPeerConnection, RTCRtpSender, RTCRtpTransceiver } from 'werift';
 import { audioLevelUri, createPeer, isLoopbackCandidate, loopbackOnly } from './peers.js';
 import { sendingTrackIds } from './sdpTracks.js';
+import { startsVp8Keyframe } from './vp8.js';
 import type { MediaSource, VoiceGrants } from '../routes/voiceGrants.js';
 
 export const maxTracksPerParticipant = 4;
@@ -48,6 +49,10 @@ export interface PublishedTrack {
   sinks: Set<MediaStreamTrack>;
   /** Stops the forwarding of this track's packets. */
   unsubscribe?: () => void;
+  /** The SSRC of the forwarded stream, from its packets: a simulcast layer's track knows only its rid. */
+  ssrc?: number;
+  /** Subscribers of a video track whose decoders have had no key frame yet; the publisher is asked for one until each has. */
+  awaitingKeyframe: Map<MediaStreamTrack, RTCRtpSender>;
   keyframeTimer?: ReturnType<typeof setInterval>;
   /** RTP sequence numbers seen since the last quality report: the highest and how many arrived. */
   received: { first: number | null; last: number; count: number };
@@ -80,6 +85,9 @@ export interface ParticipantRoom {
   changed(participant: MediaParticipant): void;
   left(participant: MediaParticipant, reason: DisconnectReason): void;
 }
+
+/** How often the publisher is asked again for a key frame that a subscriber still waits for. */
+export const keyframeRetryMs = 500;
 
 /** A packet at or above this loudness counts as speech (in -dBov). */
 const speechLevel = 50;
@@ -325,7 +333,15 @@ export class MediaParticipant {
       mimeType: audio ? 'audio/opus' : 'video/VP8',
       stream: request.stream,
     });
-    const track: PublishedTrack = { info, cid: request.cid, level: 127, loudAt: 0, sinks: new Set(), received: { first: null, last: 0, count: 0 } };
+    const track: PublishedTrack = {
+      info,
+      cid: request.cid,
+      level: 127,
+      loudAt: 0,
+      sinks: new Set(),
+      awaitingKeyframe: new Map(),
+      received: { first: null, last: 0, count: 0 },
+    };
     this.tracks.set(info.sid, track);
     this.send({ case: 'trackPublished', value: new TrackPublishedResponse({ cid: request.cid, track: info }) });
     this.room.published(this, track);
@@ -359,7 +375,9 @@ export class MediaParticipant {
     track.source = { track: incoming, transceiver, mid };
 
 
+    const video = track.info.type === TrackType.VIDEO;
     const { unSubscribe } = incoming.onReceiveRtp.subscribe((packet, extensions) => {
+      track.ssrc = packet.header.ssrc;
       const seen = track.received;
       seen.first ??= packet.header.sequenceNumber;
       seen.last = packet.header.sequenceNumber;
@@ -370,22 +388,50 @@ export class MediaParticipant {
         if (level <= speechLevel) track.loudAt = Date.now();
       }
       if (track.sinks.size === 0 || !this.heard(track)) return;
+      if (video && track.awaitingKeyframe.size > 0 && startsVp8Keyframe(packet.payload)) this.keyframeForwarded(track);
       // The publisher's extension ids mean nothing on the subscriber's connection.
       packet.header.extensions = [];
       const bytes = packet.serialize();
       for (const sink of track.sinks) sink.writeRtp(bytes);
     });
     track.unsubscribe = unSubscribe;
-    if (track.info.type === TrackType.VIDEO) {
-      // Keyframes now and then, so a subscriber that joins late gets a picture soon.
-      track.keyframeTimer = setInterval(() => this.requestKeyframe(track), 2000);
-    }
     this.room.mediaArrived(this, track);
   }
 
+  /** Asks the publisher for a key frame of the track, once. */
   requestKeyframe(track: PublishedTrack): void {
-    const ssrc = track.source?.track.ssrc;
+    const ssrc = track.source?.track.ssrc ?? track.ssrc;
     if (ssrc !== undefined) void track.source?.transceiver.receiver.sendRtcpPLI(ssrc).catch(() => {});
+  }
+
+  /**
+   * A subscriber's decoder needs a key frame (its track starts, or it lost the
+   * picture): the publisher is asked now and again until one reaches it. A
+   * video decoder shows nothing until its first key frame, and an encoder sends
+   * one only at its start and when asked.
+   */
+  awaitKeyframe(track: PublishedTrack, sink: MediaStreamTrack, sender: RTCRtpSender): void {
+    if (!track.sinks.has(sink)) return;
+    track.awaitingKeyframe.set(sink, sender);
+    this.requestKeyframe(track);
+    track.keyframeTimer ??= setInterval(() => {
+      for (const waiting of [...track.awaitingKeyframe.keys()]) if (!track.sinks.has(waiting)) track.awaitingKeyframe.delete(waiting);
+      if (track.awaitingKeyframe.size === 0) return this.stopKeyframeRequests(track);
+      this.requestKeyframe(track);
+    }, keyframeRetryMs);
+  }
+
+  /** A key frame goes out now: it reaches every waiting subscriber whose connection already carries media. */
+  private keyframeForwarded(track: PublishedTrack): void {
+    for (const [sink, sender] of [...track.awaitingKeyframe]) {
+      if (sender.transport?.state === 'connected' && sender.codec) track.awaitingKeyframe.delete(sink);
+    }
+    if (track.awaitingKeyframe.size === 0) this.stopKeyframeRequests(track);
+  }
+
+  private stopKeyframeRequests(track: PublishedTrack): void {
+    clearInterval(track.keyframeTimer);
+    track.keyframeTimer = undefined;
   }
 
   /** Starts forwarding another participant's track to this one. */
@@ -402,8 +448,10 @@ export class MediaParticipant {
     track.sinks.add(sink);
     this.forwarded.set(track.info.sid, { sink, sender: transceiver.sender, from: track });
     if (track.info.type === TrackType.VIDEO) {
-      transceiver.sender.onPictureLossIndication.subscribe(() => owner.requestKeyframe(track));
-      transceiver.sender.onReady.subscribe(() => owner.requestKeyframe(track));
+      const sender = transceiver.sender;
+      owner.awaitKeyframe(track, sink, sender);
+      sender.onPictureLossIndication.subscribe(() => owner.awaitKeyframe(track, sink, sender));
+      sender.onReady.subscribe(() => owner.awaitKeyframe(track, sink, sender));
     }
     void this.offerSubscriber();
   }
@@ -413,6 +461,7 @@ export class MediaParticipant {
     if (!entry) return;
     this.forwarded.delete(trackSid);
     entry.from.sinks.delete(entry.sink);
+    entry.from.awaitingKeyframe.delete(entry.sink);
     entry.sink.stop();
     if (!this.closed) {
       this.subscriber.removeTrack(entry.sender);
@@ -429,7 +478,8 @@ export class MediaParticipant {
 
   private stopTrack(track: PublishedTrack): void {
     track.unsubscribe?.();
-    if (track.keyframeTimer) clearInterval(track.keyframeTimer);
+    this.stopKeyframeRequests(track);
+    track.awaitingKeyframe.clear();
     track.sinks.clear();
   }
 

@@ -323,6 +323,20 @@ describe('media sessions follow the service', () => {
     expect(published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId])).toEqual([['left', bob]]);
   });
 
+  // Reported: a join answered but never followed by a media connection (a tab closed in between) stayed listed for ever.
+  it('takes a user who joined but never opened a media session out after the same timeout, but not one who connected', async () => {
+    local.service.media!.lostSessionGraceMs = 1_000;
+    published.length = 0;
+    await voiceToken('carol');
+    await joined('alice');
+    expect(await listedInLobby()).toEqual([bob, carol, alice]);
+    await sleep(1_500);
+    // Bob is the demo's seated occupant, not a join of this service's life.
+    expect(await listedInLobby()).toEqual([bob, alice]);
+    const events = published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId]);
+    expect(events).toEqual([['joined', carol], ['joined', alice], ['left', carol]]);
+  });
+
   it('tells a newcomer who is speaking already', async () => {
     const bobSide = await joined('bob');
     const bobInRoom = local.service.media!.rooms.get(lobby)!.participants.get(bob)!;

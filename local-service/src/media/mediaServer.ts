@@ -2,8 +2,9 @@
 // the voice join route, checked first), rooms bounded in number and size, and
 // the validate endpoint the client asks when a socket fails. The service's
 // voice rooms lead: a media session whose user the service no longer lists in
-// that room ends, and a user whose media session ended without a leave is taken
-// out of the service's room once the session timeout passed. The client's newer
+// that room ends, and a user whose media session ended without a leave, or who
+// joined and never opened one, is taken out of the service's room once the
+// session timeout passed. The client's newer
 // single-connection path at /rtc/v1 is answered "not found", which makes the
 // client use the two-connection path this server speaks.
 import type { IncomingMessage, ServerResponse } from 'node:http';
@@ -23,6 +24,7 @@ import {
 import WebSocket from 'ws';
 import type { WebSocketServer } from 'ws';
 import type { ServiceCore } from '../core.js';
+import type { State } from '../state.js';
 import { splitUrl } from '../http.js';
 import { removeFromRoom } from '../routes/voice.js';
 import { voiceGrants, type MediaSource } from '../routes/voiceGrants.js';
@@ -55,8 +57,25 @@ export class MediaServer {
   /** How long a session that ended without a leave may come back before the service drops the user. */
   lostSessionGraceMs = pingTimeoutSeconds * 1000;
   private readonly lostSessions = new Map<string, ReturnType<typeof setTimeout>>();
+  /** The service's listings at the last reconcile, and the state they belong to: a listing not among them is a new join. */
+  private seenListings = new Set<string>();
+  private seenState: State | null = null;
 
-  constructor(private readonly core: ServiceCore) {}
+  constructor(private readonly core: ServiceCore) {
+    this.takeListingsAsSeen();
+  }
+
+  /** The service's current listings count as known, not as new joins: its seeded occupants after a start or a reset. */
+  takeListingsAsSeen(): void {
+    this.seenState = this.core.state;
+    this.seenListings = this.listings();
+  }
+
+  private listings(): Set<string> {
+    const listings = new Set<string>();
+    for (const [roomName, identities] of socialOf(this.core.state).voiceRooms) for (const identity of identities) listings.add(`${roomName}\n${identity}`);
+    return listings;
+  }
 
   /** Answers the validate endpoint; false for every other path. */
   handleHttp(req: IncomingMessage, res: ServerResponse, path: string): boolean {
@@ -175,6 +194,7 @@ export class MediaServer {
    * (a leave, a move, a kick, a ban, a deleted channel) or changed what they may send.
    */
   reconcile(): void {
+    this.awaitNewSessions();
     const listed = socialOf(this.core.state).voiceRooms;
     for (const room of [...this.rooms.values()]) {
       const members = listed.get(room.name) ?? [];
@@ -188,8 +208,30 @@ export class MediaServer {
     }
   }
 
+  /**
+   * A user the service newly lists in a room (a join, a move) has the same grace
+   * to open a media session as a lost session has to come back: a tab closed or
+   * a network lost between the join answer and the connection would otherwise
+   * leave the user listed, and holding a place, for ever.
+   */
+  private awaitNewSessions(): void {
+    if (this.core.state !== this.seenState) return this.takeListingsAsSeen();
+    const listings = this.listings();
+    for (const key of listings) {
+      if (this.seenListings.has(key)) continue;
+      const [roomName = '', identity = ''] = key.split('\n');
+      if (!this.rooms.get(roomName)?.participants.has(identity)) this.startGrace(roomName, identity);
+    }
+    this.seenListings = listings;
+  }
+
   private sessionEnded(roomName: string, identity: string, reason: DisconnectReason): void {
     if (endedByServer.has(reason)) return;
+    this.startGrace(roomName, identity);
+  }
+
+  /** Takes the user out of the service's room unless a media session of theirs is there when the grace ends. */
+  private startGrace(roomName: string, identity: string): void {
     this.cancelLostSession(roomName, identity);
     const key = `${roomName}\n${identity}`;
     const state = this.core.state;

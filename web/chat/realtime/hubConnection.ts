@@ -19,6 +19,7 @@ import { registerHubHandlers } from './hubHandlers';
 import { refetchCountsAfterReconnect } from './countsAfterReconnect';
 import { fetchMissedMessages, forgetCatchUpPoints, rememberCatchUpPoints } from './missedMessages';
 import { createSteadyRetry } from './steadyRetry';
+import { refetchVoiceOccupancyAfterReconnect } from './voiceAfterReconnect';
 
 /** Latency pings are this far apart, counted from the end of the previous one. */
 export const pingIntervalMs = 20_000;
@@ -386,12 +387,13 @@ function noteConnectionLost(): void {
 /**
  * The open channel and conversation fetch what arrived while the connection
  * was not in their groups; after a reconnect the unread and notification
- * counts are fetched again as well.
+ * counts and who is in the voice channels are fetched again as well.
  */
 function catchUpJoinedPlaces(): void {
   const { joinedChannelId, joinedConversationId } = realtimeState;
   void fetchMissedMessages({ channelId: joinedChannelId, conversationId: joinedConversationId }).catch(() => undefined);
   if (connectedBefore) void refetchCountsAfterReconnect([...realtimeState.joinedServerIds], joinedChannelId);
+  if (connectedBefore) void refetchVoiceOccupancyAfterReconnect([...realtimeState.joinedServerIds]);
   connectedBefore = true;
 }
 
