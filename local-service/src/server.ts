@@ -254,6 +254,12 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     hub.reset();
     updates.reset();
   };
+  // A restart ends every connection.
+  const restartService = control.restart.bind(control);
+  control.restart = () => {
+    restartService();
+    hub.drop({ all: true });
+  };
 
   const media = settings.media ? new MediaServer(core) : null;
   const handle = createHandler(core, control, hub, updates, media);
