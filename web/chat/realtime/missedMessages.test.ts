@@ -108,8 +108,7 @@ describe('fetching what the open channel missed', () => {
     const inChannel = place.startsWith('channel:');
     const own = makeMessage({
       id: 'm2',
-      channelId: inChannel ? 'channel-1' : null,
-      conversationId: inChannel ? null : 'conversation-1',
+      ...(inChannel ? { channelId: 'channel-1' } : { channelId: undefined, conversationId: 'conversation-1' }),
       authorId: 'user-own',
       content: 'on my way',
       createdAt: at(2),
