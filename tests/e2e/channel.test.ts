@@ -196,35 +196,4 @@ describe('reading a channel', () => {
     expect(await newestInView()).toBe(true);
     expect(await distanceFromBottom()).toBeLessThan(120);
   });
-
-  it('loses and doubles nothing of 200 messages across 40 hub drops', async () => {
-    await openAsAlice('en-US');
-    const general = socialFixtureIds.channels.general;
-    await openChannel(page, 'general', general);
-    await untilInHubGroup(suite.service, fixtureIds.users.alice, `channel:${general}`);
-    const before = await held();
-    const token = await tokenOf(suite.service, fixtureCredentials.bob);
-    const post = async (n: number) => {
-      const sent = await fetch(`${suite.service.origin}/api/channels/${general}/messages`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-        body: JSON.stringify({ content: `Soak ${n}` }),
-      });
-      expect(sent.status).toBe(200);
-    };
-    const aliceConnected = () => suite.service.hub.connectionList({ userId: fixtureIds.users.alice }).length > 0;
-    let n = 0;
-    for (let drop = 0; drop < 40; drop += 1) {
-      // Some messages while connected, some while the hub is down or rejoining.
-      for (let i = 0; i < 3; i += 1) await post(++n);
-      expect(suite.service.hub.drop({ userId: fixtureIds.users.alice })).toBe(1);
-      for (let i = 0; i < 2; i += 1) await post(++n);
-      await expect.poll(aliceConnected, { interval: 20 }).toBe(true);
-    }
-    await expect.poll(held, { timeout: 15_000 }).toBe(before + 200);
-    await page.waitForTimeout(500);
-    expect(await held()).toBe(before + 200);
-    await stream().evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
-    await expect.poll(() => rows().last().textContent()).toContain('Soak 200');
-  });
 });

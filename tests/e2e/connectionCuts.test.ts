@@ -96,3 +96,67 @@ describe('a conversation send whose answer is lost', () => {
     await screenshotBothSizes(page, 'conversation-unconfirmed-tr', { after: composerFits(page) });
   });
 });
+
+type DropKind = 'hub abort' | 'TCP cut' | 'close record';
+const dropKinds: readonly DropKind[] = ['hub abort', 'TCP cut', 'close record'];
+
+/** Ends alice's hub connection as each kind of fault does. */
+function dropAlice(kind: DropKind): void {
+  if (kind === 'TCP cut') suite.proxy.cut();
+  else if (kind === 'close record') expect(suite.service.hub.drop({ userId: alice }, { mode: 'close', allowReconnect: true })).toBe(1);
+  else expect(suite.service.hub.drop({ userId: alice })).toBe(1);
+}
+
+/** Alice's open connections that are in the group. */
+const connectionsIn = (group: string) =>
+  suite.service.hub
+    .connectionList({ userId: alice })
+    .filter((connection) => connection.groups.includes(group))
+    .map((connection) => connection.connectionId);
+
+describe('hub drops while bob posts', () => {
+  const rounds = 40;
+  const general = socialFixtureIds.channels.general;
+
+  it.each([
+    ['a channel', `channel:${general}`, `/api/channels/${general}/messages`, `stores.useChannelMessageStore.getState().messages['${general}']`],
+    ['a conversation', `conversation:${aliceBob}`, `/api/conversations/${aliceBob}/messages`, `stores.useConversationStore.getState().messages['${aliceBob}']`],
+  ])('in %s, the page holds each of 200 messages once and in order across 40 drops of three kinds, with no scroll by the test', async (place, group, route, heldExpression) => {
+    let page: Page;
+    if (place === 'a channel') {
+      page = await suite.signedInPage(fixtureCredentials.alice);
+      await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
+      await openChannel(page, 'general', general);
+      await untilInHubGroup(suite.service, alice, `channel:${general}`);
+    } else {
+      page = await openConversation('Bob', aliceBob);
+    }
+    await untilHubAnswers(suite.service, alice);
+    const heldIds = () => fromStores<string[]>(page, `(${heldExpression} ?? []).map((message) => message.id)`);
+    const before = await heldIds();
+    const token = await tokenOf(suite.service, fixtureCredentials.bob);
+    const posted: string[] = [];
+    const post = async () => {
+      const sent = await fetch(`${suite.service.origin}${route}`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ content: `Soak ${posted.length + 1}` }),
+      });
+      expect(sent.status).toBe(200);
+      posted.push(((await sent.json()) as { id: string }).id);
+    };
+    for (let round = 0; round < rounds; round += 1) {
+      // Some while connected, some while the hub is down or rejoining.
+      for (let i = 0; i < 3; i += 1) await post();
+      const dropped = connectionsIn(group);
+      dropAlice(dropKinds[round % dropKinds.length]!);
+      for (let i = 0; i < 2; i += 1) await post();
+      // Back in the place's group: the catch-up of this drop runs while the next round posts.
+      await expect.poll(() => connectionsIn(group).some((id) => !dropped.includes(id)), { interval: 20 }).toBe(true);
+    }
+    // Every message once, in the service's order, after what was held before: one lost and one doubled do not cancel out.
+    await expect.poll(heldIds, { timeout: 20_000 }).toEqual([...before, ...posted]);
+    await page.waitForTimeout(500);
+    expect(await heldIds()).toEqual([...before, ...posted]);
+  }, 120_000);
+});
