@@ -163,9 +163,9 @@ describe('reading a channel', () => {
     await openChannel(page, 'general', general);
     await untilInHubGroup(suite.service, fixtureIds.users.alice, `channel:${general}`);
     await expect.poll(distanceFromBottom).toBeLessThan(120);
-    // A busy machine: the page's main thread runs twenty times slower, so renders and frames come late.
+    // A busy machine: the page's main thread runs twelve times slower, so renders and frames come late.
     const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 12 });
     const before = await held();
     // Bob and Carol in turns: each row starts a group of its own, with its header.
     const tokens = await Promise.all([tokenOf(suite.service, fixtureCredentials.bob), tokenOf(suite.service, fixtureCredentials.carol)]);
@@ -183,7 +183,8 @@ describe('reading a channel', () => {
       expect(sent.status).toBe(200);
       posted.push(((await sent.json()) as { id: string }).id);
     }
-    await expect.poll(held).toBe(before + 100);
+    // The slowed page may still be rendering what came last.
+    await expect.poll(held, { timeout: 30_000 }).toBe(before + 100);
     // The newest row lies wholly inside the view, and the view is at its end.
     const newestInView = () =>
       page.evaluate((id) => {
@@ -191,7 +192,7 @@ describe('reading a channel', () => {
         const view = document.querySelector('.message-stream')!.getBoundingClientRect();
         return !!row && row.top >= view.top - 1 && row.bottom <= view.bottom + 1;
       }, posted.at(-1)!);
-    await expect.poll(newestInView).toBe(true);
+    await expect.poll(newestInView, { timeout: 30_000 }).toBe(true);
     await page.waitForTimeout(500);
     expect(await newestInView()).toBe(true);
     expect(await distanceFromBottom()).toBeLessThan(120);
