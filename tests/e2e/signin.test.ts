@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { channelRow } from './support/channelTree';
 import { screenshotBothSizes } from './support/screenshots';
 import { untilInHubGroup } from './support/serviceCalls';
 
@@ -143,9 +144,10 @@ describe('sign-in in a real browser', () => {
     if (ending === 'none') {
       await page.getByRole('button', { name: 'Çıkış yap' }).click();
     } else {
+      // The first tab's next request finds its token expired, and the renewal is refused.
       suite.service.control.advanceClock(20 * 60);
       suite.service.control.failNext({ path: '/api/auth/refresh', status: 401, body: { code: 'auth.refresh_token_invalid' } });
-      await page.reload();
+      await channelRow(page, 'random').locator('.channel-item').click();
     }
     // Nothing is done in the second tab: it follows on its own.
     await Promise.all([page.locator('.auth-card').waitFor({ timeout: 10_000 }), second.locator('.auth-card').waitFor({ timeout: 10_000 })]);
