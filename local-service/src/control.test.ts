@@ -55,6 +55,22 @@ describe('reset and seed', () => {
   });
 });
 
+describe('restart', () => {
+  it('takes no access or refresh token issued before, cuts the hub, and keeps the data; a reset brings the start key back', async () => {
+    const before = (await call('POST', '/api/auth/login', { body: fixtureCredentials.alice })).body;
+    const hubClient = await local.hub('alice');
+    await call('POST', '/__test__/restart');
+    expect((await call('GET', '/api/servers', { token: before.accessToken })).status).toBe(401);
+    expect((await call('POST', '/api/auth/refresh', { body: { token: before.refreshToken } })).status).toBe(401);
+    expect(local.service.hub.connectionList().map((connection) => connection.connectionId)).not.toContain(hubClient.connectionId);
+    const after = (await call('POST', '/api/auth/login', { body: fixtureCredentials.alice })).body;
+    expect((await call('GET', '/api/servers', { token: after.accessToken })).body.length).toBeGreaterThan(0);
+
+    await call('POST', '/__test__/reset');
+    expect((await call('GET', '/api/servers', { token: before.accessToken })).status).toBe(200);
+  });
+});
+
 describe('clock', () => {
   it('offset and advance move the time that tokens are checked against', async () => {
     const access = await token();

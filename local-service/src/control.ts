@@ -42,6 +42,17 @@ export class Control {
     });
     this.core.failures.clear();
     this.core.log.clear();
+    this.core.sessions.restoreSigningKey();
+  }
+
+  /**
+   * As the service restarting with a new signing key: the access tokens signed
+   * before no longer verify and the refresh tokens issued before are unknown;
+   * the data stays. (The hub's connections are cut too, see the server.)
+   */
+  restart(): void {
+    this.core.sessions.rotateSigningKey();
+    this.core.state.refreshTokens.clear();
   }
 
   seed(input: SeedInput): { users: Array<{ id: string; username: string }>; servers: Array<{ id: string; name: string }> } {
@@ -208,6 +219,10 @@ const controlRoutes: Array<[string, string, ControlHandler]> = [
     return ok();
   }],
   ['POST', '/__test__/seed', (control, body) => ok(control.seed(body as SeedInput))],
+  ['POST', '/__test__/restart', (control) => {
+    control.restart();
+    return ok();
+  }],
   ['GET', '/__test__/clock', (control) => ok(control.clock())],
   ['POST', '/__test__/clock', (control, body) => {
     const offset = numberField(body, 'offsetSeconds');

@@ -257,6 +257,12 @@ export async function startLocalService(options: StartOptions = {}): Promise<Run
     updates.reset();
     media?.takeListingsAsSeen();
   };
+  // A restart ends every connection.
+  const restartService = control.restart.bind(control);
+  control.restart = () => {
+    restartService();
+    hub.drop({ all: true });
+  };
 
   const handle = createHandler(core, control, hub, updates, media);
   const server: Server = createServer((req, res) => {

@@ -61,12 +61,26 @@ function refreshRefused(): ApiError {
 
 /** Access tokens (signed JWTs with exp), rotating refresh tokens and handoff codes. */
 export class Sessions {
+  private secret: string;
+
   constructor(
     private readonly getState: () => State,
     private readonly clock: Clock,
-    private readonly secret: string,
+    private readonly startSecret: string,
     readonly lifetimes: TokenLifetimes,
-  ) {}
+  ) {
+    this.secret = startSecret;
+  }
+
+  /** As a restart with a new key does: every access token signed before stops verifying. */
+  rotateSigningKey(): void {
+    this.secret = randomBytes(32).toString('base64url');
+  }
+
+  /** Back to the key the service started with. */
+  restoreSigningKey(): void {
+    this.secret = this.startSecret;
+  }
 
   /** A new token pair for a user; a refresh passes its family along. */
   issue(user: UserRecord, family: string = randomUUID()): AuthAnswer {

@@ -157,34 +157,44 @@ describe('reading a channel', () => {
     await shoot('channel-jump-tr');
   });
 
-  it('loses and doubles nothing of 200 messages across 40 hub drops', async () => {
+  it('keeps the view at the bottom through 100 messages posted at 10 a second, without any scroll by the test', async () => {
     await openAsAlice('en-US');
     const general = socialFixtureIds.channels.general;
     await openChannel(page, 'general', general);
     await untilInHubGroup(suite.service, fixtureIds.users.alice, `channel:${general}`);
+    await expect.poll(distanceFromBottom).toBeLessThan(120);
+    // A busy machine: the page's main thread runs twelve times slower, so renders and frames come late.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 12 });
     const before = await held();
-    const token = await tokenOf(suite.service, fixtureCredentials.bob);
-    const post = async (n: number) => {
+    // Bob and Carol in turns: each row starts a group of its own, with its header.
+    const tokens = await Promise.all([tokenOf(suite.service, fixtureCredentials.bob), tokenOf(suite.service, fixtureCredentials.carol)]);
+    const posted: string[] = [];
+    const start = Date.now();
+    for (let n = 1; n <= 100; n += 1) {
+      // One every 100 ms from the start, however long each post takes.
+      const wait = start + n * 100 - Date.now();
+      if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
       const sent = await fetch(`${suite.service.origin}/api/channels/${general}/messages`, {
         method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-        body: JSON.stringify({ content: `Soak ${n}` }),
+        headers: { Authorization: `Bearer ${tokens[n % 2]}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ content: `Burst ${n} of 100: ${'a line long enough to wrap in the view, '.repeat(12)}` }),
       });
       expect(sent.status).toBe(200);
-    };
-    const aliceConnected = () => suite.service.hub.connectionList({ userId: fixtureIds.users.alice }).length > 0;
-    let n = 0;
-    for (let drop = 0; drop < 40; drop += 1) {
-      // Some messages while connected, some while the hub is down or rejoining.
-      for (let i = 0; i < 3; i += 1) await post(++n);
-      expect(suite.service.hub.drop({ userId: fixtureIds.users.alice })).toBe(1);
-      for (let i = 0; i < 2; i += 1) await post(++n);
-      await expect.poll(aliceConnected, { interval: 20 }).toBe(true);
+      posted.push(((await sent.json()) as { id: string }).id);
     }
-    await expect.poll(held, { timeout: 15_000 }).toBe(before + 200);
+    // The slowed page may still be rendering what came last.
+    await expect.poll(held, { timeout: 30_000 }).toBe(before + 100);
+    // The newest row lies wholly inside the view, and the view is at its end.
+    const newestInView = () =>
+      page.evaluate((id) => {
+        const row = document.querySelector(`.message-row[data-message-id="${id}"]`)?.getBoundingClientRect();
+        const view = document.querySelector('.message-stream')!.getBoundingClientRect();
+        return !!row && row.top >= view.top - 1 && row.bottom <= view.bottom + 1;
+      }, posted.at(-1)!);
+    await expect.poll(newestInView, { timeout: 30_000 }).toBe(true);
     await page.waitForTimeout(500);
-    expect(await held()).toBe(before + 200);
-    await stream().evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
-    await expect.poll(() => rows().last().textContent()).toContain('Soak 200');
+    expect(await newestInView()).toBe(true);
+    expect(await distanceFromBottom()).toBeLessThan(120);
   });
 });

@@ -9,7 +9,9 @@ import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { channelRow } from './support/channelTree';
 import { screenshotBothSizes } from './support/screenshots';
+import { untilInHubGroup } from './support/serviceCalls';
 
 const suite = browserSuite();
 let page: Page;
@@ -125,6 +127,46 @@ describe('sign-in in a real browser', () => {
     await page.reload();
     await page.locator('.auth-card').waitFor();
     await expect(page.getByText('Your session ended. Sign in again.').count()).resolves.toBe(0);
+  });
+
+  it.each([
+    ['logs out', 'none'],
+    ['has its renewal refused', 'refused'],
+  ] as const)('takes every tab to the sign-in screen, with the same notice, when one tab %s', async (_name, ending) => {
+    await page.goto(suite.client.origin);
+    await signIn('alice', 'alice-password');
+    await lounge(page).waitFor();
+    const second = await page.context().newPage();
+    await second.goto(suite.client.origin);
+    await lounge(second).waitFor();
+    await rail().waitFor();
+
+    if (ending === 'none') {
+      await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    } else {
+      // The first tab's next request finds its token expired, and the renewal is refused.
+      suite.service.control.advanceClock(20 * 60);
+      suite.service.control.failNext({ path: '/api/auth/refresh', status: 401, body: { code: 'auth.refresh_token_invalid' } });
+      await channelRow(page, 'random').locator('.channel-item').click();
+    }
+    // Nothing is done in the second tab: it follows on its own.
+    await Promise.all([page.locator('.auth-card').waitFor({ timeout: 10_000 }), second.locator('.auth-card').waitFor({ timeout: 10_000 })]);
+    const notice = (tab: Page) => tab.getByText('Your session ended. Sign in again.').count();
+    await expect(Promise.all([notice(page), notice(second)])).resolves.toEqual(ending === 'refused' ? [1, 1] : [0, 0]);
+    await expect(second.locator('.workspace-bottom-rail').count()).resolves.toBe(0);
+    expect(refreshStatuses().length).toBeLessThanOrEqual(1);
+  });
+
+  it('ends the session with the notice, without a click, when the service restarted with a new signing key', async () => {
+    await page.goto(suite.client.origin);
+    await signIn('alice', 'alice-password');
+    await lounge(page).waitFor();
+    await untilInHubGroup(suite.service, fixtureIds.users.alice, `server:${fixtureIds.servers.lounge}`);
+    suite.service.control.restart();
+    // The hub's reconnect is refused, and so is the renewal it asks for.
+    await page.locator('.auth-card').waitFor({ timeout: 20_000 });
+    await expect(page.getByRole('status').textContent()).resolves.toBe('Your session ended. Sign in again.');
+    expect(refreshStatuses()).toEqual([401]);
   });
 
   it('says why the session ended in Turkish', async () => {

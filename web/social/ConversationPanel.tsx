@@ -2,7 +2,7 @@
 // or a draft with a person the user has not written to yet (the first message
 // creates the direct conversation).
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
-import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal } from '../chat';
+import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal, useUnconfirmedSend } from '../chat';
 import { conversationApi } from '../core/api';
 import { labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
@@ -75,6 +75,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
     idRef.current = conversationId;
   }, [conversationId]);
   const linkPreview = useLinkPreview(text);
+  const unconfirmedSend = useUnconfirmedSend(place ?? '', text, setText);
   const typing = useTypingSignal(() => (idRef.current ? sendConversationTyping(idRef.current) : Promise.resolve()));
 
   const sender = useConversationSend({
@@ -231,6 +232,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
         value={text}
         placeholder={texts.placeholder}
         sending={sender.sending}
+        unconfirmed={unconfirmedSend.unconfirmed}
         linkPreview={linkPreview}
         onChange={changeText}
         onSend={send}

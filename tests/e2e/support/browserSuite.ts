@@ -5,6 +5,7 @@ import { startLocalService, type RunningService, type StartOptions } from '@quor
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 
+import { startCutProxy, type CutProxy } from './cutProxy';
 import { buildAndServeClient, launchChromium, serveDevClient, submitSignIn, type ServedClient } from './webClient';
 
 export interface Size {
@@ -31,6 +32,8 @@ export interface BrowserSuiteOptions {
   resetEachTest?: boolean;
   /** The file's own data, put in after each reset. */
   seed?: (service: RunningService) => unknown;
+  /** The page reaches the service through a proxy that the tests can cut (`suite.proxy`). */
+  cutProxy?: boolean;
 }
 
 export interface PageOptions {
@@ -42,6 +45,8 @@ export interface BrowserSuite {
   readonly service: RunningService;
   readonly client: ServedClient;
   readonly browser: Browser;
+  /** The proxy between the page and the service, for a file with `cutProxy`. */
+  readonly proxy: CutProxy;
   /**
    * A page in a context of its own, 1280x800 and English unless told. Opened
    * in a test (or a `beforeEach`), it closes after the test; opened in a
@@ -62,13 +67,15 @@ export function browserSuite(options: BrowserSuiteOptions = {}): BrowserSuite {
   let service: RunningService | undefined;
   let client: ServedClient | undefined;
   let browser: Browser | undefined;
+  let proxy: CutProxy | undefined;
   const fileContexts: BrowserContext[] = [];
   // Set while a test runs: the contexts that close after it.
   let testContexts: BrowserContext[] | null = null;
 
   beforeAll(async () => {
     service = await startLocalService(options.service);
-    const origin = service.origin;
+    if (options.cutProxy) proxy = await startCutProxy(service.origin);
+    const origin = proxy?.origin ?? service.origin;
     [client, browser] = await Promise.all([
       options.devServer ? serveDevClient(origin) : buildAndServeClient(origin, options.mode === undefined ? {} : { mode: options.mode }),
       options.sharedBrowser === false ? undefined : launchChromium(options.chromiumArgs),
@@ -79,6 +86,7 @@ export function browserSuite(options: BrowserSuiteOptions = {}): BrowserSuite {
     for (const context of fileContexts.splice(0)) await context.close();
     await browser?.close();
     await client?.close();
+    await proxy?.close();
     await service?.stop();
   });
 
@@ -105,6 +113,9 @@ export function browserSuite(options: BrowserSuiteOptions = {}): BrowserSuite {
     },
     get browser() {
       return started(browser, 'browser');
+    },
+    get proxy() {
+      return started(proxy, 'proxy (cutProxy)');
     },
     async newPage(pageOptions = {}) {
       const context = await suite.browser.newContext({ viewport: pageOptions.viewport ?? fullSize, locale: pageOptions.locale ?? 'en-US' });

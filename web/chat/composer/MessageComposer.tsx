@@ -5,7 +5,7 @@ import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { messageApi, type ChannelMessageBody } from '../../core/api';
 import { isolateText } from '../../core/format';
-import { getApiErrorMessage, useI18n } from '../../core/i18n';
+import { useI18n } from '../../core/i18n';
 import type { Role, ServerMember, SlashCommand } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useChannelMessageStore, useServerStore } from '../../core/stores';
@@ -19,7 +19,7 @@ import { useLinkPreview } from '../message/useLinkPreview';
 import { ComposerLinkPreview } from './ComposerLinkPreview';
 import { sendTyping } from '../realtime';
 import { channelDraftPlace, storedDraft, useComposerDraftStore } from './draftStore';
-import { isUnansweredSend } from './unconfirmedSends';
+import { sendAnswered, sendFailed } from './unconfirmedSends';
 import { useUnconfirmedSend } from './useUnconfirmedSend';
 import { replyBarText, replyPreviewText } from './replyPreview';
 import { findSlashCommandQuery, formatCommandSyntax, insertCommand, parseSlashCommand, slashSuggestions } from './slashCommands';
@@ -175,7 +175,7 @@ function ChannelComposer({
       }
       // Cleared in the store too: the user may have left the channel meanwhile.
       useComposerDraftStore.getState().draftSent(place);
-      unconfirmedSend.settle();
+      sendAnswered(place);
       useChannelMessageStore.getState().clearReplyTarget(channelId);
       void showNewestAfterOwnSend(channelId);
       if (mounted.current) {
@@ -185,13 +185,10 @@ function ChannelComposer({
       }
     } catch (error) {
       if (mounted.current) resetComposer(encoded);
-      if (!uploadFailed && !(isSlash && resolved) && isUnansweredSend(error)) {
-        // It may have been posted: not reported as failed, kept until the catch-up knows.
-        unconfirmedSend.keep(encoded);
-        toast.info(t('chat.sendUnconfirmed'));
-        return;
-      }
-      toast.error(getApiErrorMessage(error, uploadFailed ? 'chat.uploadFailed' : 'chat.sendFailed'));
+      sendFailed(place, encoded, error, {
+        fallbackKey: uploadFailed ? 'chat.uploadFailed' : 'chat.sendFailed',
+        mayBePosted: !uploadFailed && !(isSlash && resolved),
+      });
     } finally {
       sendingCount.current = Math.max(0, sendingCount.current - 1);
       if (mounted.current) {

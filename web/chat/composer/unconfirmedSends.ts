@@ -1,11 +1,15 @@
-// A send that got no answer (the connection was cut) may still have been
-// posted. Its text stays in the composer, marked as unconfirmed, and when the
-// catch-up after the reconnect finds the user's own message with that text, the
-// kept text is dropped instead of being offered for a second send.
+// How a send ends, for every composer (a channel's, a conversation's). A send
+// that got no answer (the connection was cut) may still have been posted: it
+// is not reported as failed. Its text stays in the composer, marked as
+// unconfirmed, and when the catch-up after the reconnect finds the user's own
+// message with that text, the kept text is dropped instead of being offered
+// for a second send. A send the service answered with an error failed.
 import { isAxiosError } from 'axios';
 import { create } from 'zustand';
+import { getApiErrorMessage, translate, type DictionaryKey } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { registerSessionReset } from '../../core/session';
+import { toast } from '../../core/stores';
 import { useComposerDraftStore } from './draftStore';
 
 export interface UnconfirmedSendState {
@@ -41,6 +45,31 @@ registerSessionReset('unconfirmedSends', () => useUnconfirmedSendStore.getState(
 /** No answer at all: the request may have reached the service. */
 export function isUnansweredSend(error: unknown): boolean {
   return isAxiosError(error) && !error.response;
+}
+
+export type FailedSendOutcome = 'unconfirmed' | 'failed';
+
+export interface FailedSendOptions {
+  /** The text shown when the answer names no error of its own. */
+  fallbackKey: DictionaryKey;
+  /** False where the message itself was never sent (a failed upload, a command). */
+  mayBePosted?: boolean;
+}
+
+/** The send was answered: nothing of an earlier unconfirmed send is waited for. */
+export function sendAnswered(place: string): void {
+  useUnconfirmedSendStore.getState().sendSettled(place);
+}
+
+/** A send that threw: kept as unconfirmed when it got no answer, otherwise reported failed. */
+export function sendFailed(place: string, content: string, error: unknown, options: FailedSendOptions): FailedSendOutcome {
+  if (options.mayBePosted !== false && isUnansweredSend(error)) {
+    useUnconfirmedSendStore.getState().sendUnanswered(place, content);
+    toast.info(translate('chat.sendUnconfirmed'));
+    return 'unconfirmed';
+  }
+  toast.error(getApiErrorMessage(error, options.fallbackKey));
+  return 'failed';
 }
 
 /** A message the catch-up found: when it is the user's unconfirmed send of that place, the kept text goes. */

@@ -70,7 +70,14 @@ export function MessageList({
   const centring = useRef(false);
   const newestId = useRef<string | null>(null);
   const atBottom = useRef(false);
+  // Whether the view keeps to the bottom. The user's scrolling sets it; a
+  // position read while the list's own scroll to the end is on its way (the
+  // rows below not yet measured, a frame late under load) never does.
   const nearBottom = useRef(true);
+  // The list's own scroll to the end that has not settled yet, 0 for none.
+  const endScroll = useRef(0);
+  const endScrolls = useRef(0);
+  const lastScrollTop = useRef(0);
   const viewingOlderRef = useRef(viewingOlder);
   const newest = messages[messages.length - 1]?.id ?? null;
   useLayoutEffect(() => {
@@ -85,7 +92,7 @@ export function MessageList({
   const measure = useCallback(() => {
     const element = container.current;
     if (!element) return;
-    nearBottom.current = isNearBottom(element);
+    if (endScroll.current === 0) nearBottom.current = isNearBottom(element);
     // A window of older history is never "at the bottom": what is newest is not in it.
     atBottom.current = nearBottom.current && !viewingOlderRef.current;
     useReadStateStore.getState().setViewportState(channelId, atBottom.current);
@@ -115,6 +122,22 @@ export function MessageList({
     forceBottom.current = true;
     void load();
   }, [load]);
+
+  // To the end at once; the next measurement waits until the scroll has settled.
+  const keepAtEnd = useCallback(() => {
+    const scroll = ++endScrolls.current;
+    endScroll.current = scroll;
+    nearBottom.current = true;
+    virtualizer.scrollToEnd({
+      onSettled: () => {
+        // A later scroll to the end took over: it measures when it settles.
+        if (endScroll.current !== scroll) return;
+        endScroll.current = 0;
+        measure();
+        if (atBottom.current) markRead();
+      },
+    });
+  }, [virtualizer, measure, markRead]);
 
   // Scrolling after renders: at most once per frame each.
   const frame = useRef<Map<string, number>>(new Map());
@@ -157,14 +180,15 @@ export function MessageList({
     const jumping = loadMode.current === 'jump' || !!store.getState().pendingJumpTarget || (!!highlightedMessageId && !returned);
     if (count > 0 && (forceBottom.current || (opened && !jumping))) {
       forceBottom.current = false;
-      onNextFrame('bottom', () => virtualizer.scrollToEnd());
+      onNextFrame('bottom', keepAtEnd);
       return;
     }
     // A page put in front changes the count too, but moves nothing at the bottom.
+    // At the bottom the view stays there at once, however fast messages come.
     if (count !== before.count && before.channelId === channelId && firstId === before.firstId && !highlightedMessageId && nearBottom.current) {
-      onNextFrame('bottom', () => virtualizer.scrollToEnd({ behavior: 'smooth' }));
+      keepAtEnd();
     }
-  }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, virtualizer]);
+  }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, keepAtEnd]);
 
   // The highlighted message: centred, and unhighlighted 2,600 ms later; any change of the list repeats both.
   useEffect(() => {
@@ -218,11 +242,11 @@ export function MessageList({
     const observer = new ResizeObserver(() => {
       if (element.clientHeight === height) return;
       height = element.clientHeight;
-      if (atBottom.current && !store.getState().highlightedMessageId) virtualizer.scrollToEnd();
+      if (atBottom.current && !store.getState().highlightedMessageId) keepAtEnd();
     });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [empty, virtualizer]);
+  }, [empty, keepAtEnd]);
 
   // An empty channel counts as seen to the bottom, so what arrives there is not unread.
   useEffect(() => {
@@ -245,6 +269,9 @@ export function MessageList({
   const onScroll = () => {
     const element = container.current;
     if (!element) return;
+    // Moving up is the user's own doing: the list's scroll to the end only ever goes down.
+    if (element.scrollTop < lastScrollTop.current) endScroll.current = 0;
+    lastScrollTop.current = element.scrollTop;
     measure();
     if (atBottom.current) markRead();
     if (element.scrollTop < olderPageTriggerPx && !centring.current) void loadOlder();

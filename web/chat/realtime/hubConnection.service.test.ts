@@ -317,15 +317,6 @@ describe('refused tokens', () => {
   it.each([
     ['the hub refusing every token: one renewal, then disconnected', () => service.control.failNext({ path: '/hubs/chat/negotiate', status: 401, count: 20 }), 'disconnected', 1],
     ['a forged stored token: one renewal, then connected', forge, 'connected', 1],
-    [
-      'a forged token whose renewal is refused: disconnected',
-      () => {
-        forge();
-        service.control.failNext({ path: '/api/auth/refresh', status: 401 });
-      },
-      'disconnected',
-      1,
-    ],
     ['a negotiate that fails otherwise: error, no renewal', () => service.control.failNext({ path: '/hubs/chat/negotiate', status: 500, count: 20 }), 'error', 0],
   ] as const)('%s', async (_name, arrange, expected, renewals) => {
     await signIn();
@@ -335,6 +326,17 @@ describe('refused tokens', () => {
     expect(refreshes()).toHaveLength(renewals);
     if (expected !== 'connected') expect(useRealtimeStore.getState().latencyMs).toBeNull();
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  });
+
+  it('a forged token whose renewal is refused ends the session with the notice', async () => {
+    await signIn();
+    forge();
+    service.control.failNext({ path: '/api/auth/refresh', status: 401 });
+    void startSignalR();
+    await vi.waitFor(() => expect(harness.services.reloadPage).toHaveBeenCalledTimes(1));
+    expect(refreshes()).toHaveLength(1);
+    expect(localStorage.getItem('accessToken')).toBeNull();
+    expect(sessionStorage.getItem('quorvel.session.ended')).toBe('refused');
   });
 
   it('a presence publish that keeps being refused renews once and does not restart the hub', async () => {
@@ -409,7 +411,7 @@ describe('a reconnect refused as unauthorized', () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
   });
 
-  it('ends disconnected when the renewal is refused too', async () => {
+  it('ends the session with the notice when the renewal is refused too, instead of retrying on', async () => {
     await signIn();
     await joinServer(lounge);
     await connectedWith([`server:${lounge}`]);
@@ -417,8 +419,11 @@ describe('a reconnect refused as unauthorized', () => {
     service.control.failNext({ path: '/api/auth/refresh', status: 401 });
     service.control.clearRequests();
     hub.drop({ userId: alice });
-    await vi.waitFor(() => expect(refreshes()).toHaveLength(1));
-    await vi.waitFor(() => expect(status()).toBe('disconnected'));
+    await vi.waitFor(() => expect(harness.services.reloadPage).toHaveBeenCalledTimes(1));
+    expect(refreshes()).toHaveLength(1);
+    expect(status()).toBe('disconnected');
+    expect([localStorage.getItem('accessToken'), localStorage.getItem('refreshToken')]).toEqual([null, null]);
+    expect(sessionStorage.getItem('quorvel.session.ended')).toBe('refused');
     await sleep(300);
     expect(negotiations()).toHaveLength(1);
     expect(openConnections()).toEqual([]);

@@ -101,12 +101,29 @@ describe('fetching what the open channel missed', () => {
     expect(useChannelMessageStore.getState().hasMore['channel-1']).toBe(true);
   });
 
-  it('drops the kept text of an unconfirmed send when it finds the user\u2019s own message with it', async () => {
-    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
-    useUnconfirmedSendStore.getState().sendUnanswered('channel:channel-1', 'on my way');
-    useComposerDraftStore.getState().draftChanged('channel:channel-1', 'on my way');
-    api.pages = [{ messages: [m(1), makeMessage({ id: 'm2', channelId: 'channel-1', authorId: 'user-own', content: 'on my way', createdAt: at(2) })], hasMore: false, oldestId: 'm1' }];
-    await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
+  it.each([
+    ['a channel', 'channel:channel-1'],
+    ['a conversation', 'conversation:conversation-1'],
+  ])('drops the kept text of an unconfirmed send in %s when it finds the user\u2019s own message with it', async (_name, place) => {
+    const inChannel = place.startsWith('channel:');
+    const own = makeMessage({
+      id: 'm2',
+      ...(inChannel ? { channelId: 'channel-1' } : { channelId: undefined, conversationId: 'conversation-1' }),
+      authorId: 'user-own',
+      content: 'on my way',
+      createdAt: at(2),
+    });
+    const found: MessagePage = { messages: [m(1), own], hasMore: false, oldestId: 'm1' };
+    if (inChannel) {
+      useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+      api.pages = [found];
+    } else {
+      useConversationStore.getState().setMessages('conversation-1', [m(1)], false, 'm1');
+      api.conversationPages = [found];
+    }
+    useUnconfirmedSendStore.getState().sendUnanswered(place, 'on my way');
+    useComposerDraftStore.getState().draftChanged(place, 'on my way');
+    await fetchMissedMessages(inChannel ? { channelId: 'channel-1', conversationId: null } : { channelId: null, conversationId: 'conversation-1' });
     expect(useUnconfirmedSendStore.getState().kept).toEqual({});
     expect(useComposerDraftStore.getState().drafts).toEqual({});
   });

@@ -5,7 +5,7 @@ import { conversationApi, messageApi } from '../../core/api';
 import type { Message, MessagePage } from '../../core/records';
 import { currentSessionGeneration, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore } from '../../core/stores';
-import { channelDraftPlace } from '../composer/draftStore';
+import { channelDraftPlace, conversationDraftPlace } from '../composer/draftStore';
 import { messageFoundAfterReconnect } from '../composer/unconfirmedSends';
 import { countAsUnread } from './hubHandlers';
 
@@ -121,7 +121,7 @@ function conversationPlace(conversationId: string): Place {
       state.setMessages(conversationId, messages, state.hasMore[conversationId] ?? false, state.oldestId[conversationId] ?? null);
     },
     replace: (page) => store.getState().setMessages(conversationId, page.messages, page.hasMore, page.oldestId),
-    onMissed: () => {},
+    onMissed: (message) => messageFoundAfterReconnect(conversationDraftPlace(conversationId), message, useAuthStore.getState().user?.id),
   };
 }
 

@@ -406,11 +406,22 @@ describe('fetchWithAuth', () => {
     await vi.waitFor(() => expect(services.restartSignalR).toHaveBeenCalledTimes(1));
   });
 
+  it('ends the session with the notice when the renewal is refused', async () => {
+    await signIn();
+    service.control.advanceClock(60 * 60);
+    service.control.failNext({ path: '/api/auth/refresh', status: 401 });
+    const call = fetchWithAuth(url());
+    await vi.waitFor(() => expect(services.reloadPage).toHaveBeenCalledTimes(1));
+    expect(refreshes()).toHaveLength(1);
+    expect([stored('accessToken'), stored('refreshToken'), stored('user')]).toEqual([null, null, null]);
+    expect(sessionStorage.getItem('quorvel.session.ended')).toBe('refused');
+    expect(await settles(call)).toBe(false);
+  });
+
   it.each([
     ['asked not to retry', { retryUnauthorized: false }, undefined, 0],
-    ['the renewal is refused', {}, 401, 1],
     ['the renewal fails', {}, 500, 1],
-  ])('hands back the first 401 when %s, and never ends the session', async (_name, options, refreshStatus, refreshCount) => {
+  ])('hands back the first 401 when %s, and keeps the session', async (_name, options, refreshStatus, refreshCount) => {
     await signIn();
     service.control.advanceClock(60 * 60);
     if (refreshStatus) service.control.failNext({ path: '/api/auth/refresh', status: refreshStatus });

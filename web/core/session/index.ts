@@ -32,4 +32,5 @@ export {
   type ValidTokenOptions,
 } from './tokens';
 export { storedUserDefaults, useAuthStore, type AuthState } from './authStore';
+export { followSessionEndInOtherTabs } from './otherTabs';
 export { registerSessionReset, resetSessionStores, sessionResetOrder, type SessionResetName } from './resetRegistry';

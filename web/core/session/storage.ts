@@ -8,6 +8,9 @@ export const voiceResumeKey = 'quorvel.voice.resume';
 export const sessionEndedKey = 'quorvel.session.ended';
 
 export const storedSessionKeys = [accessTokenKey, refreshTokenKey, userKey] as const;
+/** Written for an instant while a tab ends the session, so the other tabs learn why. */
+export const sessionEndingKey = 'quorvel.session.ending';
+export type SessionEndReason = 'refused' | 'signedOut';
 
 // Web storage can throw (disabled, quota, privacy modes); a session that cannot
 // be read counts as absent.
@@ -57,20 +60,35 @@ export function currentSessionGeneration(): number {
   return endedSessions;
 }
 
-/** Removes the tokens, the user and the voice resume entry; the pending voice leaves stay. */
-export function clearStoredSession(): void {
+/** This tab's side of an ended session: work begun in it stops counting, and the voice room is not resumed. */
+export function forgetSessionHere(): void {
   endedSessions += 1;
-  for (const key of storedSessionKeys) {
-    try {
-      localStorage.removeItem(key);
-    } catch {
-      // nothing to remove from a storage we cannot reach
-    }
-  }
   try {
     sessionStorage.removeItem(voiceResumeKey);
   } catch {
-    // as above
+    // nothing to remove from a storage we cannot reach
+  }
+}
+
+/**
+ * Removes the tokens, the user and the voice resume entry; the pending voice
+ * leaves stay. The other tabs of the profile see the tokens go (and, just
+ * before, why) and end the session too.
+ */
+export function clearStoredSession(options: { refused?: boolean } = {}): void {
+  forgetSessionHere();
+  const reason: SessionEndReason = options.refused ? 'refused' : 'signedOut';
+  try {
+    localStorage.setItem(sessionEndingKey, reason);
+  } catch {
+    // the other tabs then end the session without a reason
+  }
+  for (const key of [...storedSessionKeys, sessionEndingKey]) {
+    try {
+      localStorage.removeItem(key);
+    } catch {
+      // as above
+    }
   }
 }
 

@@ -201,27 +201,33 @@ async function postRenewal(refreshToken: string): Promise<RenewalOutcome> {
 }
 
 async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {
+  let outcome: RenewalOutcome;
   try {
-    return await withRenewalLock(() => postRenewal(refreshToken));
+    outcome = await withRenewalLock(() => postRenewal(refreshToken));
   } finally {
     renewalInFlight = null;
   }
+  // The session is over whoever asked: a REST call, the hub's reconnect, a plain fetch.
+  if (outcome.kind === 'refused') return forceLogout();
+  return outcome;
 }
 
 /**
  * Renews the token pair with one request however many callers ask at once:
  * callers that arrive while a renewal runs share it, and the hub is restarted
- * after it when any of them asked for that.
+ * after it when any of them asked for that. A refused renewal ends the session
+ * (`forceLogout`): its promise then never settles.
  */
 export function renewSession(options: { restartRealtime?: boolean } = {}): Promise<RenewalOutcome> {
   const refreshToken = getRefreshToken();
-  if (!refreshToken) return Promise.resolve({ kind: 'refused', status: null });
+  // An access token with nothing to renew it: the session cannot go on.
+  if (!refreshToken) return forceLogout();
   if (options.restartRealtime) restartRequested = true;
   if (!renewalInFlight) renewalInFlight = requestRenewal(refreshToken);
   return renewalInFlight;
 }
 
-/** The renewal's answer, or null when it did not succeed. Nothing is removed from storage here. */
+/** The renewal's answer, or null when the service could not be reached; a refusal ends the session instead. */
 export async function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<AuthResponse | null> {
   const outcome = await renewSession(options);
   return outcome.kind === 'renewed' ? outcome.answer : null;
@@ -263,7 +269,7 @@ export interface FetchWithAuthOptions {
 /**
  * A fetch with the bearer token, for the few calls that go around the REST
  * client. A 401 buys one renewal and one retry; without a token nothing is sent
- * and the result is null. It never ends the session.
+ * and the result is null. Only a refused renewal ends the session.
  */
 export async function fetchWithAuth(
   url: string,
@@ -301,7 +307,7 @@ export function forceLogout(): Promise<never> {
   } catch {
     // a hub that fails to stop must not keep the session alive
   }
-  clearStoredSession();
+  clearStoredSession({ refused: true });
   reloadPage();
   return never;
 }

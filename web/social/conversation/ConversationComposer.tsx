@@ -10,12 +10,14 @@ export interface ConversationComposerProps {
   value: string;
   placeholder: string;
   sending: boolean;
+  /** The text in the box is a send that got no answer and may have been posted. */
+  unconfirmed?: boolean;
   linkPreview: LinkPreviewState;
   onChange: (value: string) => void;
   onSend: () => void;
 }
 
-export function ConversationComposer({ value, placeholder, sending, linkPreview, onChange, onSend }: ConversationComposerProps) {
+export function ConversationComposer({ value, placeholder, sending, unconfirmed = false, linkPreview, onChange, onSend }: ConversationComposerProps) {
   const { t } = useI18n();
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
@@ -30,6 +32,11 @@ export function ConversationComposer({ value, placeholder, sending, linkPreview,
         </button>
         <div className="composer-main is-chat-main">
           <ComposerLinkPreview linkPreview={linkPreview} />
+          {unconfirmed ? (
+            <p className="composer-unconfirmed" role="status">
+              {t('chat.sendUnconfirmedMark')}
+            </p>
+          ) : null}
           <textarea
             className="composer-input"
             rows={1}

@@ -1,8 +1,11 @@
 // Sending from the conversation panel. The first message to a draft contact
 // creates the direct conversation, selects it and reloads the friends overview
-// before it is sent. There is no optimistic row: the answer is added, once.
+// before it is sent. There is no optimistic row: the answer is added, once. A
+// send that gets no answer ends as the channel composer's does (unconfirmed,
+// until the catch-up after the reconnect finds it).
 import { isAxiosError } from 'axios';
 import { useRef, useState } from 'react';
+import { conversationDraftPlace, sendAnswered, sendFailed } from '../../chat';
 import { conversationApi, type ConversationMessageBody } from '../../core/api';
 import type { LinkPreview } from '../../core/records';
 import { getApiErrorMessage } from '../../core/i18n';
@@ -34,6 +37,8 @@ export function useConversationSend(options: ConversationSendOptions) {
     if (!text || !options.canSend || inFlight.current > 0) return false;
     inFlight.current += 1;
     setSending(inFlight.current);
+    // Set once the message itself is on its way (the conversation exists).
+    let sendingTo: string | null = null;
     try {
       let id = options.conversationId;
       if (!id && options.draftContact) {
@@ -47,13 +52,16 @@ export function useConversationSend(options: ConversationSendOptions) {
       const body: ConversationMessageBody = { content: text };
       if (link.preview && !link.dismissed) body.linkPreview = link.preview;
       if (link.dismissed) body.suppressLinkPreview = true;
+      sendingTo = id;
       const message = await conversationApi.sendMessage(id, body);
       useConversationStore.getState().appendMessage(message);
+      sendAnswered(conversationDraftPlace(id));
       return true;
     } catch (error) {
       if (isAxiosError(error) && error.response?.status === 403) void options.onRefreshOverview().catch(() => undefined);
       options.restoreText(text);
-      toast.error(getApiErrorMessage(error, 'chat.sendFailed'));
+      if (sendingTo) sendFailed(conversationDraftPlace(sendingTo), text, error, { fallbackKey: 'chat.sendFailed' });
+      else toast.error(getApiErrorMessage(error, 'chat.sendFailed'));
       return false;
     } finally {
       inFlight.current = Math.max(0, inFlight.current - 1);
