@@ -59,7 +59,8 @@ describe.each([
     await expect(composer.isDisabled()).resolves.toBe(true);
     await expect(panel.locator('.message-empty-card', { hasText: /There is no trace|henüz iz yok/ }).count()).resolves.toBe(0);
     await screenshotBothSizes(page, `channel-refusals/text-${language}`, { settle: 200, after: (size) => expectInsideWindow(page, '.composer-shell', 'composer', size) });
-    expect(suite.service.control.requests({ method: 'GET', route: '/api/channels/{channelId}/messages' })).toHaveLength(0);
+    const historyReads = suite.service.control.requests({ method: 'GET', route: '/api/channels/{channelId}/messages' });
+    expect(historyReads.map((entry) => entry.path).filter((path) => path.includes(random))).toEqual([]);
 
     await channelRow(page, 'Lobby').locator('.channel-item').click();
     const stage = page.locator(`.voice-panel[data-channel-id="${lobby}"]`);

@@ -185,8 +185,11 @@ describe('hostile labels in a real browser', () => {
   ])('the inbox, a group composer and the notification centre read as what was typed (%s)', async (language, locale) => {
     const request = await api(impostor, 'POST', '/api/friends/requests', { targetUserId: fixtureIds.users.alice });
     await api(fixtureCredentials.alice, 'POST', `/api/friends/requests/${String(request.friendshipId)}/accept`);
-    // Reads "secret group" where the override is left in.
-    const group = await api(impostor, 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.alice], name: '\u202Epuorg terces' });
+    const group = await api(impostor, 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.alice], name: 'group' });
+    // Reads "secret group" where the override is left in. This service refuses
+    // such a name, so it is written in its state: the page must hold up to a
+    // service that lets one through.
+    suite.service.core.state.conversations!.get(String(group.id))!.name = '\u202Epuorg terces';
     await api(impostor, 'POST', `/api/conversations/${String(group.id)}/messages`, { content: `see ${spoofedLink}` });
     await postMessage(suite.service, impostor, ids.channel, `<@${fixtureIds.users.alice}> see ${spoofedLink}`);
 
