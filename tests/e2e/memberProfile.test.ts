@@ -27,9 +27,11 @@ const card = () => page.locator('.member-popout');
 const profileDialog = () => page.locator('.user-profile-shell');
 const cardNote = () => card().locator('textarea.member-popout-note');
 
+const bobInMembers = () => page.locator('.members-panel').getByRole('button', { name: 'Bob' });
+
 /** Opens Bob's card from the members list and waits until his note has loaded. */
 async function openBobsCard() {
-  await page.locator('.members-panel').getByRole('button', { name: 'Bob' }).click();
+  await bobInMembers().click();
   await card().waitFor();
   await expect.poll(() => cardNote().evaluate((field: HTMLTextAreaElement) => field.readOnly)).toBe(false);
 }
@@ -59,6 +61,8 @@ describe('member card and profile in a real browser', () => {
     await page.keyboard.press('Escape');
     await card().waitFor({ state: 'detached' });
     expect(notePuts().map((request) => request.body)).toEqual([{ content: 'Plays bass on Fridays' }]);
+    // Focus was in the note: it goes back to the name that opened the card.
+    await expect.poll(() => bobInMembers().evaluate((button) => button === document.activeElement)).toBe(true);
 
     // Opened again, the card shows the stored note, and closing it unchanged saves nothing.
     await openBobsCard();

@@ -1,7 +1,7 @@
 // The floating member card. The workspace mounts it once; openers call
 // `openPopout` and the card closes itself, saving the note first.
 import { Plus } from 'lucide-react';
-import { useLayoutEffect, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { userApi } from '../core/api';
 import { formatRelativeTime, labelText } from '../core/format';
@@ -17,6 +17,7 @@ import {
   type MemberPopoutRequest,
 } from '../core/stores';
 import { Label } from '../core/ui/Label';
+import { useFloatingDismiss } from '../core/ui/useFloatingDismiss';
 import { avatarInitial } from './avatarInitial';
 import { popoutBannerGradient, popoutRoles } from './memberRoles';
 import { NoteSection, type NoteTexts } from './NoteSection';
@@ -24,7 +25,6 @@ import { placeMemberPopout } from './popoutPlacement';
 import { RoleChip } from './RoleChip';
 import { useMeasuredSize } from './useMeasuredSize';
 import { useNoteEditor } from './useNoteEditor';
-import { usePopoutDismissal } from './usePopoutDismissal';
 import './memberProfile.css';
 
 /** Chips shown before the overflow button. */
@@ -55,7 +55,15 @@ export function MemberPopout() {
   const roles = useServerStore((state) => (popout ? state.roles[popout.serverId] : undefined)) ?? noRoles;
   const member = findMember(members, popout?.userId);
   const { editor, view } = useNoteEditor('members.popout.noteSaveFailed');
-  const { size, card, cardRef, measure } = useMeasuredSize();
+  const { size, cardRef, measure } = useMeasuredSize();
+  const card = useRef<HTMLDivElement | null>(null);
+  const holdCard = useCallback(
+    (node: HTMLDivElement | null) => {
+      card.current = node;
+      cardRef(node);
+    },
+    [cardRef],
+  );
   // Expanded for one person of one server: another opening collapses the list again.
   const [expandedFor, setExpandedFor] = useState('');
   const rolesExpanded = popout !== null && expandedFor === personKey(popout);
@@ -79,7 +87,8 @@ export function MemberPopout() {
     if (useMemberPopoutStore.getState().popout === request) closePopout();
   };
 
-  usePopoutDismissal(popout !== null, card, () => void closeAfterFlush());
+  // Its body and note field scroll when long: only scrolling outside closes it.
+  useFloatingDismiss(popout !== null, { ref: card, onDismiss: () => void closeAfterFlush(), closeOnScroll: 'outside' });
 
   if (!popout || !member) return null;
 
@@ -97,9 +106,10 @@ export function MemberPopout() {
 
   return createPortal(
     <div
-      ref={cardRef}
+      ref={holdCard}
       className="member-popout dock-shell"
       role="dialog"
+      tabIndex={-1}
       aria-label={name}
       style={{ top: `${position.top}px`, left: `${position.left}px` }}
     >
