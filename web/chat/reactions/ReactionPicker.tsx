@@ -1,11 +1,10 @@
 // The popover of emojis to react with: the quick Unicode set and, when the
 // place offers them, custom emojis.
 import { X } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
-import { useLayer } from '../../core/ui/layers';
-import { firstMenuItem, useMenuKeys } from '../../core/ui/menuKeys';
+import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import type { CustomEmoji } from '../../core/records';
 import { placePicker } from './pickerPlacement';
 import { quickReactionEmojis } from './quickReactionEmojis';
@@ -31,22 +30,8 @@ function customTitle(emoji: CustomEmoji): string {
 export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
   const { t } = useI18n();
   const popover = useRef<HTMLDivElement | null>(null);
-  const close = useRef(onClose);
-  useEffect(() => {
-    close.current = onClose;
-  });
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (event: PointerEvent) => {
-      if (popover.current && !popover.current.contains(event.target as Node)) close.current();
-    };
-    document.addEventListener('pointerdown', onPointer, true);
-    return () => document.removeEventListener('pointerdown', onPointer, true);
-  }, [open]);
   // A menu of emojis: it takes focus, the arrows move over its grid, Escape closes it.
-  useLayer(open, popover, { modal: false, onEscape: () => close.current(), initialFocus: (root) => firstMenuItem(root, pickerItems) });
-  useMenuKeys(open, popover, { items: pickerItems, grid: true });
+  useFloatingDismiss(open, { ref: popover, onDismiss: onClose, keys: { items: pickerItems, grid: true } });
 
   // On the page, not in the row: the list's rows carry a transform and the list
   // clips, so a popover inside a row is covered by later rows and cut off.
