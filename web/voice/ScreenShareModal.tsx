@@ -61,12 +61,13 @@ export function ScreenShareModal({ onClose }: ScreenShareModalProps) {
   };
 
   return (
-    <ModalFrame className="screen-share-modal screen-share-modal-shell" labelledBy="screen-share-modal-title" onClose={onClose}>
-      <header className="modal-header">
-        <span className="section-kicker">{t('screenShare.modal.kicker')}</span>
-        <h2 id="screen-share-modal-title">{t('screenShare.modal.title')}</h2>
-        <p>{t('screenShare.modal.body')}</p>
-      </header>
+    <ModalFrame
+      className="screen-share-modal screen-share-modal-shell"
+      kicker={t('screenShare.modal.kicker')}
+      title={t('screenShare.modal.title')}
+      body={t('screenShare.modal.body')}
+      onClose={onClose}
+    >
       <div className="screen-share-modal-stack">
         <section className="settings-section">
           <div className="settings-section-header">

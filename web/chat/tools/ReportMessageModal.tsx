@@ -1,5 +1,5 @@
 // Asks for an optional reason before a message is reported to the moderators.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import './tools.css';
@@ -16,12 +16,6 @@ export interface ReportMessageModalProps {
 export function ReportMessageModal({ submitting = false, onClose, onSubmit }: ReportMessageModalProps) {
   const { t } = useI18n();
   const [reason, setReason] = useState('');
-  const field = useRef<HTMLTextAreaElement | null>(null);
-
-  useEffect(() => {
-    field.current?.focus();
-  }, []);
-
   const submit = async () => {
     if (submitting) return;
     const trimmed = reason.trim();
@@ -41,7 +35,6 @@ export function ReportMessageModal({ submitting = false, onClose, onSubmit }: Re
         <label className="field-stack">
           <span className="field-label">{t('chat.report.reasonLabel')}</span>
           <textarea
-            ref={field}
             className="field-input member-moderation-textarea"
             value={reason}
             placeholder={t('chat.report.placeholder')}

@@ -45,15 +45,12 @@ export function ExternalLinkModal() {
     <ModalFrame
       backdropClassName="external-link-backdrop"
       className="external-link-modal"
-      labelledBy="external-link-modal-title"
+      kicker={t('externalLink.modal.kicker')}
+      title={t('externalLink.modal.title')}
+      body={t('externalLink.modal.body')}
       closable={!opening}
       onClose={clearPendingLink}
     >
-      <div className="modal-header external-link-modal-header">
-        <span className="section-kicker">{t('externalLink.modal.kicker')}</span>
-        <h2 id="external-link-modal-title">{t('externalLink.modal.title')}</h2>
-        <p>{t('externalLink.modal.body')}</p>
-      </div>
       <div className="external-link-modal-card">
         <span className="external-link-modal-icon">
           <Earth strokeWidth={2.1} aria-hidden="true" />
