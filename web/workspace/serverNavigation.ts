@@ -45,7 +45,7 @@ export async function openServer(serverId: string, session: number = currentSess
 let markedShown: string | null = null;
 
 /** A text channel on screen counts as read: its counter, its notifications here and at the service. */
-export function markChannelRead(channelId: string): void {
+function markChannelRead(channelId: string): void {
   markedShown = channelId;
   useReadStateStore.getState().clearCount(channelId);
   useNotificationStore.getState().markChannelNotificationsAsRead(channelId);

@@ -14,5 +14,5 @@ export {
 export { replyBarText, replyPreviewText } from './replyPreview';
 export { channelDraftPlace, conversationDraftPlace, storedDraft, useComposerDraftStore, type ComposerDraftState } from './draftStore';
 export { useTypingSignal } from './useTypingSignal';
-export { messageFoundAfterReconnect, sendAnswered, sendFailed, type FailedSendOptions, type FailedSendOutcome } from './unconfirmedSends';
+export { sendAnswered, sendFailed } from './unconfirmedSends';
 export { useUnconfirmedSend } from './useUnconfirmedSend';

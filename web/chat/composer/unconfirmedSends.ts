@@ -47,8 +47,6 @@ export function isUnansweredSend(error: unknown): boolean {
   return isAxiosError(error) && !error.response;
 }
 
-export type FailedSendOutcome = 'unconfirmed' | 'failed';
-
 export interface FailedSendOptions {
   /** The text shown when the answer names no error of its own. */
   fallbackKey: DictionaryKey;
@@ -62,14 +60,13 @@ export function sendAnswered(place: string): void {
 }
 
 /** A send that threw: kept as unconfirmed when it got no answer, otherwise reported failed. */
-export function sendFailed(place: string, content: string, error: unknown, options: FailedSendOptions): FailedSendOutcome {
+export function sendFailed(place: string, content: string, error: unknown, options: FailedSendOptions): void {
   if (options.mayBePosted !== false && isUnansweredSend(error)) {
     useUnconfirmedSendStore.getState().sendUnanswered(place, content);
     toast.info(translate('chat.sendUnconfirmed'));
-    return 'unconfirmed';
+    return;
   }
   toast.error(getApiErrorMessage(error, options.fallbackKey));
-  return 'failed';
 }
 
 /** A message the catch-up found: when it is the user's unconfirmed send of that place, the kept text goes. */

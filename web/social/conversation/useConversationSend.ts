@@ -8,8 +8,7 @@ import { useRef, useState } from 'react';
 import { conversationDraftPlace, sendAnswered, sendFailed } from '../../chat';
 import { conversationApi, type ConversationMessageBody } from '../../core/api';
 import type { LinkPreview } from '../../core/records';
-import { getApiErrorMessage } from '../../core/i18n';
-import { toast, useConversationStore } from '../../core/stores';
+import { useConversationStore } from '../../core/stores';
 import type { DirectContact } from '../contacts';
 
 export interface ConversationSendOptions {
@@ -60,8 +59,8 @@ export function useConversationSend(options: ConversationSendOptions) {
     } catch (error) {
       if (isAxiosError(error) && error.response?.status === 403) void options.onRefreshOverview().catch(() => undefined);
       options.restoreText(text);
-      if (sendingTo) sendFailed(conversationDraftPlace(sendingTo), text, error, { fallbackKey: 'chat.sendFailed' });
-      else toast.error(getApiErrorMessage(error, 'chat.sendFailed'));
+      // Before the message left (creating the conversation failed) it is a plain failure.
+      sendFailed(conversationDraftPlace(sendingTo ?? ''), text, error, { fallbackKey: 'chat.sendFailed', mayBePosted: sendingTo !== null });
       return false;
     } finally {
       inFlight.current = Math.max(0, inFlight.current - 1);
