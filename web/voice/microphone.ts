@@ -303,11 +303,11 @@ export function syncMicrophoneEnabled(): Promise<void> {
   return loop;
 }
 
-function stopMediaTrack(track: MediaStreamTrack | null | undefined): void {
+export function stopMediaTrack(track: MediaStreamTrack | null | undefined): void {
   if (track && track.readyState !== 'ended') track.stop();
 }
 
-function stopLocalTrack(track: MediaLocalAudioTrack | null): void {
+export function stopLocalTrack(track: MediaLocalAudioTrack | null): void {
   if (!track) return;
   try {
     track.stop();

@@ -18,6 +18,8 @@ import {
   createMicrophoneTrack,
   detachMicrophoneCapture,
   stopCarriedMicrophone,
+  stopLocalTrack,
+  stopMediaTrack,
   type CarriedMicrophone,
   isServerMutedInActiveChannel,
   publishMicrophone,
@@ -105,11 +107,8 @@ function markOwnMicrophoneOff(): void {
 async function startMicrophone(room: MediaRoom, stillCurrent: () => boolean): Promise<void> {
   const carried = takeCarriedMicrophone();
   const track = carried?.capture ?? (await createMicrophoneTrack());
-  const dropCapture = () => {
-    if (carried) stopCarriedMicrophone(carried);
-    track.stop();
-    if (track.mediaStreamTrack.readyState !== 'ended') track.mediaStreamTrack.stop();
-  };
+  // A carried capture goes with what was built on it.
+  const dropCapture = () => (carried ? stopCarriedMicrophone(carried) : stopLocalTrack(track));
   if (!stillCurrent() || voiceRuntime.currentRoom !== room) {
     dropCapture();
     throw new OvertakenJoin();
@@ -164,10 +163,6 @@ function takeCarriedMicrophone(): CarriedMicrophone | null {
   if (!carried || carried.capture.mediaStreamTrack.readyState === 'live') return carried;
   stopCarriedMicrophone(carried);
   return null;
-}
-
-function stopMediaTrack(track: MediaStreamTrack | null): void {
-  if (track && track.readyState !== 'ended') track.stop();
 }
 
 function stopCarriedCapture(): void {
