@@ -26,7 +26,8 @@ export function announceMembersChanged(ctx: RequestContext, serverId: string, ac
   if (userIds.length > 0) ctx.core.publish('ServerMembersChanged', { serverId }, { userIds });
 }
 
-function serverName(body: unknown): string {
+/** A server's name from a body, trimmed; refused when blank, too long or holding characters no name may hold. */
+export function serverName(body: unknown): string {
   const { name } = bodyObject(body);
   const trimmed = typeof name === 'string' ? name.trim() : '';
   if (trimmed === '') throw new ApiError(400, 'moderation.server_name_required', 'A server name is required.');
