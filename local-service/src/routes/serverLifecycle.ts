@@ -9,7 +9,7 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
-import { mayWatchVoiceChannel } from '../voiceVisibility.js';
+import { maySeeChannel } from '../channelAccess.js';
 import { serverAnswer } from './servers.js';
 import { checkNameCharacters } from '../nameRules.js';
 
@@ -89,7 +89,7 @@ const leaveServer: Handler = (ctx) => {
   ctx.core.state.members.get(server.id)?.delete(userId);
   for (const channelId of leaveVoiceRooms(ctx.core.state, server.id, userId)) {
     const channel = ctx.core.state.channels.get(channelId);
-    const others = otherMemberIds(ctx.core.state, server.id, userId).filter((id) => channel && mayWatchVoiceChannel(ctx.core.state, channel, id));
+    const others = otherMemberIds(ctx.core.state, server.id, userId).filter((id) => channel && maySeeChannel(ctx.core.state, channel, id));
     if (others.length > 0) ctx.core.publish('VoiceStateChanged', { action: 'left', channelId, userId }, { userIds: others });
   }
   announceMembersChanged(ctx, server.id, userId);
