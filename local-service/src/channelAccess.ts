@@ -28,6 +28,12 @@ export function permissionsInChannel(state: State, channel: ChannelRecord, userI
   return server ? channelPermissions(state, server, channel, userId) : [];
 }
 
+/** Whether the user may see the channel: a member of its server holding ViewChannel there. */
+export function maySeeChannel(state: State, channel: ChannelRecord, userId: string): boolean {
+  const server = state.servers.get(channel.serverId);
+  return !!server && memberOf(state, server.id, userId) !== undefined && channelPermissions(state, server, channel, userId).includes('ViewChannel');
+}
+
 export function channelPermissions(state: State, server: ServerRecord, channel: ChannelRecord, userId: string): Permission[] {
   return layeredPermissions(state, server, userId, channel.categoryId ? [channel.categoryId, channel.id] : [channel.id]);
 }

@@ -8,7 +8,7 @@ import type { OverrideRecord } from './overrideState.js';
 import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
 import type { RoleActor } from './roleRules.js';
-import { topRolePosition } from './roleRules.js';
+import { outranks, roleBelow } from './roleRules.js';
 import type { ServerRecord, State } from './state.js';
 
 type Side = 'allow' | 'deny' | 'neutral';
@@ -44,10 +44,9 @@ export function mayTargetRule(state: State, server: ServerRecord, actor: RoleAct
   if (actor.isOwner || rule.targetType === 'Everyone') return true;
   if (rule.targetType === 'Role') {
     const role = rule.targetRoleId === null ? undefined : state.roles.get(rule.targetRoleId);
-    return role !== undefined && (role.isSystemDefault || role.position < actor.top);
+    return role !== undefined && roleBelow(actor, role);
   }
-  if (rule.targetUserId === null || rule.targetUserId === server.ownerId) return false;
-  return topRolePosition(state, server.id, rule.targetUserId) < actor.top;
+  return rule.targetUserId !== null && outranks(state, server, actor.userId, rule.targetUserId);
 }
 
 export type RuleRefusal = 'hierarchy' | 'escalation';

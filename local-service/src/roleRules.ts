@@ -27,6 +27,7 @@ export function topRolePosition(state: State, serverId: string, userId: string):
 }
 
 export interface RoleActor {
+  userId: string;
   isOwner: boolean;
   /** The actor's rank; roles at or above it are out of reach. */
   top: number;
@@ -36,6 +37,7 @@ export interface RoleActor {
 
 export function roleActor(state: State, server: ServerRecord, userId: string): RoleActor {
   return {
+    userId,
     isOwner: server.ownerId === userId,
     top: topRolePosition(state, server.id, userId),
     permissions: new Set(serverPermissions(state, server, userId)),
@@ -47,10 +49,21 @@ export function mayManageRoles(actor: RoleActor): boolean {
   return actor.isOwner || (actor.permissions.has('ManageRoles') && actor.top > 0);
 }
 
+/** Whether the role lies under the actor's rank (the default role lies under every rank). */
+export function roleBelow(actor: RoleActor, role: RoleRecord): boolean {
+  return actor.isOwner || role.isSystemDefault || role.position < actor.top;
+}
+
 export function mayEditRole(actor: RoleActor, role: RoleRecord): boolean {
   if (actor.isOwner) return true;
-  if (!mayManageRoles(actor)) return false;
-  return role.isSystemDefault || role.position < actor.top;
+  return mayManageRoles(actor) && roleBelow(actor, role);
+}
+
+/** Whether the actor may act on the target at all, by the role order. */
+export function outranks(state: State, server: ServerRecord, actorId: string, targetId: string): boolean {
+  if (actorId === targetId || targetId === server.ownerId) return false;
+  if (actorId === server.ownerId) return true;
+  return topRolePosition(state, server.id, actorId) > topRolePosition(state, server.id, targetId);
 }
 
 /** The permissions a change would add that the actor does not hold: nobody hands out more than they have. */

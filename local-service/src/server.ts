@@ -159,9 +159,18 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
           req,
         });
     entry.status = reply.status;
-    if (method !== 'GET') hub.leaveLostChannels();
+    if (method !== 'GET' && reply.status < 400 && mayChangeAccess(route)) hub.leaveLostGroups();
     send(res, reply);
   };
+}
+
+/**
+ * Only a change to a server (its members, roles, rules, channels, or the
+ * server itself) can take a server or a channel away from someone; messages,
+ * reactions and read marks cannot.
+ */
+function mayChangeAccess(route: ServiceRoute | null): boolean {
+  return route !== null && route.path.startsWith('/api/servers/');
 }
 
 interface Incoming {

@@ -28,18 +28,31 @@ export function permittedServer(ctx: RequestContext, permissions: readonly Permi
   return server;
 }
 
+function channelNotFound(): ApiError {
+  return new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
+}
+
+/** The route's channel in this server and what the caller may do there; 403 when it is hidden from them or they lack what the route needs. */
+export function channelInReach(
+  ctx: RequestContext,
+  server: ServerRecord,
+  needed: readonly Permission[] = ['ViewChannel'],
+): { channel: ChannelRecord; held: Permission[] } {
+  const channel = ctx.core.state.channels.get(ctx.params.channelId ?? '');
+  if (!channel || channel.serverId !== server.id) throw channelNotFound();
+  const held = channelPermissions(ctx.core.state, server, channel, me(ctx).id);
+  if (!needed.every((permission) => held.includes(permission))) {
+    throw new ApiError(403, 'channels.forbidden', held.includes('ViewChannel') ? 'You cannot read this channel.' : 'You cannot see this channel.');
+  }
+  return { channel, held };
+}
+
 function channelNeeding(ctx: RequestContext, needed: readonly Permission[]): ChannelRecord {
   const state = ctx.core.state;
-  const channel = state.channels.get(ctx.params.channelId ?? '');
-  const server = channel && state.servers.get(channel.serverId);
-  const userId = me(ctx).id;
-  if (!channel || !server || !memberOf(state, server.id, userId)) {
-    throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
-  }
-  const granted = channelPermissions(state, server, channel, userId);
-  if (!needed.every((permission) => granted.includes(permission))) {
-    throw new ApiError(403, 'channels.forbidden', 'You cannot read this channel.');
-  }
+  const named = state.channels.get(ctx.params.channelId ?? '');
+  const server = named && state.servers.get(named.serverId);
+  if (!server || !memberOf(state, server.id, me(ctx).id)) throw channelNotFound();
+  const { channel } = channelInReach(ctx, server, needed);
   if (channel.type !== 'text') throw new ApiError(400, 'channels.not_text', 'Only text channels have messages.');
   return channel;
 }

@@ -123,3 +123,34 @@ describe('losing sight of a channel already joined, with the official hub client
     expect(watchers.get('alice')).toEqual(['random:secret', 'welcome:after']);
   });
 });
+
+describe('leaving the server, with the official hub client', () => {
+  it.each<[string, string, string, unknown]>([
+    ['kicked', 'DELETE', `/servers/${lounge}/members/${fixtureIds.users.carol}`, undefined],
+    ['banned', 'PUT', `/servers/${lounge}/members/${fixtureIds.users.carol}/ban`, { isActive: true }],
+  ])('a member %s from it hears no later news of the server', async (_case, method, path, body) => {
+    const heard = new Map<Who, string[]>();
+    for (const who of ['carol', 'bob'] as Who[]) {
+      const connection = await connect(await signIn(who));
+      const names: string[] = [];
+      for (const name of ['ServerRemoved', 'ServerMembersChanged', 'UserProfileUpdated']) connection.on(name, () => names.push(name));
+      await connection.invoke('JoinServer', lounge);
+      heard.set(who, names);
+    }
+    expect(await asOwner(method, path, body)).toBeLessThan(300);
+    expect(service.hub.connectionList().find((entry) => entry.userId === fixtureIds.users.carol)?.groups).not.toContain(`server:${lounge}`);
+
+    expect(await asOwner('PUT', `/servers/${lounge}/members/${fixtureIds.users.bob}/roles`, { roleIds: [] })).toBeLessThan(300);
+    await expect.poll(() => heard.get('bob')!.filter((name) => name === 'ServerMembersChanged').length).toBe(2);
+    // Carol's own profile change comes after on her connection, so anything sent to her before it has arrived.
+    const renamed = await fetch(`${service.origin}/api/users/me`, {
+      method: 'PATCH',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${await signIn('carol')}` },
+      body: JSON.stringify({ displayName: 'Carol Renamed' }),
+    });
+    expect(renamed.status).toBe(200);
+    await expect.poll(() => heard.get('carol')!.includes('UserProfileUpdated')).toBe(true);
+    // The notice of her own removal went out while she was still in the group; the role change did not reach her.
+    expect(heard.get('carol')).toEqual(['ServerRemoved', 'ServerMembersChanged', 'UserProfileUpdated']);
+  });
+});

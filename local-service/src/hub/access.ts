@@ -1,6 +1,6 @@
 import { socialOf } from '../socialState.js';
 import type { State } from '../state.js';
-import { channelPermissions } from '../channelAccess.js';
+import { maySeeChannel } from '../channelAccess.js';
 import { memberOf } from '../state.js';
 
 /** Hub group names: one per server, text channel and conversation. */
@@ -22,8 +22,7 @@ export const stateAccess: HubAccess = {
   mayJoinServer: (state, userId, serverId) => state.servers.has(serverId) && memberOf(state, serverId, userId) !== undefined,
   mayJoinChannel: (state, userId, channelId) => {
     const channel = state.channels.get(channelId);
-    const server = channel && state.servers.get(channel.serverId);
-    return !!server && memberOf(state, server.id, userId) !== undefined && channelPermissions(state, server, channel, userId).includes('ViewChannel');
+    return !!channel && maySeeChannel(state, channel, userId);
   },
   mayJoinConversation: (state, userId, conversationId) =>
     socialOf(state).conversations.get(conversationId)?.memberIds.includes(userId) ?? false,

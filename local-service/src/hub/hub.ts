@@ -514,17 +514,22 @@ export class ChatHub {
   }
 
   /**
-   * Takes every connection out of the channel groups it may no longer join.
-   * Any change of rules, roles or members can take a channel away, so the
-   * service runs this after each change, before it answers.
+   * Takes every connection out of the server and channel groups it may no
+   * longer join. A kick, a ban or a change of rules, roles or members can take
+   * a server or a channel away, so the service runs this after each such
+   * change, before it answers.
    */
-  leaveLostChannels(): void {
-    const prefix = groupName.channel('');
+  leaveLostGroups(): void {
+    const serverPrefix = groupName.server('');
+    const channelPrefix = groupName.channel('');
+    const state = this.core.state;
     for (const connection of this.openConnections()) {
+      const userId = connection.user.id;
       for (const group of connection.groups) {
-        if (group.startsWith(prefix) && !this.access.mayJoinChannel(this.core.state, connection.user.id, group.slice(prefix.length))) {
-          connection.groups.delete(group);
-        }
+        const lost =
+          (group.startsWith(serverPrefix) && !this.access.mayJoinServer(state, userId, group.slice(serverPrefix.length))) ||
+          (group.startsWith(channelPrefix) && !this.access.mayJoinChannel(state, userId, group.slice(channelPrefix.length)));
+        if (lost) connection.groups.delete(group);
       }
     }
   }

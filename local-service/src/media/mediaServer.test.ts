@@ -102,6 +102,14 @@ function within<T>(ms: number, promise: Promise<T>, what: string): Promise<T> {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The lost-session grace of the timed tests: far longer than a rejoin takes on a busy machine.
+const graceMs = 5_000;
+const graceWaitMs = 15_000;
+const testWithGraceMs = 30_000;
+
+/** Waits until every grace started before `since` has run out (the service's timers share this process's clock). */
+const graceOver = (since: number) => sleep(Math.max(0, since + graceMs - Date.now()) + 100);
+
 const listedInLobby = async () => {
   const rooms = (await call('GET', `/api/servers/${lounge}/voice-state`, { token: await tokenOf(call, 'alice') })).body as Array<{ channelId: string; participants: Array<{ userId: string }> }>;
   return (rooms.find((room) => room.channelId === lobby)?.participants ?? []).map((entry) => entry.userId);
@@ -310,32 +318,36 @@ describe('media sessions follow the service', () => {
 
   it('takes a user whose session was lost out of the room after the timeout, but not one who came back in time', async () => {
     // Long enough for Carol's rejoin on a busy machine, short enough for the test.
-    local.service.media!.lostSessionGraceMs = 1_000;
+    local.service.media!.lostSessionGraceMs = graceMs;
     const bobSide = await joined('bob');
     const carolSide = await joined('carol');
     published.length = 0;
-    // Bob's tab closes; Carol's page reloads and is back at once.
+    // Bob's tab closes; Carol's page reloads and is back at once (her media session ends her grace).
     bobSide.signal.socket.terminate();
     carolSide.signal.socket.terminate();
     await joined('carol');
-    await sleep(1_500);
+    const rejoinedAt = Date.now();
+    await expect.poll(listedInLobby, { timeout: graceWaitMs }).toEqual([carol]);
+    await graceOver(rejoinedAt);
     expect(await listedInLobby()).toEqual([carol]);
     expect(published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId])).toEqual([['left', bob]]);
-  });
+  }, testWithGraceMs);
 
   // Reported: a join answered but never followed by a media connection (a tab closed in between) stayed listed for ever.
   it('takes a user who joined but never opened a media session out after the same timeout, but not one who connected', async () => {
-    local.service.media!.lostSessionGraceMs = 1_000;
+    local.service.media!.lostSessionGraceMs = graceMs;
     published.length = 0;
     await voiceToken('carol');
     await joined('alice');
+    const connectedAt = Date.now();
     expect(await listedInLobby()).toEqual([bob, carol, alice]);
-    await sleep(1_500);
-    // Bob is the demo's seated occupant, not a join of this service's life.
+    // Bob is the demo's seated occupant, not a join of this service's life; Alice's media session ended her grace.
+    await expect.poll(listedInLobby, { timeout: graceWaitMs }).toEqual([bob, alice]);
+    await graceOver(connectedAt);
     expect(await listedInLobby()).toEqual([bob, alice]);
     const events = published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId]);
     expect(events).toEqual([['joined', carol], ['joined', alice], ['left', carol]]);
-  });
+  }, testWithGraceMs);
 
   it('tells a newcomer who is speaking already', async () => {
     const bobSide = await joined('bob');

@@ -2,7 +2,7 @@
 // whole. A category's rules live under /categories/, a channel's under
 // /channels/. The service checks every rule before it keeps any of them, and
 // a channel's rules are out of reach of whoever cannot see the channel.
-import { categoryPermissions, channelPermissions } from '../channelAccess.js';
+import { categoryPermissions } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
@@ -12,6 +12,7 @@ import { overrideAnswer, overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
 import { permissionCatalog } from '../permissions.js';
 import { roleActor } from '../roleRules.js';
+import { channelInReach } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
 import { memberOf, newId } from '../state.js';
 import { announceStructureChanged, channelEditableServer } from './channelStructure.js';
@@ -27,10 +28,7 @@ function resourceOf(ctx: RequestContext, server: ServerRecord, resource: Resourc
   const state = ctx.core.state;
   const userId = me(ctx).id;
   if (resource === 'channel') {
-    const channel = state.channels.get(ctx.params.channelId ?? '');
-    if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
-    const held = channelPermissions(state, server, channel, userId);
-    if (!held.includes('ViewChannel')) throw new ApiError(403, 'channels.forbidden', 'You cannot see this channel.');
+    const { channel, held } = channelInReach(ctx, server);
     return { id: channel.id, held };
   }
   const category = state.categories.get(ctx.params.categoryId ?? '');

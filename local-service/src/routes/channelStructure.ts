@@ -7,7 +7,7 @@ import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
-import { permittedServer } from '../socialAnswers.js';
+import { channelInReach, permittedServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
@@ -62,12 +62,7 @@ function endPosition(state: State, serverId: string, categoryId: string | null):
 
 /** The route's channel, when the caller can see it: nobody runs a channel hidden from them. */
 function ownChannel(ctx: RequestContext, server: ServerRecord): ChannelRecord {
-  const channel = ctx.core.state.channels.get(ctx.params.channelId ?? '');
-  if (!channel || channel.serverId !== server.id) throw new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
-  if (!channelPermissions(ctx.core.state, server, channel, me(ctx).id).includes('ViewChannel')) {
-    throw new ApiError(403, 'channels.forbidden', 'You cannot see this channel.');
-  }
-  return channel;
+  return channelInReach(ctx, server).channel;
 }
 
 function ownCategory(ctx: RequestContext, server: ServerRecord): CategoryRecord {

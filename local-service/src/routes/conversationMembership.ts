@@ -8,20 +8,11 @@ import { areFriends, blockedBetween } from '../socialRules.js';
 import type { ConversationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import { newId } from '../state.js';
-import { maxGroupMembers, maxGroupNameLength } from './groups.js';
+import { groupName, maxGroupMembers } from './groups.js';
 import { directConversation } from './invites.js';
-import { checkNameCharacters } from '../nameRules.js';
 
 function announce(ctx: RequestContext, conversation: ConversationRecord): void {
   ctx.core.publish('ConversationUpdated', { conversationId: conversation.id }, { userIds: conversation.memberIds });
-}
-
-function groupName(value: unknown): string | null | undefined {
-  if (value === undefined || value === null) return undefined;
-  if (typeof value !== 'string' || value.trim().length > maxGroupNameLength) {
-    throw new ApiError(400, 'conversations.name_invalid', `A group name is a text of at most ${maxGroupNameLength} characters.`);
-  }
-  return checkNameCharacters(value.trim()) || null;
 }
 
 const openDirect: Handler = (ctx) => {

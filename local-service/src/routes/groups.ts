@@ -12,6 +12,15 @@ import { checkNameCharacters } from '../nameRules.js';
 export const maxGroupMembers = 10;
 export const maxGroupNameLength = 100;
 
+/** A group's name from a body: undefined when none is given, null when it is blank. */
+export function groupName(value: unknown): string | null | undefined {
+  if (value === undefined || value === null) return undefined;
+  if (typeof value !== 'string' || value.trim().length > maxGroupNameLength) {
+    throw new ApiError(400, 'conversations.name_invalid', `A group name is a text of at most ${maxGroupNameLength} characters.`);
+  }
+  return checkNameCharacters(value.trim()) || null;
+}
+
 const create: Handler = (ctx) => {
   const state = ctx.core.state;
   const owner = me(ctx);
@@ -25,11 +34,7 @@ const create: Handler = (ctx) => {
   if (others.length + 1 > maxGroupMembers) {
     throw new ApiError(400, 'conversations.too_many_members', `A group holds at most ${maxGroupMembers} people.`, { max: maxGroupMembers });
   }
-  const name = body.name;
-  if (name !== undefined && name !== null && (typeof name !== 'string' || name.trim().length > maxGroupNameLength)) {
-    throw new ApiError(400, 'conversations.name_invalid', `A group name is a text of at most ${maxGroupNameLength} characters.`);
-  }
-  if (typeof name === 'string') checkNameCharacters(name.trim());
+  const name = groupName(body.name) ?? null;
   for (const id of others) {
     if (!state.users.has(id)) throw new ApiError(404, 'conversations.member_not_found', 'A chosen user could not be found.');
     if (!areFriends(state, owner.id, id) || blockedBetween(state, owner.id, id)) {
@@ -38,11 +43,10 @@ const create: Handler = (ctx) => {
   }
 
   const now = nowIso(ctx.core);
-  const trimmed = typeof name === 'string' ? name.trim() : '';
   const conversation = {
     id: newId(),
     type: 'group' as const,
-    name: trimmed || null,
+    name,
     ownerId: owner.id,
     memberIds: [owner.id, ...others],
     createdAt: now,

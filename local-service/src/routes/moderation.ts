@@ -6,6 +6,7 @@ import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import type { Permission } from '../permissions.js';
 import { activeBanOf, logModeration, serverAdminOf } from '../serverAdminState.js';
+import { outranks } from '../roleRules.js';
 import { permittedServer } from '../socialAnswers.js';
 import type { ServerRecord, State } from '../state.js';
 import { memberOf } from '../state.js';
@@ -17,23 +18,6 @@ const forbiddenText = 'You may not do this in this server.';
 
 function forbidden(): ApiError {
   return new ApiError(403, forbiddenCode, forbiddenText);
-}
-
-/** The highest position among a member's roles; 0 with only the default role. */
-export function topRolePosition(state: State, serverId: string, userId: string): number {
-  let top = 0;
-  for (const roleId of memberOf(state, serverId, userId)?.roleIds ?? []) {
-    const role = state.roles.get(roleId);
-    if (role && !role.isSystemDefault) top = Math.max(top, role.position);
-  }
-  return top;
-}
-
-/** Whether the actor may act on the target at all, by the role order. */
-export function outranks(state: State, server: ServerRecord, actorId: string, targetId: string): boolean {
-  if (actorId === targetId || targetId === server.ownerId) return false;
-  if (actorId === server.ownerId) return true;
-  return topRolePosition(state, server.id, actorId) > topRolePosition(state, server.id, targetId);
 }
 
 function moderatedServer(ctx: RequestContext, ...needed: Permission[]): ServerRecord {

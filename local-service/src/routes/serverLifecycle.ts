@@ -9,7 +9,7 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
-import { mayWatchVoiceChannel } from '../voiceVisibility.js';
+import { maySeeChannel } from '../channelAccess.js';
 import { serverAnswer } from './servers.js';
 import { checkNameCharacters } from '../nameRules.js';
 
@@ -26,7 +26,8 @@ export function announceMembersChanged(ctx: RequestContext, serverId: string, ac
   if (userIds.length > 0) ctx.core.publish('ServerMembersChanged', { serverId }, { userIds });
 }
 
-function serverName(body: unknown): string {
+/** A server's name from a body, trimmed; refused when blank, too long or holding characters no name may hold. */
+export function serverName(body: unknown): string {
   const { name } = bodyObject(body);
   const trimmed = typeof name === 'string' ? name.trim() : '';
   if (trimmed === '') throw new ApiError(400, 'moderation.server_name_required', 'A server name is required.');
@@ -88,7 +89,7 @@ const leaveServer: Handler = (ctx) => {
   ctx.core.state.members.get(server.id)?.delete(userId);
   for (const channelId of leaveVoiceRooms(ctx.core.state, server.id, userId)) {
     const channel = ctx.core.state.channels.get(channelId);
-    const others = otherMemberIds(ctx.core.state, server.id, userId).filter((id) => channel && mayWatchVoiceChannel(ctx.core.state, channel, id));
+    const others = otherMemberIds(ctx.core.state, server.id, userId).filter((id) => channel && maySeeChannel(ctx.core.state, channel, id));
     if (others.length > 0) ctx.core.publish('VoiceStateChanged', { action: 'left', channelId, userId }, { userIds: others });
   }
   announceMembersChanged(ctx, server.id, userId);

@@ -1,13 +1,12 @@
 // A server's own settings: its name, icon and banner. Every member hears of a
 // change on the hub and reloads the server.
 import type { Handler, RequestContext } from '../core.js';
-import { ApiError, bodyObject, ok } from '../http.js';
+import { bodyObject, ok } from '../http.js';
 import { permittedServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
-import { serverNameMaxLength } from './serverLifecycle.js';
+import { serverName } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 import { serverAnswer } from './servers.js';
-import { checkNameCharacters } from '../nameRules.js';
 
 export const serverImageMaxBytes = 8 * 1024 * 1024;
 const serverImageTypes = ['image/png', 'image/jpeg', 'image/webp'];
@@ -36,13 +35,7 @@ function announceUpdate(ctx: RequestContext, server: ServerRecord): void {
 
 const updateServer: Handler = (ctx) => {
   const server = managedServer(ctx);
-  const { name } = bodyObject(ctx.body);
-  const trimmed = typeof name === 'string' ? name.trim() : '';
-  if (trimmed === '') throw new ApiError(400, 'moderation.server_name_required', 'A server name is required.');
-  if ([...trimmed].length > serverNameMaxLength) {
-    throw new ApiError(400, 'moderation.server_name_too_long', `A server name has at most ${serverNameMaxLength} characters.`);
-  }
-  server.name = checkNameCharacters(trimmed);
+  server.name = serverName(ctx.body);
   announceUpdate(ctx, server);
   return ok(serverAnswer(ctx, server));
 };

@@ -6,7 +6,7 @@ import { ApiError, ok } from '../http.js';
 import { limitQuery, memberAnswer, memberServer, participantEntry, readStateSnapshot } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { MemberRecord, State } from '../state.js';
-import { mayWatchVoiceChannel } from '../voiceVisibility.js';
+import { maySeeChannel } from '../channelAccess.js';
 
 export const defaultDirectoryLimit = 120;
 export const maxDirectoryLimit = 200;
@@ -78,7 +78,7 @@ const voiceState: Handler = (ctx) => {
   const rooms = socialOf(state).voiceRooms;
   const userId = me(ctx).id;
   const voiceChannels = [...state.channels.values()].filter(
-    (channel) => channel.serverId === server.id && channel.type === 'voice' && mayWatchVoiceChannel(state, channel, userId),
+    (channel) => channel.serverId === server.id && channel.type === 'voice' && maySeeChannel(state, channel, userId),
   );
   return ok(
     voiceChannels

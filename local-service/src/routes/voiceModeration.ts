@@ -11,7 +11,7 @@ import { memberServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { MemberRecord, ServerRecord, State } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
-import { mayWatchVoiceChannel } from '../voiceVisibility.js';
+import { maySeeChannel } from '../channelAccess.js';
 import { logAction } from './moderationLog.js';
 import { announce, removeFromRoom } from './voice.js';
 
@@ -70,7 +70,7 @@ const moveMember: Handler = (ctx) => {
     return ok();
   }
   const channel = state.channels.get(wanted);
-  if (!channel || channel.serverId !== server.id || !mayWatchVoiceChannel(state, channel, me(ctx).id)) {
+  if (!channel || channel.serverId !== server.id || !maySeeChannel(state, channel, me(ctx).id)) {
     throw new ApiError(404, 'moderation.move_target_channel_not_found', 'The target voice channel could not be found.');
   }
   if (channel.type !== 'voice') throw new ApiError(400, 'moderation.move_target_channel_invalid', 'Members can only be moved to a voice channel.');
