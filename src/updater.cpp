@@ -371,7 +371,8 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
   if (auto probed = probe_program(staged.value(), version, updater.probe_limit); !probed) {
     std::error_code ec;
     std::filesystem::remove(staged.value(), ec);
-    return refuse(probed.error().message);
+    // A probe that timed out or could not start may pass another time.
+    return probed.lasting ? refuse(probed.error().message) : probed.error();
   }
   if (auto replaced = replace_executable(updater.executable, staged.value()); !replaced) {
     std::error_code ec;

@@ -66,7 +66,11 @@ class UpdaterApp {
   // `endpoints` and `pubkey` become the update facility's settings.
   UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions options, std::filesystem::path exe = "/proc/self/exe",
              std::vector<std::string> argv = {"quorvel"});
+  ~UpdaterApp();
   fw::App& app() { return *app_; }
+  // A command of it never answered: its runtime would wait for that task for
+  // ever, so the application is never destroyed.
+  void abandon() { abandoned_ = true; }
   std::future<UpdateAnswer> start(const std::string& command);
   std::vector<std::string> events() const;  // payloads as sent, in order
   struct RestartCall {
@@ -76,10 +80,15 @@ class UpdaterApp {
   std::vector<RestartCall> restarts() const;
 
  private:
+  // Shared with the application's callbacks, which may outlive an abandoned one.
+  struct Seen {
+    std::mutex m;
+    std::vector<std::string> events;
+    std::vector<RestartCall> restarts;
+  };
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
   std::unique_ptr<fw::App> app_;
-  mutable std::mutex m_;
-  std::vector<std::string> events_;
-  std::vector<RestartCall> restarts_;
+  bool abandoned_ = false;
 };
 
 }  // namespace qv::shell::testing
