@@ -242,19 +242,15 @@ class HandOverTest : public ::testing::Test {
     testing::write_file(exe, old_program);
     chmod(exe.c_str(), 0755);
     setenv("QV_STAND_IN_LOG", (dir / "log").c_str(), 1);
-    const auto bytes = [](const std::string& s) {
-      return std::span<const std::uint8_t>{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-    };
-    old_release = describe_package("0.1.5", "c2lnbmF0dXJl", bytes(old_program));
+    old_release = describe_package("0.1.5", "c2lnbmF0dXJl", testing::bytes(old_program));
     ASSERT_TRUE(record_installed_release(exe, old_release));
   }
   void TearDown() override { unsetenv("QV_STAND_IN_LOG"); }
   void install(const std::string& program) {
-    auto staged = stage_package(exe, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    auto staged = stage_package(exe, testing::bytes(program));
     ASSERT_TRUE(staged);
     ASSERT_TRUE(replace_executable(exe, staged.value()));
-    new_release = describe_package("0.2.0", "c2lnbmF0dXJl",
-                                   {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    new_release = describe_package("0.2.0", "c2lnbmF0dXJl", testing::bytes(program));
     ASSERT_TRUE(record_installed_release(exe, new_release));
   }
   std::string log() { return std::filesystem::exists(dir / "log") ? testing::read_file(dir / "log") : ""; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 namespace qv::shell::testing {
 
 std::string b64(const std::string& bytes);
+// The bytes of `s`, as the updater takes a package.
+inline std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 struct TestKey {
   std::string id;  // 8 bytes
