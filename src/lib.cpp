@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "framework/core/facilities.hpp"
 #include "src/commands.hpp"
@@ -39,14 +40,36 @@ std::vector<char*> raw_arguments(std::vector<std::string>& argv) {
   return raw;
 }
 
+// Waits up to `limit` for the program to end; its wait status once it has.
+std::optional<int> ended_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return 0;  // nothing left to wait for
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Why the new program did not take over; `lasting` when starting the same
+// program again could not go otherwise.
+struct StartFailure {
+  std::string cause;
+  bool lasting = true;
+};
+
 // Starts the new program with the write end of a started channel and waits for
-// its word. Empty when it said it started; otherwise why it did not, and it is
-// gone by then.
-std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart, std::chrono::milliseconds limit) {
+// its word. Nothing when it said it started; otherwise why it did not, and it
+// is gone by then.
+std::optional<StartFailure> start_and_wait(const fw::App::RestartRequest& restart,
+                                           std::chrono::milliseconds limit) {
   // A socket, not a pipe: a word to an old process that is gone must not end
   // the new program with SIGPIPE.
   int channel[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return "no channel for the hand-over";
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+    return StartFailure{"no channel for the hand-over", false};
   constexpr int kChannelFd = 3;
   std::vector<std::string> argv = {restart.executable.string()};
   argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
@@ -64,37 +87,53 @@ std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart
   close(channel[1]);
   if (spawned != 0) {
     close(channel[0]);
-    return std::strerror(spawned);
+    return StartFailure{std::strerror(spawned), start_error_is_lasting(spawned)};
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::optional<std::string> failure;
+  bool silent = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd readable{channel[0], POLLIN, 0};
     const int ready = poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      failure = "it did not say it had started within " + std::to_string(limit.count() / 1000) + " s";
-      break;
-    }
     char word = 0;
-    const ssize_t n = read(channel[0], &word, 1);
+    // Out of time: a word that came just now still counts.
+    const ssize_t n = recv(channel[0], &word, 1, ready <= 0 ? MSG_DONTWAIT : 0);
     if (n < 0 && errno == EINTR) continue;
     if (n == 1) break;
-    failure = "it ended before it had started";  // every copy of the write end is closed
+    if (n == 0) {
+      failure = "it ended before it had started";  // every copy of the write end is closed
+    } else {
+      failure = "it did not say it had started within " + std::to_string(limit.count() / 1000) + " s";
+      silent = true;
+    }
     break;
   }
   close(channel[0]);
   if (!failure) return std::nullopt;
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // One that closed the channel is ending; a silent one is asked to end, so a
+  // profile it is writing stays whole, and only then made to.
+  constexpr std::chrono::seconds kGrace{2};
+  std::optional<int> status;
+  if (!silent) status = ended_within(pid, kGrace);
+  bool stopped = false;
+  if (!status) {
+    stopped = true;
+    kill(pid, SIGTERM);
+    status = ended_within(pid, kGrace);
   }
-  if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-    failure = "it ended with signal " + std::to_string(WTERMSIG(status));
-  else if (WIFEXITED(status))
-    failure = "it ended with exit code " + std::to_string(WEXITSTATUS(status)) + " before it had started";
-  return failure;
+  if (!status) {
+    kill(pid, SIGKILL);
+    int killed = 0;
+    while (waitpid(pid, &killed, 0) < 0 && errno == EINTR) {
+    }
+  } else if (!stopped && WIFSIGNALED(*status)) {
+    failure = "it ended with signal " + std::to_string(WTERMSIG(*status));
+  } else if (!stopped && WIFEXITED(*status)) {
+    failure = "it ended with exit code " + std::to_string(WEXITSTATUS(*status)) + " before it had started";
+  }
+  return StartFailure{*failure};
 }
 
 }  // namespace
@@ -105,19 +144,25 @@ std::optional<std::string> start_and_wait(const fw::App::RestartRequest& restart
 // itself back and start again, so an update never leaves nothing that runs.
 [[noreturn]] void start_instead(const fw::App::RestartRequest& restart, std::chrono::milliseconds answer_limit) {
   auto failure = start_and_wait(restart, answer_limit);
-  if (!failure) fw::exit_process(0);
+  // It runs: only now is the program kept for putting back no longer needed.
+  if (!failure) {
+    discard_previous_executable(restart.executable);
+    fw::exit_process(0);
+  }
   // The record names the release only while the program on disk is its package.
   auto failed = read_updater_record(restart.executable).installed;
   if (failed && !runs_installed_package(restart.executable, *failed)) failed.reset();
   auto restored = restore_previous_executable(restart.executable);
   if (!restored)
-    fw::die(one_line("error: the updated program could not be started: " + *failure + "; " + restored.error().message),
+    fw::die(one_line("error: the updated program could not be started: " + failure->cause + "; " +
+                     restored.error().message),
             kExitFatal);
   const std::string report =
-      one_line("error: the updated program could not be started: " + *failure + "; the previous program was put back");
+      one_line("error: the updated program could not be started: " + failure->cause + "; the previous program was put back");
   std::fputs((report + "\n").c_str(), stderr);
-  // Remembered, so the program put back does not install the same release again.
-  if (failed) (void)record_failed_release(restart.executable, *failed, true);
+  // Remembered, so the program put back does not install the same release
+  // again; one that may start another time stays installed as before.
+  if (failed && failure->lasting) (void)record_failed_release(restart.executable, *failed, true);
   std::vector<std::string> argv = {restart.executable.string()};
   argv.insert(argv.end(), restart.arguments.begin(), restart.arguments.end());
   auto raw = raw_arguments(argv);
@@ -136,13 +181,10 @@ fw::Builder make_builder() {
   builder.invoke_handler(dispatch_invoke);
   builder.setup([](fw::App& app) {
     auto status = setup_app(app);
-    // Whoever replaced this program waits for this word before it ends; the
-    // program it kept is needed until then, to be put back.
-    if (status)
-      app.post([&app] {
-        if (announce_started() && !app.process().exe_path.empty())
-          discard_previous_executable(app.process().exe_path);
-      });
+    // Whoever replaced this program waits for this word before it ends. The
+    // program it kept stays: that process removes it once it has the word, and
+    // until then may still put it back.
+    if (status) app.post([] { announce_started(); });
     return status;
   });
   builder.on_window_event(handle_window_event);

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -108,15 +110,6 @@ fw::Result<Updater> build_updater(fw::App& app, const UpdaterOptions& options) {
 
 namespace {
 
-// Whether `signature` (a manifest's) is a valid signature of the bytes in `file`:
-// then the package offered is that file, whatever form it was signed in.
-bool signs_file(const std::filesystem::path& file, const std::string& signature, const std::string& pubkey) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !in.bad() && verify_minisign(bytes, signature, pubkey);
-}
-
 // The same package of the same release is what this program already is: one
 // publishing mistake must not make every client install it on every start.
 // The package is known by its bytes: the offered signature must verify over
@@ -125,19 +118,21 @@ bool signs_file(const std::filesystem::path& file, const std::string& signature,
 bool was_installed_already(const Updater& updater, const Version& version, const PlatformEntry& entry) {
   const auto& installed = updater.record.installed;
   if (!installed || installed->version != format_version(version)) return false;
-  return runs_installed_package(updater.executable, *installed) &&
-         signs_file(updater.executable, entry.signature, updater.pubkey);
+  std::ifstream in(updater.executable, std::ios::binary);
+  if (!in) return false;
+  const std::vector<std::uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && sha256_hex(program) == installed->sha256 &&
+         verify_minisign(program, entry.signature, updater.pubkey);
 }
 
 std::optional<std::vector<std::uint8_t>> from_hex(const std::string& hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-    const int high = digit(hex[i]), low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
-  }
+  std::vector<std::uint8_t> out(hex.size() / 2);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_hex2bin(out.data(), out.size(), hex.c_str(), hex.size(), nullptr, &length, &end) != 0 ||
+      end != hex.c_str() + hex.size())
+    return std::nullopt;
+  out.resize(length);
   return out;
 }
 
@@ -371,7 +366,8 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
   if (auto probed = probe_program(staged.value(), version, updater.probe_limit); !probed) {
     std::error_code ec;
     std::filesystem::remove(staged.value(), ec);
-    return refuse(probed.error().message);
+    // A probe that timed out or could not start may pass another time.
+    return probed.lasting ? refuse(probed.error().message) : probed.error();
   }
   if (auto replaced = replace_executable(updater.executable, staged.value()); !replaced) {
     std::error_code ec;

@@ -279,10 +279,14 @@ std::filesystem::path previous_executable(const std::filesystem::path& executabl
 
 bool is_version_probe(const std::vector<std::string>& argv) { return argv.size() == 2 && argv[1] == kVersionProbe; }
 
-fw::Status probe_program(const std::filesystem::path& program, std::string_view version,
-                         std::chrono::milliseconds limit) {
+bool start_error_is_lasting(int error) { return error == ENOEXEC; }
+
+ProbeOutcome probe_program(const std::filesystem::path& program, std::string_view version,
+                           std::chrono::milliseconds limit) {
+  auto passing_failure = [](std::string why) { return ProbeOutcome{fw::Error{std::move(why)}, false}; };
+  auto lasting_failure = [](std::string why) { return ProbeOutcome{fw::Error{std::move(why)}, true}; };
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return fw::Error{"no pipe for the probe"};
+  if (pipe2(out, O_CLOEXEC) != 0) return passing_failure("no pipe for the probe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -302,7 +306,8 @@ fw::Status probe_program(const std::filesystem::path& program, std::string_view 
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
-    return fw::Error{std::string("the new program cannot be started: ") + std::strerror(spawned)};
+    return ProbeOutcome{fw::Error{std::string("the new program cannot be started: ") + std::strerror(spawned)},
+                        start_error_is_lasting(spawned)};
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto left_ms = [&] {
@@ -331,7 +336,7 @@ fw::Status probe_program(const std::filesystem::path& program, std::string_view 
   while (!timed_out) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) return fw::Error{"the probe of the new program was lost"};
+    if (done < 0 && errno != EINTR) return passing_failure("the probe of the new program was lost");
     if (left_ms() == 0) timed_out = true;
     else std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -340,16 +345,18 @@ fw::Status probe_program(const std::filesystem::path& program, std::string_view 
     kill(pid, SIGKILL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return fw::Error{"the new program did not answer the version probe within " +
-                     std::to_string(limit.count()) + " ms"};
+    return passing_failure("the new program did not answer the version probe within " +
+                           std::to_string(limit.count()) + " ms");
   }
   if (WIFSIGNALED(status))
-    return fw::Error{"the new program crashed when probed (signal " + std::to_string(WTERMSIG(status)) + ")"};
+    return lasting_failure("the new program crashed when probed (signal " + std::to_string(WTERMSIG(status)) + ")");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return fw::Error{"the new program failed when probed (exit code " + std::to_string(WEXITSTATUS(status)) + ")"};
+    return lasting_failure("the new program failed when probed (exit code " + std::to_string(WEXITSTATUS(status)) +
+                           ")");
   while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
   if (printed != version)
-    return fw::Error{"the new program reports version \"" + printed.substr(0, 64) + "\", not " + std::string(version)};
+    return lasting_failure("the new program reports version \"" + printed.substr(0, 64) + "\", not " +
+                           std::string(version));
   return {};
 }
 
@@ -359,7 +366,9 @@ fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& exe
   auto target = std::filesystem::canonical(executable, ec);
   if (ec) return fw::Error{"the running executable cannot be found: " + ec.message()};
   std::string staged = (target.parent_path() / ".quorvel-XXXXXX").string();
-  const int fd = mkstemp(staged.data());
+  // Close-on-exec: a program another thread starts meanwhile must not keep it
+  // open for writing, or starting it fails with ETXTBSY.
+  const int fd = mkostemp(staged.data(), O_CLOEXEC);
   if (fd < 0) return fw::Error{"cannot create a file beside the program"};
   auto fail = [&](const char* why) {
     close(fd);

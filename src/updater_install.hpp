@@ -68,11 +68,24 @@ bool runs_on_this_machine(std::span<const std::uint8_t> package);
 inline constexpr const char* kVersionProbe = "--version";
 inline constexpr std::chrono::seconds kProbeLimit{10};
 bool is_version_probe(const std::vector<std::string>& argv);
+struct ProbeOutcome {
+  fw::Status status;
+  // The package itself is at fault (it crashed, failed, reported another
+  // version or is no program the system starts): probing it again gives the
+  // same answer. A time-out or a busy system may pass another time.
+  bool lasting = false;
+  explicit operator bool() const { return status.ok(); }
+  const fw::Error& error() const { return status.error(); }
+};
 // Runs `program --version` on its own and succeeds only when it ends with
 // exit code 0 within `limit` and printed exactly `version`: a package that
 // crashes, hangs or is another release never replaces the program.
-fw::Status probe_program(const std::filesystem::path& program, std::string_view version,
-                         std::chrono::milliseconds limit = kProbeLimit);
+ProbeOutcome probe_program(const std::filesystem::path& program, std::string_view version,
+                           std::chrono::milliseconds limit = kProbeLimit);
+// Whether a program that could not be started (`error` from the start) can
+// never be: the system does not know its format. Others (a file still open
+// for writing, no memory or processes left) may pass another time.
+bool start_error_is_lasting(int error);
 
 // Writes the package beside `executable` (the link's target), with its mode,
 // under a temporary name, so it can be probed before it takes the place.

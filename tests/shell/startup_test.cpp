@@ -248,10 +248,11 @@ TEST_F(ProcessEnd, ARestartStartsTheNewProgramOnlyAfterTheLoopHasEnded) {
               ::testing::AllOf(::testing::HasSubstr("updated program could not be started"), lines_written(1)));
 }
 
-// Started by an update, the program that was kept beside it must outlive any
-// failure before the new one says it started: it is what the old process
-// puts back. Started any other way, the kept program is removed at once.
-TEST_F(ProcessEnd, TheKeptProgramIsRemovedOnlyOnceAStartAnUpdateWaitsForIsAnnounced) {
+// Started by an update, the program that was kept beside it is never removed
+// by the new one: the old process puts it back when the start fails, even
+// when the word came too late, and removes it itself once it has the word.
+// Started any other way, the kept program is removed at once.
+TEST_F(ProcessEnd, TheKeptProgramIsLeftToTheOldProcessWhenAnUpdateStartedThisOne) {
   // The same folder in the death tests' children, which run this body anew.
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
@@ -280,9 +281,9 @@ TEST_F(ProcessEnd, TheKeptProgramIsRemovedOnlyOnceAStartAnUpdateWaitsForIsAnnoun
   // A failure before set-up: the kept program stays for the old process.
   EXPECT_EXIT(start(true, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
   EXPECT_TRUE(std::filesystem::exists(kept));
-  // Announced: no longer needed.
+  // Announced: still there, for the old process to remove.
   EXPECT_EXIT(start(true, {}), ::testing::ExitedWithCode(0), "");
-  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(kept));
   // Not started by an update: removed at start, whatever follows.
   EXPECT_EXIT(start(false, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
   EXPECT_FALSE(std::filesystem::exists(kept));

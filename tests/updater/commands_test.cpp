@@ -105,7 +105,12 @@ UpdaterOptions options(std::chrono::nanoseconds deadline = 12s) {
 
 testing::UpdateAnswer run(UpdaterApp& app, const std::string& command) {
   auto f = app.start(command);
-  EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
+  if (f.wait_for(30s) != std::future_status::ready) {
+    ADD_FAILURE() << command << " got no answer within 30 s";
+    // Its task is stuck: the application is left alive, not waited for.
+    app.abandon();
+    return {};
+  }
   return f.get();
 }
 
@@ -471,7 +476,6 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
       {"a shared object", testing::system_shared_object()},
       {"a bare ELF header", testing::elf_package(64)},
       {"a package of another version", testing::stand_in("0.3.0")},
-      {"a program that does not answer the probe", testing::stand_in("0.2.0", "deaf")},
   };
   UpdaterOptions o = options();
   o.probe_limit = 3s;
@@ -495,6 +499,27 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
     EXPECT_EQ(run(next_start, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.") << what;
     EXPECT_EQ(server.package_requests, downloads + 1) << what;
   }
+}
+
+// A probe that timed out says nothing lasting of the package (the machine may
+// have been busy): the old program stays, and the release is tried again.
+TEST_F(InstallTest, AReleaseWhoseProbeTimedOutIsNotRememberedAsFailed) {
+  UpdaterOptions o = options();
+  o.probe_limit = 1s;
+  const std::string deaf = testing::stand_in("0.2.0", "deaf");
+  server.package = deaf;
+  server.offer("0.2.0");
+  UpdaterApp first(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), o, exe, {"quorvel"});
+  EXPECT_EQ(run(first, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_TRUE(first.restarts().empty());
+  EXPECT_FALSE(read_updater_record(exe).failed);
+
+  UpdaterApp next_start(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), o, exe,
+                        {"quorvel"});
+  EXPECT_EQ(run(next_start, "check_for_app_update").value["version"], "0.2.0");
+  EXPECT_EQ(run(next_start, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_EQ(server.package_requests, 2);
 }
 
 // The failed release is known by its version and package digest: signed anew

@@ -4,7 +4,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <tuple>
 
@@ -196,23 +198,32 @@ TEST(LinuxReplaceTest, AProgramOnlyForThisMachine) {
 // The version probe, run as the updater runs it before anything is replaced.
 TEST(LinuxReplaceTest, OnlyAProgramThatAnswersTheProbeWithItsVersionPasses) {
   testing::TempDir dir;
-  const std::pair<std::string, std::string> cases[] = {
-      {testing::stand_in("0.2.0"), ""},
-      {testing::stand_in("0.3.0"), "reports version \"0.3.0\", not 0.2.0"},
-      {testing::truncated(testing::stand_in("0.2.0")), "when probed"},
-      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms"},
-      {testing::elf_package(64), "cannot be started"},
+  // `lasting`: the same package fails every time, so it is remembered as failed.
+  const struct {
+    std::string program, failure;
+    bool lasting;
+    bool held_open = false;  // still open for writing somewhere, as a forked copy may hold it
+  } cases[] = {
+      {testing::stand_in("0.2.0"), "", false},
+      {testing::stand_in("0.3.0"), "reports version \"0.3.0\", not 0.2.0", true},
+      {testing::truncated(testing::stand_in("0.2.0")), "when probed", true},
+      {testing::elf_package(64), "cannot be started: Exec format error", true},
+      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms", false},
+      {testing::stand_in("0.2.0"), "cannot be started: Text file busy", false, true},
   };
-  for (const auto& [program, failure] : cases) {
+  for (const auto& c : cases) {
     const auto path = dir / "candidate";
-    testing::write_file(path, program);
+    testing::write_file(path, c.program);
     chmod(path.c_str(), 0755);
+    const int writer = c.held_open ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     auto probed = probe_program(path, "0.2.0", std::chrono::seconds(3));
-    if (failure.empty()) {
+    if (writer >= 0) close(writer);
+    if (c.failure.empty()) {
       EXPECT_TRUE(probed) << probed.error().message;
     } else {
-      ASSERT_FALSE(probed) << failure;
-      EXPECT_NE(probed.error().message.find(failure), std::string::npos) << probed.error().message;
+      ASSERT_FALSE(probed) << c.failure;
+      EXPECT_NE(probed.error().message.find(c.failure), std::string::npos) << probed.error().message;
+      EXPECT_EQ(probed.lasting, c.lasting) << c.failure;
     }
   }
   EXPECT_TRUE(is_version_probe({"quorvel", "--version"}));
@@ -231,19 +242,15 @@ class HandOverTest : public ::testing::Test {
     testing::write_file(exe, old_program);
     chmod(exe.c_str(), 0755);
     setenv("QV_STAND_IN_LOG", (dir / "log").c_str(), 1);
-    const auto bytes = [](const std::string& s) {
-      return std::span<const std::uint8_t>{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-    };
-    old_release = describe_package("0.1.5", "c2lnbmF0dXJl", bytes(old_program));
+    old_release = describe_package("0.1.5", "c2lnbmF0dXJl", testing::bytes(old_program));
     ASSERT_TRUE(record_installed_release(exe, old_release));
   }
   void TearDown() override { unsetenv("QV_STAND_IN_LOG"); }
   void install(const std::string& program) {
-    auto staged = stage_package(exe, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    auto staged = stage_package(exe, testing::bytes(program));
     ASSERT_TRUE(staged);
     ASSERT_TRUE(replace_executable(exe, staged.value()));
-    new_release = describe_package("0.2.0", "c2lnbmF0dXJl",
-                                   {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()});
+    new_release = describe_package("0.2.0", "c2lnbmF0dXJl", testing::bytes(program));
     ASSERT_TRUE(record_installed_release(exe, new_release));
   }
   std::string log() { return std::filesystem::exists(dir / "log") ? testing::read_file(dir / "log") : ""; }
@@ -259,6 +266,8 @@ TEST_F(HandOverTest, TheOldProcessEndsOnceTheNewProgramSaysItStarted) {
   EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
   EXPECT_EQ(testing::read_file(exe), testing::stand_in("0.2.0"));
+  // Removed by the old process once it has the word, never before.
+  EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
   auto record = read_updater_record(exe);
   ASSERT_TRUE(record.installed);
   EXPECT_EQ(record.installed->version, "0.2.0");
@@ -275,8 +284,9 @@ TEST_F(HandOverTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOneWhichStarts
       {"a bare ELF header", testing::elf_package(64), "Exec format error", ""},
       {"a program that crashes once started", testing::stand_in("0.2.0", "crash"), "ended with signal 11",
        "0.2.0 crash --hidden\n"},
+      // Asked to end first, so what it writes stays whole.
       {"a program that never says it started", testing::stand_in("0.2.0", "silent"),
-       "did not say it had started within 2 s", "0.2.0 silent --hidden\n"},
+       "did not say it had started within 2 s", "0.2.0 silent --hidden\n0.2.0 silent asked to end\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "log");

@@ -12,11 +12,8 @@ namespace qv::shell {
 namespace {
 
 using testing::b64;
+using testing::bytes;
 using testing::TestKey;
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

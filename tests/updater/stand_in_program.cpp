@@ -4,9 +4,13 @@
 //   --version   prints the version (how the updater probes a package)
 //   ready       says it started on the updater's channel, logs and ends
 //   crash       logs and dies of SIGSEGV before it says it started
-//   silent      logs and waits without ever saying it started
+//   silent      logs and waits without ever saying it started; asked to end
+//               (SIGTERM), it logs "<version> silent asked to end" and ends
 //   deaf        never answers the version probe
 // "Logs" appends "<version> <behaviour> <arguments>" to $QV_STAND_IN_LOG.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -51,14 +55,26 @@ int main(int argc, char** argv) {
     return 0;
   }
   qv::shell::take_started_channel();
-  if (const char* log = std::getenv("QV_STAND_IN_LOG")) {
-    std::ofstream out(log, std::ios::app);
-    out << t.version << ' ' << t.behaviour;
-    for (int i = 1; i < argc; ++i) out << ' ' << argv[i];
-    out << '\n';
+  auto log = [&](const std::string& line) {
+    if (const char* path = std::getenv("QV_STAND_IN_LOG")) std::ofstream(path, std::ios::app) << line << '\n';
+  };
+  std::string started = t.version + ' ' + t.behaviour;
+  for (int i = 1; i < argc; ++i) started += std::string(" ") + argv[i];
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  if (t.behaviour == "silent") sigprocmask(SIG_BLOCK, &terminate, nullptr);
+  log(started);
+  if (t.behaviour == "crash") {
+    const rlimit no_core{0, 0};  // no core file left behind by the test
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::raise(SIGSEGV);
   }
-  if (t.behaviour == "crash") std::raise(SIGSEGV);
-  if (t.behaviour == "silent") std::this_thread::sleep_for(std::chrono::minutes(10));
+  if (t.behaviour == "silent") {
+    const timespec ten_minutes{600, 0};
+    if (sigtimedwait(&terminate, nullptr, &ten_minutes) == SIGTERM) log(t.version + " silent asked to end");
+    return 0;
+  }
   qv::shell::announce_started();
   return 0;
 }

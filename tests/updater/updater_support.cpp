@@ -146,9 +146,9 @@ std::string TestKey::sign_b64(const std::string& message, bool hashed, const std
 
 UpdaterApp::UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions options, std::filesystem::path exe,
                        std::vector<std::string> argv) {
-  options.restart = [this](const std::filesystem::path& e, const std::vector<std::string>& args) {
-    std::lock_guard lock(m_);
-    restarts_.push_back({e, args});
+  options.restart = [seen = seen_](const std::filesystem::path& e, const std::vector<std::string>& args) {
+    std::lock_guard lock(seen->m);
+    seen->restarts.push_back({e, args});
     return fw::Status{};
   };
   auto builder = fw::Builder::default_builder();
@@ -166,11 +166,16 @@ UpdaterApp::UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions op
     return;
   }
   app_ = std::move(built.value());
-  auto listened = app_->events().listen(kUpdaterProgressEvent, {}, [this](std::string_view, const fw::Json& payload) {
-    std::lock_guard lock(m_);
-    events_.push_back(fw::dump_json(payload));
-  });
+  auto listened =
+      app_->events().listen(kUpdaterProgressEvent, {}, [seen = seen_](std::string_view, const fw::Json& payload) {
+        std::lock_guard lock(seen->m);
+        seen->events.push_back(fw::dump_json(payload));
+      });
   if (!listened) ADD_FAILURE() << "listen";
+}
+
+UpdaterApp::~UpdaterApp() {
+  if (abandoned_) (void)app_.release();
 }
 
 std::future<UpdateAnswer> UpdaterApp::start(const std::string& command) {
@@ -188,13 +193,13 @@ std::future<UpdateAnswer> UpdaterApp::start(const std::string& command) {
 }
 
 std::vector<std::string> UpdaterApp::events() const {
-  std::lock_guard lock(m_);
-  return events_;
+  std::lock_guard lock(seen_->m);
+  return seen_->events;
 }
 
 std::vector<UpdaterApp::RestartCall> UpdaterApp::restarts() const {
-  std::lock_guard lock(m_);
-  return restarts_;
+  std::lock_guard lock(seen_->m);
+  return seen_->restarts;
 }
 
 }  // namespace qv::shell::testing

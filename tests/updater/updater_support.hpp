@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 namespace qv::shell::testing {
 
 std::string b64(const std::string& bytes);
+// The bytes of `s`, as the updater takes a package.
+inline std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 struct TestKey {
   std::string id;  // 8 bytes
@@ -66,7 +71,11 @@ class UpdaterApp {
   // `endpoints` and `pubkey` become the update facility's settings.
   UpdaterApp(fw::Json endpoints, std::string pubkey, UpdaterOptions options, std::filesystem::path exe = "/proc/self/exe",
              std::vector<std::string> argv = {"quorvel"});
+  ~UpdaterApp();
   fw::App& app() { return *app_; }
+  // A command of it never answered: its runtime would wait for that task for
+  // ever, so the application is never destroyed.
+  void abandon() { abandoned_ = true; }
   std::future<UpdateAnswer> start(const std::string& command);
   std::vector<std::string> events() const;  // payloads as sent, in order
   struct RestartCall {
@@ -76,10 +85,15 @@ class UpdaterApp {
   std::vector<RestartCall> restarts() const;
 
  private:
+  // Shared with the application's callbacks, which may outlive an abandoned one.
+  struct Seen {
+    std::mutex m;
+    std::vector<std::string> events;
+    std::vector<RestartCall> restarts;
+  };
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
   std::unique_ptr<fw::App> app_;
-  mutable std::mutex m_;
-  std::vector<std::string> events_;
-  std::vector<RestartCall> restarts_;
+  bool abandoned_ = false;
 };
 
 }  // namespace qv::shell::testing
