@@ -4,8 +4,8 @@ import { apiBaseUrl } from '../../core/config';
 import { translate } from '../../core/i18n';
 import { normalizeChannelTagCounts, normalizeNotification, type RawNotification } from '../../core/notifications/records';
 import { showDesktopNotification } from '../../core/notifications/desktop';
-import { presenceValues, type Message, type MessageReaction, type Presence, type VoiceParticipant } from '../../core/records';
 import {
+  presenceValues,
   fieldPath,
   flag,
   id,
@@ -20,8 +20,12 @@ import {
   RecordMismatch,
   text,
   time,
+  type Message,
+  type MessageReaction,
+  type Presence,
   type Reader,
-} from '../../core/records/read';
+  type VoiceParticipant,
+} from '../../core/records';
 import { joinVoiceChannel, leaveVoiceChannel, refreshConversationVoiceParticipants, syncServerVoiceMuteState } from '../../core/services';
 import { fetchWithAuth, useAuthStore } from '../../core/session';
 import {
