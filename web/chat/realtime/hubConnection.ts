@@ -392,8 +392,10 @@ function noteConnectionLost(): void {
 function catchUpJoinedPlaces(): void {
   const { joinedChannelId, joinedConversationId } = realtimeState;
   void fetchMissedMessages({ channelId: joinedChannelId, conversationId: joinedConversationId }).catch(() => undefined);
-  if (connectedBefore) void refetchCountsAfterReconnect([...realtimeState.joinedServerIds], joinedChannelId);
-  if (connectedBefore) void refetchVoiceOccupancyAfterReconnect([...realtimeState.joinedServerIds]);
+  if (connectedBefore) {
+    void refetchCountsAfterReconnect([...realtimeState.joinedServerIds], joinedChannelId);
+    void refetchVoiceOccupancyAfterReconnect([...realtimeState.joinedServerIds]);
+  }
   connectedBefore = true;
 }
 

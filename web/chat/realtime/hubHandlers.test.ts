@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from '../../core/api';
 import type { Channel, Message } from '../../core/records';
 import { bindServices } from '../../core/services';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -46,6 +47,7 @@ const voice = {
   stopSignalR: vi.fn(async () => {}),
 };
 let requests: string[];
+const adapter = api.defaults.adapter;
 let unbind: () => void;
 
 function emit(event: string, payload: unknown): void {
@@ -91,8 +93,10 @@ beforeEach(() => {
   vi.stubGlobal(
     'fetch',
     vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-      const url = new URL(String(input));
-      requests.push(`${init?.method ?? 'GET'} ${url.pathname}${init?.body ? ` ${init.body as string}` : ''}`);
+      // The REST client hands over a Request; the quiet notification post, an address.
+      const url = new URL(input instanceof Request ? input.url : String(input));
+      const method = init?.method ?? (input instanceof Request ? input.method : 'GET');
+      requests.push(`${method} ${url.pathname}${init?.body ? ` ${init.body as string}` : ''}`);
       if (url.pathname.endsWith('/friends')) {
         return Response.json({ friends: [{ userId: 'friend-new', username: 'n', displayName: 'New', avatarUrl: null, status: 'online', directConversationId: null, friendsSince: null }], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
       }
@@ -100,12 +104,15 @@ beforeEach(() => {
       return new Response(null, { status: 204 });
     }),
   );
+  // The REST client goes through the stubbed fetch too.
+  api.defaults.adapter = 'fetch';
   for (const mock of Object.values(voice)) mock.mockClear();
   unbind = bindServices(voice);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 
 afterEach(() => {
+  api.defaults.adapter = adapter;
   unbind();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();

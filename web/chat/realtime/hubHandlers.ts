@@ -1,10 +1,11 @@
 import type { HubConnection } from '@microsoft/signalr';
+import { conversationApi, friendsApi } from '../../core/api';
 import { apiBaseUrl } from '../../core/config';
 import { translate } from '../../core/i18n';
 import { normalizeChannelTagCounts, normalizeNotification, type RawNotification } from '../../core/notifications/records';
 import { showDesktopNotification } from '../../core/notifications/desktop';
-import { presenceValues, type Message, type MessageReaction, type Presence, type VoiceParticipant } from '../../core/records';
 import {
+  presenceValues,
   fieldPath,
   flag,
   id,
@@ -14,21 +15,21 @@ import {
   orElse,
   readChannelMessage,
   readConversationMessage,
-  readConversationSummary,
-  readFriendsOverview,
-  readOrDrop,
   readReactions,
   record,
   RecordMismatch,
   text,
   time,
+  type Message,
+  type MessageReaction,
+  type Presence,
   type Reader,
-} from '../../core/records/read';
+  type VoiceParticipant,
+} from '../../core/records';
 import { joinVoiceChannel, leaveVoiceChannel, refreshConversationVoiceParticipants, syncServerVoiceMuteState } from '../../core/services';
 import { fetchWithAuth, useAuthStore } from '../../core/session';
 import {
   firstTextChannelId,
-  isDeletedMessage,
   loadServerBundle,
   toast,
   useChannelMessageStore,
@@ -53,10 +54,19 @@ const tag = '[signalr]';
 // with a field of the wrong kind is ignored whole, never half applied.
 
 const serverPayload = record<{ serverId: string }>({ serverId: id });
-const deletion = <K extends 'channelId' | 'conversationId'>(key: K) =>
-  record<Record<K, string> & { messageId: string }>({ [key]: id, messageId: id } as never);
-const reactionUpdate = <K extends 'channelId' | 'conversationId'>(key: K) =>
-  record<Record<K, string> & { messageId: string; reactions: MessageReaction[] }>({ [key]: id, messageId: id, reactions: readReactions } as never);
+type PlaceKey = 'channelId' | 'conversationId';
+
+/** A payload of the given fields that names its place (a channel or a conversation) under `key`. */
+const inPlace =
+  <T>(key: PlaceKey, fields: Reader<T>): Reader<T & { placeId: string }> =>
+  (value, path) => {
+    const read = fields(value, path);
+    return { ...read, placeId: id((value as Record<string, unknown>)[key], fieldPath(path, key)) };
+  };
+
+const deletion = (key: PlaceKey) => inPlace(key, record<{ messageId: string }>({ messageId: id }));
+const reactionUpdate = (key: PlaceKey) =>
+  inPlace(key, record<{ messageId: string; reactions: MessageReaction[] }>({ messageId: id, reactions: readReactions }));
 
 interface TypingPayload {
   placeId: string;
@@ -65,12 +75,8 @@ interface TypingPayload {
   displayName: string;
 }
 
-const typing =
-  (key: 'channelId' | 'conversationId'): Reader<TypingPayload> =>
-  (value, path) => {
-    const fields = record({ [key]: id, userId: id, username: orElse(text, () => ''), displayName: orElse(text, () => '') } as never)(value, path) as Record<string, string>;
-    return { placeId: fields[key]!, userId: fields.userId!, username: fields.username!, displayName: fields.displayName! };
-  };
+const typing = (key: PlaceKey): Reader<TypingPayload> =>
+  inPlace(key, record<Omit<TypingPayload, 'placeId'>>({ userId: id, username: orElse(text, () => ''), displayName: orElse(text, () => '') }));
 
 interface ProfilePayload {
   userId: string;
@@ -96,24 +102,11 @@ interface VoiceStatePayload {
   avatarUrl?: string | null;
 }
 
-const voiceState =
-  (key: 'channelId' | 'conversationId'): Reader<VoiceStatePayload> =>
-  (value, path) => {
-    const fields = record({
-      action: text,
-      [key]: id,
-      userId: id,
-      displayName: optional(text),
-      avatarUrl: optional(nullOr(text)),
-    } as never)(value, path) as Record<string, string | null | undefined>;
-    return {
-      action: fields.action as string,
-      placeId: fields[key] as string,
-      userId: fields.userId as string,
-      ...(fields.displayName === undefined ? {} : { displayName: fields.displayName as string }),
-      ...(fields.avatarUrl === undefined ? {} : { avatarUrl: fields.avatarUrl }),
-    };
-  };
+const voiceState = (key: PlaceKey): Reader<VoiceStatePayload> =>
+  inPlace(
+    key,
+    record<Omit<VoiceStatePayload, 'placeId'>>({ action: text, userId: id, displayName: optional(text), avatarUrl: optional(nullOr(text)) }),
+  );
 
 /** A payload that is a record of any fields (the events that read none). */
 const anyRecord: Reader<Record<string, unknown>> = (value, path) => {
@@ -126,25 +119,13 @@ const anyRecord: Reader<Record<string, unknown>> = (value, path) => {
 
 const jsonHeaders = { 'Content-Type': 'application/json' };
 
-async function getJson(path: string): Promise<unknown> {
-  try {
-    const response = await fetchWithAuth(`${apiBaseUrl}${path}`, { headers: jsonHeaders });
-    if (!response || !response.ok) return null;
-    return (await response.json()) as unknown;
-  } catch {
-    return null;
-  }
-}
-
 export async function reloadFriendsOverview(): Promise<void> {
-  const answer = await getJson('/friends');
-  const overview = answer === null ? null : readOrDrop(readFriendsOverview, 'friends overview', answer);
+  const overview = await friendsApi.getOverview().catch(() => undefined);
   if (overview) useFriendsStore.getState().applyOverview(overview);
 }
 
 export async function reloadConversationSummary(conversationId: string): Promise<void> {
-  const answer = await getJson(`/conversations/${encodeURIComponent(conversationId)}`);
-  const summary = answer === null ? null : readOrDrop(readConversationSummary, 'conversation', answer);
+  const summary = await conversationApi.getConversation(conversationId).catch(() => undefined);
   if (summary) useConversationStore.getState().upsertConversationSummary(summary);
 }
 
@@ -327,18 +308,15 @@ function on<P>(event: string, read: Reader<P>, apply: (payload: P) => void): Ent
 
 const table: readonly Entry[] = [
   on('NewMessage', readChannelMessage, (message) => {
-    const listed = (channelMessages().messages[message.channelId] ?? []).some((held) => held.id === message.id);
-    // A message already listed (fetched after a reconnect, say), or one deleted already, is neither added nor counted again.
-    if (listed || isDeletedMessage(message.id)) return;
-    channelMessages().appendMessage(message);
-    countAsUnread(message);
+    // A message already listed (fetched after a reconnect, say), or one deleted already, is not counted again.
+    if (channelMessages().appendMessage(message)) countAsUnread(message);
   }),
   on('MessageUpdated', readChannelMessage, (message) => channelMessages().updateMessage(message)),
-  on('MessageReactionUpdated', reactionUpdate('channelId'), ({ channelId, messageId, reactions }) => {
+  on('MessageReactionUpdated', reactionUpdate('channelId'), ({ placeId: channelId, messageId, reactions }) => {
     const reconciled = reconcileReactionEvent(placeKeyOf({ kind: 'channel', channelId }), messageId, reactions);
     channelMessages().setMessageReactions(channelId, messageId, reconciled);
   }),
-  on('MessageDeleted', deletion('channelId'), ({ channelId, messageId }) => channelMessages().deleteMessage(channelId, messageId)),
+  on('MessageDeleted', deletion('channelId'), ({ placeId: channelId, messageId }) => channelMessages().deleteMessage(channelId, messageId)),
   on('TypingStarted', typing('channelId'), trackTypingOf),
   on('PresenceChanged', presencePayload, (payload) => applyPresence(payload, false)),
   on('FriendPresenceChanged', presencePayload, (payload) => applyPresence(payload, true)),
@@ -389,11 +367,11 @@ const table: readonly Entry[] = [
   on('ConversationUpdated', record<{ conversationId: string }>({ conversationId: id }), ({ conversationId }) => void reloadConversationSummary(conversationId)),
   on('ConversationMessageCreated', readConversationMessage, (message) => conversations().appendMessage(message)),
   on('ConversationMessageUpdated', readConversationMessage, (message) => conversations().updateMessage(message)),
-  on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ conversationId, messageId, reactions }) => {
+  on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ placeId: conversationId, messageId, reactions }) => {
     const place = placeKeyOf({ kind: 'conversation', conversationId });
     conversations().setConversationMessageReactions(conversationId, messageId, reconcileReactionEvent(place, messageId, reactions));
   }),
-  on('ConversationMessageDeleted', deletion('conversationId'), ({ conversationId, messageId }) => conversations().deleteMessage(conversationId, messageId)),
+  on('ConversationMessageDeleted', deletion('conversationId'), ({ placeId: conversationId, messageId }) => conversations().deleteMessage(conversationId, messageId)),
   on('ConversationTypingStarted', typing('conversationId'), trackTypingOf),
   on('VoiceStateChanged', voiceState('channelId'), (payload) => applyVoiceState(payload, 'channel')),
   on('ConversationVoiceStateChanged', voiceState('conversationId'), (payload) => applyVoiceState(payload, 'conversation')),

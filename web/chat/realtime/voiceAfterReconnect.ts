@@ -19,24 +19,24 @@ function lostCallChannelId(): string | null {
   return inSession ? null : resume.roomId;
 }
 
-function withoutOwnLostEntry(snapshot: IdMap<VoiceParticipant[]>): IdMap<VoiceParticipant[]> {
-  const channelId = lostCallChannelId();
+function withoutOwnLostEntry(snapshot: IdMap<VoiceParticipant[]>, channelId: string | null): IdMap<VoiceParticipant[]> {
   const ownId = useAuthStore.getState().user?.id;
   const list = channelId ? snapshot[channelId] : undefined;
   if (!channelId || !ownId || !list) return snapshot;
   return { ...snapshot, [channelId]: list.filter((entry) => entry.userId !== ownId) };
 }
 
-async function refetchServerVoiceState(serverId: string, stillWanted: () => boolean): Promise<void> {
+async function refetchServerVoiceState(serverId: string, stillWanted: () => boolean, lostChannelId: string | null): Promise<void> {
   const voiceState = await serverApi.getVoiceState(serverId);
   if (!stillWanted()) return;
   const voiceChannelIds = (useServerStore.getState().channels[serverId] ?? []).filter((channel) => channel.type === 'voice').map((channel) => channel.id);
-  useVoiceStore.getState().setChannelParticipantsSnapshot(voiceChannelIds, withoutOwnLostEntry(toVoiceStateSnapshot(voiceState)));
+  useVoiceStore.getState().setChannelParticipantsSnapshot(voiceChannelIds, withoutOwnLostEntry(toVoiceStateSnapshot(voiceState), lostChannelId));
 }
 
 /** Failures keep the lists shown; the voice events and the next reconnect keep them current. */
 export async function refetchVoiceOccupancyAfterReconnect(serverIds: readonly string[]): Promise<void> {
   const session = currentSessionGeneration();
   const stillWanted = () => session === currentSessionGeneration();
-  await Promise.all(serverIds.map((serverId) => refetchServerVoiceState(serverId, stillWanted).catch(() => undefined)));
+  const lostChannelId = lostCallChannelId();
+  await Promise.all(serverIds.map((serverId) => refetchServerVoiceState(serverId, stillWanted, lostChannelId).catch(() => undefined)));
 }

@@ -31,18 +31,18 @@ describe('the pins panel', () => {
     expect(api.getPins).toHaveBeenCalledTimes(2);
   });
 
-  it('shows previews as text, the pin time or else the creation time, and jumps on a click', async () => {
+  it('shows previews as text and jumps on a click', async () => {
     const onClose = vi.fn();
+    const file = { id: 'f', fileName: 'a.txt', url: 'https://cdn.test/a.txt', contentType: 'text/plain', sizeBytes: 1, isImage: false };
     api.getPins.mockResolvedValue([
       pin('long', { content: 'z'.repeat(161), authorDisplayName: 'Ann' }),
-      pin('files', { content: '', attachments: [{}, {}], createdAt: 'not a time' }),
+      pin('files', { content: '', attachments: [file, { ...file, id: 'g' }] }),
       pin('html', { content: '<img src=x onerror=alert(1)>' }),
     ]);
     const { container } = render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={onClose} />);
     await act(async () => {});
     expect(screen.getByText(`${'z'.repeat(157)}...`)).toBeInTheDocument();
     expect(screen.getByText('2 attachment message')).toBeInTheDocument();
-    expect(screen.getByText('not a time')).toBeInTheDocument();
     expect(screen.getByText('<img src=x onerror=alert(1)>')).toBeInTheDocument();
     expect(container.querySelector('img')).toBeNull();
     fireEvent.click(screen.getByText('Ann'));
@@ -60,6 +60,21 @@ describe('the pins panel', () => {
     render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
     await act(async () => {});
     expect(screen.getByText('Hey @Ada and @mods')).toBeInTheDocument();
+  });
+
+  it.each<[string, unknown]>([
+    ['a list', [pin('a', { content: 'kept a' }), pin('bad', { createdAt: 'not a time' }), { id: 'x' }, pin('b', { content: 'kept b' })]],
+    ['a list under `items`', { items: [pin('a', { content: 'kept a' }), pin('bad', { attachments: [{}] as never }), pin('b', { content: 'kept b' })] }],
+  ])('a pin that does not fit is left out of %s, the others stay', async (_name, answer) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    api.getPins.mockResolvedValue(answer);
+    render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
+    await act(async () => {});
+    expect(screen.getByText('2 pinned messages')).toBeInTheDocument();
+    expect(screen.getByText('kept a')).toBeInTheDocument();
+    expect(screen.getByText('kept b')).toBeInTheDocument();
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining('[records] dropped pin'), expect.anything());
+    warn.mockRestore();
   });
 
   it('a failed load says so, under its title', async () => {

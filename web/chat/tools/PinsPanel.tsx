@@ -3,7 +3,7 @@ import { Pin, RefreshCw } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { messageApi } from '../../core/api';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
-import type { Message } from '../../core/records';
+import { entries, readChannelMessage, type Message } from '../../core/records';
 import { ChatToolPanel, ChatToolState } from './ChatToolPanel';
 import { PinnedMessageItem } from './PinnedMessageItem';
 
@@ -14,13 +14,15 @@ export interface PinsPanelProps {
   onClose: () => void;
 }
 
-/** The pins of an answer: a list, or one held under `messages` or `items`. */
+const pinList = entries(readChannelMessage, 'pin');
+
+/** The pins of an answer: a list, or one held under `messages` or `items`; a pin that does not fit is left out. */
 export function pinsOf(answer: unknown): Message[] {
-  if (Array.isArray(answer)) return answer as Message[];
+  if (Array.isArray(answer)) return pinList(answer, '');
   if (answer && typeof answer === 'object') {
     const { messages, items } = answer as { messages?: unknown; items?: unknown };
-    if (Array.isArray(messages)) return messages as Message[];
-    if (Array.isArray(items)) return items as Message[];
+    if (Array.isArray(messages)) return pinList(messages, 'messages');
+    if (Array.isArray(items)) return pinList(items, 'items');
   }
   return [];
 }

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { translateFor, type Translator } from '../../core/i18n';
+import { makeMessage } from '../../core/test/storeFactories';
 import { messagePreview } from './messagePreview';
 import { normalizeSearchResponse } from './searchResponse';
 
 const t: Translator = (key, params) => translateFor('en', key, params);
-const m = (id: string, content = `text ${id}`, extra: object = {}) => ({ id, content, ...extra });
+const m = (id: string, content = `text ${id}`, extra: object = {}) => makeMessage({ id, content, ...extra });
 const shape = (answer: unknown) => {
   const page = normalizeSearchResponse(answer, t);
   return { ids: page.results.map((result) => result.message.id), excerpts: page.results.map((result) => result.excerpt), next: page.nextCursor };
@@ -23,19 +24,20 @@ describe('normalizeSearchResponse', () => {
     ['an object with no list', { total: 3 }, { ids: [], next: null }],
     ['nothing', null, { ids: [], next: null }],
     ['a text', 'oops', { ids: [], next: null }],
-    ['hits without a text id, or not objects, are dropped', [m('a'), { id: 5 }, { message: null }, 'x', { message: { id: 'b' } }], { ids: ['a', 'b'], next: null }],
+    ['hits that are not messages are dropped', [m('a'), { id: 5 }, { message: null }, 'x', { message: { id: 'c' } }, m('d', 'x', { createdAt: 'not a time' }), { message: m('b') }], { ids: ['a', 'b'], next: null }],
   ])('%s', (_name, answer, expected) => {
     expect(shape(answer)).toMatchObject(expected);
   });
 
   it('takes a hit without `message` as the message itself, and a blank excerpt gives the preview', () => {
     const long = 'x'.repeat(181);
-    expect(shape([{ id: 'a', content: 'hello', excerpt: '   ' }, { message: m('b', long), excerpt: 'kept <b>as text</b>' }]).excerpts).toEqual([
+    expect(shape([{ ...m('a', 'hello'), excerpt: '   ' }, { message: m('b', long), excerpt: 'kept <b>as text</b>' }]).excerpts).toEqual([
       'hello',
       'kept <b>as text</b>',
     ]);
     expect(shape([m('c', long)]).excerpts[0]).toBe(`${'x'.repeat(177)}...`);
-    expect(shape([m('d', '  ', { attachments: [{}, {}] })]).excerpts[0]).toBe('2 attachment message');
+    const file = { id: 'f', fileName: 'a.txt', url: 'https://cdn.test/a.txt', contentType: 'text/plain', sizeBytes: 1, isImage: false };
+    expect(shape([m('d', '  ', { attachments: [file, { ...file, id: 'g' }] })]).excerpts[0]).toBe('2 attachment message');
   });
 });
 

@@ -1,6 +1,6 @@
 // Reading a search answer, whichever of its known shapes the service sends.
 import { translate, type Translator } from '../../core/i18n';
-import type { Message } from '../../core/records';
+import { readChannelMessage, readOrDrop, type Message } from '../../core/records';
 import { messagePreview, searchPreviewLength } from './messagePreview';
 
 export interface SearchResult {
@@ -17,10 +17,10 @@ const isObject = (value: unknown): value is Record<string, unknown> => typeof va
 
 function resultOf(hit: unknown, t: Translator): SearchResult | null {
   if (!isObject(hit)) return null;
-  const message = 'message' in hit ? hit.message : hit;
-  if (!isObject(message) || typeof message.id !== 'string') return null;
-  const excerpt = typeof hit.excerpt === 'string' && hit.excerpt.trim() ? hit.excerpt : messagePreview(message as unknown as Message, searchPreviewLength, t);
-  return { message: message as unknown as Message, excerpt };
+  const message = readOrDrop(readChannelMessage, 'search result', 'message' in hit ? hit.message : hit);
+  if (!message) return null;
+  const excerpt = typeof hit.excerpt === 'string' && hit.excerpt.trim() ? hit.excerpt : messagePreview(message, searchPreviewLength, t);
+  return { message, excerpt };
 }
 
 function pageOf(hits: unknown[], nextCursor: unknown, t: Translator): SearchPage {

@@ -10,7 +10,7 @@ import {
 } from '../session';
 import type { RenewalOutcome } from '../session';
 import { reloadPage, stopSignalR } from '../services';
-import { readAnswer, type Reader } from '../records/read';
+import { readAnswer, type Reader } from '../records';
 import type { RouteDefinition } from './routes';
 
 declare module 'axios' {

@@ -5,7 +5,8 @@ export * from './voice';
 export * from './message';
 export * from './conversation';
 export * from './upload';
-export { entries, readAnswer, readOrDrop, RecordMismatch, reportDropped, type Reader } from './read/shape';
+// The readers, too, are imported from here only.
+export * from './read/shape';
 export * from './read/message';
 export * from './read/server';
 export * from './read/people';

@@ -53,7 +53,8 @@ export interface ChannelMessageStoreActions {
   /** An older page, oldest first; messages already listed are dropped from it. */
   prependMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
   /** A live message; one whose id is listed already, or one for a list viewing older history, changes nothing. */
-  appendMessage: (message: Message) => void;
+  /** Whether the message is new here: false for one already listed or deleted. One that comes while older history is viewed is new but listed only on the way back. */
+  appendMessage: (message: Message) => boolean;
   updateMessage: (message: Message) => void;
   setMessageReactions: (channelId: string, messageId: string, reactions: MessageReaction[]) => void;
   updateAuthorProfile: (userId: string, changes: AuthorProfileChanges) => void;
@@ -93,11 +94,6 @@ export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
 
 const ledger = new MessageLedger();
 
-/** A channel message deleted in this session: it is never listed again. */
-export function isDeletedMessage(messageId: string): boolean {
-  return ledger.isDeleted(messageId);
-}
-
 export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
   ...initialChannelMessageFields(),
 
@@ -119,15 +115,24 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
       };
     }),
 
-  appendMessage: (message) =>
+  appendMessage: (message) => {
+    let isNew = false;
     set((state) => {
       const channelId = message.channelId;
-      if (!channelId || state.viewingOlder[channelId]) return state;
+      if (!channelId) return state;
       const stored = listOf(state.messages, channelId);
+      if (stored.some((listed) => listed.id === message.id)) return state;
+      if (state.viewingOlder[channelId]) {
+        isNew = !ledger.isDeleted(message.id);
+        return state;
+      }
       const settled = ledger.settle(message);
-      if (!settled || stored.some((listed) => listed.id === message.id)) return state;
+      if (!settled) return state;
+      isNew = true;
       return { messages: setKey(state.messages, channelId, [...stored, settled]) };
-    }),
+    });
+    return isNew;
+  },
 
   updateMessage: (message) =>
     set((state) => {

@@ -30,7 +30,8 @@ export interface ConversationStoreActions {
   upsertConversationSummary: (summary: ConversationSummary) => void;
   setMessages: (conversationId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
   prependMessages: (conversationId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
-  appendMessage: (message: Message) => void;
+  /** Whether the message is new here: false for one already listed or deleted. */
+  appendMessage: (message: Message) => boolean;
   updateMessage: (message: Message) => void;
   setConversationMessageReactions: (conversationId: string, messageId: string, reactions: MessageReaction[]) => void;
   updateUserProfile: (userId: string, changes: AuthorProfileChanges) => void;
@@ -104,15 +105,19 @@ export const useConversationStore = create<ConversationState>()((set) => ({
       };
     }),
 
-  appendMessage: (message) =>
+  appendMessage: (message) => {
+    let isNew = false;
     set((state) => {
       const conversationId = message.conversationId;
       if (!conversationId) return state;
       const stored = listOf(state.messages, conversationId);
       const settled = ledger.settle(message);
       if (!settled || stored.some((listed) => listed.id === message.id)) return state;
+      isNew = true;
       return { messages: setKey(state.messages, conversationId, [...stored, settled]) };
-    }),
+    });
+    return isNew;
+  },
 
   updateMessage: (message) =>
     set((state) => {

@@ -13,7 +13,6 @@ export {
 } from './serverStore';
 export {
   initialChannelMessageFields,
-  isDeletedMessage,
   sameJumpTarget,
   useChannelMessageStore,
   type ChannelMessageState,

@@ -6,12 +6,9 @@ import { useServerStore } from './serverStore';
 import { useVoiceStore } from './voiceStore';
 
 /** Who is in each voice channel, from the server's voice state answer. */
-export function toVoiceStateSnapshot(voiceState: ServerVoiceState | null | undefined): IdMap<VoiceParticipant[]> {
+export function toVoiceStateSnapshot(voiceState: ServerVoiceState): IdMap<VoiceParticipant[]> {
   const snapshot: IdMap<VoiceParticipant[]> = {};
-  for (const entry of Array.isArray(voiceState) ? voiceState : []) {
-    if (!entry || typeof entry.channelId !== 'string') continue;
-    snapshot[entry.channelId] = (Array.isArray(entry.participants) ? entry.participants : []).map(toVoiceParticipant);
-  }
+  for (const entry of voiceState) snapshot[entry.channelId] = entry.participants.map(toVoiceParticipant);
   return snapshot;
 }
 

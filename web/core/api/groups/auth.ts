@@ -1,5 +1,5 @@
 import type { AcceptedLegalDocument } from '../../records';
-import { readAuthResponse, readLegalCatalog } from '../../records/read';
+import { readAuthResponse, readLegalCatalog } from '../../records';
 import { sendAndRead } from '../client';
 import { routes } from '../routes';
 

@@ -2,7 +2,6 @@ import type { LinkPreview, MessageReaction, ReactionKey } from '../../records';
 import {
   contextReader,
   entries,
-  fieldPath,
   pageReader,
   readChannelMessage,
   readConversationMessage,
@@ -13,10 +12,10 @@ import {
   readReadState,
   readAccessUrl,
   readUploadSession,
-  readVoiceParticipantEntry,
-  RecordMismatch,
+  readVoiceParticipantList,
+  record,
   type Reader,
-} from '../../records/read';
+} from '../../records';
 import { send, sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ReportBody, UploadRequest } from './shared';
@@ -33,17 +32,13 @@ const orEmpty =
   (value, path) =>
     value === '' || value === null || value === undefined ? '' : read(value, path);
 
-const readReactionList: Reader<{ reactions: MessageReaction[] }> = (value, path) => {
-  if (typeof value !== 'object' || value === null) throw new RecordMismatch(path, 'a record');
-  return { reactions: readReactions((value as { reactions?: unknown }).reactions, fieldPath(path, 'reactions')) };
-};
+const readReactionList: Reader<{ reactions: MessageReaction[] }> = record<{ reactions: MessageReaction[] }>({ reactions: readReactions });
 const readReactionsAnswer: Reader<ReactionsAnswer> = orEmpty(readReactionList);
 const readPinAnswer = orEmpty(readChannelMessage);
 const conversationList = entries(readConversationSummary, 'conversation');
 const conversationPage = pageReader(readConversationMessage);
 const channelPage = pageReader(readChannelMessage);
 const channelContext = contextReader(readChannelMessage);
-const participantList = entries(readVoiceParticipantEntry, 'voice participant');
 
 function reportBody(body?: ReportBody): ReportBody | Record<string, never> {
   return body ?? {};
@@ -83,7 +78,7 @@ export const conversationApi = {
     sendAndRead(readReactionsAnswer, c.addReaction, { conversationId, messageId }, { body: key }),
   removeReaction: (conversationId: string, messageId: string, key: ReactionKey) =>
     sendAndRead(readReactionsAnswer, c.removeReaction, { conversationId, messageId }, { body: key }),
-  getVoiceParticipants: (conversationId: string) => sendAndRead(participantList, c.getVoiceParticipants, { conversationId }),
+  getVoiceParticipants: (conversationId: string) => sendAndRead(readVoiceParticipantList, c.getVoiceParticipants, { conversationId }),
 };
 
 const m = routes.messageApi;

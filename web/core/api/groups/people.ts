@@ -1,7 +1,7 @@
 import type { Presence } from '../../records';
 import {
   entries,
-  readCustomEmoji,
+  readCustomEmojiList,
   readFriendsOverview,
   readInvitePreview,
   readServer,
@@ -10,7 +10,7 @@ import {
   readUserProfileSummary,
   readUserNote,
   readUserSearchResult,
-} from '../../records/read';
+} from '../../records';
 import { send, sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ObjectKeyBody, UploadRequest } from './shared';
@@ -25,7 +25,6 @@ export const inviteApi = {
 export type UpdateMeBody = { status: Presence } | { displayName: string } | { allowDirectMessagesFromNonFriends: boolean };
 
 const u = routes.userApi;
-const emojiList = entries(readCustomEmoji, 'emoji');
 const searchResults = entries(readUserSearchResult, 'user');
 
 export const userApi = {
@@ -33,7 +32,7 @@ export const userApi = {
   createAvatarUploadSession: (body: UploadRequest) => sendAndRead(readUploadSession, u.createAvatarUploadSession, {}, { body }),
   finalizeAvatarUpload: (body: ObjectKeyBody) => sendAndRead(readUser, u.finalizeAvatarUpload, {}, { body }),
   deleteAvatar: () => sendAndRead(readUser, u.deleteAvatar),
-  getEmojis: () => sendAndRead(emojiList, u.getEmojis),
+  getEmojis: () => sendAndRead(readCustomEmojiList, u.getEmojis),
   getProfileSummary: (userId: string) => sendAndRead(readUserProfileSummary, u.getProfileSummary, { userId }),
   getNote: (userId: string) => sendAndRead(readUserNote, u.getNote, { userId }),
   saveNote: (userId: string, content: string) => sendAndRead(readUserNote, u.saveNote, { userId }, { body: { content } }),

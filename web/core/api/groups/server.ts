@@ -1,11 +1,11 @@
 import type { ChannelType, Invite, PermissionName, PermissionOverrideInput } from '../../records';
 import {
   entries,
-  fieldPath,
   readBan,
   readCategory,
   readChannel,
   readCustomEmoji,
+  readCustomEmojiList,
   readInvite,
   readMember,
   readMemberDirectoryPage,
@@ -17,9 +17,10 @@ import {
   readSlashCommand,
   readUploadSession,
   readVoiceChannelState,
-  RecordMismatch,
+  id,
+  record,
   type Reader,
-} from '../../records/read';
+} from '../../records';
 import { sendAndRead, sendForNothing } from '../client';
 import { routes } from '../routes';
 import type { ObjectKeyBody, UploadRequest } from './shared';
@@ -90,19 +91,13 @@ const memberList = entries(readMember, 'member');
 const readStateList = entries(readReadState, 'read state');
 const roleList = entries(readRole, 'role');
 const commandList = entries(readSlashCommand, 'slash command');
-const emojiList = entries(readCustomEmoji, 'emoji');
 const banList = entries(readBan, 'ban');
 const moderationList = entries(readModerationEntry, 'moderation log entry');
 const overrideList = entries(readPermissionOverride, 'permission override');
 const inviteList = entries(readInvite, 'invite');
 const voiceStateList = entries(readVoiceChannelState, 'voice channel state');
 
-const readDirectInviteAnswer: Reader<DirectInviteAnswer> = (value, path) => {
-  const answer = value as { invite?: unknown; conversationId?: unknown } | null;
-  const conversationId = answer?.conversationId;
-  if (typeof conversationId !== 'string' || conversationId === '') throw new RecordMismatch(fieldPath(path, 'conversationId'), 'an id');
-  return { invite: readInvite(answer?.invite, fieldPath(path, 'invite')), conversationId };
-};
+const readDirectInviteAnswer: Reader<DirectInviteAnswer> = record<DirectInviteAnswer>({ invite: readInvite, conversationId: id });
 
 export const serverApi = {
   getAll: () => sendAndRead(serverList, r.getAll),
@@ -143,7 +138,7 @@ export const serverApi = {
   getRoles: (serverId: string) => sendAndRead(roleList, r.getRoles, server(serverId)),
   getCommands: (serverId: string) => sendAndRead(commandList, r.getCommands, server(serverId)),
 
-  getEmojis: (serverId: string) => sendAndRead(emojiList, r.getEmojis, server(serverId)),
+  getEmojis: (serverId: string) => sendAndRead(readCustomEmojiList, r.getEmojis, server(serverId)),
   createEmojiUploadSession: (serverId: string, body: UploadRequest) =>
     sendAndRead(readUploadSession, r.createEmojiUploadSession, server(serverId), { body }),
   createEmoji: (serverId: string, body: CreateEmojiBody) => sendAndRead(readCustomEmoji, r.createEmoji, server(serverId), { body }),

@@ -97,6 +97,8 @@ export const readCustomEmoji: Reader<CustomEmoji> = record<CustomEmoji>({
   sourceServerName: optional(text),
 });
 
+export const readCustomEmojiList: Reader<CustomEmoji[]> = entries(readCustomEmoji, 'emoji');
+
 export const readInvite: Reader<Invite> = record<Invite>({
   id,
   code: id,

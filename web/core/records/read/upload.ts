@@ -1,5 +1,5 @@
 import type { UploadSession } from '../upload';
-import { fieldPath, RecordMismatch, type Reader } from './shape';
+import { id, record, RecordMismatch, type Reader } from './shape';
 
 /** A presigned form: its fields must all be texts, or the form post would carry something else. */
 export const readUploadSession: Reader<UploadSession> = (value, path) => {
@@ -18,8 +18,4 @@ export const readUploadSession: Reader<UploadSession> = (value, path) => {
 };
 
 /** The answer of an access-address request. */
-export const readAccessUrl: Reader<{ url: string }> = (value, path) => {
-  const url = (value as { url?: unknown } | null)?.url;
-  if (typeof url !== 'string' || url === '') throw new RecordMismatch(fieldPath(path, 'url'), 'an address');
-  return { url };
-};
+export const readAccessUrl: Reader<{ url: string }> = record<{ url: string }>({ url: id });

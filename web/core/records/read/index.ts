@@ -1,5 +1,0 @@
-export * from './shape';
-export * from './message';
-export * from './server';
-export * from './people';
-export * from './upload';
