@@ -8,7 +8,6 @@ export { ServerExitDialog, deleteConfirmationMatches, type ServerExitDialogProps
 export { exitServer, type ServerExitOutcome } from './exit/exitServer';
 export { ServerSettingsModal, type ServerSettingsModalProps } from './settings/ServerSettingsModal';
 export { buildInviteLink, extractInviteCode, formatInviteLifetime, hasUseLimit, inviteBodies } from './invites/inviteLinks';
-export { serverInitials } from './serverInitials';
 export {
   isServerOwner,
   serverExitMode,

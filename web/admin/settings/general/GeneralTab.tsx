@@ -3,12 +3,11 @@
 // read-only.
 import { useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatDate, formatNumber, labelText } from '../../../core/format';
+import { formatDate, formatNumber, labelText, serverInitials } from '../../../core/format';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../../../core/i18n';
 import type { Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
 import { Label } from '../../../core/ui/Label';
-import { serverInitials } from '../../serverInitials';
 import { refreshAfterChange } from '../refreshAfterChange';
 import { StorageUploadError, takePickedFile, uploadImage } from '../uploadImage';
 import { bannerBackground } from './cssUrl';
