@@ -16,7 +16,6 @@ export {
   type ServerSettingsAccess,
   type ServerSettingsTab,
 } from './permissions';
-export { ModalFrame, type ModalFrameProps } from './shared/ModalFrame';
 export { dragThresholdPx, usePointerDrag, type DragPoint, type PointerDrag, type PointerDragOptions } from './shared/usePointerDrag';
 export { useFloatingDismiss, type FloatingDismissOptions } from '../core/ui/useFloatingDismiss';
 export { createRequestGuard, useLatestRequest, type RequestGuard } from './shared/useLatestRequest';
