@@ -8,7 +8,6 @@ export { ServerExitDialog, deleteConfirmationMatches, type ServerExitDialogProps
 export { exitServer, type ServerExitOutcome } from './exit/exitServer';
 export { ServerSettingsModal, type ServerSettingsModalProps } from './settings/ServerSettingsModal';
 export { buildInviteLink, extractInviteCode, formatInviteLifetime, hasUseLimit, inviteBodies } from './invites/inviteLinks';
-export { serverInitials } from './serverInitials';
 export {
   isServerOwner,
   serverExitMode,
@@ -17,7 +16,6 @@ export {
   type ServerSettingsAccess,
   type ServerSettingsTab,
 } from './permissions';
-export { ModalFrame, type ModalFrameProps } from './shared/ModalFrame';
 export { dragThresholdPx, usePointerDrag, type DragPoint, type PointerDrag, type PointerDragOptions } from './shared/usePointerDrag';
 export { useFloatingDismiss, type FloatingDismissOptions } from '../core/ui/useFloatingDismiss';
 export { createRequestGuard, useLatestRequest, type RequestGuard } from './shared/useLatestRequest';

@@ -2,13 +2,13 @@
 // conversation with a search, three type filters, unread badges, voice
 // activity, and a draft row for someone about to get a first message.
 import { useMemo, useState } from 'react';
-import { isolateText, labelText } from '../core/format';
+import { avatarInitial, isolateText, labelText } from '../core/format';
 import { Label } from '../core/ui/Label';
 import { useI18n } from '../core/i18n';
 import type { ConversationSummary } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useNotificationStore, useVoiceStore } from '../core/stores';
-import { avatarInitial, type DirectContact } from './contacts';
+import type { DirectContact } from './contacts';
 import { clipInboxPreview, conversationTitle, formatInboxTime } from './conversationTitles';
 import { activeVoiceCount, inboxFilters, unreadByConversation, visibleConversations, type InboxFilter } from './inboxFilter';
 import './social.css';

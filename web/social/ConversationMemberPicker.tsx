@@ -1,10 +1,10 @@
 // Picks friends and an optional group name: for a new group, or to add people
 // to a conversation (which turns a direct one into a group).
 import { useMemo, useState, type FormEvent } from 'react';
-import { compareText } from '../core/format';
+import { avatarInitial, compareText, labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
+import { Label } from '../core/ui/Label';
 import { ModalFrame } from '../core/ui/ModalFrame';
-import { avatarInitial } from './avatarInitial';
 import type { DirectContact } from './contacts';
 
 export const groupNameMaxLength = 64;
@@ -86,12 +86,16 @@ export function ConversationMemberPicker({
                   <label key={contact.userId} className={`conversation-member-picker-item${selected ? ' is-selected' : ''}`}>
                     <span className="friend-request-user-main">
                       <span className="friend-request-user-avatar">
-                        {contact.avatarUrl ? <img src={contact.avatarUrl} alt={contact.displayName} /> : avatarInitial(contact.displayName)}
+                        {contact.avatarUrl ? <img src={contact.avatarUrl} alt={labelText(contact.displayName)} /> : avatarInitial(contact.displayName)}
                       </span>
                       <span className="friend-request-user-copy">
-                        <strong>{contact.displayName}</strong>
-                        <span>@{contact.username}</span>
-                        <span className="friend-request-user-meta">{contact.sharedServerLabel}</span>
+                        <strong>
+                          <Label text={contact.displayName} />
+                        </strong>
+                        <span>
+                          @<Label text={contact.username} kind="handle" />
+                        </span>
+                        <bdi className="friend-request-user-meta">{contact.sharedServerLabel}</bdi>
                       </span>
                     </span>
                     <input type="checkbox" checked={selected} disabled={submitting} onChange={() => toggle(contact.userId)} />

@@ -4,13 +4,12 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal, useUnconfirmedSend } from '../chat';
 import { conversationApi } from '../core/api';
-import { labelText } from '../core/format';
+import { avatarInitial, labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { Label } from '../core/ui/Label';
 import type { FriendsOverview, User, VoiceParticipant } from '../core/records';
 import { useComposerDraftStore, conversationDraftPlace } from '../chat/composer/draftStore';
 import { useConversationStore, useRealtimeStore, useVoiceStore } from '../core/stores';
-import { avatarInitial } from './avatarInitial';
 import type { DirectContact } from './contacts';
 import { conversationHeaderSubtitle, conversationHeaderTitle, otherMember } from './conversationTitles';
 import { ConversationMemberPicker } from './ConversationMemberPicker';

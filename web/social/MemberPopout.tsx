@@ -4,7 +4,7 @@ import { Plus } from 'lucide-react';
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { userApi } from '../core/api';
-import { formatRelativeTime, labelText } from '../core/format';
+import { avatarInitial, formatRelativeTime, labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { getMemberDisplayName } from '../core/permissions';
 import type { Role, ServerMember } from '../core/records';
@@ -18,7 +18,6 @@ import {
 } from '../core/stores';
 import { Label } from '../core/ui/Label';
 import { useFloatingDismiss } from '../core/ui/useFloatingDismiss';
-import { avatarInitial } from './avatarInitial';
 import { popoutBannerGradient, popoutRoles } from './memberRoles';
 import { NoteSection, type NoteTexts } from './NoteSection';
 import { placeMemberPopout } from './popoutPlacement';

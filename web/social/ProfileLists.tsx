@@ -1,6 +1,6 @@
 import { useI18n, type DictionaryKey } from '../core/i18n';
 import type { UserProfileSummary } from '../core/records';
-import { avatarInitial } from './avatarInitial';
+import { avatarInitial } from '../core/format';
 import { formatMemberCount } from './profileModel';
 
 interface ProfileListProps {

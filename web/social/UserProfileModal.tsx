@@ -15,10 +15,9 @@ import {
   useServerStore,
   type ProfileModalRequest,
 } from '../core/stores';
-import { isolateText, labelText } from '../core/format';
+import { avatarInitial, isolateText, labelText } from '../core/format';
 import { Label } from '../core/ui/Label';
 import { ModalFrame } from '../core/ui/ModalFrame';
-import { avatarInitial } from './avatarInitial';
 import { NoteSection, type NoteTexts } from './NoteSection';
 import { openProfileConversation } from './profileConversation';
 import { RoleChip } from './RoleChip';

@@ -4,8 +4,6 @@ import { compareText, isolateText, labelText } from '../core/format';
 import type { Friend, Presence, Server, ServerMember } from '../core/records';
 import { normalizePresence, type DirectContact } from '../core/stores';
 
-export { avatarInitial } from './avatarInitial';
-
 export type { DirectContact };
 
 /** Loaded member lists, by server id (the server store's `members`). */

@@ -1,6 +1,5 @@
 // The social subsystem's public pieces, for the workspace page and the member menus.
 export {
-  avatarInitial,
   buildFriendContacts,
   collectSharedServers,
   presenceSortOrder,

@@ -1,6 +1,7 @@
 // The screen-share dialog: the state of the user's own stream, the quality
 // preset of the next one, and starting, changing or ending it.
 import { MonitorUp, ScreenShare, ScreenShareOff, SlidersHorizontal, Volume2 } from 'lucide-react';
+import { isolateText } from '../core/format';
 import { useI18n, type DictionaryKey } from '../core/i18n';
 import type { Channel } from '../core/records';
 import { useAuthStore } from '../core/session';
@@ -73,7 +74,7 @@ export function ScreenShareModal({ onClose }: ScreenShareModalProps) {
           <div className="settings-section-header">
             <div>
               <h3>{t('screenShare.modal.statusTitle')}</h3>
-              <p>{connectedChannel ? t('screenShare.modal.connectedTo', { name: connectedChannel.name }) : t('screenShare.modal.noChannel')}</p>
+              <p>{connectedChannel ? t('screenShare.modal.connectedTo', { name: isolateText(connectedChannel.name) }) : t('screenShare.modal.noChannel')}</p>
               {connectedChannel && !canShareScreen ? <p>{t('screenShare.modal.noPermission')}</p> : null}
             </div>
             <span className={`panel-chip${live ? ' is-live' : ''}`}>{live ? t('screenShare.modal.statusLive') : t('screenShare.modal.statusReady')}</span>

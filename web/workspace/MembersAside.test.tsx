@@ -18,12 +18,16 @@ vi.mock('../core/api', async (importOriginal) => {
   return { ...actual, serverApi: { ...actual.serverApi, ...api } };
 });
 const initials = vi.hoisted(() => ({ names: [] as string[] }));
-vi.mock('../social/avatarInitial', () => ({
-  avatarInitial: (name: string) => {
-    initials.names.push(name);
-    return name.charAt(0).toUpperCase();
-  },
-}));
+vi.mock('../core/format', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core/format')>();
+  return {
+    ...actual,
+    avatarInitial: (name: string) => {
+      initials.names.push(name);
+      return actual.avatarInitial(name);
+    },
+  };
+});
 
 const crew: Role = { id: 'crew', serverId: 's', name: 'Crew', colorHex: '#f2b45a', position: 1, permissions: [], isSystemDefault: false, displaySeparately: true, mentionable: false } as Role;
 const person = (index: number, overrides: Partial<ServerMember> = {}) =>

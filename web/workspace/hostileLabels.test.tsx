@@ -6,6 +6,8 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConversationInbox } from '../social/ConversationInbox';
+import { ConversationMemberPicker } from '../social/ConversationMemberPicker';
+import { sharedServerLabel } from '../social/contacts';
 import { ConversationComposer } from '../social/conversation/ConversationComposer';
 import { conversationTexts } from '../social/conversation/conversationTexts';
 import { conversationHeaderTitle } from '../social/conversationTitles';
@@ -21,16 +23,27 @@ import { NotificationEntry } from '../chat/notifications/NotificationEntry';
 import { notificationChannelName, notificationServerName } from '../chat/notifications/notificationText';
 import { typingText } from '../chat/panel/TypingIndicator';
 import { ReactionDetailRow } from '../chat/reactions/ReactionDetailRow';
+import { ReactionDetailsModal } from '../chat/reactions/ReactionDetailsModal';
+import { reactionLabel } from '../chat/reactions/optimisticReaction';
+import { hubEventHandlers } from '../chat/realtime/hubHandlers';
+import { ServerExitDialog } from '../admin/exit/ServerExitDialog';
+import { InviteModal } from '../admin/invites/InviteModal';
+import { ServerSettingsModal } from '../admin/settings/ServerSettingsModal';
+import { VoiceDragPreview } from '../admin/sidebar/voice/VoiceDragPreview';
+import { VoiceUsersContext } from '../admin/sidebar/voice/VoiceUsersContext';
+import { ScreenShareModal } from '../voice/ScreenShareModal';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
-import { userApi } from '../core/api';
+import { serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
-import { useExternalLinkStore, useMemberPopoutStore, useServerStore } from '../core/stores';
-import { me, resetStores } from '../core/test/adminFixtures';
+import { ToastStack } from '../core/shell/ToastStack';
+import { useAuthStore } from '../core/session';
+import { useExternalLinkStore, useMemberPopoutStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
+import { me, resetStores, server } from '../core/test/adminFixtures';
 import { hostileLabels, rightToLeftNames } from '../core/test/hostileLabels';
-import { makeConversation, makeMember, makeMessage, makeNotification, makeServer } from '../core/test/storeFactories';
+import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeServer } from '../core/test/storeFactories';
 import { makeRole } from '../social/test/fixtures';
 
 const serverId = 's1';
@@ -271,6 +284,128 @@ const mounts: Array<[string, Mount]> = [
       return [{ text: typingText([entry(label), entry('Bob')], translate).split(' and ')[0], sentence: true }];
     },
   ],
+  [
+    'the group picker: name, picture, handle and shared server',
+    (label) => {
+      const contact = (id: string, avatarUrl: string | null) => ({
+        userId: id,
+        username: label,
+        displayName: label,
+        avatarUrl,
+        status: 'online' as const,
+        directConversationId: null,
+        sharedServers: [],
+        sharedServerLabel: sharedServerLabel([{ name: label }]),
+        friendsSince: null,
+        isFriend: true,
+      });
+      render(<ConversationMemberPicker title="Pick" description="Pick people" confirmLabel="Confirm" contacts={[contact('u1', null), contact('u2', 'https://cdn.test/u2.png')]} onClose={noop} onSubmit={noop} />);
+      const [first, second] = document.querySelectorAll('.conversation-member-picker-item');
+      return [
+        { element: first?.querySelector('.friend-request-user-copy strong bdi') },
+        { element: first?.querySelector('.friend-request-user-copy > span:not(.friend-request-user-meta) bdi'), kind: 'handle' },
+        { element: first?.querySelector('.friend-request-user-meta') },
+        { text: first?.querySelector('.friend-request-user-avatar')?.textContent, kind: 'initial' },
+        { text: second?.querySelector('img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the server settings: the server name beside the tabs and on the banner',
+    (label) => {
+      render(<ServerSettingsModal server={server(serverId, label, { iconUrl: 'https://cdn.test/icon.png' })} onClose={noop} onSaved={noop} onRefreshData={async () => undefined} />);
+      return [
+        { element: document.querySelector('.server-settings-name bdi') },
+        { element: document.querySelector('.server-media-banner-name bdi') },
+        { text: document.querySelector('.server-media-avatar img, .server-media-row img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'deleting a server: its name, the field and the hint',
+    (label) => {
+      render(<ServerExitDialog mode="delete" server={server(serverId, label, { mine: true })} onClose={noop} />);
+      const dialog = document.querySelector('.channel-manage-modal');
+      return [
+        { element: dialog?.querySelector('.channel-delete-copy strong bdi') },
+        { text: dialog?.querySelector('input')?.getAttribute('placeholder') },
+        { text: dialog?.querySelector('.field-hint')?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the invite dialog titled by the server',
+    (label) => {
+      vi.spyOn(serverApi, 'createInvite').mockReturnValue(new Promise(noop));
+      render(<InviteModal server={server(serverId, label, { currentUserPermissions: ['CreateInvites'] })} onClose={noop} />);
+      return [{ element: document.querySelector('.invite-modal-shell h2 bdi') }];
+    },
+  ],
+  [
+    'the screen-share dialog: the connected channel',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({ activeServerId: serverId, channels: { [serverId]: [makeChannel({ id: 'voice-1', serverId, type: 'voice', name: label })] } });
+      useVoiceStore.setState({ activeChannelId: 'voice-1' });
+      render(<ScreenShareModal onClose={noop} />);
+      const line = [...document.querySelectorAll('.screen-share-modal p')].find((paragraph) => paragraph.textContent?.startsWith('Connected channel: '));
+      return [{ text: line?.textContent, sentence: true }];
+    },
+  ],
+  [
+    'a person dragged to another voice channel',
+    (label) => {
+      const member = makeMember({ userId, displayName: label, nickname: null, avatarUrl: null });
+      const voiceUsers = { members: [member], dragging: { userId, sourceChannelId: 'voice-1' }, pointer: { x: 40, y: 40 } };
+      render(
+        <VoiceUsersContext.Provider value={voiceUsers as never}>
+          <VoiceDragPreview />
+        </VoiceUsersContext.Provider>,
+      );
+      const preview = document.querySelector('.voice-drag-preview');
+      return [
+        { element: preview?.querySelector('strong bdi') },
+        { text: preview?.querySelector('.voice-drag-preview-avatar')?.textContent, kind: 'initial' },
+      ];
+    },
+  ],
+  [
+    'the reaction details of a custom emoji',
+    (label) => {
+      const reaction = { key: 'e1', kind: 'custom' as const, unicodeEmoji: null, customEmoji: { id: 'e1', name: label, imageUrl: 'https://cdn.test/e1.png' }, count: 1, reactedByCurrentUser: false };
+      render(
+        <ReactionDetailsModal
+          open
+          title={reactionLabel(reaction as never)}
+          subtitle="1 reaction"
+          reaction={reaction as never}
+          details={[]}
+          loading={false}
+          error={null}
+          canManageReactions={false}
+          canClearAll={false}
+          onClose={noop}
+          onRemoveOwnReaction={noop}
+          onRemoveUserReaction={noop}
+          onClearAllReactions={noop}
+        />,
+      );
+      return [{ element: document.querySelector('.reaction-details-summary-copy strong bdi') }];
+    },
+  ],
+  [
+    'the call invite toast: who calls and the conversation',
+    (label) => {
+      vi.stubGlobal('fetch', vi.fn(async () => new Response(null, { status: 204 })));
+      hubEventHandlers.get('ConversationVoicePingReceived')!({ conversationId: 'conversation-1', conversationName: label, actorUserId: userId, actorDisplayName: label });
+      render(<ToastStack />);
+      const [actor, conversation] = document.querySelector('.toast-message')?.textContent?.split(' is inviting you to voice chat for ') ?? [];
+      return [
+        { text: actor, sentence: true },
+        { text: conversation, sentence: true },
+      ];
+    },
+  ],
 ];
 
 /** What may reach the page: no format character but the isolate marks this client puts around a label. */
@@ -319,10 +454,13 @@ beforeEach(() => {
   resetStores();
   useExternalLinkStore.getState().clearPendingLink();
   useMemberPopoutStore.setState({ popout: null });
+  useVoiceStore.getState().resetAll();
+  useToastStore.setState({ toasts: [] });
 });
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 describe.each(mounts)('%s', (_name, mount) => {

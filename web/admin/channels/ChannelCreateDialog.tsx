@@ -9,7 +9,7 @@ import type { ChannelCategory, ChannelType } from '../../core/records';
 import { toast } from '../../core/stores';
 import type { LayoutDropTarget } from '../layout/channelLayout';
 import type { LayoutPlan, LayoutSaveOutcome } from '../layout/layoutSave';
-import { ModalFrame } from '../shared/ModalFrame';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { ChannelTopicField } from './ChannelTopicField';
 import { trimOrNull } from './overrideRows';
 import { placeNewItem, type CreatedItem } from './placeNewItem';

@@ -7,7 +7,7 @@ import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Role, ServerMember } from '../../core/records';
 import { toast, useServerStore } from '../../core/stores';
 import type { SidebarEntity } from '../sidebar/ChannelTree';
-import { ModalFrame } from '../shared/ModalFrame';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { ChannelTopicField } from './ChannelTopicField';
 import { CompactOverridesEditor } from './CompactOverridesEditor';
 import { overridesToSave, trimOrNull } from './overrideRows';

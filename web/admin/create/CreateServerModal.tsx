@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
-import { ModalFrame } from '../shared/ModalFrame';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { createServerNamed, joinServerByInvite } from './joinOrCreate';
 import '../admin.css';
 

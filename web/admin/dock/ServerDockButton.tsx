@@ -1,6 +1,6 @@
 import type { MouseEvent as ReactMouseEvent } from 'react';
+import { serverInitials } from '../../core/format';
 import type { Server } from '../../core/records';
-import { serverInitials } from '../serverInitials';
 
 export interface ServerDockButtonProps {
   server: Server;

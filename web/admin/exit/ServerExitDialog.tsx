@@ -1,11 +1,13 @@
 // The confirmation of deleting or leaving a server, shared by the dock and the
 // channel sidebar; what happens after the server is gone is theirs to say.
 import { useEffect, useId, useRef, useState } from 'react';
+import { isolateText, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { toast } from '../../core/stores';
 import type { ServerExitMode } from '../permissions';
-import { ModalFrame } from '../shared/ModalFrame';
+import { Label } from '../../core/ui/Label';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { exitServer, type ServerExitOutcome } from './exitServer';
 import '../admin.css';
 
@@ -17,9 +19,13 @@ export interface ServerExitDialogProps {
   onExited?: (outcome: ServerExitOutcome) => void | Promise<void>;
 }
 
-/** Names typed with spaces around them still match; the letter case must too. */
+/**
+ * Names typed with spaces around them still match; the letter case must too.
+ * Compared as shown: the name is shown without its invisible characters, so
+ * the text one can read (or copy) from the dialog is the text that matches.
+ */
 export function deleteConfirmationMatches(typed: string, name: string): boolean {
-  return typed.trim() === name;
+  return labelText(typed.trim()) === labelText(name);
 }
 
 export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExitDialogProps) {
@@ -68,7 +74,10 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
       onClose={onClose}
     >
       <div className="channel-delete-copy">
-        <strong>{server.name}</strong> {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
+        <strong>
+          <Label text={server.name} />
+        </strong>{' '}
+        {t(mode === 'delete' ? 'serverManage.detail.delete' : 'serverManage.detail.leave')}
       </div>
       {mode === 'delete' ? (
         <div className="field-stack">
@@ -81,7 +90,7 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
             className="field-input"
             value={confirmation}
             ref={fieldRef}
-            placeholder={server.name}
+            placeholder={labelText(server.name)}
             autoComplete="off"
             spellCheck={false}
             onChange={(event) => setConfirmation(event.target.value)}
@@ -93,7 +102,7 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
             }}
           />
           <span id={`${fieldId}-hint`} className="field-hint">
-            {t('serverManage.confirmHint', { name: server.name })}
+            {t('serverManage.confirmHint', { name: isolateText(server.name) })}
           </span>
         </div>
       ) : null}

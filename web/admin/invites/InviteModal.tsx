@@ -6,7 +6,8 @@ import { useI18n } from '../../core/i18n';
 import { hasServerPermission } from '../../core/permissions';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
-import { ModalFrame } from '../shared/ModalFrame';
+import { Label } from '../../core/ui/Label';
+import { ModalFrame } from '../../core/ui/ModalFrame';
 import { buildInviteLink } from './inviteLinks';
 import { formatInviteDate, inviteUseLimit } from './inviteFormat';
 import { useCopyMark } from './useCopyMark';
@@ -38,7 +39,7 @@ export function InviteModal({ server, onClose }: InviteModalProps) {
       : t('inviteModal.expiryAt', { value: formatInviteDate(invite.expiresAt, locale) });
 
   return (
-    <ModalFrame className="invite-modal-shell" kicker={t('inviteModal.kicker')} title={server.name} body={body} onClose={onClose}>
+    <ModalFrame className="invite-modal-shell" kicker={t('inviteModal.kicker')} title={<Label text={server.name} />} body={body} onClose={onClose}>
       <div className="modal-card invite-modal-card">
         <div className="invite-modal-top">
           <div className="invite-modal-copy">

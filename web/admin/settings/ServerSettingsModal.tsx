@@ -6,6 +6,7 @@ import { useId, useState } from 'react';
 import { useI18n, type DictionaryKey } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
+import { Label } from '../../core/ui/Label';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import { PanelErrorBoundary } from '../../core/ui/PanelErrorBoundary';
 import { isServerOwner, serverSettingsAccess, type ServerSettingsTab } from '../permissions';
@@ -113,7 +114,9 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
       </button>
       <aside className="modal-sidebar">
         <span className="section-kicker">{t('serverSettings.modal.kicker')}</span>
-        <strong id={titleId} className="server-settings-name">{server.name}</strong>
+        <strong id={titleId} className="server-settings-name">
+          <Label text={server.name} />
+        </strong>
         <p>{t('serverSettings.modal.body')}</p>
         {access.tabs.length > 0 ? (
           <nav className="settings-nav" aria-label={t('serverSettings.modal.kicker')}>

@@ -2,9 +2,9 @@
 // trigger of the server menu.
 import { ChevronDown, CirclePlus, FolderPlus, LogOut, Settings, Trash2, UserPlus } from 'lucide-react';
 import type { RefObject } from 'react';
+import { serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
-import { serverInitials } from '../serverInitials';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { serverMenuEntries, type ServerMenuAction, type SidebarAccess } from './sidebarAccess';
 

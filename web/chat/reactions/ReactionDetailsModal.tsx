@@ -2,6 +2,7 @@
 // removing other people's reactions or clearing them all.
 import { UserRound, X } from 'lucide-react';
 import { useI18n } from '../../core/i18n';
+import { Label } from '../../core/ui/Label';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { MessageReaction, MessageReactionDetails, ReactionKey } from '../../core/records';
 import { requestKeyOf } from './optimisticReaction';
@@ -45,7 +46,9 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
       <div className="reaction-details-summary">
         <div className="reaction-details-summary-emoji">{custom ? <img src={custom.imageUrl} alt="" /> : reaction.unicodeEmoji}</div>
         <div className="reaction-details-summary-copy">
-          <strong>{name}</strong>
+          <strong>
+            <Label text={name} />
+          </strong>
           <span>{t('chat.reaction.count', { count: reaction.count })}</span>
         </div>
       </div>

@@ -1,6 +1,7 @@
 import type { HubConnection } from '@microsoft/signalr';
 import { conversationApi, friendsApi } from '../../core/api';
 import { apiBaseUrl } from '../../core/config';
+import { isolateText } from '../../core/format';
 import { translate } from '../../core/i18n';
 import { normalizeChannelTagCounts, normalizeNotification, type RawNotification } from '../../core/notifications/records';
 import { showDesktopNotification } from '../../core/notifications/desktop';
@@ -263,8 +264,8 @@ function voicePing({ conversationId, conversationName, actorUserId, actorDisplay
   if (actorUserId && actorUserId === getStoredUserId()) return;
   void reloadConversationSummary(conversationId);
   void refreshConversationVoiceParticipants(conversationId).catch(() => undefined);
-  const label = conversationName?.trim() || translate('signalr.voicePingDefaultLabel');
-  const actor = actorDisplayName?.trim() || translate('common.unknown');
+  const label = isolateText(conversationName?.trim()) || translate('signalr.voicePingDefaultLabel');
+  const actor = isolateText(actorDisplayName?.trim()) || translate('common.unknown');
   toast.info(translate('signalr.voicePingInvite', { actor, label }));
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { useSettingsStore } from '../settings/settingsStore';
-import { avatarInitial, isolateText, labelText, type LabelKind } from './label';
+import { avatarInitial, isolateText, labelText, serverInitials, type LabelKind } from './label';
 
 describe('labelText', () => {
   it.each<[string, LabelKind, string]>([
@@ -71,5 +71,26 @@ describe('avatarInitial', () => {
   ])('%j gives %j', (name, initial) => {
     useSettingsStore.setState({ localePreference: 'tr' });
     expect(avatarInitial(name)).toBe(initial);
+  });
+});
+
+describe('serverInitials', () => {
+  it.each([
+    ['deep  circuit lab', 'DC'],
+    ['x', 'X'],
+    ['Quorvel Lounge', 'QL'],
+    ['study hall of fame', 'SH'],
+    [' leading space', 'LS'],
+    ['', ''],
+    ['   ', ''],
+    // Not the Turkish upper case: the rule ignores the language.
+    ['istanbul ılık', 'II'],
+    ['🎮 gamers', '🎮G'],
+    ['çay ocağı', 'ÇO'],
+    // A piece that starts with an invisible character still shows its first visible one.
+    ['\u200Bnight \u202Eowls', 'NO'],
+  ])('%j gives %j', (name, initials) => {
+    useSettingsStore.setState({ localePreference: 'tr' });
+    expect(serverInitials(name)).toBe(initials);
   });
 });

@@ -2,12 +2,11 @@
 // colour, and a status line. Memoised: a change of one member re-renders only
 // that member's card.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { labelText, safeColour } from '../../core/format';
+import { avatarInitial, labelText, safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
 import type { Presence, Role, ServerMember } from '../../core/records';
 import { effectivePresence, normalizePresence, presenceAppearance, usePresenceStore, useRealtimeStore } from '../../core/stores';
-import { avatarInitial } from '../../social/avatarInitial';
 import { isTimedOut } from '../menu/timeoutChoice';
 
 export interface MemberCardProps {

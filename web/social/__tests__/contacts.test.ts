@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Friend } from '../../core/records';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { makeMember, makeServer } from '../../core/test/storeFactories';
-import { avatarInitial, buildFriendContacts, collectSharedServers, sharedServerLabel, toDirectContact } from '../contacts';
+import { buildFriendContacts, collectSharedServers, sharedServerLabel, toDirectContact } from '../contacts';
 
 function friend(userId: string, displayName: string, status: string, overrides: Partial<Friend> = {}): Friend {
   return {
@@ -104,19 +104,5 @@ describe('toDirectContact', () => {
       sharedServerLabel: 'Alpha',
     });
     expect(toDirectContact({ ...person, directConversationId: 'c9' }, [], {}).directConversationId).toBe('c9');
-  });
-});
-
-describe('avatarInitial', () => {
-  it.each([
-    ['  bob ', 'B'],
-    ['', ''],
-    ['   ', ''],
-    // Upper case without the language's rules: "i" becomes "I", never the Turkish "İ".
-    ['ilker', 'I'],
-    ['😀 smile', '😀'],
-  ])('%j gives %j', (text, initial) => {
-    useSettingsStore.setState({ localePreference: 'tr' });
-    expect(avatarInitial(text)).toBe(initial);
   });
 });

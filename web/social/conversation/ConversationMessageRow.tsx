@@ -3,11 +3,10 @@
 import { Flag } from 'lucide-react';
 import { memo } from 'react';
 import { LinkPreviewCard, MessageContent, ReactionTray } from '../../chat';
-import { formatDateTime, labelText } from '../../core/format';
+import { avatarInitial, formatDateTime, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { Label } from '../../core/ui/Label';
-import { avatarInitial } from '../avatarInitial';
 import { DmInviteCard } from '../invites/DmInviteCard';
 import { parseServerInviteMessage, summarizeConversationText } from '../invites/inviteMessage';
 

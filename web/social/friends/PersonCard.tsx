@@ -1,8 +1,7 @@
 import type { ReactNode } from 'react';
-import { formatDateTime } from '../../core/format';
+import { avatarInitial, formatDateTime } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { normalizePresence, presenceAppearance } from '../../core/stores';
-import { avatarInitial } from '../contacts';
 
 export interface CardPerson {
   userId: string;

@@ -1,5 +1,6 @@
 import { useI18n } from '../../core/i18n';
-import { avatarInitial, type DirectContact } from '../contacts';
+import { avatarInitial } from '../../core/format';
+import type { DirectContact } from '../contacts';
 import { ActionButton, SectionHeading } from './PersonCard';
 import { actionKey, type useFriendActions } from './useFriendActions';
 

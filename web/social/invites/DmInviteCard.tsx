@@ -1,10 +1,10 @@
 // A server invite inside a conversation: the server, its size and the invite's
 // validity, with a join button (or open, for a server the user is in).
 import { useMemo, useState } from 'react';
-import { formatDateTime } from '../../core/format';
+import { formatDateTime, serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/stores';
-import { inviteValidity, serverInitials } from './inviteValidity';
+import { inviteValidity } from './inviteValidity';
 import { useInvitePreview } from './useInvitePreview';
 
 export interface DmInviteCardProps {

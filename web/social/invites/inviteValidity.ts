@@ -1,5 +1,4 @@
 // Whether an invite shown in a conversation can still be used, judged afresh on every render.
-import { avatarInitial } from '../../core/format';
 import type { DictionaryKey } from '../../core/i18n';
 import type { InvitePreview } from '../../core/records';
 
@@ -32,16 +31,4 @@ export function inviteValidity(preview: InvitePreview, serverIds: ReadonlySet<st
     memberAlready: serverIds.has(preview.serverId),
     status: { key, expiresAt: preview.expiresAt },
   };
-}
-
-/** The first visible letter of each of the first two words, upper-cased. */
-export function serverInitials(name: string): string {
-  return name
-    .trim()
-    .split(/\s+/)
-    .map((word) => avatarInitial(word))
-    .filter((initial) => initial !== '')
-    .slice(0, 2)
-    .join('')
-    .toLocaleUpperCase();
 }

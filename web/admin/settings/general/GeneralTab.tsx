@@ -3,11 +3,11 @@
 // read-only.
 import { useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatDate, formatNumber } from '../../../core/format';
+import { formatDate, formatNumber, labelText, serverInitials } from '../../../core/format';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../../../core/i18n';
 import type { Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
-import { serverInitials } from '../../serverInitials';
+import { Label } from '../../../core/ui/Label';
 import { refreshAfterChange } from '../refreshAfterChange';
 import { StorageUploadError, takePickedFile, uploadImage } from '../uploadImage';
 import { bannerBackground } from './cssUrl';
@@ -119,13 +119,15 @@ export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData,
           >
             <div className="server-media-banner-copy">
               <span className="section-kicker">{t('serverSettings.general.bannerKicker')}</span>
-              <strong className="server-media-banner-name">{server.name}</strong>
+              <strong className="server-media-banner-name">
+                <Label text={server.name} />
+              </strong>
               <span>{t('serverSettings.general.bannerBody')}</span>
             </div>
           </div>
           <div className="server-media-row">
             <div className="settings-profile-avatar server-media-avatar">
-              {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{serverInitials(server.name)}</span>}
+              {server.iconUrl ? <img src={server.iconUrl} alt={labelText(server.name)} /> : <span>{serverInitials(server.name)}</span>}
             </div>
             <div className="settings-profile-actions">
               <strong>{t('serverSettings.general.appearanceTitle')}</strong>

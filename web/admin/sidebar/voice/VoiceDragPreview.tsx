@@ -5,6 +5,7 @@ import { createPortal } from 'react-dom';
 import { avatarInitial } from '../../../core/format';
 import { useI18n } from '../../../core/i18n';
 import { getMemberDisplayName } from '../../../core/permissions';
+import { Label } from '../../../core/ui/Label';
 import { useVoiceUsersContext } from './VoiceUsersContext';
 
 export function VoiceDragPreview() {
@@ -28,7 +29,9 @@ export function VoiceDragPreview() {
     <div ref={previewRef} className="voice-drag-preview dock-shell" style={{ left: pointer.x + 8, top: pointer.y + 8 }} aria-hidden="true">
       <span className="voice-drag-preview-avatar">{avatarInitial(name) || '?'}</span>
       <span className="voice-drag-preview-copy">
-        <strong>{name}</strong>
+        <strong>
+          <Label text={name} />
+        </strong>
         <span>{t('channelSidebar.preview.voiceDrop')}</span>
       </span>
     </div>,
