@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -70,6 +71,12 @@ class Running {
     ASSERT_GT(port, 0);
     // Bound and listening already: connections queue until the loop takes them.
     thread = std::thread([this] { server.listen_after_bind(); });
+    // stop() does nothing until the loop has marked itself running, and the
+    // loop would then never end: a test that stops at once would hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server.is_running()) << "the test server's loop did not start";
   }
   void stop() {
     server.stop();
