@@ -31,7 +31,7 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
   const { t } = useI18n();
   const popover = useRef<HTMLDivElement | null>(null);
   // A menu of emojis: it takes focus, the arrows move over its grid, Escape closes it.
-  useFloatingDismiss(open, { ref: popover, onDismiss: onClose, keys: { items: pickerItems, grid: true } });
+  useFloatingDismiss(open, { ref: popover, onDismiss: onClose, closeOnResize: false, keys: { items: pickerItems, grid: true } });
 
   // On the page, not in the row: the list's rows carry a transform and the list
   // clips, so a popover inside a row is covered by later rows and cut off.

@@ -1,6 +1,6 @@
 // The one behaviour of every floating menu. A mouse press outside it, the
-// Escape key (while it is the topmost layer) or a window resize always close
-// it; losing the window's focus and scrolling (seen in the capture phase)
+// Escape key (while it is the topmost layer) always close it, and a window
+// resize too unless the menu places itself again (a picker does); losing the window's focus and scrolling (seen in the capture phase)
 // close it where the screen asks. "outside" keeps it open while its own lists
 // scroll, such as a long submenu. It takes focus on opening, moves with the
 // arrow keys, and gives focus back where it was when it closes.
@@ -14,13 +14,15 @@ export interface FloatingDismissOptions {
   ref: RefObject<Element | null>;
   onDismiss: () => void;
   closeOnBlur?: boolean;
+  /** False for a menu that places itself again when the window changes size. */
+  closeOnResize?: boolean;
   closeOnScroll?: boolean | 'outside';
   /** Which elements the arrows move between, and whether they form a grid. */
   keys?: MenuKeysOptions;
 }
 
 /** Listens while `open`; the listeners go when it closes or the component goes. */
-export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur = false, closeOnScroll = false, keys = {} }: FloatingDismissOptions): void {
+export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur = false, closeOnResize = true, closeOnScroll = false, keys = {} }: FloatingDismissOptions): void {
   const dismissRef = useRef(onDismiss);
   useEffect(() => {
     dismissRef.current = onDismiss;
@@ -43,7 +45,7 @@ export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur 
       if (closeOnScroll !== 'outside' || !isInside(event.target)) dismiss();
     };
     window.addEventListener('mousedown', onPress);
-    window.addEventListener('resize', dismiss);
+    if (closeOnResize) window.addEventListener('resize', dismiss);
     if (closeOnBlur) window.addEventListener('blur', dismiss);
     if (closeOnScroll) window.addEventListener('scroll', onScroll, true);
     return () => {
@@ -52,5 +54,5 @@ export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur 
       window.removeEventListener('blur', dismiss);
       window.removeEventListener('scroll', onScroll, true);
     };
-  }, [open, ref, closeOnBlur, closeOnScroll]);
+  }, [open, ref, closeOnBlur, closeOnResize, closeOnScroll]);
 }
