@@ -39,7 +39,7 @@ export function ConversationMessageBody({
   const { t } = useI18n();
   const container = useRef<HTMLDivElement | null>(null);
   const showLead = !loading && !hasMore;
-  const virtualizer = useMessageWindow(messages, hasMore, container, showLead ? leadBlockHeight : 0);
+  const virtualizer = useMessageWindow(messages, hasMore, container, { leadHeight: showLead ? leadBlockHeight : 0 });
 
   const frame = useRef<number | null>(null);
   useEffect(
