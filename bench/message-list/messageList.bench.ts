@@ -75,6 +75,12 @@ async function mainThreadMs(cdp: CDPSession, metric: 'TaskDuration' | 'ThreadTim
   return (metrics.find((entry) => entry.name === metric)?.value ?? 0) * 1000;
 }
 
+// How many times the page was laid out: a count, so unlike the times it does not grow with the machine's load.
+async function layoutCount(cdp: CDPSession): Promise<number> {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((entry) => entry.name === 'LayoutCount')?.value ?? 0;
+}
+
 const settle = (page: Page, ms = 300) => page.waitForTimeout(ms);
 // The list mounts only the rows near the view; it tells how many messages it holds.
 const heldCount = (page: Page) => page.locator('.message-stream').evaluate((element) => Number((element as HTMLElement).dataset.messageCount ?? 0));
@@ -125,6 +131,7 @@ async function main() {
     const live = async (label: string, goal?: string) => {
       const before = await mainThreadMs(cdp);
       const cpuBefore = await mainThreadMs(cdp, 'ThreadTime');
+      const layoutsBefore = await layoutCount(cdp);
       for (let index = 0; index < liveMessages; index += 1) {
         service.hub.emit('NewMessage', liveMessage(`Live message ${index} from the benchmark.`), { userId: alice });
         await settle(page, liveSpacingMs);
@@ -133,6 +140,7 @@ async function main() {
       // The idle waits themselves cost a little; measured below and taken off.
       const idleBefore = await mainThreadMs(cdp);
       const cpuIdleBefore = await mainThreadMs(cdp, 'ThreadTime');
+      const layouts = (await layoutCount(cdp)) - layoutsBefore;
       for (let index = 0; index < liveMessages; index += 1) await settle(page, liveSpacingMs);
       await settle(page, 400);
       const idle = (await mainThreadMs(cdp)) - idleBefore;
@@ -140,6 +148,7 @@ async function main() {
       const perMessage = (idleBefore - before - idle) / liveMessages;
       report(`main thread per live message, 5 a second (${label})`, perMessage, ' ms', goal);
       report(`  of which main-thread CPU time`, (cpuIdleBefore - cpuBefore - cpuIdle) / liveMessages, ' ms');
+      report(`  layouts of the page per message`, layouts / liveMessages);
       return perMessage;
     };
     let bottomCost = 0;
@@ -162,6 +171,7 @@ async function main() {
       const input = page.locator('.composer-input');
       await input.click();
       let sent = 0;
+      const layoutsBefore = await layoutCount(cdp);
       const arriving = setInterval(() => {
         service.hub.emit('NewMessage', liveMessage(`Busy message ${sent++} while typing.`), { userId: alice });
       }, liveSpacingMs);
@@ -173,8 +183,11 @@ async function main() {
       } finally {
         clearInterval(arriving);
       }
+      const layouts = (await layoutCount(cdp)) - layoutsBefore;
       await settle(page, 300);
       const samples = await page.evaluate(() => (window as unknown as { __keyLatency: number[] }).__keyLatency);
+      // The messages that arrived meanwhile lay the page out too.
+      report('layouts of the page per key press and message while typing', layouts / (keyPresses + sent));
       report(`key press → painted, 5 messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
       report('key press → painted, 5 messages a second: 95th percentile', percentile(samples, 0.95), ' ms');
       await input.fill('');
