@@ -155,17 +155,18 @@ type SampleKey = 'signin' | 'workspace' | 'navigation' | 'loaded' | 'chunk' | 's
  * loaded, the server list answered, the first channel's history answered.
  */
 async function storedSessionSteps(page: Program['page']): Promise<{ chunk: number; servers: number; history: number }> {
+  const history = `(path) => path.includes('/channels/') && path.endsWith('/messages')`;
   // The history may still be on its way when the heading is painted.
   await page
-    .waitFor(`performance.getEntriesByType('resource').some((e) => /\/channels\/[^/]+\/messages/.test(e.name))`, { timeoutMs: 10_000, description: 'the history request' })
+    .waitFor(`performance.getEntriesByType('resource').some((e) => (${history})(new URL(e.name).pathname))`, { timeoutMs: 10_000, description: 'the history request' })
     .catch(() => undefined);
   return page.evaluate(`(() => {
     const entries = performance.getEntriesByType('resource');
     const end = (test) => { const entry = entries.find((e) => test(new URL(e.name).pathname)); return entry ? performance.timeOrigin + entry.responseEnd : 0; };
     return {
-      chunk: end((path) => /\/assets\/signedIn-[^/]*\.js$/.test(path)),
-      servers: end((path) => /\/servers$/.test(path)),
-      history: end((path) => /\/channels\/[^/]+\/messages$/.test(path)),
+      chunk: end((path) => path.startsWith('/assets/signedIn-') && path.endsWith('.js')),
+      servers: end((path) => path.endsWith('/servers')),
+      history: end(${history}),
     };
   })()`);
 }

@@ -17,7 +17,7 @@ import { openNotificationTarget, setNotificationActionHandler } from '../notific
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
 import { followSessionEndInOtherTabs, useAuthStore } from '../session';
-import { toast, usePresenceStore } from '../stores';
+import { startFirstRequests, toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
 import { ConnectionBanner, loadSignedInScreens, WorkspacePage } from './signedInScreens';
@@ -42,9 +42,11 @@ export function AppShell() {
     return followSessionEndInOtherTabs();
   }, []);
 
-  // The workspace's chunk loads while the update gate is still deciding.
+  // The workspace's chunk and its first requests start while the update gate is still deciding.
   useEffect(() => {
-    if (isAuthenticated) void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
+    if (!isAuthenticated) return;
+    startFirstRequests();
+    void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
   }, [isAuthenticated]);
 
   // 2. The tray menu follows the signed-in state and the presence.

@@ -105,3 +105,4 @@ export {
 } from './memberPopoutStore';
 export { useProfileModalStore, type ProfileModalRequest, type ProfileModalState } from './profileModalStore';
 export { useExternalLinkStore, type ExternalLinkState, type PendingLink } from './externalLinkStore';
+export { forgetFirstRequests, startFirstRequests, takeFirstRequest, type FirstRequestName } from './firstRequests';
