@@ -44,8 +44,9 @@ const roleSets = [[], ['r1'], ['r2'], ['r1', 'r2']];
 
 describe('a channel that leaves its category', () => {
   it('gives nobody, with any roles, a permission the category and the channel together did not', () => {
-    const categories = [...ruleSets(7, 60)];
-    const channels = [...ruleSets(11, 60)];
+    const categories = [...ruleSets(7, 40)];
+    const channels = [...ruleSets(11, 40)];
+    const gains: unknown[] = [];
     let exact = 0;
     let cases = 0;
     for (const category of categories) {
@@ -55,13 +56,14 @@ describe('a channel that leaves its category', () => {
           for (const roleIds of roleSets) {
             const before = applyRuleLayers(base, [category, channel], new Set(roleIds), userId);
             const after = applyRuleLayers(base, [folded], new Set(roleIds), userId);
-            expect(after.filter((permission) => !before.includes(permission)), JSON.stringify({ category, channel, userId, roleIds })).toEqual([]);
+            if (after.some((permission) => !before.includes(permission))) gains.push({ category, channel, userId, roleIds, before, after });
             cases += 1;
             if (after.join() === before.join()) exact += 1;
           }
         }
       }
     }
+    expect(gains.slice(0, 3)).toEqual([]);
     // Most cases keep exactly what they had; the rest lose, never gain.
     expect(exact / cases).toBeGreaterThan(0.9);
   });

@@ -4,9 +4,8 @@
 // whoever still follows them, then the hub groups they may no longer join.
 import type { ServiceCore } from '../core.js';
 import { leaveLostVoiceRooms } from '../routes/voiceAccess.js';
-import type { ChatHub } from './hub.js';
 
-export function afterAccessChange(core: ServiceCore, hub: Pick<ChatHub, 'leaveLostGroups'>): void {
+export function afterAccessChange(core: ServiceCore, hub: { leaveLostGroups(): void }): void {
   leaveLostVoiceRooms(core);
   hub.leaveLostGroups();
 }

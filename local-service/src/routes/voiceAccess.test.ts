@@ -63,9 +63,10 @@ describe('a member who loses View or Connect while in a voice room', () => {
     await change(guest);
 
     for (const who of ['carol', 'bob', 'alice'] as const) expect(await inLobby(who), who).toBe(false);
-    const left = (event: { action: string; userId: string; channelId: string }) => event.action === 'left' && event.userId === carol && event.channelId === lobby;
-    await expect.poll(() => bobHub.events('VoiceStateChanged').filter(left).length).toBe(1);
-    await expect.poll(() => carolHub.events('VoiceStateChanged').filter(left).length).toBe(1);
+    const carolLeft = (hub: typeof bobHub) =>
+      (hub.events('VoiceStateChanged') as Array<{ action: string; userId: string; channelId: string }>).filter((event) => event.action === 'left' && event.userId === carol && event.channelId === lobby).length;
+    await expect.poll(() => carolLeft(bobHub)).toBe(1);
+    await expect.poll(() => carolLeft(carolHub)).toBe(1);
     // The seated occupant, who keeps both, stays.
     const rooms = (await call('GET', `/api/servers/${lounge}/voice-state`, as('alice'))).body;
     expect(rooms.find((room: { channelId: string }) => room.channelId === lobby)?.participants.map((entry: { userId: string }) => entry.userId)).toEqual([fixtureIds.users.bob]);
