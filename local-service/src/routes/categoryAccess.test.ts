@@ -4,6 +4,7 @@ import { fixtureIds } from '../fixtures.js';
 import { defaultMemberPermissions } from '../permissions.js';
 import type { Permission } from '../permissions.js';
 import { useLocalService, type Who } from '../testing.js';
+import { routeTable } from './table.js';
 
 // A category's rules guard its channels as much as the channels' own do:
 // every route on a category passes the same gate as a channel's, a channel
@@ -114,6 +115,8 @@ describe('a channel hidden by its category, when it leaves the category', () => 
   ] as const)('%s (%s, %s): %i, and the plain member still cannot read it', async (_case, way, who: Who, status) => {
     expect(await ways[way](who)).toBe(status);
     expect(await readStaffOnly('dave')).toBe(403);
+    const daveHub = await local.hub('dave');
+    expect((await daveHub.invoke('JoinChannel', ids.staffOnly)).error).toBeDefined();
     // Whoever could read it before still can: the manager through the copied rule, the helper through the channel's own.
     expect(await readStaffOnly('bob')).toBe(200);
     expect(await readStaffOnly('carol')).toBe(200);
@@ -153,6 +156,12 @@ describe('the routes of a category hidden from the caller', () => {
     expect((await call(method, `/api/servers/${ids.server}/${path}`, as('alice', body))).status).toBeLessThan(300);
   });
 
+  it('covers every route that names a category', () => {
+    const tested = categoryRoutes.map(([, method, path]) => `${method} /api/servers/{serverId}/${path.replace(ids.staff, '{categoryId}')}`);
+    const named = routeTable.filter((route) => route.path.includes('{categoryId}')).map((route) => `${route.method} ${route.path}`);
+    expect(named.filter((route) => !tested.includes(route))).toEqual([]);
+  });
+
   it('answers an unknown category 404 before anything else, as an unknown channel', async () => {
     const answer = await call('GET', `/api/servers/${ids.server}/categories/${prefix}99/permissions`, as('bob'));
     expect(answer).toMatchObject({ status: 404, body: { code: 'channels.category_not_found' } });
@@ -166,8 +175,13 @@ describe('read states', () => {
     ['the plain member', 'dave', false],
     ['the manager let in by the category', 'bob', true],
     ['the owner', 'alice', true],
-  ] as const)('list a hidden channel for %s (%s): %s, however much is posted there', async (_who, who: Who, listed) => {
+  ] as const)('list a hidden channel for %s (%s): %s, however much is posted there, and so does the hub', async (_who, who: Who, listed) => {
+    const hub = await local.hub(who);
+    await hub.invoke('JoinServer', ids.server);
     await call('POST', `/api/channels/${ids.staffOnly}/messages`, as('alice', { content: 'more secrets' }));
+    await call('POST', `/api/channels/${ids.open}/messages`, as('alice', { content: 'for all' }));
+    await expect.poll(() => hub.events('NewMessage').some((message) => (message as { content: string }).content === 'for all')).toBe(true);
+    expect(hub.events('NewMessage').some((message) => (message as { content: string }).content === 'more secrets')).toBe(listed);
     const states = (await call('GET', `/api/servers/${ids.server}/read-states`, as(who))).body as Array<{ channelId: string }>;
     expect(states.some((entry) => entry.channelId === ids.staffOnly)).toBe(listed);
     expect(states.some((entry) => entry.channelId === ids.open)).toBe(true);
