@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "framework/core/log.hpp"
 #include "tests/transfers/transfer_support.hpp"
@@ -416,7 +420,7 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0].exe, exe);
   EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
-  // Kept until the new program has started.
+  // Kept until the new program is healthy.
   EXPECT_EQ(testing::read_file(previous_executable(exe)), kOld);
 }
 
@@ -501,9 +505,10 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
   }
 }
 
-// A probe that timed out says nothing lasting of the package (the machine may
-// have been busy): the old program stays, and the release is tried again.
-TEST_F(InstallTest, AReleaseWhoseProbeTimedOutIsNotRememberedAsFailed) {
+// A package that hangs on the probe is a failure of that release (its version
+// and digest): the old program stays, whole, and the release is neither
+// downloaded nor waited for again on the next start.
+TEST_F(InstallTest, AReleaseWhoseProbeTimesOutIsRememberedAsFailed) {
   UpdaterOptions o = options();
   o.probe_limit = 1s;
   const std::string deaf = testing::stand_in("0.2.0", "deaf");
@@ -513,12 +518,52 @@ TEST_F(InstallTest, AReleaseWhoseProbeTimedOutIsNotRememberedAsFailed) {
   EXPECT_EQ(run(first, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
   EXPECT_EQ(testing::read_file(exe), kOld);
   EXPECT_TRUE(first.restarts().empty());
-  EXPECT_FALSE(read_updater_record(exe).failed);
+  const auto failed = read_updater_record(exe).failed;
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->version, "0.2.0");
+  EXPECT_EQ(failed->sha256, sha256_hex(testing::bytes(deaf)));
 
   UpdaterApp next_start(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), o, exe,
                         {"quorvel"});
-  EXPECT_EQ(run(next_start, "check_for_app_update").value["version"], "0.2.0");
-  EXPECT_EQ(run(next_start, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_TRUE(run(next_start, "check_for_app_update").value.is_null());
+  EXPECT_EQ(run(next_start, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_TRUE(probe_program(exe, "0.1.5"));
+}
+
+// A disk too full for the new program: the install says so with its own
+// text, nothing staged stays behind, and the old program is untouched.
+TEST(InstallNoSpaceTest, AFullDiskIsReportedAsSuch) {
+  testing::TempDir dir;
+  const auto folder = dir / "small";
+  std::filesystem::create_directory(folder);
+  // Room for the old program and a little more, not for a second copy.
+  const std::string size = "size=" + std::to_string(kOld.size() + 256 * 1024);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+    GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  const auto exe = folder / "quorvel";
+  testing::write_file(exe, kOld);
+  chmod(exe.c_str(), 0755);
+  UpdateServer server;
+  server.offer("0.2.0");
+  UpdaterApp app(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
+                 {"quorvel"});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(run(app, "install_app_update").value, "Güncelleme için diskte yeterli boş alan yok.");
+    EXPECT_EQ(fw::Json::parse(app.events().back())["kind"], "error");
+    EXPECT_TRUE(app.restarts().empty());
+    EXPECT_EQ(testing::read_file(exe), kOld);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"quorvel"});
+  }
+  // Not the release's fault: it is not remembered as failed.
+  EXPECT_FALSE(read_updater_record(exe).failed);
   EXPECT_EQ(server.package_requests, 2);
 }
 
