@@ -255,9 +255,9 @@ fw::Builder make_builder() {
     // then may still put it back.
     if (status) app.post([] { announce_started(); });
     // Copies of a package an earlier install left when it was cut short; the
-    // running instance is the only one that installs.
-    if (status && !app.process().exe_path.empty())
-      app.runtime().spawn([executable = app.process().exe_path] { (void)remove_stale_staged_copies(executable); });
+    // running instance is the only one that installs. Here, before any command
+    // of the page runs, so an install of this process is never mistaken for one.
+    if (status && !app.process().exe_path.empty()) (void)remove_stale_staged_copies(app.process().exe_path);
     return status;
   });
   builder.on_window_event(handle_window_event);
