@@ -148,7 +148,7 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   ASSERT_TRUE(staged);
   EXPECT_EQ(staged.value().parent_path(), dir.path());
   ASSERT_TRUE(replace_executable(dir / "link", staged.value()));
-  EXPECT_EQ(testing::read_file(exe), package);  // the link's target, not the link
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(package));  // the link's target, not the link
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
   struct stat st{};
   ASSERT_EQ(stat(exe.c_str(), &st), 0);
@@ -267,7 +267,7 @@ TEST_F(HandOverTest, TheOldProcessEndsOnceTheNewProgramSaysItIsHealthy) {
   install(testing::stand_in("0.2.0"));
   EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
-  EXPECT_EQ(testing::read_file(exe), testing::stand_in("0.2.0"));
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(testing::stand_in("0.2.0")));
   // Removed by the old process once it has the word, never before.
   EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
   auto record = read_updater_record(exe);
@@ -302,7 +302,7 @@ TEST_F(HandOverTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOneWhichStarts
                 "the updated program could not be started: .*" + c.cause + ".*; the previous program was put back")
         << c.what;
     // The old program is back, the same bytes, and it was started again with the same arguments.
-    EXPECT_EQ(testing::read_file(exe), old_program) << c.what;
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(old_program)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << c.what;
     EXPECT_EQ(log(), c.log + "0.1.5 ready --hidden\n") << c.what;
     auto record = read_updater_record(exe);
@@ -323,7 +323,7 @@ TEST_F(HandOverTest, AStartAfterAnUnfinishedHandOverWatchesItselfAndPutsTheOldPr
   };
   install(testing::stand_in("0.2.0", "crash-after-started"));
   EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "ended with signal 11 after its window showed; the previous program was put back");
-  EXPECT_EQ(testing::read_file(exe), old_program);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(old_program));
   EXPECT_EQ(log(), "0.2.0 crash-after-started --hidden\n0.1.5 ready --hidden\n");
   auto record = read_updater_record(exe);
   ASSERT_TRUE(record.installed && record.failed);
@@ -338,7 +338,7 @@ TEST_F(HandOverTest, AStartAfterAnUnfinishedHandOverWatchesItselfAndPutsTheOldPr
   install(testing::stand_in("0.2.0"));
   EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
-  EXPECT_EQ(testing::read_file(exe), testing::stand_in("0.2.0"));
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(testing::stand_in("0.2.0")));
   EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
 
   // Cut short between the second name and the rename, the kept program is
