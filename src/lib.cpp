@@ -276,7 +276,9 @@ void run(const fw::ProcessInfo& process, Startup startup) {
   // Started, and not by an update that watches: a hand-over left unfinished
   // is watched from here, the same way.
   if (!take_started_channel() && !process.exe_path.empty() && hand_over_left_unfinished(process.exe_path))
-    start_instead({process.exe_path, {process.argv.begin() + 1, process.argv.end()}}, kHealthyLimit, true);
+    start_instead({process.exe_path, process.argv.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>(process.argv.begin() + 1, process.argv.end())},
+                  kHealthyLimit, true);
   auto builder = make_builder();
 
   std::optional<fw::Context> context;
