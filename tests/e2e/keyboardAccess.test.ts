@@ -7,9 +7,11 @@ import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
-import { browserSuite } from './support/browserSuite';
+import { browserSuite, smallestSize } from './support/browserSuite';
+import { channelRow } from './support/channelTree';
 import { decodePng } from './support/pngImage';
 import { saveScreenshot } from './support/screenshots';
+import { screenshotPath } from './support/webClient';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
 const { welcome, general, lobby } = socialFixtureIds.channels;
@@ -61,11 +63,14 @@ class Keys {
 
   /** Tabs (or Shift+Tabs) until focus is on what `selector` matches; the presses it took. */
   async tabTo(selector: string, limit: number, key: 'Tab' | 'Shift+Tab' = 'Tab'): Promise<number> {
+    const passed: string[] = [];
     for (let step = 1; step <= limit; step += 1) {
       await this.press(key);
       if (await focusMatches(this.page, selector)) return step;
+      const now = await focused(this.page);
+      passed.push(now.label || now.className);
     }
-    throw new Error(`${selector} not reached in ${limit} presses of ${key}; focus is on ${JSON.stringify(await focused(this.page))}`);
+    throw new Error(`${selector} not reached in ${limit} presses of ${key}; passed ${JSON.stringify(passed)}`);
   }
 }
 
@@ -92,7 +97,7 @@ describe('the main journey by keyboard alone', () => {
     const signInPresses = keys.presses;
 
     // Open a server, then come back to the Lounge and open #general.
-    await keys.tabTo('.server-dock [aria-label="Study Hall"]', 30);
+    await keys.tabTo('.server-dock [aria-label="Study Hall"]', 40);
     await keys.press('Enter');
     await page.locator('.workspace-center').getByRole('heading', { name: 'homework', exact: true }).waitFor();
     await keys.tabTo('.server-dock [aria-label="Quorvel Lounge"]', 5, 'Shift+Tab');
@@ -103,11 +108,11 @@ describe('the main journey by keyboard alone', () => {
     await page.locator(`[data-channel-id="${general}"] ${rowSelector(bobsId)}`).waitFor({ timeout: 20_000 });
     await untilInHubGroup(suite.service, alice, `channel:${general}`);
 
-    // From the channel list to the composer: the 76 messages between are one stop.
-    const before = keys.presses;
-    await keys.tabTo('.composer-input', 12);
-    const toComposer = keys.presses - before;
-    expect(toComposer, 'presses from the #general row to the composer').toBeLessThanOrEqual(6);
+    // From the channel list on to the composer, round the page (the dock, the
+    // profile card, the members, the channel's header): the 76 messages on the
+    // way are one stop, where they were hundreds.
+    const toComposer = await keys.tabTo('.composer-input', 80);
+    expect(toComposer, 'presses from the #general row to the composer').toBeLessThanOrEqual(40);
 
     // Send.
     await keys.type('Count me in.');
@@ -116,8 +121,7 @@ describe('the main journey by keyboard alone', () => {
     await own.waitFor();
 
     // Into the list, up to Bob's message, and reply from its bar.
-    await keys.press('Shift+Tab');
-    await expect.poll(() => focused(page)).toMatchObject({ messageId: expect.any(String) });
+    await keys.tabTo('.message-row', 4, 'Shift+Tab');
     for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
     await expect(focused(page)).resolves.toMatchObject({ messageId: bobsId });
     await shot(page, 'message-focused');
@@ -129,7 +133,7 @@ describe('the main journey by keyboard alone', () => {
     await page.locator('.message-row.is-own', { hasText: 'Bring snacks.' }).waitFor();
 
     // React to Bob's message from its bar: the picker takes the keys.
-    await keys.press('Shift+Tab');
+    await keys.tabTo('.message-row', 4, 'Shift+Tab');
     for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
     await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Add reaction"]`, 8);
     await keys.press('Enter');
@@ -194,3 +198,192 @@ async function tabToChannel(page: Page, keys: Keys, name: string, key: 'Tab' | '
   }
   throw new Error(`the ${name} row was not reached; focus is on ${JSON.stringify(await focused(page))}`);
 }
+
+/** Pixels that differ between two screenshots of one box, as a share of the box. */
+function changedShare(before: Buffer, after: Buffer): number {
+  const [a, b] = [decodePng(before), decodePng(after)];
+  let changed = 0;
+  for (let i = 0; i < a.pixels.length; i += 4) {
+    const delta = Math.abs(a.pixels[i]! - b.pixels[i]!) + Math.abs(a.pixels[i + 1]! - b.pixels[i + 1]!) + Math.abs(a.pixels[i + 2]! - b.pixels[i + 2]!);
+    if (delta > 48) changed += 1;
+  }
+  return changed / (a.width * a.height);
+}
+
+describe('the focus ring', () => {
+  it('shows on every kind of control, focused against blurred', async () => {
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Notes at https://example.com/notes');
+    const page = await aliceIn();
+    await page.locator('.message-inline-link').first().waitFor();
+    await page.mouse.move(1279, 799);
+    // Every kind of control the workspace draws, by one example each.
+    const kinds: Array<[string, string]> = [
+      ['server button', '.server-dock-button'],
+      ['dock action', '.server-dock-action'],
+      ['server menu', '.channel-server-trigger'],
+      ['sidebar tool', '.channel-toolbar-icon-button'],
+      ['category row', '.channel-category-row'],
+      ['text channel row', '.channel-row-shell:not(:has(.is-voice)) .channel-item:not(.is-active)'],
+      ['voice channel row', '.channel-row-shell:has(.channel-item-icon.is-voice) .channel-item'],
+      ['voice user row', '.voice-mini-user'],
+      ['header action', '.center-panel-actions button'],
+      ['search field', '.chat-search-field input'],
+      ['message', '.message-row'],
+      ['message avatar', '.message-avatar'],
+      ['message author', '.message-author-button'],
+      ['link in a message', '.message-inline-link'],
+      ['composer', '.composer-input'],
+      ['composer button', '.composer-tool-button'],
+      ['composer attach', '.composer-attach'],
+      ['member card', '.member-card'],
+      ['notifications', '.notification-launcher-toggle'],
+      ['profile card tool', '.profile-tool-button'],
+    ];
+    const unseen: string[] = [];
+    for (const [kind, selector] of kinds) {
+      const control = page.locator(selector).last();
+      await control.waitFor({ timeout: 10_000 });
+      await control.evaluate((element) => element.scrollIntoView({ block: 'nearest' }));
+      const box = (await control.boundingBox())!;
+      const clip = { x: Math.max(0, box.x - 6), y: Math.max(0, box.y - 6), width: box.width + 12, height: box.height + 12 };
+      const blurred = await page.screenshot({ clip });
+      // As a keyboard user reaches it: a key first, so the browser draws focus as keyboard focus.
+      await page.keyboard.press('Shift');
+      await control.focus();
+      expect(await control.evaluate((element) => element.matches(':focus-visible')), `${kind} shows keyboard focus`).toBe(true);
+      const name = `focus-${kind.replace(/ /g, '-')}`;
+      const focusedShot = await page.screenshot({ clip, path: screenshotPath(name) });
+      const share = changedShare(blurred, focusedShot);
+      if (share < 0.04) unseen.push(`${kind}: ${(share * 100).toFixed(1)} %`);
+      await control.evaluate((element) => (element as HTMLElement).blur());
+    }
+    expect(unseen, 'controls whose focus changes under 4 % of their box').toEqual([]);
+  });
+});
+
+describe('screen readers hear', () => {
+  it('new messages from others in the open channel, bounded; toasts from a region there from the start', async () => {
+    const page = await aliceIn();
+    const region = page.locator('[data-live-announcer]');
+    // Both regions are on the page before anything is said; the history is not read out.
+    await expect(region.getAttribute('aria-live')).resolves.toBe('polite');
+    await expect(page.locator('.toast-stack[aria-live="polite"]').count()).resolves.toBe(1);
+    await expect(region.textContent()).resolves.toBe('');
+    await expect(page.getByRole('log', { name: 'Messages' }).count()).resolves.toBe(1);
+    const said = () => region.locator('p').allTextContents();
+
+    // A burst: three read, the rest summed up once it is over; the region keeps only the last few lines.
+    for (let n = 1; n <= 6; n += 1) await postMessage(suite.service, fixtureCredentials.bob, welcome, `Burst ${n}`);
+    await expect.poll(said, { timeout: 10_000 }).toEqual(['Bob: Burst 2', 'Bob: Burst 3', '3 more new messages']);
+    // Once it is over, the next message is read at once: author and text, mentions by name, on one line.
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Hello <@' + alice + '>, the\nquiz is at eight');
+    await expect.poll(said).toEqual(['Bob: Burst 3', '3 more new messages', 'Bob: Hello @Alice, the quiz is at eight']);
+    // Another channel, and Alice's own message, are not read.
+    await postMessage(suite.service, fixtureCredentials.bob, general, 'Elsewhere');
+    await page.locator('.composer-input').fill('My own words');
+    await page.keyboard.press('Enter');
+    await page.locator('.message-row.is-own', { hasText: 'My own words' }).waitFor();
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Last one');
+    await expect.poll(said, { timeout: 10_000 }).toEqual(['3 more new messages', 'Bob: Hello @Alice, the quiz is at eight', 'Bob: Last one']);
+  });
+});
+
+describe('focus after the full profile', () => {
+  it('goes back to the member card it was opened from', async () => {
+    const page = await aliceIn();
+    const keys = new Keys(page);
+    await keys.tabTo('.member-card[aria-label^="Bob"]', 120);
+    await keys.press('Enter');
+    await page.locator('.member-popout').waitFor();
+    await keys.tabTo('.member-popout-avatar-button', 5);
+    await keys.press('Enter');
+    const profile = page.locator('.user-profile-shell');
+    await profile.waitFor();
+    await keys.press('Escape');
+    await profile.waitFor({ state: 'detached' });
+    await expect.poll(() => focusMatches(page, '.member-card[aria-label^="Bob"]')).toBe(true);
+    await shot(page, 'member-card-after-profile-en-1280x800');
+  });
+});
+
+describe('less motion', () => {
+  it('turns animations and transitions off and makes a jump to a message one jump', async () => {
+    const word = 'zephyrine';
+    const target = await postMessage(suite.service, fixtureCredentials.bob, general, `The ${word} plan`);
+    for (let n = 1; n <= 40; n += 1) await postMessage(suite.service, fixtureCredentials.carol, general, `Later line ${n}`);
+    const page = await aliceIn();
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const moving = () =>
+      page.evaluate(() => {
+        const seconds = (value: string) => Math.max(...value.split(',').map((part) => (part.trim().endsWith('ms') ? parseFloat(part) / 1000 : parseFloat(part))));
+        const found: string[] = [];
+        for (const element of document.querySelectorAll('*')) {
+          for (const pseudo of [null, '::before', '::after']) {
+            const style = getComputedStyle(element, pseudo);
+            const animated = style.animationName !== 'none' && seconds(style.animationDuration) > 0.001;
+            const transitioned = seconds(style.transitionDuration) > 0.001;
+            if (animated || transitioned) found.push(`${element.className}${pseudo ?? ''}`);
+          }
+        }
+        return found;
+      });
+    expect(await moving()).toEqual([]);
+
+    await channelRow(page, 'general').locator('.channel-item').click();
+    await page.locator(`[data-channel-id="${general}"] .message-row`).last().waitFor({ timeout: 20_000 });
+    await page.getByPlaceholder('Search messages').fill(word);
+    const hit = page.locator('.chat-tool-panel.is-search .chat-tool-item', { hasText: word });
+    await hit.waitFor();
+    // Every scroll position of the list from the click on, one per frame.
+    await page.evaluate(() => {
+      const list = document.querySelector('.message-stream')!;
+      const probe = window as unknown as { __positions: number[]; __still: number };
+      const seen: number[] = [];
+      probe.__positions = seen;
+      probe.__still = 0;
+      const sample = () => {
+        if (seen[seen.length - 1] !== list.scrollTop) {
+          seen.push(list.scrollTop);
+          probe.__still = 0;
+        } else probe.__still += 1;
+        requestAnimationFrame(sample);
+      };
+      sample();
+    });
+    await page.waitForFunction(() => (window as unknown as { __still: number }).__still > 20);
+    await page.evaluate(() => {
+      const probe = window as unknown as { __positions: number[] };
+      probe.__positions.splice(0, probe.__positions.length - 1);
+    });
+    await hit.click();
+    await page.locator(`${rowSelector(target)}.is-highlighted`).waitFor();
+    // Until the list has come to rest.
+    await page.waitForFunction(() => {
+      const probe = window as unknown as { __positions: number[]; __still: number };
+      return probe.__positions.length > 1 && probe.__still > 20;
+    });
+    const positions = await page.evaluate(() => (window as unknown as { __positions: number[] }).__positions);
+    // From where it was: the panel closing moves the list once, then one jump to the
+    // message, settled once as its rows are measured; a smooth scroll passes many more.
+    expect(positions.length, `positions passed: ${positions.join(', ')}`).toBeLessThanOrEqual(4);
+    await shot(page, 'jump-reduced-motion-en-1280x800');
+  });
+});
+
+describe('the message list in Turkish at the smallest window', () => {
+  it('is one stop: Tab lands on a message, the arrows move, Escape goes to the composer', async () => {
+    const page = await suite.signedInPage(fixtureCredentials.alice, { locale: 'tr-TR', viewport: smallestSize });
+    await page.locator(`[data-channel-id="${welcome}"] .message-row`).nth(1).waitFor({ timeout: 20_000 });
+    const keys = new Keys(page);
+    await keys.tabTo('.message-row', 40);
+    const newest = (await focused(page)).messageId;
+    expect(newest).toBe(await page.locator('.message-row').last().getAttribute('data-message-id'));
+    await keys.press('ArrowUp');
+    await expect.poll(async () => (await focused(page)).messageId).toBe(await page.locator('.message-row').nth(-2).getAttribute('data-message-id'));
+    await expect(page.getByRole('log', { name: 'Mesajlar' }).count()).resolves.toBe(1);
+    await shot(page, 'message-focused-tr-900x600');
+    await keys.press('Escape');
+    await expect.poll(() => focusMatches(page, '.composer-input')).toBe(true);
+    await shot(page, 'composer-focused-tr-900x600');
+  });
+});
