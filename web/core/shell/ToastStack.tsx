@@ -12,7 +12,7 @@ export function ToastStack() {
   const toasts = useToastStore((state) => state.toasts);
   const remove = useToastStore((state) => state.remove);
   return (
-    <div className="toast-stack" role="status" aria-live="polite" aria-relevant="additions text">
+    <div className="toast-stack" aria-live="polite" aria-relevant="additions text">
       {toasts.map((item) => (
         <div key={item.id} className={`toast-card is-${item.type}`} onClick={() => remove(item.id)}>
           <span className="toast-icon">{toastIcons[item.type]}</span>

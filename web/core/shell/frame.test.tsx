@@ -36,7 +36,7 @@ describe('ToastStack', () => {
       toast.success('Saved');
       toast.info('Note');
     });
-    const cards = [...screen.getByRole('status').querySelectorAll('.toast-card')];
+    const cards = [...document.querySelectorAll('.toast-stack[aria-live="polite"] .toast-card')];
     expect(cards.map((card) => [card.className, card.querySelector('.toast-icon')?.textContent])).toEqual([
       ['toast-card is-error', '!'],
       ['toast-card is-success', 'OK'],
@@ -50,7 +50,7 @@ describe('ToastStack', () => {
     act(() => vi.advanceTimersByTime(1));
     // The stack itself stays, the live region a screen reader listens to.
     expect(document.querySelectorAll('.toast-card')).toHaveLength(0);
-    expect(screen.getByRole('status').className).toBe('toast-stack');
+    expect(document.querySelector('.toast-stack')?.getAttribute('aria-live')).toBe('polite');
   });
 });
 
@@ -136,7 +136,7 @@ describe('ExternalLinkModal', () => {
     await act(async () => refuse('Bağlantı açılamadı'));
     await flush();
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
   });
 
@@ -156,11 +156,11 @@ describe('ExternalLinkModal', () => {
       await vi.advanceTimersByTimeAsync(linkOpenWaitMs - 1);
     });
     expect(screen.getByRole('button', { name: 'Opening...' })).toBeDisabled();
-    expect(screen.getByRole('status')).toHaveTextContent('');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('');
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1);
     });
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
     fireEvent.click(document.querySelector('.external-link-backdrop') as HTMLElement);
     expect(screen.queryByRole('dialog')).toBeNull();
