@@ -269,7 +269,7 @@ describe('jumping to a message', () => {
     const seen = new Set<string>();
     HTMLElement.prototype.scrollTo = function (this: HTMLElement, options?: ScrollToOptions | number) {
       if (typeof options === 'object' && options.behavior) seen.add(options.behavior);
-      return layoutScrollTo.call(this, options as ScrollToOptions);
+      Reflect.apply(layoutScrollTo, this, [options]);
     } as HTMLElement['scrollTo'];
     onTestFinished(() => void (HTMLElement.prototype.scrollTo = layoutScrollTo));
     api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
