@@ -32,18 +32,19 @@ const actorHeadlineKeys: Partial<Record<AppNotification['type'], DictionaryKey>>
   friendAccepted: 'notifications.headline.friendAccepted',
 };
 
+/** The headline, a sentence with the name alone isolated in it (never the whole line, which would take the name's direction). */
 export function notificationHeadline(notification: AppNotification): string {
   const title = labelText(notification.title).trim();
-  if (title) return title;
+  if (title) return isolateText(title);
   const actorKey = actorHeadlineKeys[notification.type];
   if (actorKey) {
     const actor = notification.actorDisplayName == null ? translate('notifications.actor.someone') : isolateText(notification.actorDisplayName);
     return translate(actorKey, { actor });
   }
-  const conversationName = notification.conversationName == null ? null : labelText(notification.conversationName);
+  const conversationName = notification.conversationName == null ? null : isolateText(notification.conversationName);
   if (notification.type === 'conversation') return conversationName ?? translate('notifications.headline.conversationDefault');
   if (notification.type === 'conversationVoicePing') return conversationName ?? translate('notifications.headline.callDefault');
-  return notification.actorDisplayName == null ? translate('notifications.headline.default') : labelText(notification.actorDisplayName);
+  return notification.actorDisplayName == null ? translate('notifications.headline.default') : isolateText(notification.actorDisplayName);
 }
 
 export function notificationPreview(notification: AppNotification): string {
