@@ -32,11 +32,18 @@ const actorHeadlineKeys: Partial<Record<AppNotification['type'], DictionaryKey>>
   friendAccepted: 'notifications.headline.friendAccepted',
 };
 
-/** The headline, a sentence with the name alone isolated in it (never the whole line, which would take the name's direction). */
+/**
+ * The headline: a sentence with the name alone isolated in it, never the whole
+ * line, which would take the name's direction ("sent you a friend request
+ * علی"). A service title that names the actor, in a kind with a sentence of
+ * its own, gives way to that sentence, built around the name set apart.
+ */
 export function notificationHeadline(notification: AppNotification): string {
-  const title = labelText(notification.title).trim();
-  if (title) return isolateText(title);
   const actorKey = actorHeadlineKeys[notification.type];
+  const actor = notification.actorDisplayName;
+  const title = labelText(notification.title).trim();
+  const namesActor = !!actorKey && !!actor && !!notification.title?.includes(actor);
+  if (title && !namesActor) return title;
   if (actorKey) {
     const actor = notification.actorDisplayName == null ? translate('notifications.actor.someone') : isolateText(notification.actorDisplayName);
     return translate(actorKey, { actor });
