@@ -34,7 +34,7 @@ const ali = { identifier: 'ali-rtl', password: 'ali-password' };
 const long = { identifier: 'longname', password: 'long-password' };
 const longName = 'Long '.repeat(2000).trim();
 /** Combining marks stacked above and below each letter. */
-const zalgo = 'z\u0351\u0352\u0357\u035b\u0363\u0364\u0365\u0366\u0367\u0368\u0369\u036a\u0316\u0317\u0318\u0319\u031c\u031d\u031e\u031f'.repeat(12);
+const zalgo = `z${'\u0300\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030a\u030b\u030c'.repeat(2)}${'\u0323\u0324\u0325\u0326\u0327\u0328\u032d\u032e\u0330'.repeat(2)}`.repeat(12);
 const impostor = { identifier: 'impostor@quorvel.test', password: 'impostor-password' };
 const zed = { identifier: 'zed', password: 'zed-password' };
 const longNickname = 'Nick '.repeat(2000).trim();
@@ -311,7 +311,7 @@ describe('hostile labels in a real browser', () => {
     await expect(drawnText(card('ecila').locator('.friend-request-user-name'))).resolves.toBe('ecilA');
     await expect(drawnText(card('ecila').locator('.friend-request-user-handle'))).resolves.toBe('@%E2%80%AEecila');
     await expect(drawnText(card('@isolate').locator('.friend-request-user-name'))).resolves.toBe('Dave (admin');
-    await screenshotBothSizes(page, `labels-friend-requests-${language}`, { settle: 150 });
+    await screenshotBothSizes(page, `labels-friend-requests-${language}`, { settle: 150, open: () => card('ecila').scrollIntoViewIfNeeded() });
 
     // The headline of the request in Arabic script: the name alone goes its way, the sentence reads on.
     await untilHubAnswers(suite.service, fixtureIds.users.alice);
