@@ -15,7 +15,6 @@ import { Label } from '../core/ui/Label';
 
 export interface VoiceStageProps {
   channel: Channel;
-  focusText: string;
   onLeaveChannel: () => void;
 }
 
@@ -40,7 +39,7 @@ function ParticipantCard({ participant, members, localMutedIds }: { participant:
   );
 }
 
-export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStageProps) {
+export function VoiceStage({ channel, onLeaveChannel }: VoiceStageProps) {
   const { t } = useI18n();
   const participants = useVoiceStore((state) => state.participants);
   const connecting = useVoiceStore((state) => state.connecting);
@@ -63,7 +62,12 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
           <h2 className="center-panel-title">
             <Label text={channel.name} />
           </h2>
-          <p className="center-panel-subtitle">{channel.topic === null ? focusText : <Label text={channel.topic} />}</p>
+          {/* A channel shows its own topic, or none. */}
+          {channel.topic !== null ? (
+            <p className="center-panel-subtitle">
+              <Label text={channel.topic} />
+            </p>
+          ) : null}
         </div>
         <div className="center-panel-actions voice-panel-actions">
           <span className="panel-chip is-header-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>

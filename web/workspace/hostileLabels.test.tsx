@@ -545,7 +545,7 @@ const mounts: Array<[string, Mount]> = [
         activeChannelId: 'v1',
         participants: [makeParticipant({ userId, displayName: label }), makeParticipant({ userId: 'u3', displayName: label, avatarUrl: 'https://cdn.test/u3.png' })],
       });
-      render(<VoiceStage channel={voice} focusText="" onLeaveChannel={noop} />);
+      render(<VoiceStage channel={voice} onLeaveChannel={noop} />);
       const panel = document.querySelector('.voice-panel');
       return [
         { text: panel?.getAttribute('aria-label') },
