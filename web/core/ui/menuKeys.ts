@@ -41,10 +41,12 @@ function rowStep(items: HTMLElement[], at: number, down: boolean): number {
   return inRow[0]!.index;
 }
 
-/** The item that opened the submenu the element is in; null at the top level. */
+/** The item that opened the submenu the element is in; null at the top level (a menu inside no other). */
 function submenuTrigger(root: Element, active: Element): HTMLElement | null {
   const submenu = active.closest('[role="menu"]');
-  return submenu && submenu !== root ? (submenu.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]') ?? null) : null;
+  const parentMenu = submenu?.parentElement?.closest('[role="menu"]');
+  if (!submenu || submenu === root || !parentMenu || !root.contains(parentMenu)) return null;
+  return submenu.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]') ?? null;
 }
 
 export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { items = menuItemQuery, grid = false }: MenuKeysOptions = {}): void {
