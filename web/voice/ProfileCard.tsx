@@ -2,7 +2,7 @@
 // badges, presence or the voice location, the voice buttons and the tools.
 // Its texts are fixed Turkish ones; only the presence label follows the language.
 import { AudioLines, LogOut, Mic, MicOff, MonitorUp, PhoneOff, ScreenShareOff, Server, Settings2, UserRound, Volume2, VolumeX } from 'lucide-react';
-import { avatarInitial } from '../core/format';
+import { avatarInitial, labelText } from '../core/format';
 import { useRef, useState } from 'react';
 import type { Presence } from '../core/records';
 import { useAuthStore } from '../core/session';
@@ -26,6 +26,7 @@ import { leaveActiveVoiceSession, toggleDeafen } from './session';
 import { openUserSettings } from '../core/stores/userSettingsStore';
 import { useFloatingDismiss } from '../core/ui/useFloatingDismiss';
 import './profile/profileCard.css';
+import { Label } from '../core/ui/Label';
 
 export interface ProfileCardProps {
   onOpenScreenShareModal: () => void;
@@ -84,7 +85,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   };
 
   return (
-    <section className="profile-card dock-shell" aria-label={name}>
+    <section className="profile-card dock-shell" aria-label={labelText(name)}>
       <div className="profile-head">
         <button
           type="button"
@@ -94,13 +95,15 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
           onClick={() => openProfile({ userId: user.id, serverId: activeWorkspace === 'server' ? activeServerId : null })}
         >
           <span className="profile-avatar">
-            {user.avatarUrl ? <img src={user.avatarUrl} alt={name} /> : <span className="profile-avatar-initial">{avatarInitial(name)}</span>}
+            {user.avatarUrl ? <img src={user.avatarUrl} alt={labelText(name)} /> : <span className="profile-avatar-initial">{avatarInitial(name)}</span>}
             <span className="profile-status-indicator" style={{ background: appearance.color }} title={appearance.label} />
           </span>
         </button>
         <button type="button" className="profile-head-main" onClick={() => openUserSettings('profile')}>
-          <span className="profile-name">{name}</span>
-          <span className="profile-handle">@{user.username}</span>
+          <Label className="profile-name" text={name} />
+          <span className="profile-handle">
+            @<Label text={user.username} kind="handle" />
+          </span>
           <span className="profile-connection-stack">
             <ConnectionBadge icon={<Server size={12} />} meta={hubPingBadge(hubStatus, latencyMs)} />
             <ConnectionBadge icon={<AudioLines size={12} />} meta={voiceQualityBadge(scope, activeChannelId, activeConversationId, connecting, quality)} />

@@ -38,7 +38,6 @@ export const chat = {
   'chat.savingFile': 'Saving...',
   'chat.fileSaved': 'File saved',
   'chat.downloadStarted': 'Download started',
-  'chat.fileOpened': 'File opened in a new tab',
   'chat.fileSaveFailed': 'The file could not be saved',
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'There is no trace in this channel yet',

@@ -38,7 +38,6 @@ export const chat = {
   'chat.savingFile': 'Kaydediliyor...',
   'chat.fileSaved': 'Dosya kaydedildi',
   'chat.downloadStarted': 'İndirme başlatıldı',
-  'chat.fileOpened': 'Dosya yeni sekmede açıldı',
   'chat.fileSaveFailed': 'Dosya kaydedilemedi',
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'Bu kanalda henüz iz yok',
