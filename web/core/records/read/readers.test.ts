@@ -81,7 +81,7 @@ describe('hostile values', () => {
 
   it.each([
     ['an attachment of a negative size', { attachments: [{ ...attachment, sizeBytes: -5 }] }],
-    ['an attachment of an endless size', { attachments: [{ ...attachment, sizeBytes: 1e400 }] }],
+    ['an attachment of an endless size', { attachments: [{ ...attachment, sizeBytes: Number.POSITIVE_INFINITY }] }],
     ['a reaction counted past any real count', { reactions: [{ ...reaction, count: 1e21 }] }],
     ['a reaction of a negative count', { reactions: [{ ...reaction, count: -1 }] }],
     ['a reaction of a broken count', { reactions: [{ ...reaction, count: 1.5 }] }],
