@@ -248,6 +248,14 @@ describe('the reconnect policy', () => {
     ['the last attempt', 4, new Error('Failed to fetch'), 10_000, false],
     ['after the last attempt', 5, new Error('Failed to fetch'), null, false],
     ['an attempt refused as unauthorized', 2, unauthorized, null, true],
+    // The words of the SignalR client when the service's 401 carries its error record.
+    [
+      'an attempt refused as unauthorized, with the service\'s error record',
+      1,
+      new Error('Failed to complete negotiation with the server: Error: {"code":"auth.authentication_required","message":"Authentication is required."}'),
+      null,
+      true,
+    ],
   ] as const)('%s', (_name, previousRetryCount, retryReason, delay, refused) => {
     const onRefused = vi.fn();
     expect(reconnectPolicy(onRefused).nextRetryDelayInMilliseconds({ previousRetryCount, retryReason, elapsedMilliseconds: 0 })).toBe(delay);
