@@ -65,16 +65,6 @@ describe('token expiry', () => {
   });
 
   it.each([
-    ['a 20-second token just issued, against a 45-second margin', 0, 20, 45, false],
-    ['a 20-second token with 10 seconds left', 10, 20, 45, true],
-    ['a 15-minute token with 50 seconds left, against a 45-second margin', 850, 900, 45, false],
-    ['a 15-minute token with 40 seconds left, against a 45-second margin', 860, 900, 45, true],
-  ])('caps the margin at half the lifetime: %s', (_name, age, lifetime, margin, expected) => {
-    const iat = nowSeconds() - age;
-    expect(isTokenExpiring(jwt({ iat, exp: iat + lifetime }), margin)).toBe(expected);
-  });
-
-  it.each([
     ['an exp of 0', jwt({ exp: 0 })],
     ['no readable exp', 'opaque'],
   ])('never counts a token with %s as expiring', (_name, token) => {

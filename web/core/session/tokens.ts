@@ -43,39 +43,29 @@ export function decodeBase64Url(text: string): string | null {
   }
 }
 
-/** A number claim (seconds since 1970) of a JWT's payload; null when it cannot be read. */
-function readTimeClaim(token: string, claim: 'exp' | 'iat'): number | null {
+/** The `exp` (seconds since 1970) of a JWT's payload; null when it cannot be read. */
+export function readTokenExpiry(token: string): number | null {
   const segment = token.split('.')[jwtPayloadIndex];
   if (!segment) return null;
   const json = decodeBase64Url(segment);
   if (json === null) return null;
   try {
     const payload: unknown = JSON.parse(json);
-    const value = typeof payload === 'object' && payload !== null ? (payload as Record<string, unknown>)[claim] : undefined;
-    return typeof value === 'number' && Number.isFinite(value) ? value : null;
+    const exp = typeof payload === 'object' && payload !== null ? (payload as { exp?: unknown }).exp : undefined;
+    return typeof exp === 'number' && Number.isFinite(exp) ? exp : null;
   } catch {
     return null;
   }
 }
 
-/** The `exp` (seconds since 1970) of a JWT's payload; null when it cannot be read. */
-export function readTokenExpiry(token: string): number | null {
-  return readTimeClaim(token, 'exp');
-}
-
 /**
  * Whether the token expires within `marginSeconds`. A token whose expiry cannot
  * be read (or is 0) never counts as expiring: it is renewed only after a 401.
- * The margin is at most half the token's lifetime (from `iat`, when readable):
- * a token that lives shorter than the margin would otherwise count as expiring
- * from the start, and every request would spend a refresh token.
  */
 export function isTokenExpiring(token: string, marginSeconds: number = defaultMinValiditySeconds): boolean {
   const exp = readTokenExpiry(token);
   if (!exp) return false;
-  const iat = readTimeClaim(token, 'iat');
-  const margin = iat !== null && exp > iat ? Math.min(marginSeconds, (exp - iat) / 2) : marginSeconds;
-  return exp - Date.now() / 1000 <= margin;
+  return exp - Date.now() / 1000 <= marginSeconds;
 }
 
 // ---------------------------------------------------------------------------
