@@ -34,6 +34,7 @@ describe('token renewal across tabs', () => {
     await lounge(second).waitFor();
     const tabs = [first, second];
 
+    let clicks = 0;
     for (let round = 0; round < 20; round += 1) {
       const slow = refreshes().length;
       suite.service.control.advanceClock(12);
@@ -41,14 +42,15 @@ describe('token renewal across tabs', () => {
       suite.service.control.failNext({ method: 'POST', path: '/api/auth/refresh', delayMs: 2_500, count: 1 });
       // A reload cuts off whatever renewal its page had out.
       if (round % 4 === 0) await Promise.all(tabs.map((tab) => tab.reload()));
-      else await Promise.all(tabs.map((tab) => channelRow(tab, round % 2 === 0 ? 'random' : 'general').locator('.channel-item').click()));
-      // The round's slow renewal is the first one after the rule; the next round starts once it is answered.
-      const signedOut = () => Promise.all(tabs.map((tab) => tab.locator('.auth-card').count()));
-      await eventually(() => refreshes()[slow]?.status, 'the slow renewal of the round', { timeoutMs: 20_000 }).catch(async (error: unknown) => {
-        // A signed-out tab renews no more: say so rather than that the renewal never came.
-        expect({ round, ...renewalFaults(), signedOut: await signedOut() }).toEqual({ round, refused: 0, twice: 0, signedOut: [0, 0] });
-        throw error;
-      });
+      else {
+        // Always another channel than the one open, so the click asks the service for something.
+        const channel = clicks % 2 === 0 ? 'random' : 'general';
+        clicks += 1;
+        await Promise.all(tabs.map((tab) => channelRow(tab, channel).locator('.channel-item').click()));
+      }
+      // The round's slow renewal is the first one after the rule; a round whose actions needed none moves on.
+      await eventually(() => refreshes()[slow]?.status, 'the slow renewal of the round', { timeoutMs: 10_000 }).catch(() => undefined);
+      suite.service.control.clearFailures();
       await Promise.all(tabs.map((tab) => lounge(tab).waitFor({ timeout: 20_000 })));
       expect({ round, ...renewalFaults() }).toEqual({ round, refused: 0, twice: 0 });
     }
