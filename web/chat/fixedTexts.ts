@@ -10,6 +10,7 @@ export const reactionPillLabel = (label: string, count: number) => `${label} ile
 export const reactionDetailsButtonLabel = (label: string) => `${label} tepkisini görüntüle`;
 export const reactionDetailsButtonTitle = 'Kimler tepki verdi';
 export const reactionAddLabel = 'Tepki ekle';
+export const reactionRestLabel = (count: number) => `${count} tepki daha`;
 export const reactionDetailsDefaultTitle = 'Tepki detayları';
 export const reactionDetailsSubtitle = (count: number) => `${count} tepki`;
 export const reactionDetailsDefaultSubtitle = 'Tepki listesi';

@@ -265,9 +265,9 @@ function ChannelComposer({
       <div className="composer-main is-chat-main">
         <ComposerAttachmentChips attachments={attachments} busy={locked} onRemove={onAttachmentRemove} />
         <ComposerLinkPreview linkPreview={linkPreview} />
-        {unconfirmedSend.unconfirmed ? (
+        {unconfirmedSend.unconfirmed || unconfirmedSend.notSent ? (
           <p className="composer-unconfirmed" role="status">
-            {t('chat.sendUnconfirmedMark')}
+            {t(unconfirmedSend.notSent ? 'chat.sendNotSentMark' : 'chat.sendUnconfirmedMark')}
           </p>
         ) : null}
         {replyTarget ? (

@@ -15,6 +15,7 @@ import {
   reactionDetailsDefaultTitle,
   reactionDetailsSubtitle,
   reactionPillLabel,
+  reactionRestLabel,
 } from '../fixedTexts';
 import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
 import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
@@ -31,6 +32,9 @@ import {
   type ReactionScope,
 } from './reactionScope';
 import './reactions.css';
+
+/** The most pills a message shows; the rest are counted. */
+export const shownReactionLimit = 20;
 
 export type { CustomEmojiSource, ReactionScope } from './reactionScope';
 
@@ -109,6 +113,9 @@ export function ReactionTray({
   useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), [setPickerOpen]);
 
   const visible = visibleReactions(reactions);
+  // However many reactions a message carries, a row of pills shows the first ones and a count of the rest.
+  const shown = visible.slice(0, shownReactionLimit);
+  const rest = visible.length - shown.length;
   const manage = scope.kind === 'channel' && canManageReactions;
 
   const markInFlight = (id: string, on: boolean) => {
@@ -262,7 +269,7 @@ export function ReactionTray({
   return (
     <div ref={shell} className="message-reaction-tray-shell">
       <div className={`message-reaction-tray${pickerOpen ? ' is-open' : ''}`}>
-        {visible.map((reaction) => {
+        {shown.map((reaction) => {
           const label = reactionLabel(reaction);
           const id = reactionIdOf(reaction);
           return (
@@ -299,6 +306,11 @@ export function ReactionTray({
             </div>
           );
         })}
+        {rest > 0 ? (
+          <span className="message-reaction-rest" role="note" aria-label={reactionRestLabel(rest)}>
+            +{rest}
+          </span>
+        ) : null}
         {showAdd ? (
           <button
             type="button"

@@ -152,8 +152,10 @@ export function countAsUnread(message: Message): void {
   incrementFromMessage(channelId, message.id, message.createdAt);
 }
 
-function applyUserProfileUpdate({ userId, displayName, avatarUrl, username: sent }: ProfilePayload): void {
+function applyUserProfileUpdate({ userId, displayName: sentName, avatarUrl, username: sent }: ProfilePayload): void {
   const username = sent || undefined;
+  // A blank name without a handle to show instead leaves the name shown as it was.
+  const displayName = sentName?.trim() ? sentName : undefined;
   const fields = { displayName, avatarUrl, username };
   const authorFields = { authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username };
 
@@ -285,11 +287,28 @@ function applyPresence({ userId, status }: { userId: string; status: Presence },
   useServerStore.getState().updateMemberStatus(userId, status);
 }
 
+/**
+ * Whether someone may be listed in a voice channel: only a member of the
+ * channel's server, while that server's members are known; never in a channel
+ * of no server this page knows.
+ */
+export function mayBeInVoiceChannel(channelId: string, userId: string): boolean {
+  const { channels, members } = useServerStore.getState();
+  const serverId = Object.keys(channels).find((id) => channels[id]?.some((channel) => channel.id === channelId));
+  if (serverId === undefined) return false;
+  const known = members[serverId];
+  return !known || known.some((member) => member.userId === userId);
+}
+
 function applyVoiceState(payload: VoiceStatePayload, scope: 'channel' | 'conversation'): void {
   const { action, placeId, userId } = payload;
   const voice = useVoiceStore.getState();
   const live = scope === 'channel' ? voice.activeChannelId === placeId : voice.activeScope === 'conversation' && voice.activeConversationId === placeId;
   if (action === 'joined') {
+    if (scope === 'channel' && !mayBeInVoiceChannel(placeId, userId)) {
+      console.warn(tag, 'VoiceStateChanged for someone who is not a member ignored', { channelId: placeId, userId });
+      return;
+    }
     const participant = freshParticipant(payload);
     if (scope === 'channel') voice.upsertChannelParticipant(placeId, participant);
     else voice.upsertConversationParticipant(placeId, participant);

@@ -16,7 +16,7 @@ import { translate, useDocumentLanguage } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
-import { followSessionEndInOtherTabs, useAuthStore } from '../session';
+import { followSessionEndInOtherTabs, shareSessionRenewals, useAuthStore } from '../session';
 import { startFirstRequests, toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
@@ -37,10 +37,15 @@ export function AppShell() {
   const [actions] = useState(createLaunchActions);
   useDocumentLanguage();
 
-  // 1. The session of the last visit; a session another tab ends ends here too.
+  // 1. The session of the last visit; a session another tab renews or ends is renewed or ended here too.
   useEffect(() => {
     useAuthStore.getState().initFromStorage();
-    return followSessionEndInOtherTabs();
+    const stopRenewals = shareSessionRenewals();
+    const stopEnds = followSessionEndInOtherTabs();
+    return () => {
+      stopRenewals();
+      stopEnds();
+    };
   }, []);
 
   // The workspace's chunk and its first requests start while the update gate is still deciding.

@@ -26,7 +26,7 @@ export {
   type ConversationState,
   type ConversationStoreFields,
 } from './conversationStore';
-export { loadServerBundle, toVoiceStateSnapshot } from './loadServerBundle';
+export { loadServerBundle, refetchVoiceOccupancy, toVoiceStateSnapshot } from './loadServerBundle';
 export {
   emptyFriendsOverview,
   initialFriendsFields,

@@ -18,6 +18,7 @@ export const chat = {
   'chat.sendFailed': 'The message could not be sent',
   'chat.sendUnconfirmed': 'No answer from the server: the message may have been sent. Its text stays in the box until the connection is back.',
   'chat.sendUnconfirmedMark': 'Not confirmed: this message may have been sent already.',
+  'chat.sendNotSentMark': 'Not sent: the server never received this message. Press Enter to send it.',
   'chat.uploadFailed': 'The file could not be uploaded',
   'chat.send': 'Send message',
   'chat.sending': 'Sending message',

@@ -18,6 +18,7 @@ export const chat = {
   'chat.sendFailed': 'Mesaj gönderilemedi',
   'chat.sendUnconfirmed': 'Sunucudan yanıt gelmedi: mesaj gönderilmiş olabilir. Metni bağlantı dönene kadar kutuda kalır.',
   'chat.sendUnconfirmedMark': 'Onaylanmadı: bu mesaj zaten gönderilmiş olabilir.',
+  'chat.sendNotSentMark': 'Gönderilmedi: bu mesaj sunucuya hiç ulaşmadı. Göndermek için Enter\'a basın.',
   'chat.uploadFailed': 'Dosya yüklenemedi',
   'chat.send': 'Mesaj gönder',
   'chat.sending': 'Mesaj gönderiliyor',
