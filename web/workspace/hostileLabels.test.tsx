@@ -15,6 +15,7 @@ import { MemberPopout } from '../social/MemberPopout';
 import { MessageAttachments } from '../chat/attachments/MessageAttachments';
 import { buildMentionSuggestions } from '../chat/mentions/mentionSuggestions';
 import { MentionPopover } from '../chat/mentions/MentionPopover';
+import { SlashCommandPopover } from '../chat/composer/SlashCommandPopover';
 import { InlineLink } from '../chat/message/InlineLink';
 import { LinkPreviewCard } from '../chat/message/LinkPreviewCard';
 import { MessageContent } from '../chat/message/MessageContent';
@@ -29,6 +30,7 @@ import { hubEventHandlers } from '../chat/realtime/hubHandlers';
 import { ServerExitDialog } from '../admin/exit/ServerExitDialog';
 import { InviteModal } from '../admin/invites/InviteModal';
 import { ServerSettingsModal } from '../admin/settings/ServerSettingsModal';
+import { RoleList } from '../admin/roles/RoleList';
 import { VoiceDragPreview } from '../admin/sidebar/voice/VoiceDragPreview';
 import { VoiceUsersContext } from '../admin/sidebar/voice/VoiceUsersContext';
 import { ScreenShareModal } from '../voice/ScreenShareModal';
@@ -555,6 +557,42 @@ const mounts: Array<[string, Mount]> = [
         { text: panel?.querySelector('.voice-card img')?.getAttribute('alt') },
         { text: panel?.querySelector('.voice-avatar')?.textContent, kind: 'initial' },
       ];
+    },
+  ],
+  [
+    'the slash command list: the command and its bot',
+    (label) => {
+      const command = { id: 'k1', name: label, description: 'd', botDisplayName: label, botAvatarUrl: null, options: [] };
+      const { container } = render(<SlashCommandPopover commands={[command]} activeIndex={0} onSelect={noop} />);
+      const header = container.querySelector('.slash-popover-header');
+      return [{ element: header?.querySelector('strong bdi') }, { element: header?.querySelector(':scope > bdi') }];
+    },
+  ],
+  [
+    'the role list of the server settings',
+    (label) => {
+      const role = makeRole({ id: roleId, name: label, position: 1 });
+      const everyone = makeRole({ id: 'r0', name: label, position: 0, isSystemDefault: true });
+      const { container } = render(
+        <RoleList
+          customRoles={[role]}
+          defaultRole={everyone}
+          selectedId={null}
+          isEditable={() => true}
+          lockedCount={0}
+          draggingId={null}
+          dropSlot={null}
+          mayCreate
+          busy={false}
+          onCreate={noop}
+          onSelect={noop}
+          onPress={noop}
+          onHoverSlot={noop}
+          onLeaveSlot={noop}
+        />,
+      );
+      const [custom, standard] = container.querySelectorAll('.role-list-name');
+      return [{ element: custom }, { element: standard }];
     },
   ],
   [

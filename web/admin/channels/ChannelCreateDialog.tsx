@@ -1,3 +1,4 @@
+import { isolateText } from '../../core/format';
 // Creating a text or voice channel or a category at the place of the tree the
 // user chose. The new item reaches the tree only through the one layout save
 // that places it (or a reload when it cannot be placed).
@@ -40,7 +41,7 @@ export function ChannelCreateDialog({ serverId, draft, categories, saveChannelLa
   const [creating, setCreating] = useState(false);
 
   const isCategory = draft.kind === 'category';
-  const parentName = draft.categoryId ? (categories.find((category) => category.id === draft.categoryId)?.name ?? t('channelSidebar.modal.categoryKicker')) : null;
+  const parentName = draft.categoryId ? (isolateText(categories.find((category) => category.id === draft.categoryId)?.name) || t('channelSidebar.modal.categoryKicker')) : null;
   const body = isCategory
     ? t('channelSidebar.modal.createCategoryBody')
     : parentName !== null

@@ -14,6 +14,7 @@ import { overridesToSave, trimOrNull } from './overrideRows';
 import { useEntityOverrides } from './useEntityOverrides';
 import '../admin.css';
 import './channelDialogs.css';
+import { Label } from '../../core/ui/Label';
 
 export type ChannelManageMode = 'edit' | 'permissions' | 'delete';
 
@@ -129,7 +130,7 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
       ) : null}
       {mode === 'delete' ? (
         <div className="channel-delete-copy">
-          <strong>{entity.name}</strong> {t('channelSidebar.modal.noUndo')}
+          <strong><Label text={entity.name} /></strong> {t('channelSidebar.modal.noUndo')}
         </div>
       ) : null}
       <div className="modal-actions">

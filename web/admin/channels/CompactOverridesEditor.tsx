@@ -64,7 +64,7 @@ export function CompactOverridesEditor({ rows, onChange, loading, roles, members
               <option value="">{t('channelSidebar.permissions.selectRole')}</option>
               {customRoles.map((role) => (
                 <option key={role.id} value={role.id}>
-                  {role.name}
+                  {labelText(role.name)}
                 </option>
               ))}
             </select>

@@ -7,6 +7,7 @@ import { useI18n } from '../../core/i18n';
 import type { Channel, ChannelCategory } from '../../core/records';
 import type { DragPoint } from '../shared/usePointerDrag';
 import type { LayoutItem } from './channelLayout';
+import { Label } from '../../core/ui/Label';
 
 export interface LayoutDragPreviewProps {
   item: LayoutItem;
@@ -42,7 +43,7 @@ export function LayoutDragPreview({ item, pointer, categories, channels }: Layou
     <div ref={previewRef} className="channel-layout-drag-preview dock-shell" style={{ left: pointer.x + 8, top: pointer.y + 8 }} aria-hidden="true">
       <span className={`channel-layout-drag-preview-avatar${item.kind === 'category' ? ' is-category' : ''}`}>{symbol}</span>
       <span className="channel-layout-drag-preview-copy">
-        <strong>{record.name}</strong>
+        <strong><Label text={record.name} /></strong>
         <span>{subtitle}</span>
       </span>
     </div>,

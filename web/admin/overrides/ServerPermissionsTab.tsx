@@ -4,7 +4,7 @@
 // loaded: saving after a failed load would wipe the stored rules.
 import { useEffect, useMemo, useState } from 'react';
 import { serverApi } from '../../core/api';
-import { compareText, labelText } from '../../core/format';
+import { compareText, isolateText, labelText } from '../../core/format';
 import { getApiErrorMessage, useI18n, type Locale } from '../../core/i18n';
 import { hasServerPermission, sortRoles } from '../../core/permissions';
 import type { Channel, ChannelCategory, PermissionOverrideInput, Role, Server, ServerMember } from '../../core/records';
@@ -125,9 +125,9 @@ export function ServerPermissionsTab({ server, onRefreshData }: ServerPermission
 
   const resourceLabel = !selected
     ? t('serverSettings.permissions.resourceNone')
-    : t(scope === 'category' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', { value: selected.name });
+    : t(scope === 'category' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', { value: isolateText(selected.name) });
   const optionLabel = (entry: Channel | ChannelCategory) =>
-    scope === 'channel' ? `${(entry as Channel).type === 'voice' ? '\u{1F399}' : '#'} ${entry.name}` : entry.name;
+    scope === 'channel' ? `${(entry as Channel).type === 'voice' ? '\u{1F399}' : '#'} ${labelText(entry.name)}` : labelText(entry.name);
 
   return (
     <div className="settings-scroll server-permissions-tab">

@@ -5,6 +5,7 @@ import { safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Role } from '../../core/records';
 import { neutralRoleColor } from './roleOrder';
+import { Label } from '../../core/ui/Label';
 
 export interface RoleListProps {
   customRoles: readonly Role[];
@@ -78,7 +79,7 @@ export function RoleList(props: RoleListProps) {
                 onClick={(event) => props.onSelect(event, role)}
               >
                 <Swatch role={role} />
-                <span className="role-list-name">{role.name}</span>
+                <Label className="role-list-name" text={role.name} />
               </button>
             </div>
           );
@@ -92,7 +93,7 @@ export function RoleList(props: RoleListProps) {
             onClick={(event) => props.onSelect(event, defaultRole)}
           >
             <Swatch role={defaultRole} />
-            <span className="role-list-name">{defaultRole.name}</span>
+            <Label className="role-list-name" text={defaultRole.name} />
             <span className="panel-chip">{t('serverSettings.roles.systemChip')}</span>
           </button>
         )}

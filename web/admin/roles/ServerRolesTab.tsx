@@ -5,7 +5,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { serverApi } from '../../core/api';
-import { compareText } from '../../core/format';
+import { compareText, isolateText } from '../../core/format';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { canEditRole, canManageRoles, sortRoles } from '../../core/permissions';
 import type { Role, Server } from '../../core/records';
@@ -137,7 +137,7 @@ export function ServerRolesTab({ server, onRefreshData }: ServerRolesTabProps) {
 
   const remove = async () => {
     if (!selected || selected.isSystemDefault) return;
-    if (!window.confirm(t('serverSettings.roles.deleteConfirm', { name: selected.name }))) return;
+    if (!window.confirm(t('serverSettings.roles.deleteConfirm', { name: isolateText(selected.name) }))) return;
     setBusy(true);
     try {
       await serverApi.deleteRole(server.id, selected.id);

@@ -290,7 +290,7 @@ function ChannelComposer({
         {resolved ? (
           <div className="composer-command-bar">
             <div className="composer-command-copy">
-              <span className="composer-command-kicker">{resolved.botDisplayName}</span>
+              <Label className="composer-command-kicker" text={resolved.botDisplayName} />
               <strong>{formatCommandSyntax(resolved)}</strong>
               <span>{resolved.description}</span>
             </div>

@@ -1,7 +1,8 @@
-import { avatarInitial } from '../../core/format';
+import { avatarInitial, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { SlashCommand } from '../../core/records';
 import { formatCommandSyntax } from './slashCommands';
+import { Label } from '../../core/ui/Label';
 
 export interface SlashCommandPopoverProps {
   commands: SlashCommand[];
@@ -33,12 +34,12 @@ export function SlashCommandPopover({ commands, activeIndex, onSelect }: SlashCo
               }}
             >
               <span className="slash-popover-badge">
-                {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt={command.botDisplayName} /> : avatarInitial(command.name)}
+                {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt={labelText(command.botDisplayName)} /> : avatarInitial(command.name)}
               </span>
               <span className="slash-popover-copy">
                 <span className="slash-popover-header">
-                  <strong>/{command.name}</strong>
-                  <span>{command.botDisplayName}</span>
+                  <strong>/<Label text={command.name} /></strong>
+                  <Label text={command.botDisplayName} />
                 </span>
                 <span className="slash-popover-syntax">{formatCommandSyntax(command)}</span>
                 <span className="slash-popover-description">{command.description}</span>

@@ -1,5 +1,5 @@
 // The server's slash commands as the composer reads them from the draft.
-import { compareText } from '../../core/format';
+import { compareText, labelText } from '../../core/format';
 import type { SlashCommand } from '../../core/records';
 
 export interface SlashCommandQuery {
@@ -41,9 +41,11 @@ export function parseSlashCommand(text: string): ParsedSlashCommand | null {
   return { name, rawArguments: text.slice(word.end).trim() };
 }
 
+/** The command as shown: its name and its options' names are the bot's labels. */
 export function formatCommandSyntax(command: Pick<SlashCommand, 'name' | 'options'>): string {
-  const options = command.options.map((option) => (option.required ? `<${option.name}>` : `[${option.name}]`));
-  return options.length > 0 ? `/${command.name} ${options.join(' ')}` : `/${command.name}`;
+  const options = command.options.map((option) => (option.required ? `<${labelText(option.name)}>` : `[${labelText(option.name)}]`));
+  const name = `/${labelText(command.name)}`;
+  return options.length > 0 ? `${name} ${options.join(' ')}` : name;
 }
 
 /** Commands matching the typed word: prefix matches first, then by name and bot. */

@@ -1,3 +1,4 @@
+import { isolateText } from '../../core/format';
 // The popover of emojis to react with: the quick Unicode set and, when the
 // place offers them, custom emojis.
 import { X } from 'lucide-react';
@@ -8,6 +9,7 @@ import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import type { CustomEmoji } from '../../core/records';
 import { placePicker } from './pickerPlacement';
 import { quickReactionEmojis } from './quickReactionEmojis';
+import { Label } from '../../core/ui/Label';
 
 export interface ReactionPickerProps {
   open: boolean;
@@ -104,15 +106,15 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
                   key={emoji.id}
                   type="button"
                   className="reaction-picker-item is-custom"
-                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: emoji.name })}
+                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: isolateText(emoji.name) })}
                   title={customTitle(emoji)}
                   onClick={() => onPickCustom(emoji)}
                 >
                   <span className="reaction-picker-custom-image" aria-hidden="true">
                     <img src={emoji.imageUrl} alt="" />
                   </span>
-                  <span className="reaction-picker-custom-name">{emoji.name}</span>
-                  {emoji.isExternal ? <span className="reaction-picker-custom-source">{emoji.sourceServerName}</span> : null}
+                  <Label className="reaction-picker-custom-name" text={emoji.name} />
+                  {emoji.isExternal ? <Label className="reaction-picker-custom-source" text={emoji.sourceServerName} /> : null}
                 </button>
               ))}
             </div>

@@ -1,11 +1,12 @@
 // A server invite inside a conversation: the server, its size and the invite's
 // validity, with a join button (or open, for a server the user is in).
 import { useMemo, useState } from 'react';
-import { formatDateTime, serverInitials } from '../../core/format';
+import { formatDateTime, labelText, serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/stores';
 import { inviteValidity } from './inviteValidity';
 import { useInvitePreview } from './useInvitePreview';
+import { Label } from '../../core/ui/Label';
 
 export interface DmInviteCardProps {
   code: string;
@@ -50,10 +51,10 @@ export function DmInviteCard({ code, onJoinInvite }: DmInviteCardProps) {
         <div className="dm-invite-card-body">
           <div className="dm-invite-card-server">
             <span className="dm-invite-card-avatar">
-              {preview.serverIconUrl ? <img src={preview.serverIconUrl} alt={preview.serverName} /> : serverInitials(preview.serverName)}
+              {preview.serverIconUrl ? <img src={preview.serverIconUrl} alt={labelText(preview.serverName)} /> : serverInitials(preview.serverName)}
             </span>
             <div className="dm-invite-card-copy">
-              <strong>{preview.serverName}</strong>
+              <strong><Label text={preview.serverName} /></strong>
               <span>{t('common.membersCount', { count: preview.memberCount })}</span>
               <span className="dm-invite-card-status">{status}</span>
             </div>

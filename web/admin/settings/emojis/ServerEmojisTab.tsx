@@ -3,7 +3,7 @@
 // servers, read-only.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatNumber } from '../../../core/format';
+import { formatNumber, isolateText, labelText } from '../../../core/format';
 import { getApiErrorMessage, useI18n } from '../../../core/i18n';
 import type { CustomEmoji, Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
@@ -12,6 +12,7 @@ import { refreshAfterChange } from '../refreshAfterChange';
 import { StorageUploadError, uploadImage } from '../uploadImage';
 import { useBusyIds } from '../useBusyIds';
 import { emojiNameMaxLength, isGifFile } from './isGifFile';
+import { Label } from '../../../core/ui/Label';
 
 export interface EmojisTabProps {
   server: Server;
@@ -111,7 +112,7 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
   };
 
   const remove = (emoji: CustomEmoji) => {
-    if (!window.confirm(t('serverSettings.emojis.deleteConfirm', { name: emoji.name }))) return;
+    if (!window.confirm(t('serverSettings.emojis.deleteConfirm', { name: isolateText(emoji.name) }))) return;
     void deleting.run(emoji.id, async () => {
       try {
         await serverApi.deleteEmoji(server.id, emoji.id);
@@ -166,7 +167,7 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
               <button type="button" className="ghost-button-inline" onClick={() => fileInput.current?.click()}>
                 {t(draft.file ? 'serverSettings.emojis.changeFile' : 'serverSettings.emojis.selectFile')}
               </button>
-              <span className="emoji-upload-filename">{draft.file ? draft.file.name : t('serverSettings.emojis.noFile')}</span>
+              <span className="emoji-upload-filename">{draft.file ? <Label text={draft.file.name} kind="file" /> : t('serverSettings.emojis.noFile')}</span>
             </div>
           </div>
           <div className="emoji-create-actions">
@@ -197,9 +198,9 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
             {own.map((emoji) => (
               <li key={emoji.id} className="emoji-card">
                 <div className="emoji-card-preview">
-                  <img className="emoji-card-image" src={emoji.imageUrl} alt={emoji.name} />
+                  <img className="emoji-card-image" src={emoji.imageUrl} alt={labelText(emoji.name)} />
                   <div className="emoji-card-copy">
-                    <strong>{emoji.name}</strong>
+                    <strong><Label text={emoji.name} /></strong>
                     <span>{kindText(emoji)}</span>
                   </div>
                 </div>
@@ -240,11 +241,11 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
               {external.map((emoji) => (
                 <li key={emoji.id} className="emoji-card is-readonly">
                   <div className="emoji-card-preview">
-                    <img className="emoji-card-image" src={emoji.imageUrl} alt={emoji.name} />
+                    <img className="emoji-card-image" src={emoji.imageUrl} alt={labelText(emoji.name)} />
                     <div className="emoji-card-copy">
-                      <strong>{emoji.name}</strong>
+                      <strong><Label text={emoji.name} /></strong>
                       <span>
-                        {emoji.sourceServerName ?? ''}
+                        <Label text={emoji.sourceServerName} />
                         {emoji.isAnimated ? ` • ${t('serverSettings.emojis.animated')}` : ''}
                       </span>
                     </div>

@@ -3,7 +3,7 @@
 // with their copy and delete buttons.
 import { useCallback, useEffect, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatNumber } from '../../../core/format';
+import { formatNumber, isolateText } from '../../../core/format';
 import { getApiErrorMessage, useI18n } from '../../../core/i18n';
 import type { Invite, Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
@@ -168,7 +168,7 @@ export function ServerInvitesTab({ server, canCreateInvites, canManageInvites }:
                 <li key={invite.id} className="invite-settings-list-item">
                   <div className="invite-settings-copy">
                     <strong className="invite-settings-code">{invite.code}</strong>
-                    <span>{t('serverSettings.invites.createdBy', { value: invite.creatorDisplayName })}</span>
+                    <span>{t('serverSettings.invites.createdBy', { value: isolateText(invite.creatorDisplayName) })}</span>
                     <span>{t('serverSettings.invites.status', { value: formatInviteLifetime(invite, t) })}</span>
                     <span>{usesText(invite)}</span>
                     <span>{t('serverSettings.invites.createdAt', { value: formatInviteDate(invite.createdAt, locale) })}</span>

@@ -113,7 +113,7 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
               <li key={entry.id} className="moderation-log-item">
                 <strong>{moderationActionLabel(entry.actionType, t)}</strong>
                 <span>
-                  {entry.actorDisplayName} -&gt; {entry.targetDisplayName}
+                  <Label text={entry.actorDisplayName} /> -&gt; <Label text={entry.targetDisplayName} />
                 </span>
                 <span className="moderation-log-meta">
                   {formatModerationDate(entry.createdAt, locale)}

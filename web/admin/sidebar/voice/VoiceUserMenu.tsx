@@ -18,6 +18,7 @@ import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUser
 import { clampBetween } from '../../../social';
 import '../../../members/memberContext.css';
 import './voiceUsers.css';
+import { Label } from '../../../core/ui/Label';
 
 export interface VoiceUserMenuProps {
   onOpenDirectMessage: (member: ServerMember) => void;
@@ -152,7 +153,7 @@ function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBloc
                     {inviteBusyServerId === target.id ? '…' : ''}
                   </span>
                   <span className="member-role-menu-copy">
-                    <strong>{target.name}</strong>
+                    <strong><Label text={target.name} /></strong>
                     <span>{t('common.membersCount', { count: formatNumber(target.memberCount) })}</span>
                   </span>
                 </button>
