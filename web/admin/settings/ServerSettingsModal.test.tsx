@@ -362,7 +362,7 @@ describe('ServerSettingsModal: emojis', () => {
     expect(api.updateEmoji).not.toHaveBeenCalled();
     expect(api.deleteEmoji).not.toHaveBeenCalled();
     // The external one counts and is read-only.
-    expect(screen.getByText('Study Hall • Animated')).toBeInTheDocument();
+    expect(document.querySelector('.emoji-card.is-readonly .emoji-card-copy > span')).toHaveTextContent('Study Hall • Animated');
     expect(screen.getAllByRole('button', { name: 'Delete' })).toHaveLength(1);
   });
 });
