@@ -73,7 +73,7 @@ describe('the hover bar', () => {
       // React through the picker: the pointer goes from the row into the picker, drawn on the page's body.
       await hoverRow(page, row);
       await clickAt(page, row.getByRole('button', { name: 'Add reaction', exact: true }));
-      await clickAt(page, page.getByRole('button', { name: 'React with 👍' }));
+      await clickAt(page, page.getByRole('option', { name: 'React with 👍' }));
       await row.locator('.message-reaction-pill').waitFor();
       await toCorner(page);
       await expect.poll(() => bars(page).count(), { timeout: 5_000 }).toBe(0);

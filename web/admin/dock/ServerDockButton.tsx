@@ -18,14 +18,23 @@ export function ServerDockButton({ server, active, contextOpen, onSelect, onCont
     <button
       type="button"
       className={classes.join(' ')}
-      aria-label={server.name}
       aria-pressed={active}
       title={server.name}
       onClick={onSelect}
       onContextMenu={onContextMenu}
     >
       <span className="server-dock-avatar">
-        {server.iconUrl ? <img src={server.iconUrl} alt={server.name} draggable={false} /> : <span className="server-dock-initials">{serverInitials(server.name)}</span>}
+        {server.iconUrl ? (
+          <img src={server.iconUrl} alt={server.name} draggable={false} />
+        ) : (
+          // The initials stand in for a picture: the name is read instead.
+          <>
+            <span className="server-dock-initials" aria-hidden="true">
+              {serverInitials(server.name)}
+            </span>
+            <span className="visually-hidden">{server.name}</span>
+          </>
+        )}
       </span>
       <span className="server-dock-indicator" aria-hidden="true" />
     </button>

@@ -244,7 +244,7 @@ describe('dragging the layout', () => {
 describe('the menus', () => {
   it('offer the owner deletion, toggle on the trigger, and close on a scroll of the list', () => {
     mount([], { mine: true });
-    const trigger = screen.getByRole('button', { name: 'my cool server menu' });
+    const trigger = screen.getByRole('button', { name: 'my cool server' });
     expect(within(trigger).getByText('MC')).toBeTruthy();
     expect(document.querySelector('.channel-server-hero')!.className).not.toContain('has-image');
     fireEvent.mouseDown(trigger);

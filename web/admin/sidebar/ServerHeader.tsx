@@ -47,7 +47,6 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           type="button"
           className="channel-server-trigger"
           title={server.name}
-          aria-label={t('channelSidebar.serverMenuAria', { name: server.name })}
           aria-haspopup="menu"
           aria-expanded={menuOpen}
           // The window's outside-press listener must not see this press: the click after it toggles.
@@ -61,7 +60,7 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           <span className="channel-server-trigger-row">
             <span className="channel-server-identity">
               <span className="channel-server-avatar">
-                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : serverInitials(server.name)}
+                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : <span aria-hidden="true">{serverInitials(server.name)}</span>}
               </span>
               <span className="channel-server-name">{server.name}</span>
             </span>

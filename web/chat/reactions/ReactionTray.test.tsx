@@ -124,14 +124,14 @@ describe('toggling a reaction', () => {
     render(<ConnectedTray />);
     api.addReaction.mockResolvedValue('');
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    fireEvent.click(screen.getByRole('button', { name: 'React with 👍' }));
+    fireEvent.click(screen.getByRole('option', { name: 'React with 👍' }));
     await act(async () => {});
     expect(summary()).toEqual(['🔥2*', '👍1*']);
     expect(document.querySelector('.reaction-picker-popover')).toBeNull();
 
     api.removeReaction.mockResolvedValue(undefined);
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    fireEvent.click(screen.getByRole('button', { name: 'React with 🔥' }));
+    fireEvent.click(screen.getByRole('option', { name: 'React with 🔥' }));
     await act(async () => {});
     expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
     expect(summary()).toEqual(['🔥1', '👍1*']);
@@ -166,7 +166,7 @@ describe('the tray’s shape', () => {
     emojis.server.mockResolvedValue([{ id: 'e1', name: 'party', imageUrl: 'https://cdn.test/p.png', isAnimated: false, isExternal: true, sourceServerName: 'Other' }]);
     render(<ConnectedTray customEmojiSource={{ kind: 'server', serverId: 's1' }} />);
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    expect(await screen.findByRole('button', { name: 'React with party' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
+    expect(await screen.findByRole('option', { name: 'React with party • Other' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
     await act(async () => {});

@@ -60,7 +60,7 @@ describe('dictionary', () => {
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
-    ['notifications', 28],
+    ['notifications', 30],
     ['signalr', 3],
   ] as const)('completes the core namespace %s (%i keys)', (namespace, count) => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);
