@@ -87,10 +87,10 @@ describe('ServerDock: the strip', () => {
     useServerStore.getState().setServers([study, lab, lounge]);
     useServerStore.getState().setActiveServer('lab');
     const { rerender, onSelectHome, onSelectServer, onRefreshServerStructure } = renderDock();
-    const buttons = within(dock()).getAllByRole('button');
-    const add = screen.getByRole('button', { name: 'Create or join a server' });
-    expect(buttons).toEqual([home(), serverButton('Study Hall'), serverButton('deep circuit lab'), serverButton('Quorvel Lounge'), add]);
-    expect(serverButton('Study Hall')).toHaveTextContent('SH');
+    const names = within(dock()).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
+    expect(names).toEqual(['Quorvel home space', 'Study Hall', 'deep  circuit lab', 'Quorvel Lounge', 'Create or join a server']);
+    // Drawn, not written: the button's name is the server's.
+    expect(serverButton('Study Hall').querySelector('[data-initials]')).toHaveAttribute('data-initials', 'SH');
     expect(within(serverButton('deep circuit lab')).getByRole('img')).toHaveAttribute('src', 'https://cdn.test/lab.png');
     expect(serverButton('deep circuit lab')).toHaveClass('is-active');
     expect(home()).not.toHaveClass('is-active');

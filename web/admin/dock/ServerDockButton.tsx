@@ -1,5 +1,6 @@
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { serverInitials } from '../../core/format';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 
 export interface ServerDockButtonProps {
@@ -18,23 +19,14 @@ export function ServerDockButton({ server, active, contextOpen, onSelect, onCont
     <button
       type="button"
       className={classes.join(' ')}
+      aria-label={server.name}
       aria-pressed={active}
       title={server.name}
       onClick={onSelect}
       onContextMenu={onContextMenu}
     >
       <span className="server-dock-avatar">
-        {server.iconUrl ? (
-          <img src={server.iconUrl} alt={server.name} draggable={false} />
-        ) : (
-          // The initials stand in for a picture: the name is read instead.
-          <>
-            <span className="server-dock-initials" aria-hidden="true">
-              {serverInitials(server.name)}
-            </span>
-            <span className="visually-hidden">{server.name}</span>
-          </>
-        )}
+        {server.iconUrl ? <img src={server.iconUrl} alt={server.name} draggable={false} /> : <Initials className="server-dock-initials" text={serverInitials(server.name)} />}
       </span>
       <span className="server-dock-indicator" aria-hidden="true" />
     </button>

@@ -4,6 +4,7 @@ import { ChevronDown, CirclePlus, FolderPlus, LogOut, Settings, Trash2, UserPlus
 import type { RefObject } from 'react';
 import { serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { serverMenuEntries, type ServerMenuAction, type SidebarAccess } from './sidebarAccess';
@@ -47,6 +48,7 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           type="button"
           className="channel-server-trigger"
           title={server.name}
+          aria-label={t('channelSidebar.serverMenuAria', { name: server.name })}
           aria-haspopup="menu"
           aria-expanded={menuOpen}
           // The window's outside-press listener must not see this press: the click after it toggles.
@@ -60,7 +62,7 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           <span className="channel-server-trigger-row">
             <span className="channel-server-identity">
               <span className="channel-server-avatar">
-                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : <span aria-hidden="true">{serverInitials(server.name)}</span>}
+                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : <Initials text={serverInitials(server.name)} />}
               </span>
               <span className="channel-server-name">{server.name}</span>
             </span>

@@ -4,6 +4,7 @@ import { channelSidebarVoice } from './channelSidebarVoice';
 // The channel sidebar: the server header and its menu, the tree and its drag and drop, and its dialogs.
 export const channelSidebar = {
   ...channelSidebarVoice,
+  'channelSidebar.serverMenuAria': '{name} menu',
   'channelSidebar.backgroundAlt': '{name} background',
   'channelSidebar.serverMenu.settings': 'Server settings',
   'channelSidebar.serverMenu.invite': 'Create invite',

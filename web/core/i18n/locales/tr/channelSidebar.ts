@@ -5,6 +5,7 @@ import { channelSidebarVoice } from './channelSidebarVoice';
 // The channel sidebar: the server header and its menu, the tree and its drag and drop, and its dialogs.
 export const channelSidebar = {
   ...channelSidebarVoice,
+  'channelSidebar.serverMenuAria': '{name} menüsü',
   'channelSidebar.backgroundAlt': '{name} arka planı',
   'channelSidebar.serverMenu.settings': 'Sunucu ayarları',
   'channelSidebar.serverMenu.invite': 'Davet oluştur',
