@@ -16,6 +16,7 @@ import type { DictionaryKey } from '../../web/core/i18n/dictionary';
 import { axeViolations, blocking, installAxe, type AxeFinding } from './support/axe';
 import { fullSize, smallestSize, browserSuite, type Size } from './support/browserSuite';
 import { channelRow, openChannel, sidebar } from './support/channelTree';
+import { worstTextContrast } from './support/contrast';
 import { saveScreenshot } from './support/screenshots';
 import { postMessage } from './support/serviceCalls';
 import { screenshotPath, submitSignIn } from './support/webClient';
@@ -37,7 +38,12 @@ interface State {
   open: (page: Page, say: (key: DictionaryKey) => string) => Promise<void>;
   /** Puts away what `open` showed. */
   close?: (page: Page) => Promise<void>;
+  /** Texts over gradients, pictures or small fills, which axe leaves undecided: measured on the pixels. */
+  contrast?: string[];
 }
+
+// WCAG AA for normal text; the badges' 10-11 px bold counts as normal.
+const minimumContrast = 4.5;
 
 const dialog = (page: Page) => page.getByRole('dialog').last();
 const escape = async (page: Page, gone: Locator) => {
@@ -55,9 +61,10 @@ async function serverMenu(page: Page, item: string) {
 }
 
 /** Each tab of the open settings dialog as a state of its own. */
-function settingsTabs(prefix: string, count: number, openDialog: State['open']): State[] {
+function settingsTabs(prefix: string, count: number, openDialog: State['open'], contrast: Record<number, string[]> = {}): State[] {
   return Array.from({ length: count }, (_, index) => ({
     name: `${prefix}-tab-${index + 1}`,
+    contrast: contrast[index],
     open: async (page, say) => {
       if (index === 0) await openDialog(page, say);
       await dialog(page).locator('.settings-nav-button').nth(index).click();
@@ -83,7 +90,7 @@ const signedOutStates: State[] = [
 ];
 
 const signedInStates: State[] = [
-  { name: 'channel', open: (page) => openChannel(page, 'general', general) },
+  { name: 'channel', open: (page) => openChannel(page, 'general', general), contrast: ['.server-dock-badge', '.notification-launcher-toggle-count'] },
   { name: 'members-panel', open: (page) => bobsCard(page).waitFor() },
   {
     name: 'member-popout',
@@ -143,14 +150,20 @@ const signedInStates: State[] = [
     },
     close: (page) => escape(page, page.locator('.external-link-modal')),
   },
-  ...settingsTabs('user-settings', 4, async (page) => {
-    await page.locator('.profile-actions .profile-tool-button').nth(-2).click();
+  ...settingsTabs('user-settings', 4, async (page, say) => {
+    await page.locator('.profile-card').getByRole('button', { name: say('voice.card.settings'), exact: true }).click();
     await dialog(page).locator('.settings-nav-button').first().waitFor();
   }),
-  ...settingsTabs('server-settings', 7, async (page, say) => {
-    await serverMenu(page, say('channelSidebar.serverMenu.settings'));
-    await dialog(page).locator('.settings-nav-button').first().waitFor();
-  }),
+  ...settingsTabs(
+    'server-settings',
+    7,
+    async (page, say) => {
+      await serverMenu(page, say('channelSidebar.serverMenu.settings'));
+      await dialog(page).locator('.settings-nav-button').first().waitFor();
+    },
+    // The banner preview of the general tab.
+    { 0: ['.server-media-banner-copy .section-kicker', '.server-media-banner-name', '.server-media-banner-copy > span:last-child'] },
+  ),
   {
     name: 'channel-create',
     open: async (page, say) => {
@@ -188,8 +201,7 @@ const signedInStates: State[] = [
     name: 'voice-stage',
     open: async (page) => {
       await channelRow(page, 'Lobby').locator('.channel-item').click();
-      await page.locator('.voice-stage').waitFor();
-      void lobby;
+      await page.locator(`.voice-panel[data-channel-id="${lobby}"] .voice-stage`).waitFor();
     },
     close: async (page) => {
       await page.locator('.voice-leave-button').click();
@@ -223,6 +235,16 @@ const signedInStates: State[] = [
   },
 ];
 
+/** Names and tooltips of the English interface that are Turkish (by their letters): none may be. */
+async function turkishNames(page: Page): Promise<AxeFinding[]> {
+  const names = await page.evaluate(() =>
+    [...document.querySelectorAll('[aria-label], [title]')].flatMap((element) =>
+      ['aria-label', 'title'].map((attribute) => element.getAttribute(attribute)).filter((value): value is string => !!value && /[çğıöşüÇĞİÖŞÜ]/.test(value)),
+    ),
+  );
+  return [...new Set(names)].map((name) => ({ rule: 'turkish-name-in-english', impact: 'serious', help: name, nodes: [] }));
+}
+
 interface Outcome {
   state: string;
   findings: AxeFinding[];
@@ -233,15 +255,16 @@ async function walk(page: Page, language: Language, size: Size, states: State[],
   await page.setViewportSize(size);
   for (const state of states) {
     const name = `${state.name}-${language}-${size.width}x${size.height}`;
-    const t0 = Date.now();
     await state.open(page, say);
-    const t1 = Date.now();
-    outcomes.push({ state: name, findings: await axeViolations(page) });
-    const t2 = Date.now();
+    const findings = await axeViolations(page);
+    for (const selector of state.contrast ?? []) {
+      const ratio = await worstTextContrast(page.locator(selector).first());
+      if (ratio < minimumContrast) findings.push({ rule: 'text-contrast', impact: 'serious', help: `${ratio.toFixed(2)}:1`, nodes: [{ target: selector, summary: '' }] });
+    }
+    if (language === 'en') findings.push(...(await turkishNames(page)));
+    outcomes.push({ state: name, findings });
     await saveScreenshot(page, `accessibility/${name}`);
-    const t3 = Date.now();
     await state.close?.(page);
-    console.log(`TIMING ${name} open ${t1 - t0} axe ${t2 - t1} shot ${t3 - t2} close ${Date.now() - t3}`);
   }
 }
 
@@ -264,7 +287,7 @@ describe('accessibility of every screen', () => {
       writeFileSync(screenshotPath(`accessibility/axe-${language}`).replace(/\.png$/, '.json'), JSON.stringify(outcomes, null, 1));
     }
     const failing = outcomes.flatMap(({ state, findings }) =>
-      blocking(findings).map((finding) => `${state}: ${finding.rule} (${finding.impact}) ${finding.nodes.map((node) => node.target).join(', ')}`),
+      blocking(findings).map((finding) => `${state}: ${finding.rule} (${finding.impact}: ${finding.help}) ${finding.nodes.map((node) => node.target).join(', ')}`),
     );
     expect(failing).toEqual([]);
   }, 240_000);

@@ -130,7 +130,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     });
     await shoot('home-tr');
 
-    // The profile card's log-out button has the same fixed label in both languages.
+    // The profile card's log-out button, in Turkish.
     const logOut = await shell.page.evaluate<boolean>(click('Çıkış yap'));
     expect(logOut).toBe(true);
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen again' });

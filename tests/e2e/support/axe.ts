@@ -11,8 +11,8 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 export const wcag21Tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 
 /** Makes axe available in every page the context opens, reloads included. */
-export function installAxe(context: BrowserContext): Promise<void> {
-  return context.addInitScript({ content: axeSource });
+export async function installAxe(context: BrowserContext): Promise<void> {
+  await context.addInitScript({ content: axeSource });
 }
 
 export interface AxeFinding {
