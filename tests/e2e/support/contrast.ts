@@ -1,5 +1,5 @@
 // Contrast of a text against what is drawn behind it, measured on the page's
-// own pixels: the text is made transparent, its box is captured, and the
+// own pixels: the text is made transparent, the box of its lines is captured, and the
 // ratio (WCAG's) of its colour to the worst background pixel is taken. axe
 // leaves texts over gradients and pictures undecided; this reads them.
 import type { Locator } from 'playwright-core';
@@ -16,7 +16,10 @@ export async function worstTextContrast(locator: Locator): Promise<number> {
     style.id = attribute;
     style.textContent = `[${attribute}], [${attribute}] * { color: transparent !important; text-shadow: none !important; }`;
     document.head.append(style);
-    const { x, y, width, height } = element.getBoundingClientRect();
+    // The text's own box, not the element's: a rounded badge's corners show what lies beside it.
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const { x, y, width, height } = range.getBoundingClientRect();
     return { color, box: { x, y, width, height } };
   }, probe);
   const shot = await page.screenshot({ clip: box });
