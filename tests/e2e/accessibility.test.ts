@@ -4,7 +4,10 @@
 // signed-in session per language that opens each state in turn (channel,
 // members, cards, menus, pickers, dialogs, settings tabs, voice, the home
 // screen's friends and conversations) and runs the rules there. No state may
-// have a serious or critical violation. A screenshot per state and size.
+// have a serious or critical violation, and no rule is left out anywhere.
+// Texts axe cannot decide (over gradients, on small fills) are measured on the
+// pixels; the English interface may hold no Turkish name or tooltip. A
+// screenshot per state and size; the findings in axe-<language>.json.
 import { writeFileSync } from 'node:fs';
 
 import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
@@ -67,9 +70,9 @@ function settingsTabs(prefix: string, count: number, openDialog: State['open'], 
     contrast: contrast[index],
     open: async (page, say) => {
       if (index === 0) await openDialog(page, say);
-      await dialog(page).locator('.settings-nav-button').nth(index).click();
-      await dialog(page).locator('.settings-nav-button.is-active').nth(0).waitFor();
-      await page.waitForTimeout(150);
+      const tab = dialog(page).locator('.settings-nav-button').nth(index);
+      await tab.click();
+      await tab.and(page.locator('.is-active')).waitFor();
     },
     close: index === count - 1 ? (page) => escape(page, page.locator('.modal-shell')) : undefined,
   }));
@@ -290,5 +293,5 @@ describe('accessibility of every screen', () => {
       blocking(findings).map((finding) => `${state}: ${finding.rule} (${finding.impact}: ${finding.help}) ${finding.nodes.map((node) => node.target).join(', ')}`),
     );
     expect(failing).toEqual([]);
-  }, 240_000);
+  }, 300_000);
 });
