@@ -168,7 +168,7 @@ describe('message tools', () => {
     await alice.locator('.reaction-picker-popover').waitFor();
     await saveScreenshot(alice, 'message-tools-picker-en-1280x800');
     await alice.getByRole('option', { name: 'React with 🔥' }).click();
-    await expect.poll(() => pills(rowOf(alice, id)).getAttribute('aria-label')).toBe('🔥 ile tepki verildi, 1 kişi');
+    await expect.poll(() => pills(rowOf(alice, id)).getAttribute('aria-label')).toBe('Reacted with 🔥, 1 person');
     await expect.poll(() => pills(rowOf(bob, id)).count(), { timeout: 10_000 }).toBe(1);
     await expect(pills(rowOf(bob, id)).getAttribute('aria-pressed')).resolves.toBe('false');
     await pills(rowOf(alice, id)).click();
