@@ -2,24 +2,47 @@
 // rules of the channel's category, then the channel's own. Within each layer
 // the Everyone rule applies first, then the member's roles together (denials,
 // then allowances), then a rule naming the member. The owner and
-// Administrator are above every rule. Administrator is a server-wide
-// permission: a rule that names it changes nothing, so what a channel answers
-// as a member's permissions is exactly what its routes allow.
+// Administrator are above every rule. Only what is done inside a channel can
+// change from one channel to the next: a rule that names a server-wide
+// permission (Administrator, kicking, editing channels, managing roles...)
+// changes nothing, so what a channel answers as a member's permissions is
+// exactly what its routes and the server's allow.
 import { overridesOf } from './overrideState.js';
 import type { OverrideRecord } from './overrideState.js';
 import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
-import type { ChannelRecord, ServerRecord, State } from './state.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord, State } from './state.js';
 import { memberOf, serverPermissions } from './state.js';
+
+/** What a category or channel rule can allow or deny; every other permission is the server's alone. */
+export const channelScopedPermissions: ReadonlySet<Permission> = new Set<Permission>([
+  'ViewChannel',
+  'SendMessages',
+  'ReadMessageHistory',
+  'AddReactions',
+  'UseExternalEmoji',
+  'ManageMessages',
+  'ManageReactions',
+  'Connect',
+  'Speak',
+  'Stream',
+]);
 
 function applyLayer(granted: Set<Permission>, rules: readonly OverrideRecord[], roleIds: ReadonlySet<string>, userId: string): void {
   const apply = (matching: OverrideRecord[]) => {
-    for (const rule of matching) for (const permission of rule.denyPermissions) if (permission !== 'Administrator') granted.delete(permission);
-    for (const rule of matching) for (const permission of rule.allowPermissions) if (permission !== 'Administrator') granted.add(permission);
+    for (const rule of matching) for (const permission of rule.denyPermissions) if (channelScopedPermissions.has(permission)) granted.delete(permission);
+    for (const rule of matching) for (const permission of rule.allowPermissions) if (channelScopedPermissions.has(permission)) granted.add(permission);
   };
   apply(rules.filter((rule) => rule.targetType === 'Everyone'));
   apply(rules.filter((rule) => rule.targetType === 'Role' && rule.targetRoleId !== null && roleIds.has(rule.targetRoleId)));
   apply(rules.filter((rule) => rule.targetType === 'Member' && rule.targetUserId === userId));
+}
+
+/** The server-wide permissions of a member with these roles, after each layer of rules in turn. */
+export function applyRuleLayers(base: readonly Permission[], layers: readonly (readonly OverrideRecord[])[], roleIds: ReadonlySet<string>, userId: string): Permission[] {
+  const granted = new Set(base);
+  for (const layer of layers) applyLayer(granted, layer, roleIds, userId);
+  return permissionCatalog.filter((permission) => granted.has(permission));
 }
 
 /** The user's permissions in a channel, found through its server. */
@@ -38,6 +61,12 @@ export function channelPermissions(state: State, server: ServerRecord, channel: 
   return layeredPermissions(state, server, userId, channel.categoryId ? [channel.categoryId, channel.id] : [channel.id]);
 }
 
+/** Whether the user may see the category: a member of its server holding ViewChannel under its rules. */
+export function maySeeCategory(state: State, category: CategoryRecord, userId: string): boolean {
+  const server = state.servers.get(category.serverId);
+  return !!server && memberOf(state, server.id, userId) !== undefined && categoryPermissions(state, server, category.id, userId).includes('ViewChannel');
+}
+
 /** What the user may do under a category's rules alone (what its channels start from). */
 export function categoryPermissions(state: State, server: ServerRecord, categoryId: string, userId: string): Permission[] {
   return layeredPermissions(state, server, userId, [categoryId]);
@@ -48,9 +77,6 @@ function layeredPermissions(state: State, server: ServerRecord, userId: string, 
   if (server.ownerId === userId || base.includes('Administrator')) return base;
   const member = memberOf(state, server.id, userId);
   if (!member) return [];
-  const roleIds = new Set(member.roleIds);
-  const granted = new Set(base);
   const overrides = overridesOf(state);
-  for (const layerId of layerIds) applyLayer(granted, overrides.get(layerId) ?? [], roleIds, userId);
-  return permissionCatalog.filter((permission) => granted.has(permission));
+  return applyRuleLayers(base, layerIds.map((layerId) => overrides.get(layerId) ?? []), new Set(member.roleIds), userId);
 }

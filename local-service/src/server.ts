@@ -26,6 +26,7 @@ import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
 import { UpdateChannel, updatesControlPath } from './routes/updates.js';
 import type { ChatHubOptions } from './hub/index.js';
 import { MediaServer } from './media/mediaServer.js';
+import { afterAccessChange } from './hub/accessChanges.js';
 
 export interface StartOptions extends Partial<ServiceSettings> {
   /** The data the service starts with and returns to on reset; the demo set by default. */
@@ -159,7 +160,7 @@ function createHandler(core: ServiceCore, control: Control, hub: ChatHub, update
           req,
         });
     entry.status = reply.status;
-    if (method !== 'GET' && reply.status < 400 && mayChangeAccess(route)) hub.leaveLostGroups();
+    if (method !== 'GET' && reply.status < 400 && mayChangeAccess(route)) afterAccessChange(core, hub);
     send(res, reply);
   };
 }

@@ -1,12 +1,12 @@
 // How the social data and the server structure look on the wire.
-import { channelPermissions } from './channelAccess.js';
+import { categoryPermissions, channelPermissions } from './channelAccess.js';
 import type { RequestContext } from './core.js';
 import { me } from './core.js';
 import { ApiError } from './http.js';
 import type { Permission } from './permissions.js';
 import type { ConversationRecord, MessageRecord, NotificationRecord, SocialData } from './socialState.js';
 import { readMarkerKey, socialOf } from './socialState.js';
-import type { ChannelRecord, MemberRecord, ServerRecord, State, UserRecord } from './state.js';
+import type { CategoryRecord, ChannelRecord, MemberRecord, ServerRecord, State, UserRecord } from './state.js';
 import { memberOf, serverPermissions } from './state.js';
 
 export function serverNotFound(): ApiError {
@@ -32,19 +32,49 @@ function channelNotFound(): ApiError {
   return new ApiError(404, 'channels.channel_not_found', 'The channel could not be found.');
 }
 
-/** The route's channel in this server and what the caller may do there; 403 when it is hidden from them or they lack what the route needs. */
+/**
+ * The one gate of every route on a channel or a category: the route's item in
+ * this server and what the caller may do under its rules; 404 when it is not
+ * the server's, 403 when it is hidden from the caller or they lack what the
+ * route needs.
+ */
+function inReach<T extends { id: string; serverId: string }>(
+  found: T | undefined,
+  server: ServerRecord,
+  held: (item: T) => Permission[],
+  needed: readonly Permission[],
+  what: 'channel' | 'category',
+): { item: T; held: Permission[] } {
+  if (!found || found.serverId !== server.id) throw new ApiError(404, `channels.${what}_not_found`, `The ${what} could not be found.`);
+  const granted = held(found);
+  if (!needed.every((permission) => granted.includes(permission))) {
+    const visible = granted.includes('ViewChannel');
+    throw new ApiError(403, 'channels.forbidden', visible ? (what === 'channel' ? 'You cannot read this channel.' : 'You cannot do that in this category.') : `You cannot see this ${what}.`);
+  }
+  return { item: found, held: granted };
+}
+
+/** The route's channel in this server and what the caller may do there (the gate above). */
 export function channelInReach(
   ctx: RequestContext,
   server: ServerRecord,
   needed: readonly Permission[] = ['ViewChannel'],
 ): { channel: ChannelRecord; held: Permission[] } {
-  const channel = ctx.core.state.channels.get(ctx.params.channelId ?? '');
-  if (!channel || channel.serverId !== server.id) throw channelNotFound();
-  const held = channelPermissions(ctx.core.state, server, channel, me(ctx).id);
-  if (!needed.every((permission) => held.includes(permission))) {
-    throw new ApiError(403, 'channels.forbidden', held.includes('ViewChannel') ? 'You cannot read this channel.' : 'You cannot see this channel.');
-  }
-  return { channel, held };
+  const state = ctx.core.state;
+  const { item, held } = inReach(state.channels.get(ctx.params.channelId ?? ''), server, (channel) => channelPermissions(state, server, channel, me(ctx).id), ['ViewChannel', ...needed], 'channel');
+  return { channel: item, held };
+}
+
+/** The category of this server named by `categoryId` (the route's, by default) and what the caller may do under its rules (the gate above). */
+export function categoryInReach(
+  ctx: RequestContext,
+  server: ServerRecord,
+  needed: readonly Permission[] = ['ViewChannel'],
+  categoryId: string = ctx.params.categoryId ?? '',
+): { category: CategoryRecord; held: Permission[] } {
+  const state = ctx.core.state;
+  const { item, held } = inReach(state.categories.get(categoryId), server, (category) => categoryPermissions(state, server, category.id, me(ctx).id), ['ViewChannel', ...needed], 'category');
+  return { category: item, held };
 }
 
 function channelNeeding(ctx: RequestContext, needed: readonly Permission[]): ChannelRecord {

@@ -52,13 +52,14 @@ afterAll(async () => {
 });
 
 describe('a call when the service restarts', () => {
-  // Reported: the call ended ("Not joined") but the sidebar went on with "Lobby — Alice, Bob" while the service listed only Bob.
-  it('ends the call and lists only who the restarted service has in the channel', async () => {
+  // Reported: the call ended ("Not joined") but the sidebar went on with "Lobby — Alice, Bob" while the service listed only Bob;
+  // and the seated Bob, with no media session, never left, so the pages disagreed about him.
+  it('ends the call and lists only who the restarted service has in the channel, the seated occupant until his grace ends', async () => {
     await sidebar().getByRole('button', { name: 'Lobby' }).click();
     await expect.poll(voice).toMatchObject({ activeChannelId: lobby, connectionState: 'connected' });
     // The join has finished (microphone and all), not only the media connection.
     await expect.poll(() => page.locator('.voice-stage-header .panel-chip').textContent()).toBe('Connected');
-    await expect.poll(lobbyUsers).toEqual(expect.arrayContaining(['Alice', 'Bob']));
+    await expect.poll(lobbyUsers).toEqual(expect.arrayContaining(['Alice']));
 
     const { port } = service;
     await service.stop();
@@ -68,8 +69,12 @@ describe('a call when the service restarts', () => {
     await expect.poll(voice).toMatchObject({ activeChannelId: null });
     await expect.poll(() => page.locator('.voice-panel-actions .panel-chip').textContent()).toBe('Not joined');
     expect(socialOf(service.core.state).voiceRooms.get(lobby)).toEqual([fixtureIds.users.bob]);
-    // The hub reconnects within its retry delays; the list follows the fresh service.
-    await expect.poll(lobbyUsers, { timeout: 30_000 }).toEqual(['Bob']);
+    // The fresh service seats Bob as a join that has yet to connect; a short grace keeps the test quick.
+    service.media!.lostSessionGraceMs = 3_000;
+    service.media!.takeListingsAsSeen();
+    await expect.poll(() => socialOf(service.core.state).voiceRooms.get(lobby), { timeout: 10_000 }).toEqual([]);
+    // The hub reconnects within its retry delays; the list follows the fresh service, Bob's leave included.
+    await expect.poll(lobbyUsers, { timeout: 30_000 }).toEqual([]);
     await saveScreenshot(page, 'voice-restart-sidebar-1280x800');
   }, 120_000);
 });

@@ -13,7 +13,6 @@ import './voice.css';
 
 export interface VoiceStageProps {
   channel: Channel;
-  focusText: string;
   onLeaveChannel: () => void;
 }
 
@@ -36,7 +35,7 @@ function ParticipantCard({ participant, members, localMutedIds }: { participant:
   );
 }
 
-export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStageProps) {
+export function VoiceStage({ channel, onLeaveChannel }: VoiceStageProps) {
   const { t } = useI18n();
   const participants = useVoiceStore((state) => state.participants);
   const connecting = useVoiceStore((state) => state.connecting);
@@ -57,7 +56,8 @@ export function VoiceStage({ channel, focusText, onLeaveChannel }: VoiceStagePro
         <div className="voice-panel-heading">
           <span className="section-kicker">{t('voice.view.kicker')}</span>
           <h2 className="center-panel-title">{channel.name}</h2>
-          <p className="center-panel-subtitle">{channel.topic ?? focusText}</p>
+          {/* A channel shows its own topic, or none. */}
+          {channel.topic !== null ? <p className="center-panel-subtitle">{channel.topic}</p> : null}
         </div>
         <div className="center-panel-actions voice-panel-actions">
           <span className="panel-chip is-header-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>

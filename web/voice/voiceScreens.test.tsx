@@ -84,12 +84,13 @@ describe('a participant card', () => {
 });
 
 describe('VoiceStage', () => {
-  const renderStage = () => render(<VoiceStage channel={channel} focusText="Talk it through" onLeaveChannel={vi.fn()} />);
+  const renderStage = () => render(<VoiceStage channel={channel} onLeaveChannel={vi.fn()} />);
 
   it('offers the join while the user is elsewhere, disabled during any join', () => {
     renderStage();
     expect(screen.getByText('Stage is ready')).toBeInTheDocument();
-    expect(screen.getByText('Talk it through')).toBeInTheDocument();
+    // A voice channel without a topic shows none (no other channel's).
+    expect(document.querySelector('.voice-panel .center-panel-subtitle')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Join voice' }));
     expect(services.join).toHaveBeenCalledWith('voice-1');
     act(() => useVoiceStore.setState({ connecting: true, activeChannelId: 'voice-2' }));
@@ -98,7 +99,7 @@ describe('VoiceStage', () => {
   });
 
   it('offers no join where the channel refuses connecting, and says so', () => {
-    render(<VoiceStage channel={{ ...channel, effectivePermissions: ['ViewChannel', 'Speak'] }} focusText="" onLeaveChannel={vi.fn()} />);
+    render(<VoiceStage channel={{ ...channel, effectivePermissions: ['ViewChannel', 'Speak'] }} onLeaveChannel={vi.fn()} />);
     expect(screen.queryByRole('button', { name: 'Join voice' })).toBeNull();
     expect(screen.getByRole('status')).toHaveTextContent('You cannot connect to this voice channel.');
   });

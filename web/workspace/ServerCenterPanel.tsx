@@ -8,6 +8,7 @@ import { useServerStore, useVoiceStore } from '../core/stores';
 import { centerViewOf } from './derived';
 
 export interface ServerCenterPanelProps {
+  /** The waiting card's line; a channel shows only its own topic. */
   focusText: string;
   memberCount: number;
   activeTextChannelId: string | null;
@@ -45,13 +46,13 @@ export function ServerCenterPanel({ focusText, memberCount, activeTextChannelId,
     case 'voiceStage':
       return (
         <PanelErrorBoundary name="voice stage" className="center-panel abyss-panel" resetKey={view.channel.id}>
-          <VoiceStage channel={view.channel} focusText={focusText} onLeaveChannel={onLeaveVoiceChannel} />
+          <VoiceStage channel={view.channel} onLeaveChannel={onLeaveVoiceChannel} />
         </PanelErrorBoundary>
       );
     case 'chat':
       return (
         <PanelErrorBoundary name="chat" className="center-panel abyss-panel" resetKey={view.channel.id}>
-          <ChatPanel channel={view.channel} focusText={focusText} memberCount={memberCount} />
+          <ChatPanel channel={view.channel} memberCount={memberCount} />
         </PanelErrorBoundary>
       );
     case 'waiting':

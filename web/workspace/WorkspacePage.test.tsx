@@ -116,8 +116,9 @@ describe('the start sequence', () => {
     await waitFor(() => expect(useVoiceStore.getState().conversationParticipants.newest).toHaveLength(1));
     expect(useVoiceStore.getState().conversationParticipants.older).toEqual([]);
 
-    // The chat of the first text channel, with the first topic as the focus text.
-    expect(propsOf('ChatPanel')).toMatchObject({ channel: general, focusText: 'Anything goes', memberCount: 2 });
+    // The chat of the first text channel; its own topic is the only one it shows.
+    expect(propsOf('ChatPanel')).toMatchObject({ channel: general, memberCount: 2 });
+    expect(propsOf('ChatPanel')).not.toHaveProperty('focusText');
     expect(propsOf('MembersPanel')).toMatchObject({ server: lounge, hasMoreMembers: false, isLoadingMoreMembers: false });
   });
 

@@ -9,13 +9,11 @@ import type { Reply } from '../http.js';
 import { platformBanError } from '../sessions.js';
 import type { UserRecord } from '../state.js';
 import type { HubAccess } from './access.js';
-import { groupName, stateAccess } from './access.js';
+import { stateAccess } from './access.js';
 import {
   checkHandshake,
   closeMessage,
   completion,
-  event,
-  formatRecord,
   invalidRecordClose,
   maxMessageBytes,
   MessageType,
@@ -25,6 +23,16 @@ import {
   splitRecords,
 } from './protocol.js';
 import type { ClientMessage, InvocationMessage } from './protocol.js';
+import { leaveLostGroups } from './lostGroups.js';
+import type { MethodHandler } from './groupMethods.js';
+import { groupMethods, HubError } from './groupMethods.js';
+import type { Audience, ConnectionInfo, LiveConnection } from './connections.js';
+import { HubConnections } from './connections.js';
+import type { InvocationEntry, InvocationFault } from './invocationFaults.js';
+import { InvocationFaults, InvocationLog } from './invocationFaults.js';
+
+export type { Audience, ConnectionInfo } from './connections.js';
+export type { InvocationEntry, InvocationFault } from './invocationFaults.js';
 
 export const hubPath = '/hubs/chat';
 export const negotiatePath = `${hubPath}/negotiate`;
@@ -41,18 +49,6 @@ export interface ChatHubOptions {
   access?: Partial<HubAccess>;
 }
 
-/** Who receives an emitted event. `except` leaves one connection out. */
-export type Audience = (
-  | { all: true }
-  | { userId: string }
-  | { connectionId: string }
-  | { group: string }
-  | { serverId: string }
-  | { channelId: string }
-  | { conversationId: string }
-  | { channelViewers: string }
-) & { except?: string };
-
 export interface DropSelector {
   all?: boolean;
   userId?: string;
@@ -66,103 +62,31 @@ export interface DropOptions {
   allowReconnect?: boolean;
 }
 
-/** A one-shot fault for the next matching invocation(s). */
-export interface InvocationFault {
-  method: string;
-  userId?: string;
-  /** Complete with this error instead of running the method. */
-  error?: string;
-  /** Wait this long before running (or failing) the method. */
-  delayMs?: number;
-  /** Hold the invocation until `release` names this fault (or releases all). */
-  hold?: boolean;
-  count?: number;
-}
-
-export interface InvocationEntry {
-  seq: number;
-  /** Service time (ms) when the invocation arrived. */
-  at: number;
-  connectionId: string;
-  userId: string;
-  method: string;
-  arguments: unknown[];
-  invocationId: string | null;
-  outcome: 'pending' | 'ok' | 'error';
-  error: string | null;
-}
-
-export interface ConnectionInfo {
-  connectionId: string;
-  userId: string;
-  open: boolean;
-  groups: string[];
-  openedAt: number;
-  closedAt: number | null;
-}
-
 interface Negotiation {
   connectionId: string;
   userId: string;
   expiresAtMs: number;
 }
 
-interface PendingFault extends InvocationFault {
-  id: number;
-  remaining: number;
-}
-
-interface HeldInvocation {
-  faultId: number;
-  release: () => void;
-}
-
-class HubError extends Error {}
-
 // Both ws 7 (what the workspace installs) and ws 8 hang the server class on the default export.
 const WebSocketServerClass = (WebSocket as unknown as { Server: new (options: WebSocket.ServerOptions) => WebSocketServer }).Server;
 
 const failurePrefix = (method: string) => `Failed to invoke '${method}' due to an error on the server.`;
 
-/** Who types, as both typing events name them. */
-function typist(user: UserRecord) {
-  return { userId: user.id, username: user.username, displayName: user.displayName };
-}
-
-interface LiveConnection {
-  id: string;
-  user: UserRecord;
-  socket: WebSocket;
-  groups: Set<string>;
-  handshaken: boolean;
-  pendingText: string;
-  open: boolean;
-  openedAt: number;
-  closedAt: number | null;
-  lastSeenMs: number;
-  timers: NodeJS.Timeout[];
-  /** Invocations of one connection run one after another, as on the real hub. */
-  queue: Promise<void>;
-}
-
-type MethodHandler = (connection: LiveConnection, args: unknown[]) => unknown;
-
 /**
  * The realtime hub at /hubs/chat: negotiate with a bearer check, WebSocket with
- * the JSON hub protocol, the client methods, group membership and the test
- * controls (emit, drop, faults, logs).
+ * the JSON hub protocol, and the test controls (emit, drop, faults, logs). The
+ * connections and their groups, the client methods, the invocation faults and
+ * what an access change takes away each live in their own module.
  */
 export class ChatHub {
   // Frames up to a few records beyond the record limit reach the hub, which closes with a protocol error;
   // anything far larger is cut by the socket itself.
   private readonly server = new WebSocketServerClass({ noServer: true, maxPayload: 16 * maxMessageBytes });
   private readonly negotiations = new Map<string, Negotiation>();
-  private readonly connections = new Map<string, LiveConnection>();
-  private readonly log: InvocationEntry[] = [];
-  private faults: PendingFault[] = [];
-  private held: HeldInvocation[] = [];
-  private seq = 0;
-  private nextFaultId = 1;
+  private readonly connections = new HubConnections();
+  private readonly log = new InvocationLog();
+  private readonly faults = new InvocationFaults();
   private readonly options: Required<Omit<ChatHubOptions, 'access'>>;
   private access: HubAccess;
   private readonly methods: Record<string, MethodHandler>;
@@ -178,34 +102,11 @@ export class ChatHub {
       negotiationTtlMs: options.negotiationTtlMs ?? 60_000,
     };
     this.access = { ...stateAccess, ...options.access };
-    this.methods = {
-      JoinServer: this.joinMethod('server', (user, id) => this.access.mayJoinServer(this.core.state, user, id)),
-      LeaveServer: this.leaveMethod('server'),
-      JoinChannel: this.joinMethod('channel', (user, id) => this.access.mayJoinChannel(this.core.state, user, id)),
-      LeaveChannel: this.leaveMethod('channel'),
-      JoinConversation: this.joinMethod('conversation', (user, id) =>
-        this.access.mayJoinConversation(this.core.state, user, id),
-      ),
-      LeaveConversation: this.leaveMethod('conversation'),
-      StartTyping: (connection, args) => {
-        const channelId = this.idArgument('StartTyping', args);
-        if (!this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)) throw new HubError('You cannot type in this channel.');
-        this.emitToOthers(connection, groupName.channel(channelId), 'TypingStarted', { channelId, ...typist(connection.user) });
-        return undefined;
-      },
-      StartConversationTyping: (connection, args) => {
-        const conversationId = this.idArgument('StartConversationTyping', args);
-        if (!this.access.mayJoinConversation(this.core.state, connection.user.id, conversationId)) {
-          throw new HubError('You cannot type in this conversation.');
-        }
-        this.emitToOthers(connection, groupName.conversation(conversationId), 'ConversationTypingStarted', { conversationId, ...typist(connection.user) });
-        return undefined;
-      },
-      Ping: (_connection, args) => {
-        if (args.length !== 0) throw new HubError(`Invocation provides ${args.length} argument(s) but target expects 0.`);
-        return undefined;
-      },
-    };
+    this.methods = groupMethods(
+      this.connections,
+      () => this.core.state,
+      () => this.access,
+    );
   }
 
   /** Replaces some of the membership rules (tests). */
@@ -347,7 +248,7 @@ export class ChatHub {
       timers: [],
       queue: Promise.resolve(),
     };
-    this.connections.set(connectionId, connection);
+    this.connections.add(connection);
 
     const handshakeTimer = setTimeout(() => {
       if (!connection.handshaken) socket.close(1002, 'Handshake timed out.');
@@ -445,8 +346,7 @@ export class ChatHub {
   }
 
   private async invoke(connection: LiveConnection, invocation: InvocationMessage): Promise<void> {
-    const entry: InvocationEntry = {
-      seq: ++this.seq,
+    const entry = this.log.start({
       at: this.core.clock.nowMs(),
       connectionId: connection.id,
       userId: connection.user.id,
@@ -455,13 +355,12 @@ export class ChatHub {
       invocationId: invocation.invocationId ?? null,
       outcome: 'pending',
       error: null,
-    };
-    this.log.push(entry);
+    });
 
     let outcome: { result?: unknown; error?: string };
-    const fault = this.takeFault(invocation.target, connection.user.id);
+    const fault = this.faults.take(invocation.target, connection.user.id);
     if (fault?.delayMs) await new Promise((resolve) => setTimeout(resolve, fault.delayMs));
-    if (fault?.hold) await new Promise<void>((resolve) => this.held.push({ faultId: fault.id, release: resolve }));
+    if (fault?.hold) await this.faults.hold(fault);
 
     if (!connection.open) {
       entry.outcome = 'error';
@@ -488,31 +387,6 @@ export class ChatHub {
     if (invocation.invocationId !== undefined) this.sendRecord(connection, completion(invocation.invocationId, outcome));
   }
 
-  private idArgument(method: string, args: unknown[]): string {
-    if (args.length !== 1) throw new HubError(`Invocation provides ${args.length} argument(s) but target expects 1.`);
-    const [id] = args;
-    if (typeof id !== 'string' || id.trim() === '') throw new HubError(`${method} expects an id.`);
-    return id;
-  }
-
-  private joinMethod(kind: keyof typeof groupName, allowed: (userId: string, id: string) => boolean): MethodHandler {
-    const method = `Join${kind[0]!.toUpperCase()}${kind.slice(1)}`;
-    return (connection, args) => {
-      const id = this.idArgument(method, args);
-      if (!allowed(connection.user.id, id)) throw new HubError('You cannot join this group.');
-      connection.groups.add(groupName[kind](id));
-      return undefined;
-    };
-  }
-
-  private leaveMethod(kind: keyof typeof groupName): MethodHandler {
-    const method = `Leave${kind[0]!.toUpperCase()}${kind.slice(1)}`;
-    return (connection, args) => {
-      connection.groups.delete(groupName[kind](this.idArgument(method, args)));
-      return undefined;
-    };
-  }
-
   /**
    * Takes every connection out of the server and channel groups it may no
    * longer join. A kick, a ban or a change of rules, roles or members can take
@@ -520,33 +394,15 @@ export class ChatHub {
    * change, before it answers.
    */
   leaveLostGroups(): void {
-    const serverPrefix = groupName.server('');
-    const channelPrefix = groupName.channel('');
-    const state = this.core.state;
-    for (const connection of this.openConnections()) {
-      const userId = connection.user.id;
-      for (const group of connection.groups) {
-        const lost =
-          (group.startsWith(serverPrefix) && !this.access.mayJoinServer(state, userId, group.slice(serverPrefix.length))) ||
-          (group.startsWith(channelPrefix) && !this.access.mayJoinChannel(state, userId, group.slice(channelPrefix.length)));
-        if (lost) connection.groups.delete(group);
-      }
-    }
+    leaveLostGroups(this.connections.open(), this.core.state, this.access);
   }
 
   private closed(connection: LiveConnection): void {
-    if (!connection.open) return;
-    connection.open = false;
-    connection.closedAt = this.core.clock.nowMs();
-    connection.groups.clear();
-    for (const timer of connection.timers) clearTimeout(timer);
-    connection.timers = [];
+    this.connections.closed(connection, this.core.clock.nowMs());
   }
 
   private sendRecord(connection: LiveConnection, message: object): boolean {
-    if (!connection.open || connection.socket.readyState !== WebSocket.OPEN) return false;
-    connection.socket.send(formatRecord(message));
-    return true;
+    return this.connections.send(connection, message);
   }
 
   // -------------------------------------------------------------------------
@@ -554,52 +410,7 @@ export class ChatHub {
 
   /** Sends a server event to the audience's open connections; returns how many got it. */
   emit(target: string, payload: unknown, audience: Audience): number {
-    let delivered = 0;
-    for (const connection of this.audienceOf(audience)) {
-      if (connection.id === audience.except || !connection.handshaken) continue;
-      const body = typeof payload === 'function' ? (payload as (userId: string) => unknown)(connection.user.id) : payload;
-      if (this.sendRecord(connection, event(target, body))) delivered += 1;
-    }
-    return delivered;
-  }
-
-  /** To a group, leaving out every connection of the sender (their own typing is not news to them). */
-  private emitToOthers(sender: LiveConnection, group: string, target: string, payload: unknown): void {
-    for (const connection of this.openConnections()) {
-      if (connection.user.id === sender.user.id || !connection.groups.has(group) || !connection.handshaken) continue;
-      this.sendRecord(connection, event(target, payload));
-    }
-  }
-
-  private audienceOf(audience: Audience): LiveConnection[] {
-    const open = this.openConnections();
-    if ('all' in audience) return open;
-    if ('userId' in audience) return open.filter((connection) => connection.user.id === audience.userId);
-    if ('connectionId' in audience) return open.filter((connection) => connection.id === audience.connectionId);
-    if ('channelViewers' in audience) {
-      const channelId = audience.channelViewers;
-      const serverId = this.core.state.channels.get(channelId)?.serverId;
-      return open.filter(
-        (connection) =>
-          connection.groups.has(groupName.channel(channelId)) ||
-          (serverId !== undefined &&
-            connection.groups.has(groupName.server(serverId)) &&
-            this.access.mayJoinChannel(this.core.state, connection.user.id, channelId)),
-      );
-    }
-    const group =
-      'group' in audience
-        ? audience.group
-        : 'serverId' in audience
-          ? groupName.server(audience.serverId)
-          : 'channelId' in audience
-            ? groupName.channel(audience.channelId)
-            : groupName.conversation(audience.conversationId);
-    return open.filter((connection) => connection.groups.has(group));
-  }
-
-  private openConnections(): LiveConnection[] {
-    return [...this.connections.values()].filter((connection) => connection.open);
+    return this.connections.emit(target, payload, audience, this.core.state, this.access);
   }
 
   // -------------------------------------------------------------------------
@@ -607,7 +418,7 @@ export class ChatHub {
 
   /** Ends the selected open connections; returns how many. */
   drop(selector: DropSelector, options: DropOptions = {}): number {
-    const chosen = this.openConnections().filter(
+    const chosen = this.connections.open().filter(
       (connection) =>
         selector.all === true ||
         (selector.userId !== undefined && connection.user.id === selector.userId) ||
@@ -627,77 +438,42 @@ export class ChatHub {
   }
 
   connectionList(options: { includeClosed?: boolean; userId?: string } = {}): ConnectionInfo[] {
-    return [...this.connections.values()]
-      .filter((connection) => (options.includeClosed || connection.open) && (!options.userId || connection.user.id === options.userId))
-      .map((connection) => ({
-        connectionId: connection.id,
-        userId: connection.user.id,
-        open: connection.open,
-        groups: [...connection.groups],
-        openedAt: connection.openedAt,
-        closedAt: connection.closedAt,
-      }));
+    return this.connections.list(options);
   }
 
   invocations(filter: { connectionId?: string; userId?: string; method?: string } = {}): InvocationEntry[] {
-    return this.log
-      .filter(
-        (entry) =>
-          (!filter.connectionId || entry.connectionId === filter.connectionId) &&
-          (!filter.userId || entry.userId === filter.userId) &&
-          (!filter.method || entry.method === filter.method),
-      )
-      .map((entry) => ({ ...entry }));
+    return this.log.list(filter);
   }
 
   clearInvocations(): void {
-    this.log.length = 0;
+    this.log.clear();
   }
 
   failNext(fault: InvocationFault): number {
-    if (typeof fault.method !== 'string' || fault.method === '') {
-      throw new ApiError(400, 'control.invalid_rule', 'A hub fault needs a method.');
-    }
-    if (fault.error === undefined && fault.delayMs === undefined && !fault.hold) {
-      throw new ApiError(400, 'control.invalid_rule', 'A hub fault needs an error, a delay or a hold.');
-    }
-    const id = this.nextFaultId++;
-    this.faults.push({ ...fault, id, remaining: Math.max(1, fault.count ?? 1) });
-    return id;
-  }
-
-  private takeFault(method: string, userId: string): PendingFault | null {
-    const fault = this.faults.find((candidate) => candidate.method === method && (!candidate.userId || candidate.userId === userId));
-    if (!fault) return null;
-    fault.remaining -= 1;
-    if (fault.remaining <= 0) this.faults = this.faults.filter((candidate) => candidate !== fault);
-    return fault;
+    return this.faults.add(fault);
   }
 
   /** Lets held invocations run: those of one fault, or all. Returns how many. */
   release(faultId?: number): number {
-    const released = this.held.filter((hold) => faultId === undefined || hold.faultId === faultId);
-    this.held = this.held.filter((hold) => !released.includes(hold));
-    for (const hold of released) hold.release();
-    return released.length;
+    return this.faults.release(faultId);
   }
 
   heldCount(): number {
-    return this.held.length;
+    return this.faults.heldCount();
   }
 
   clearFaults(): void {
-    this.faults = [];
+    this.faults.clear();
   }
 
   /** Cuts every connection and forgets logs, faults and negotiations. */
   reset(): void {
     this.drop({ all: true });
     this.release();
-    this.connections.clear();
+    this.connections.forget();
     this.negotiations.clear();
-    this.faults = [];
-    this.log.length = 0;
+    this.faults.clear();
+    this.log.clear();
   }
 
   close(): void {

@@ -110,6 +110,8 @@ const testWithGraceMs = 30_000;
 /** Waits until every grace started before `since` has run out (the service's timers share this process's clock). */
 const graceOver = (since: number) => sleep(Math.max(0, since + graceMs - Date.now()) + 100);
 
+const bobDenied = (permission: string) => ({ targetType: 'Member', targetRoleId: null, targetUserId: bob, allowPermissions: [], denyPermissions: [permission] });
+
 const listedInLobby = async () => {
   const rooms = (await call('GET', `/api/servers/${lounge}/voice-state`, { token: await tokenOf(call, 'alice') })).body as Array<{ channelId: string; participants: Array<{ userId: string }> }>;
   return (rooms.find((room) => room.channelId === lobby)?.participants ?? []).map((entry) => entry.userId);
@@ -265,6 +267,8 @@ describe('media sessions follow the service', () => {
     ],
     ['he is kicked', () => ({ method: 'DELETE', path: `/api/servers/${lounge}/members/${bob}`, body: undefined })],
     ['he is banned', () => ({ method: 'PUT', path: `/api/servers/${lounge}/members/${bob}/ban`, body: { reason: 'spam', isActive: true } })],
+    ['a rule hides the room from him', () => ({ method: 'PUT', path: `/api/servers/${lounge}/channels/${lobby}/permissions`, body: { overrides: [bobDenied('ViewChannel')] } })],
+    ['a rule takes Connect from him', () => ({ method: 'PUT', path: `/api/servers/${lounge}/channels/${lobby}/permissions`, body: { overrides: [bobDenied('Connect')] } })],
   ])('ends the lobby session of bob when %s', async (_label, request) => {
     const aliceSide = await joined('alice');
     const bobSide = await joined('bob');
@@ -333,20 +337,24 @@ describe('media sessions follow the service', () => {
     expect(published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId])).toEqual([['left', bob]]);
   }, testWithGraceMs);
 
-  // Reported: a join answered but never followed by a media connection (a tab closed in between) stayed listed for ever.
-  it('takes a user who joined but never opened a media session out after the same timeout, but not one who connected', async () => {
+  // Reported: a join answered but never followed by a media connection (a tab closed in between) stayed listed for ever,
+  // and so did the demo's seated occupant, holding one of the places after every start.
+  it('takes a user who joined but never opened a media session out after the same timeout, the seated occupant too, but not one who connected', async () => {
     local.service.media!.lostSessionGraceMs = graceMs;
+    // A start or a reset seats Bob without a media session: a join like any other.
+    await call('POST', '/__test__/reset');
+    const seatedAt = Date.now();
     published.length = 0;
     await voiceToken('carol');
     await joined('alice');
     const connectedAt = Date.now();
     expect(await listedInLobby()).toEqual([bob, carol, alice]);
-    // Bob is the demo's seated occupant, not a join of this service's life; Alice's media session ended her grace.
-    await expect.poll(listedInLobby, { timeout: graceWaitMs }).toEqual([bob, alice]);
-    await graceOver(connectedAt);
-    expect(await listedInLobby()).toEqual([bob, alice]);
+    // Alice's media session ended her grace.
+    await expect.poll(listedInLobby, { timeout: graceWaitMs }).toEqual([alice]);
+    await graceOver(Math.max(seatedAt, connectedAt));
+    expect(await listedInLobby()).toEqual([alice]);
     const events = published.filter((event) => event.target === 'VoiceStateChanged').map((event) => [event.payload.action, event.payload.userId]);
-    expect(events).toEqual([['joined', carol], ['joined', alice], ['left', carol]]);
+    expect(events).toEqual([['joined', carol], ['joined', alice], ['left', bob], ['left', carol]]);
   }, testWithGraceMs);
 
   it('tells a newcomer who is speaking already', async () => {

@@ -65,10 +65,19 @@ export class MediaServer {
     this.takeListingsAsSeen();
   }
 
-  /** The service's current listings count as known, not as new joins: its seeded occupants after a start or a reset. */
+  /**
+   * The service's current listings, its seeded occupants after a start or a
+   * reset, are known from now on; each is a join that has yet to connect, with
+   * the same grace as any other, so a seeded occupant who never opens a media
+   * session does not hold a place for ever.
+   */
   takeListingsAsSeen(): void {
     this.seenState = this.core.state;
     this.seenListings = this.listings();
+    for (const key of this.seenListings) {
+      const [roomName = '', identity = ''] = key.split('\n');
+      if (!this.rooms.get(roomName)?.participants.has(identity)) this.startGrace(roomName, identity);
+    }
   }
 
   private listings(): Set<string> {

@@ -1,14 +1,16 @@
 // The order of a server's categories and channels, replaced as a whole by
 // whoever may arrange it. Every member then hears that the layout changed and
 // reloads it, the one who saved included. An arranger knows only the channels
-// they can see: those are the ones the layout lists. Their order is merged
+// they can see: those are the ones the layout lists. A channel moved out of a
+// category keeps the rules it had from it. Their order is merged
 // into the whole one, the hidden channels keeping their places among the
 // others, and every list is numbered again from 0, so no two entries tie.
 import { channelPermissions } from '../channelAccess.js';
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
-import { permittedServer } from '../socialAnswers.js';
+import { categoryInReach, permittedServer } from '../socialAnswers.js';
+import { keepCategoryRules } from '../categoryLeaving.js';
 
 interface CategoryPlace {
   id: string;
@@ -98,7 +100,14 @@ const replaceLayout: Handler = (ctx) => {
     }
   }
 
+  // A channel changes category only by someone who sees both; it keeps the rules it had from the old one.
+  const moved = channels.filter((place) => state.channels.get(place.id)!.categoryId !== place.categoryId);
+  for (const place of moved) {
+    for (const categoryId of [state.channels.get(place.id)!.categoryId, place.categoryId]) if (categoryId !== null) categoryInReach(ctx, server, [], categoryId);
+  }
+
   // Checked in full before anything changes: a refused layout leaves the old one whole.
+  for (const place of moved) keepCategoryRules(state, state.channels.get(place.id)!);
   const serverCategories = [...ownCategories].map((id) => state.categories.get(id)!);
   const serverChannels = [...state.channels.values()].filter((channel) => channel.serverId === server.id);
   const wantedTop = sortedByPlace([...categories.map((place) => ({ ...place, kind: 'category' as const })), ...channels.filter((place) => place.categoryId === null).map((place) => ({ ...place, kind: 'channel' as const }))]);

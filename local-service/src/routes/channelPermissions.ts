@@ -2,7 +2,6 @@
 // whole. A category's rules live under /categories/, a channel's under
 // /channels/. The service checks every rule before it keeps any of them, and
 // a channel's rules are out of reach of whoever cannot see the channel.
-import { categoryPermissions } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
@@ -12,7 +11,7 @@ import { overrideAnswer, overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
 import { permissionCatalog } from '../permissions.js';
 import { roleActor } from '../roleRules.js';
-import { channelInReach } from '../socialAnswers.js';
+import { categoryInReach, channelInReach } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
 import { memberOf, newId } from '../state.js';
 import { announceStructureChanged, channelEditableServer } from './channelStructure.js';
@@ -25,15 +24,12 @@ function invalid(message: string): ApiError {
 
 /** The route's channel or category, and what the caller may do under its rules. */
 function resourceOf(ctx: RequestContext, server: ServerRecord, resource: Resource): { id: string; held: Permission[] } {
-  const state = ctx.core.state;
-  const userId = me(ctx).id;
   if (resource === 'channel') {
     const { channel, held } = channelInReach(ctx, server);
     return { id: channel.id, held };
   }
-  const category = state.categories.get(ctx.params.categoryId ?? '');
-  if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
-  return { id: category.id, held: categoryPermissions(state, server, category.id, userId) };
+  const { category, held } = categoryInReach(ctx, server);
+  return { id: category.id, held };
 }
 
 const knownPermissions = new Set<string>(permissionCatalog);

@@ -1,18 +1,19 @@
 // Creating, renaming and deleting a server's channels and categories. A new
 // item goes to the end of its list; the client then saves the layout it wants.
 // Every member hears of each change and reloads the server's structure.
-import { channelPermissions } from '../channelAccess.js';
+import { leaveCategory } from '../categoryLeaving.js';
+import { channelPermissions, maySeeChannel } from '../channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
-import { channelInReach, permittedServer } from '../socialAnswers.js';
+import { categoryInReach, channelInReach, permittedServer } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
 import { newId } from '../state.js';
 import { channelAnswer } from './servers.js';
-import { checkNameCharacters } from '../nameRules.js';
+import { checkNameCharacters, checkTopicCharacters } from '../nameRules.js';
 
 export const channelNameMaxLength = 100;
 export const channelTopicMaxLength = 120;
@@ -45,7 +46,7 @@ function topicOf(body: Record<string, unknown>): string | null {
   if ([...trimmed].length > channelTopicMaxLength) {
     throw new ApiError(400, 'channels.topic_too_long', `A topic has at most ${channelTopicMaxLength} characters.`);
   }
-  return trimmed === '' ? null : trimmed;
+  return trimmed === '' ? null : checkTopicCharacters(trimmed);
 }
 
 const categoriesOf = (state: State, serverId: string) => [...state.categories.values()].filter((category) => category.serverId === serverId);
@@ -60,15 +61,14 @@ function endPosition(state: State, serverId: string, categoryId: string | null):
   return positions.length === 0 ? 0 : Math.max(...positions) + 1;
 }
 
-/** The route's channel, when the caller can see it: nobody runs a channel hidden from them. */
-function ownChannel(ctx: RequestContext, server: ServerRecord): ChannelRecord {
-  return channelInReach(ctx, server).channel;
+/** The route's channel, when the caller can see it and holds the permission there: nobody runs a channel hidden from them. */
+function ownChannel(ctx: RequestContext, server: ServerRecord, needed: Permission): ChannelRecord {
+  return channelInReach(ctx, server, [needed]).channel;
 }
 
-function ownCategory(ctx: RequestContext, server: ServerRecord): CategoryRecord {
-  const category = ctx.core.state.categories.get(ctx.params.categoryId ?? '');
-  if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
-  return category;
+/** The route's category, when the caller can see it and holds the permission under its rules. */
+function ownCategory(ctx: RequestContext, server: ServerRecord, needed: Permission): CategoryRecord {
+  return categoryInReach(ctx, server, [needed]).category;
 }
 
 const createChannel: Handler = (ctx) => {
@@ -80,10 +80,7 @@ const createChannel: Handler = (ctx) => {
   const type = body.type ?? 'text';
   if (type !== 'text' && type !== 'voice') throw new ApiError(400, 'channels.type_invalid', 'A channel is a text or a voice channel.');
   const categoryId = body.categoryId ?? null;
-  if (categoryId !== null) {
-    const category = typeof categoryId === 'string' ? state.categories.get(categoryId) : undefined;
-    if (!category || category.serverId !== server.id) throw new ApiError(404, 'channels.category_not_found', 'The category could not be found.');
-  }
+  if (categoryId !== null) categoryInReach(ctx, server, ['CreateChannels'], typeof categoryId === 'string' ? categoryId : '');
   const channel: ChannelRecord = {
     id: newId(),
     serverId: server.id,
@@ -100,7 +97,7 @@ const createChannel: Handler = (ctx) => {
 
 const updateChannel: Handler = (ctx) => {
   const server = channelEditableServer(ctx, ['EditChannels'], 'channels.edit_forbidden');
-  const channel = ownChannel(ctx, server);
+  const channel = ownChannel(ctx, server, 'EditChannels');
   const body = bodyObject(ctx.body);
   // Checked in full before anything changes.
   const name = nameOf(body);
@@ -113,7 +110,7 @@ const updateChannel: Handler = (ctx) => {
 
 const deleteChannel: Handler = (ctx) => {
   const server = channelEditableServer(ctx, ['DeleteChannels'], 'channels.delete_forbidden');
-  const channel = ownChannel(ctx, server);
+  const channel = ownChannel(ctx, server, 'DeleteChannels');
   const state = ctx.core.state;
   state.channels.delete(channel.id);
   overridesOf(state).delete(channel.id);
@@ -133,27 +130,34 @@ const createCategory: Handler = (ctx) => {
 
 const updateCategory: Handler = (ctx) => {
   const server = channelEditableServer(ctx, ['EditChannels'], 'channels.edit_forbidden');
-  const category = ownCategory(ctx, server);
+  const category = ownCategory(ctx, server, 'EditChannels');
   category.name = nameOf(bodyObject(ctx.body));
   announceStructureChanged(ctx, server.id);
   return ok({ ...category });
 };
 
-/** The category goes; its channels stay, moved to the end of the top level in their order. */
+/**
+ * The category goes; its channels stay, moved to the end of the top level in
+ * their order, each keeping the category's rules. Only who sees every one of
+ * them may do it: the others would change channels they cannot see.
+ */
 const deleteCategory: Handler = (ctx) => {
   const server = channelEditableServer(ctx, ['DeleteChannels'], 'channels.delete_forbidden');
-  const category = ownCategory(ctx, server);
+  const category = ownCategory(ctx, server, 'DeleteChannels');
   const state = ctx.core.state;
   const orphans = channelsOf(state, server.id)
     .filter((channel) => channel.categoryId === category.id)
     .sort((a, b) => a.position - b.position);
-  state.categories.delete(category.id);
-  overridesOf(state).delete(category.id);
+  if (orphans.some((channel) => !maySeeChannel(state, channel, me(ctx).id))) {
+    throw new ApiError(403, 'channels.forbidden', 'You cannot see every channel of this category.');
+  }
   let position = endPosition(state, server.id, null);
   for (const channel of orphans) {
-    channel.categoryId = null;
+    leaveCategory(state, channel);
     channel.position = position++;
   }
+  state.categories.delete(category.id);
+  overridesOf(state).delete(category.id);
   announceStructureChanged(ctx, server.id);
   return ok();
 };

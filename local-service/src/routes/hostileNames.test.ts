@@ -41,6 +41,18 @@ const hostile: Array<[string, string]> = [
   ['a C1 control', 'a\u0085b'],
   ['a lone high surrogate', 'a\uD83Db'],
   ['a lone low surrogate', 'a\uDE00b'],
+  ['an Arabic letter mark', 'ab\u061C'],
+  ['a line separator', 'a\u2028b'],
+  ['a paragraph separator', 'a\u2029b'],
+  ['tag characters hiding text', 'ok\u{E0069}\u{E0067}\u{E006E}'],
+  ['a cancel tag alone', 'ok\u{E007F}'],
+  ['only zero-width spaces', '\u200B\u200B'],
+  ['only a zero-width joiner', '\u200D'],
+  ['only word joiners', '\u2060\u2060'],
+  ['a byte-order mark between zero-width spaces', '\u200B\uFEFF\u200B'],
+  ['only a Hangul filler', '\u3164'],
+  ['only soft hyphens', '\u00AD\u00AD'],
+  ['only invisible characters of every kind', '\u200B\u200D\u2060\uFEFF\u3164\u00AD'],
 ];
 
 const fine: Array<[string, string]> = [
@@ -49,6 +61,11 @@ const fine: Array<[string, string]> = [
   ['Latin and Arabic together', 'Ali علي'],
   ['an emoji (a surrogate pair)', 'party 🎉'],
   ['Turkish letters', 'Işık Çağ'],
+  ['Persian with a zero-width non-joiner', 'می\u200Cخواهم'],
+  ['an emoji sequence joined by zero-width joiners', 'family 👨\u200D👩\u200D👧'],
+  ['an emoji with a skin tone', 'wave 👋🏽'],
+  ['a subdivision flag (an emoji tag sequence)', 'go 🏴\u{E0067}\u{E0062}\u{E0073}\u{E0063}\u{E0074}\u{E007F}'],
+  ['a soft hyphen inside a word', 'co\u00ADop'],
 ];
 
 describe.each(routes)('the name of %s (%s %s)', (_what, method, path, bodyOf) => {
@@ -69,4 +86,33 @@ it('refuses a hostile display name at registration too', async () => {
     body: { username: 'mallory', displayName: 'e\u202Elive', email: 'mallory@example.com', password: 'mallory-password', acceptedLegalDocuments: [] },
   });
   expect(answer.body?.code).toBe('request.name_characters_invalid');
+});
+
+// A topic is shown as a label too: the character rule holds there (a topic may be left empty).
+describe.each([
+  ['a new channel', 'POST', `/api/servers/${lounge}/channels`, (topic: string) => ({ name: 'topical', type: 'text', topic })],
+  ['a channel', 'PATCH', `/api/servers/${lounge}/channels/${general}`, (topic: string) => ({ name: 'general', topic })],
+] as const)('the topic of %s (%s %s)', (_what, method, path, bodyOf) => {
+  it.each([
+    ['a NUL', 'a\u0000b'],
+    ['an escape sequence', 'red \u001b[31malert\u001b[0m'],
+    ['a right-to-left override', 'e\u202Elive'],
+    ['a lone high surrogate', 'a\uD83Db'],
+    ['a lone low surrogate', 'a\uDE00b'],
+    ['a line separator', 'a\u2028b'],
+    ['an Arabic letter mark', 'ab\u061C'],
+  ])('refuses %s', async (_case, topic) => {
+    const answer = await call(method, path, as('alice', bodyOf(topic)));
+    expect(answer).toMatchObject({ status: 400, body: { code: 'channels.topic_invalid' } });
+  });
+
+  it.each([
+    ['Arabic letters', 'مرحبا بالجميع'],
+    ['Persian with a zero-width non-joiner', 'می\u200Cخواهم'],
+    ['an emoji sequence', 'family 👨\u200D👩\u200D👧'],
+  ])('keeps %s', async (_case, topic) => {
+    const answer = await call(method, path, as('alice', bodyOf(topic)));
+    expect(answer.status).toBeLessThan(300);
+    expect(answer.body.topic).toBe(topic);
+  });
 });

@@ -62,7 +62,8 @@ const readStates: Handler = (ctx) => {
   const server = memberServer(ctx);
   const state = ctx.core.state;
   const userId = me(ctx).id;
-  const textChannels = [...state.channels.values()].filter((channel) => channel.serverId === server.id && channel.type === 'text');
+  // A channel hidden from the caller is left out, as the channel list leaves it out.
+  const textChannels = [...state.channels.values()].filter((channel) => channel.serverId === server.id && channel.type === 'text' && maySeeChannel(state, channel, userId));
   return ok(textChannels.map((channel) => readStateSnapshot(state, userId, channel.id)));
 };
 

@@ -2,7 +2,7 @@
 // token and says who is there, leaving takes the user out, and a ping rings the
 // conversation's other members. A user sits in one voice room at a time, and
 // everyone concerned hears of each change over the hub.
-import type { Handler, RequestContext } from '../core.js';
+import type { EventAudience, Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { maxParticipantsPerRoom } from '../media/limits.js';
@@ -81,6 +81,11 @@ export function removeFromServerRooms(ctx: Pick<RequestContext, 'core'>, serverI
   for (const roomId of socialOf(state).voiceRooms.keys()) {
     if (state.channels.get(roomId)?.serverId === serverId) removeFromRoom(ctx, roomId, userId);
   }
+}
+
+/** Tells one audience that the user left a channel's room (the room's followers hear it through `announce`). */
+export function announceLeft(ctx: Pick<RequestContext, 'core'>, roomId: string, userId: string, audience: EventAudience): void {
+  ctx.core.publish('VoiceStateChanged', { action: 'left', channelId: roomId, ...participantEntry(ctx.core.state, userId) }, audience);
 }
 
 export function announce(ctx: Pick<RequestContext, 'core'>, roomId: string, userId: string, action: 'joined' | 'left'): void {

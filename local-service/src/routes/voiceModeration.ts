@@ -14,6 +14,7 @@ import { memberOf, serverPermissions } from '../state.js';
 import { maySeeChannel } from '../channelAccess.js';
 import { logAction } from './moderationLog.js';
 import { announce, removeFromRoom } from './voice.js';
+import { maySitInVoice } from './voiceAccess.js';
 
 export function topRolePosition(state: State, member: MemberRecord): number {
   let top = 0;
@@ -75,6 +76,9 @@ const moveMember: Handler = (ctx) => {
   }
   if (channel.type !== 'voice') throw new ApiError(400, 'moderation.move_target_channel_invalid', 'Members can only be moved to a voice channel.');
   if (channel.id === from) return ok();
+  if (!maySitInVoice(state, channel, target.userId)) {
+    throw new ApiError(403, 'moderation.forbidden', 'This member may not see or join that voice channel.');
+  }
   removeFromRoom(ctx, from, target.userId);
   const rooms = socialOf(state).voiceRooms;
   rooms.set(channel.id, [...(rooms.get(channel.id) ?? []), target.userId]);

@@ -51,25 +51,25 @@ describe('the channel panel', () => {
   it('holds the composer disabled, saying why, where the channel refuses sending', () => {
     useServerStore.setState({ servers: [makeServer({ id: 'server-1', ownerId: 'other' })], activeServerId: 'server-1' });
     const open = makeChannel({ id: 'c3', effectivePermissions: ['ViewChannel', 'SendMessages', 'ReadMessageHistory'] });
-    const { rerender } = render(<ChatPanel channel={open} focusText="" memberCount={1} />);
+    const { rerender } = render(<ChatPanel channel={open} memberCount={1} />);
     expect(screen.getByPlaceholderText('Send a message to #general')).toBeEnabled();
-    rerender(<ChatPanel channel={{ ...open, effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] }} focusText="" memberCount={1} />);
+    rerender(<ChatPanel channel={{ ...open, effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] }} memberCount={1} />);
     expect(screen.getByPlaceholderText('You cannot write here.')).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Attach file' })).toBeDisabled();
   });
   const random = makeChannel({ id: 'c2', name: 'random', topic: null });
 
-  it('shows the topic (an empty one too), the focus text for none, and the member count', () => {
-    const { rerender } = render(<ChatPanel channel={general} focusText="Focus here" memberCount={3} />);
+  it('shows the topic (an empty one too), none without one, and the member count', () => {
+    const { rerender } = render(<ChatPanel channel={general} memberCount={3} />);
     expect(screen.getByRole('heading', { name: 'general' })).toBeInTheDocument();
     expect(document.querySelector('.center-panel-subtitle')!.textContent).toBe('');
     expect(screen.getByText('3 members')).toBeInTheDocument();
-    rerender(<ChatPanel channel={random} focusText="Focus here" memberCount={3} />);
-    expect(document.querySelector('.center-panel-subtitle')!.textContent).toBe('Focus here');
+    rerender(<ChatPanel channel={random} memberCount={3} />);
+    expect(document.querySelector('.center-panel-subtitle')).toBeNull();
   });
 
   it('opens search only for text that is not blank, and keeps it while an author is chosen', () => {
-    render(<ChatPanel channel={general} focusText="" memberCount={1} />);
+    render(<ChatPanel channel={general} memberCount={1} />);
     const field = screen.getByPlaceholderText('Search messages');
     fireEvent.change(field, { target: { value: '   ' } });
     expect(screen.queryByRole('button', { name: 'Clear search' })).toBeNull();
@@ -82,7 +82,7 @@ describe('the channel panel', () => {
   });
 
   it('joins the channel’s group, and on a switch leaves it, ends its view of older history, closes pins and search and drops the waiting files', () => {
-    const { rerender } = render(<ChatPanel channel={general} focusText="" memberCount={1} />);
+    const { rerender } = render(<ChatPanel channel={general} memberCount={1} />);
     expect(hub.joinChannel).toHaveBeenCalledWith('c1');
     fireEvent.click(screen.getByRole('button', { name: 'Pinned messages' }));
     expect(screen.getByRole('complementary', { name: 'Channel pins' })).toBeInTheDocument();
@@ -92,7 +92,7 @@ describe('the channel panel', () => {
     expect(screen.getByTitle('a.txt')).toBeInTheDocument();
 
     useChannelMessageStore.getState().setViewingOlder('c1', true);
-    rerender(<ChatPanel channel={random} focusText="" memberCount={1} />);
+    rerender(<ChatPanel channel={random} memberCount={1} />);
     expect(hub.leaveChannel).toHaveBeenCalledWith('c1');
     expect(useChannelMessageStore.getState().viewingOlder['c1']).toBe(false);
     expect(hub.joinChannel).toHaveBeenLastCalledWith('c2');
@@ -103,7 +103,7 @@ describe('the channel panel', () => {
   });
 
   it('keeps the drop overlay steady over child elements and ignores drags without files', () => {
-    render(<ChatPanel channel={general} focusText="" memberCount={1} />);
+    render(<ChatPanel channel={general} memberCount={1} />);
     const panel = document.querySelector('.is-chat-panel')!;
     const files = { types: ['Files'], files: [], dropEffect: 'none' };
     fireEvent.dragEnter(panel, { dataTransfer: { types: ['text/plain'] } });

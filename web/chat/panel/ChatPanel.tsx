@@ -20,14 +20,12 @@ import '../chat.css';
 
 export interface ChatPanelProps {
   channel: Channel;
-  /** Shown when the channel has no topic. */
-  focusText: string;
   memberCount: number;
 }
 
 const isFileDrag = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
 
-export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
+export function ChatPanel({ channel, memberCount }: ChatPanelProps) {
   const { t } = useI18n();
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const activeServerId = useServerStore((state) => state.activeServerId);
@@ -75,7 +73,6 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
   const closePins = useCallback(() => setPinsOpen(false), []);
 
   const hasQuery = query.trim() !== '';
-  const topic = channel.topic ?? focusText;
 
   const drag = {
     onDragEnter: (event: DragEvent) => {
@@ -115,10 +112,15 @@ export function ChatPanel({ channel, focusText, memberCount }: ChatPanelProps) {
           <h2 className="center-panel-title" elementtiming="workspace">
             <Label text={channel.name} />
           </h2>
-          <span className="center-panel-divider" aria-hidden="true" />
-          <p className="center-panel-subtitle">
-            <Label text={topic} />
-          </p>
+          {/* A channel shows its own topic, or none. */}
+          {channel.topic !== null ? (
+            <>
+              <span className="center-panel-divider" aria-hidden="true" />
+              <p className="center-panel-subtitle">
+                <Label text={channel.topic} />
+              </p>
+            </>
+          ) : null}
         </div>
         <div className="center-panel-actions is-chat-actions">
           <label className="field-input chat-search-field">
