@@ -123,14 +123,14 @@ describe('toggling a reaction', () => {
     seed([unicode('🔥', 2, true)]);
     render(<ConnectedTray />);
     api.addReaction.mockResolvedValue('');
-    fireEvent.click(screen.getByRole('button', { name: 'Add reaction' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
     fireEvent.click(screen.getByRole('option', { name: 'React with 👍' }));
     await act(async () => {});
     expect(summary()).toEqual(['🔥2*', '👍1*']);
     expect(document.querySelector('.reaction-picker-popover')).toBeNull();
 
     api.removeReaction.mockResolvedValue(undefined);
-    fireEvent.click(screen.getByRole('button', { name: 'Add reaction' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
     fireEvent.click(screen.getByRole('option', { name: 'React with 🔥' }));
     await act(async () => {});
     expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
@@ -165,10 +165,10 @@ describe('the tray’s shape', () => {
     seed([]);
     emojis.server.mockResolvedValue([{ id: 'e1', name: 'party', imageUrl: 'https://cdn.test/p.png', isAnimated: false, isExternal: true, sourceServerName: 'Other' }]);
     render(<ConnectedTray customEmojiSource={{ kind: 'server', serverId: 's1' }} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Add reaction' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
     expect(await screen.findByRole('option', { name: 'React with party • Other' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Add reaction' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
     await act(async () => {});
     expect(emojis.server).toHaveBeenCalledTimes(1);
   });

@@ -125,5 +125,5 @@ export const chat = {
   'chat.reactionPill.label': ({ emoji, count }) => `Reacted with ${paramText(emoji)}, ${paramText(count)} ${count === 1 ? 'person' : 'people'}`,
   'chat.reactionPill.details': ({ emoji }) => `View the ${paramText(emoji)} reaction`,
   'chat.reactionPill.detailsTitle': 'Who reacted',
-  'chat.reactionPill.add': 'Add reaction',
+  'chat.reactionPill.add': 'Add another reaction',
 } satisfies NamespaceMessages<`chat.${string}`>;
