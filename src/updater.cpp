@@ -366,7 +366,7 @@ fw::Status download_and_install(const Updater& updater, const Release& release, 
   if (auto probed = probe_program(staged.value(), version, updater.probe_limit); !probed) {
     std::error_code ec;
     std::filesystem::remove(staged.value(), ec);
-    // A probe that timed out or could not start may pass another time.
+    // A file still busy or a system out of processes may pass another time.
     return probed.lasting ? refuse(probed.error().message) : probed.error();
   }
   if (auto replaced = replace_executable(updater.executable, staged.value()); !replaced) {
@@ -429,7 +429,7 @@ std::optional<fw::Error> install_app_update(fw::App& app, const UpdaterOptions& 
   if (installed) return std::nullopt;
   warn("updater download/install failed: " + installed.error().message);
   emit({"error", version, std::nullopt, std::nullopt, std::nullopt});
-  return fw::Error{kInstallFailed};
+  return fw::Error{is_no_space(installed.error()) ? kInstallNoSpace : kInstallFailed};
 }
 
 bool dispatch_update_command(fw::Invocation& invocation, const UpdaterOptions& options) {

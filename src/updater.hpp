@@ -29,6 +29,8 @@ inline constexpr const char* kLookupTimedOut = "Güncelleme bilgisi alınırken 
 inline constexpr const char* kLookupFailed = "Güncelleme bilgisi alınamadı.";
 inline constexpr const char* kNoUpdateNow = "Şu anda yeni bir güncelleme bulunamadı.";
 inline constexpr const char* kInstallFailed = "Güncelleme indirilemedi veya kurulamadı.";
+// The package could not be placed beside the program for want of disk space.
+inline constexpr const char* kInstallNoSpace = "Güncelleme için diskte yeterli boş alan yok.";
 inline constexpr const char* kUpdaterProgressEvent = "quorvel://updater-progress";
 
 // This build's packages: the new executable itself.

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <cctype>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -345,7 +347,8 @@ ProbeOutcome probe_program(const std::filesystem::path& program, std::string_vie
     kill(pid, SIGKILL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return passing_failure("the new program did not answer the version probe within " +
+    // A package that hangs here would be downloaded and waited for on every start.
+    return lasting_failure("the new program did not answer the version probe within " +
                            std::to_string(limit.count()) + " ms");
   }
   if (WIFSIGNALED(status))
@@ -369,11 +372,13 @@ fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& exe
   // Close-on-exec: a program another thread starts meanwhile must not keep it
   // open for writing, or starting it fails with ETXTBSY.
   const int fd = mkostemp(staged.data(), O_CLOEXEC);
-  if (fd < 0) return fw::Error{"cannot create a file beside the program"};
+  if (fd < 0)
+    return fw::Error{errno == ENOSPC || errno == EDQUOT ? kNoSpaceCause : "cannot create a file beside the program"};
   auto fail = [&](const char* why) {
+    const int cause = errno;
     close(fd);
     unlink(staged.c_str());
-    return fw::Error{why};
+    return fw::Error{cause == ENOSPC || cause == EDQUOT ? kNoSpaceCause : why};
   };
   struct stat existing{};
   const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0755;
@@ -381,13 +386,15 @@ fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& exe
   for (std::size_t done = 0; done < package.size();) {
     const ssize_t n = write(fd, package.data() + done, package.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // a regular file takes nothing only when the disk is full
     if (n <= 0) return fail("the new program could not be written");
     done += static_cast<std::size_t>(n);
   }
   if (fsync(fd) != 0) return fail("the new program could not be written");
   if (close(fd) != 0) {
+    const int cause = errno;
     unlink(staged.c_str());
-    return fw::Error{"the new program could not be written"};
+    return fw::Error{cause == ENOSPC || cause == EDQUOT ? kNoSpaceCause : "the new program could not be written"};
   }
   return std::filesystem::path(staged);
 }
@@ -400,8 +407,11 @@ fw::Status replace_executable(const std::filesystem::path& executable, const std
   const auto previous = previous_executable(target);
   std::filesystem::remove(previous, ec);
   std::filesystem::create_hard_link(target, previous, ec);
-  if (ec && !std::filesystem::copy_file(target, previous, std::filesystem::copy_options::overwrite_existing, ec))
+  if (ec && !std::filesystem::copy_file(target, previous, std::filesystem::copy_options::overwrite_existing, ec)) {
+    std::filesystem::remove(previous, ec);
+    if (ec == std::errc::no_space_on_device) return fw::Error{kNoSpaceCause};
     return fw::Error{"the running program could not be kept: " + ec.message()};
+  }
   std::filesystem::rename(staged, target, ec);
   if (ec) {
     std::filesystem::remove(previous, ec);
@@ -426,7 +436,19 @@ void discard_previous_executable(const std::filesystem::path& executable) {
 }
 
 namespace {
+std::mutex g_channel_mutex;
 int g_started_channel = -1;
+
+// One word; false when nobody is there to hear it.
+bool say(char word) {
+  std::lock_guard lock(g_channel_mutex);
+  if (g_started_channel < 0) return false;
+  ssize_t sent;
+  // Never SIGPIPE: the old process may be gone.
+  while ((sent = send(g_started_channel, &word, 1, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return sent == 1;
+}
 }  // namespace
 
 bool take_started_channel() {
@@ -440,19 +462,62 @@ bool take_started_channel() {
   // Whatever else an inherited number names is not written to.
   if (!number || fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  std::lock_guard lock(g_channel_mutex);
   g_started_channel = static_cast<int>(fd);
   return true;
 }
 
-bool announce_started() {
-  const int fd = std::exchange(g_started_channel, -1);
-  if (fd < 0) return false;
-  const char started = '1';
-  // Never SIGPIPE: the old process may be gone.
-  while (send(fd, &started, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+bool has_started_channel() {
+  std::lock_guard lock(g_channel_mutex);
+  return g_started_channel >= 0;
+}
+
+bool announce_started() { return say(kStartedWord); }
+bool announce_painted() { return say(kPaintedWord); }
+
+HealthyHeard announce_healthy() {
+  if (!has_started_channel()) return HealthyHeard::NoChannel;
+  const bool heard = say(kHealthyWord);
+  std::lock_guard lock(g_channel_mutex);
+  if (g_started_channel >= 0) close(std::exchange(g_started_channel, -1));
+  return heard ? HealthyHeard::Heard : HealthyHeard::WatcherGone;
+}
+
+namespace {
+// mkostemp's names: the template's six X become letters and digits.
+bool is_staged_name(const std::string& name) {
+  constexpr std::string_view prefix = ".quorvel-";
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+}  // namespace
+
+std::vector<std::filesystem::path> stale_staged_copies(const std::filesystem::path& executable) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  const auto target = std::filesystem::canonical(executable, ec);
+  if (ec) return found;
+  const auto keep = {target, previous_executable(target), installed_release_record(target)};
+  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& path = it->path();
+    // Only plain files this user wrote: a link or a folder of that name is someone else's.
+    struct stat st{};
+    if (!is_staged_name(path.filename().string()) || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    if (std::find(keep.begin(), keep.end(), path) == keep.end()) found.push_back(path);
   }
-  close(fd);
-  return true;
+  return found;
+}
+
+std::size_t remove_stale_staged_copies(const std::filesystem::path& executable) {
+  std::size_t removed = 0;
+  for (const auto& path : stale_staged_copies(executable)) {
+    std::error_code ec;
+    if (std::filesystem::remove(path, ec)) ++removed;
+  }
+  return removed;
 }
 
 std::filesystem::path installed_release_record(const std::filesystem::path& executable) {

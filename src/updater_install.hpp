@@ -70,9 +70,9 @@ inline constexpr std::chrono::seconds kProbeLimit{10};
 bool is_version_probe(const std::vector<std::string>& argv);
 struct ProbeOutcome {
   fw::Status status;
-  // The package itself is at fault (it crashed, failed, reported another
-  // version or is no program the system starts): probing it again gives the
-  // same answer. A time-out or a busy system may pass another time.
+  // The package itself is at fault (it crashed, failed, hung, reported
+  // another version or is no program the system starts): it is remembered as
+  // failed. A file still busy or a system out of processes may pass another time.
   bool lasting = false;
   explicit operator bool() const { return status.ok(); }
   const fw::Error& error() const { return status.error(); }
@@ -89,27 +89,57 @@ bool start_error_is_lasting(int error);
 
 // Writes the package beside `executable` (the link's target), with its mode,
 // under a temporary name, so it can be probed before it takes the place.
+// Fails with kNoSpaceCause when the disk is full.
 fw::Result<std::filesystem::path> stage_package(const std::filesystem::path& executable,
                                                 std::span<const std::uint8_t> package);
 // Renames the staged program over `executable`, so the old one stays whole
 // until the new one is complete. The old program is kept beside it
-// (previous_executable) until the new one has started.
+// (previous_executable) until the new one is healthy.
 fw::Status replace_executable(const std::filesystem::path& executable, const std::filesystem::path& staged);
 std::filesystem::path previous_executable(const std::filesystem::path& executable);
 // Puts the kept program back in place: the new one could not be started.
 fw::Status restore_previous_executable(const std::filesystem::path& executable);
-// The new program runs: the kept one is no longer needed.
+// The new program is healthy: the kept one is no longer needed.
 void discard_previous_executable(const std::filesystem::path& executable);
 
 // The hand-over after a replacement: the old process starts the new program
 // with one end of a local socket pair named in this variable, and the new one
-// writes a byte there once its window and event loop run.
+// says there how far it got. The old process keeps the program it replaced
+// until the last word, and puts it back when the new one dies or falls silent
+// before: a crash while the engine starts or the page first paints is caught
+// too, not only one before the window shows.
 inline constexpr const char* kStartedChannelVariable = "QUORVEL_STARTED_FD";
+// Its window and event loop run; older builds stop watching at this word.
+inline constexpr char kStartedWord = '1';
+// Its page has painted its first screen (loaded, in a window started hidden).
+inline constexpr char kPaintedWord = 'P';
+// And it has stayed up kHealthyDelay since: the hand-over is over.
+inline constexpr char kHealthyWord = 'H';
+inline constexpr std::chrono::seconds kHealthyDelay{5};
 // Takes the channel out of the environment (the engine's helper processes
 // must not inherit it); only a socket is taken. Whether one was.
 bool take_started_channel();
-// Says "started" on the channel taken, once; false without one.
+// Whether a channel was taken and is still open.
+bool has_started_channel();
+// Say one word on the channel taken; false without one, or when the watcher
+// is gone. Safe from any thread.
 bool announce_started();
+bool announce_painted();
+enum class HealthyHeard { NoChannel, Heard, WatcherGone };
+// Says the last word and closes the channel.
+HealthyHeard announce_healthy();
+
+// Staged copies an install left beside the program when it was cut short
+// (".quorvel-" and six letters or digits, in the program's own folder). Never
+// the program itself, its kept predecessor or the updater's record.
+std::vector<std::filesystem::path> stale_staged_copies(const std::filesystem::path& executable);
+// Removes them; how many were removed.
+std::size_t remove_stale_staged_copies(const std::filesystem::path& executable);
+
+// The cause of a failure to place the new program for want of space, so the
+// page can say so.
+inline constexpr const char* kNoSpaceCause = "there is not enough space beside the program for the new one";
+inline bool is_no_space(const fw::Error& error) { return error.message == kNoSpaceCause; }
 
 // One release as the updater remembers it.
 struct InstalledRelease {

@@ -30,7 +30,10 @@ inline constexpr const char* kWindowResizedEvent = "window://resized";
 inline constexpr const char* kWindowMovedEvent = "window://moved";
 
 struct WindowEvent {
-  enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed };
+  // PageLoaded: the main frame finished loading a page of the application's
+  // origin. PagePainted: that page has since painted a frame, which a page in
+  // a window that is not shown never does.
+  enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed, PageLoaded, PagePainted };
   Kind kind;
   bool focused = false;        // Focused
   int width = 0, height = 0;   // Resized, physical pixels

@@ -64,4 +64,11 @@ void PageBridge::post(const QString& message, const QStringList& attachments) {
   app.handle_invoke(std::move(invocation));
 }
 
+void PageBridge::painted() {
+  // Only a page of the application's own origin speaks for the program.
+  if (window_.page_origin() != window_.app().application_origin()) return;
+  WindowEvent event{WindowEvent::Kind::PagePainted};
+  window_.app().dispatch_window_event(window_, event);
+}
+
 }  // namespace qv::fw::qt

@@ -23,6 +23,8 @@ class PageBridge final : public QObject {
   // From the page: {"id": n, "cmd": name, "args": {...}}, with byte values
   // as base64 attachments that the args name as {"$bytes": index}.
   Q_INVOKABLE void post(const QString& message, const QStringList& attachments);
+  // From the page's transport: a frame was painted after the page loaded.
+  Q_INVOKABLE void painted();
 
  Q_SIGNALS:
   // To the page: {"reply": n, "ok": bool, "value": v} or {"callback": id, "payload": p};

@@ -21,5 +21,19 @@
       if (transport.onmessage) transport.onmessage(text);
     });
     for (const [text, attachments] of queue.splice(0)) bridge.post(text, attachments);
+    if (painted) bridge.painted();
   });
+
+  // The shell learns when the loaded page has painted: a frame callback runs
+  // before a frame is drawn, so the second one runs once the first is on
+  // screen. A window that is not shown draws no frame, and says nothing.
+  let painted = false;
+  const reportPainted = () => {
+    if (painted) return;
+    painted = true;
+    if (bridge) bridge.painted();
+  };
+  const afterLoad = () => requestAnimationFrame(() => requestAnimationFrame(reportPainted));
+  if (document.readyState === 'complete') afterLoad();
+  else window.addEventListener('load', afterLoad, { once: true });
 })();

@@ -131,6 +131,11 @@ void QtWindow::install_bridge() {
   page_->scripts().insert(script);
 
   QObject::connect(page_, &QWebEnginePage::loadStarted, page_, [this] { app_.page_reloaded(label_); });
+  QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [this](bool ok) {
+    if (!ok || page_origin() != app_.application_origin()) return;
+    WindowEvent event{WindowEvent::Kind::PageLoaded};
+    app_.dispatch_window_event(*this, event);
+  });
 }
 
 Status QtWindow::send_to_page(std::uint64_t callback_id, const Json& payload) {

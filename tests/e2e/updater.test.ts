@@ -147,38 +147,65 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
     shell = undefined;
   }, 180_000);
 
-  // The update tests' stand-in program, built beside the shell: it answers the
-  // probe with the version in its last line, and this copy crashes once started.
-  const standIn = join(dirname(shellBinary()), '../tests/updater/updater_stand_in');
-
-  it.runIf(existsSync(standIn))('that starts and crashes is rolled back, and the old program starts again on the sign-in screen', async () => {
-    const before = sha256(binary);
-    const crashing = Buffer.concat([readFileSync(standIn), Buffer.from('\nstand-in 0.2.1 crash\n')]);
-    service.updates.set({ version: '0.2.1', packageBase64: crashing.toString('base64') });
-    const fetchedBefore = downloads();
-
-    shell = await launchShell({ binary });
+  // What an update watches for: the program says it started, that its page
+  // painted its first screen, and only some seconds later that it is healthy.
+  it('tells whoever watches its start when it has started, painted and become healthy', async () => {
+    shell = await launchShell({ binary, startedChannel: true });
     const running = shell;
-    // The gate installs it: the probe passes, the program is replaced and started,
-    // dies before it says it started, and the old process puts itself back.
-    await expect
-      .poll(() => running.output(), { timeout: 60_000, interval: 200 })
-      .toMatch(/the updated program could not be started: it ended with signal 11; the previous program was put back/);
-    expect(sha256(binary)).toBe(before);
-    expect(existsSync(join(binaryDir, '.quorvel.previous'))).toBe(false);
-    const record = JSON.parse(readFileSync(join(binaryDir, '.quorvel.installed-release'), 'utf8'));
-    expect(record.failed).toMatchObject({ version: '0.2.1', sha256: createHash('sha256').update(crashing).digest('hex') });
+    await running.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen' });
+    await expect.poll(() => running.words(), { timeout: 60_000, interval: 200 }).toBe('1PH');
+    await shell.stop();
+    shell = undefined;
+  }, 120_000);
 
-    // The old program took the same process's place; its window comes back and
-    // its gate does not fetch the failed release again.
-    await running.page.close();
-    const page = await CdpPage.connect(running.debugPort, { timeoutMs: 60_000, urlPrefix: appOrigin });
-    try {
-      await page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen', timeoutMs: 30_000 });
-      expect(downloads()).toBe(fetchedBefore + 1);
-      expect([running.process.exitCode, running.process.signalCode]).toEqual([null, null]);
-    } finally {
-      await page.close();
-    }
-  }, 180_000);
+  // The update tests' stand-in program, built beside the shell: it answers the
+  // probe with the version in its last line, and these copies crash once
+  // started: before they say so, and a second after (the window shown, the
+  // engine or the page then bringing it down).
+  const standIn = join(dirname(shellBinary()), '../tests/updater/updater_stand_in');
+  const crashes = [
+    { version: '0.2.1', behaviour: 'crash', cause: 'it ended with signal 11' },
+    { version: '0.2.2', behaviour: 'crash-after-started', cause: 'it ended with signal 11 after its window showed' },
+  ];
+
+  it.runIf(existsSync(standIn)).each(crashes)(
+    'that starts and crashes ($behaviour) is rolled back, and the old program starts again on the sign-in screen',
+    async ({ version, behaviour, cause }) => {
+      const before = sha256(binary);
+      const crashing = Buffer.concat([readFileSync(standIn), Buffer.from(`\nstand-in ${version} ${behaviour}\n`)]);
+      service.updates.set({ version, packageBase64: crashing.toString('base64') });
+      const fetchedBefore = downloads();
+      // What an install cut short leaves beside the program: the next start removes it.
+      const staged = join(binaryDir, '.quorvel-Xk3q9Z');
+      copyFileSync(binary, staged);
+
+      shell = await launchShell({ binary });
+      const running = shell;
+      // The gate installs it: the probe passes, the program is replaced and
+      // started, dies before it is healthy, and the old process puts itself back.
+      await expect
+        .poll(() => running.output(), { timeout: 60_000, interval: 200 })
+        .toMatch(new RegExp(`the updated program could not be started: ${cause}; the previous program was put back`));
+      expect(sha256(binary)).toBe(before);
+      expect(existsSync(join(binaryDir, '.quorvel.previous'))).toBe(false);
+      expect(existsSync(staged)).toBe(false);
+      const record = JSON.parse(readFileSync(join(binaryDir, '.quorvel.installed-release'), 'utf8'));
+      expect(record.failed).toMatchObject({ version, sha256: createHash('sha256').update(crashing).digest('hex') });
+
+      // The old program took the same process's place; its window comes back and
+      // its gate does not fetch the failed release again.
+      await running.page.close();
+      const page = await CdpPage.connect(running.debugPort, { timeoutMs: 60_000, urlPrefix: appOrigin });
+      try {
+        await page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen', timeoutMs: 30_000 });
+        expect(downloads()).toBe(fetchedBefore + 1);
+        expect([running.process.exitCode, running.process.signalCode]).toEqual([null, null]);
+      } finally {
+        await page.close();
+      }
+      await shell.stop();
+      shell = undefined;
+    },
+    180_000,
+  );
 });

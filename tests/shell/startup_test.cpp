@@ -240,9 +240,9 @@ TEST_F(ProcessEnd, ARestartStartsTheNewProgramOnlyAfterTheLoopHasEnded) {
     };
     run(process(), std::move(startup));
   };
-  // The new program says it started on the channel it was given; the old
-  // process then ends with 0.
-  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; printf 1 >&\"$QUORVEL_STARTED_FD\"; sleep 1"}),
+  // The new program says on the channel it was given that it started,
+  // painted and is healthy; the old process then ends with 0.
+  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; printf 1PH >&\"$QUORVEL_STARTED_FD\"; sleep 1"}),
               ::testing::ExitedWithCode(0), ::testing::HasSubstr("started anew"));
   EXPECT_EXIT(run_and_restart("/nonexistent/quorvel", {}), ::testing::ExitedWithCode(kExitFatal),
               ::testing::AllOf(::testing::HasSubstr("updated program could not be started"), lines_written(1)));
@@ -284,7 +284,8 @@ TEST_F(ProcessEnd, TheKeptProgramIsLeftToTheOldProcessWhenAnUpdateStartedThisOne
   // Announced: still there, for the old process to remove.
   EXPECT_EXIT(start(true, {}), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::exists(kept));
-  // Not started by an update: removed at start, whatever follows.
+  // Not started by an update, and no install put this program in place:
+  // removed at start, whatever follows.
   EXPECT_EXIT(start(false, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
   EXPECT_FALSE(std::filesystem::exists(kept));
   std::filesystem::remove_all(dir);

@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "framework/core/log.hpp"
 #include "tests/transfers/transfer_support.hpp"
@@ -333,7 +337,7 @@ TEST_F(RedirectRuleTest, ThePackageDownloadFollowsOnlyRedirectsThatStayAllowed) 
   EXPECT_EQ(run(*refused, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
   EXPECT_THAT(refused->events(), ElementsAre(R"({"kind":"error","version":"0.2.0","contentLength":null,"chunkLength":null,"downloadedBytes":null})"));
   EXPECT_TRUE(refused->restarts().empty());
-  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
   EXPECT_EQ(served_elsewhere, 0);
 
   {
@@ -344,7 +348,7 @@ TEST_F(RedirectRuleTest, ThePackageDownloadFollowsOnlyRedirectsThatStayAllowed) 
   (void)allowed->start("install_app_update");
   for (int i = 0; i < 3000 && allowed->restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(allowed->restarts().size(), 1u);
-  EXPECT_EQ(testing::read_file(exe), kPackage);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kPackage));
 }
 
 TEST(ContentLengthTest, OnlyDecimalWholeNumbersThatFitIn64Bits) {
@@ -411,13 +415,13 @@ TEST_F(InstallTest, ProgressEventsThenTheNewProgramReplacesTheOldAndRestarts) {
   EXPECT_EQ(total, kPackage.size());
   EXPECT_EQ(e[1]["chunkLength"], e[1]["downloadedBytes"]);
   EXPECT_EQ(e.back(), event("finished", std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(testing::read_file(exe), kPackage);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kPackage));
   auto restarts = app->restarts();
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0].exe, exe);
   EXPECT_EQ(restarts[0].args, std::vector<std::string>{"--hidden"});  // the link is not replayed
-  // Kept until the new program has started.
-  EXPECT_EQ(testing::read_file(previous_executable(exe)), kOld);
+  // Kept until the new program is healthy.
+  EXPECT_EQ(testing::file_digest(previous_executable(exe)), testing::digest(kOld));
 }
 
 // An older build installed a package that did not report the version its
@@ -450,7 +454,7 @@ TEST_F(InstallTest, AnInstalledReleaseSignedAgainInEitherFormIsNotInstalledAgain
   }
   EXPECT_EQ(server.package_requests, 0);
   EXPECT_TRUE(started.restarts().empty());
-  EXPECT_EQ(testing::read_file(exe), installed);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(installed));
   EXPECT_TRUE(probe_program(exe, "0.1.5"));
   EXPECT_THAT(warnings.all(), ::testing::Contains("app_lib: updater: release 0.2.0 was installed already, yet the "
                                                   "program reports 0.1.5; it is not installed again"));
@@ -489,7 +493,7 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
     ASSERT_FALSE(app.events().empty()) << what;
     EXPECT_EQ(fw::Json::parse(app.events().back())["kind"], "error") << what;
     EXPECT_TRUE(app.restarts().empty()) << what;
-    EXPECT_EQ(testing::read_file(exe), kOld) << what;  // the same bytes, so the same digest
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld)) << what;  // the same bytes, so the same digest
     EXPECT_TRUE(probe_program(exe, "0.1.5")) << what;
     // Nothing staged is left beside it: only the program and the updater's record.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << what;
@@ -501,9 +505,10 @@ TEST_F(InstallTest, ASignedPackageThatDoesNotRunNeverReplacesTheProgram) {
   }
 }
 
-// A probe that timed out says nothing lasting of the package (the machine may
-// have been busy): the old program stays, and the release is tried again.
-TEST_F(InstallTest, AReleaseWhoseProbeTimedOutIsNotRememberedAsFailed) {
+// A package that hangs on the probe is a failure of that release (its version
+// and digest): the old program stays, whole, and the release is neither
+// downloaded nor waited for again on the next start.
+TEST_F(InstallTest, AReleaseWhoseProbeTimesOutIsRememberedAsFailed) {
   UpdaterOptions o = options();
   o.probe_limit = 1s;
   const std::string deaf = testing::stand_in("0.2.0", "deaf");
@@ -511,14 +516,54 @@ TEST_F(InstallTest, AReleaseWhoseProbeTimedOutIsNotRememberedAsFailed) {
   server.offer("0.2.0");
   UpdaterApp first(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), o, exe, {"quorvel"});
   EXPECT_EQ(run(first, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
-  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
   EXPECT_TRUE(first.restarts().empty());
-  EXPECT_FALSE(read_updater_record(exe).failed);
+  const auto failed = read_updater_record(exe).failed;
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->version, "0.2.0");
+  EXPECT_EQ(failed->sha256, sha256_hex(testing::bytes(deaf)));
 
   UpdaterApp next_start(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), o, exe,
                         {"quorvel"});
-  EXPECT_EQ(run(next_start, "check_for_app_update").value["version"], "0.2.0");
-  EXPECT_EQ(run(next_start, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
+  EXPECT_TRUE(run(next_start, "check_for_app_update").value.is_null());
+  EXPECT_EQ(run(next_start, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
+  EXPECT_TRUE(probe_program(exe, "0.1.5"));
+}
+
+// A disk too full for the new program: the install says so with its own
+// text, nothing staged stays behind, and the old program is untouched.
+TEST(InstallNoSpaceTest, AFullDiskIsReportedAsSuch) {
+  testing::TempDir dir;
+  const auto folder = dir / "small";
+  std::filesystem::create_directory(folder);
+  // Room for the old program and a little more, not for a second copy.
+  const std::string size = "size=" + std::to_string(kOld.size() + 256 * 1024);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+    GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  const auto exe = folder / "quorvel";
+  testing::write_file(exe, kOld);
+  chmod(exe.c_str(), 0755);
+  UpdateServer server;
+  server.offer("0.2.0");
+  UpdaterApp app(fw::Json::array({server.url("/latest.json")}), server.key.public_file_b64(), options(), exe,
+                 {"quorvel"});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(run(app, "install_app_update").value, "Güncelleme için diskte yeterli boş alan yok.");
+    EXPECT_EQ(fw::Json::parse(app.events().back())["kind"], "error");
+    EXPECT_TRUE(app.restarts().empty());
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"quorvel"});
+  }
+  // Not the release's fault: it is not remembered as failed.
+  EXPECT_FALSE(read_updater_record(exe).failed);
   EXPECT_EQ(server.package_requests, 2);
 }
 
@@ -550,7 +595,7 @@ TEST_F(InstallTest, AFailedReleaseIsTriedAgainOnlyAsAnotherPackage) {
   EXPECT_EQ(server.package_requests, 2);
   UpdaterApp third(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe, {"quorvel"});
   EXPECT_TRUE(run(third, "check_for_app_update").value.is_null());
-  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
 
   // Another package of the same release is installed.
   server.package = kPackage;
@@ -559,7 +604,7 @@ TEST_F(InstallTest, AFailedReleaseIsTriedAgainOnlyAsAnotherPackage) {
   (void)third.start("install_app_update");
   for (int i = 0; i < 3000 && third.restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(third.restarts().size(), 1u);
-  EXPECT_EQ(testing::read_file(exe), kPackage);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kPackage));
 }
 
 // Properly signed, yet no program this machine can start: the old program
@@ -577,7 +622,7 @@ TEST_F(InstallTest, ASignedPackageForAnotherMachineIsRefusedBeforeAnythingIsRepl
     server.package = package;
     server.offer("0.2.0");
     EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.") << what;
-    EXPECT_EQ(testing::read_file(exe), kOld) << what;
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld)) << what;
     EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << what;
   }
   EXPECT_EQ(events().back()["kind"], "error");
@@ -607,7 +652,7 @@ TEST_F(InstallTest, APackageSignedWithAnotherKeyIsNeverInstalled) {
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(e[e.size() - 2]["kind"], "finished");
   EXPECT_EQ(e.back(), event("error", std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
   EXPECT_TRUE(app->restarts().empty());
   EXPECT_THAT(warnings.all(), ::testing::Contains(::testing::StartsWith("app_lib: updater download/install failed: ")));
 }
@@ -624,7 +669,7 @@ TEST_F(InstallTest, AVerifiedPackageThatIsNoExecutableIsRefused) {
   server.offer("0.2.0");
   EXPECT_EQ(run(*app, "install_app_update").value, "Güncelleme indirilemedi veya kurulamadı.");
   EXPECT_EQ(events().back()["kind"], "error");
-  EXPECT_EQ(testing::read_file(exe), kOld);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld));
 }
 
 TEST_F(InstallTest, LookUpRejectionsSendNoEvent) {
@@ -648,7 +693,7 @@ TEST_F(InstallTest, OnlyOneInstallAtATime) {
   server.hold_package = false;
   wait_for_restart();
   EXPECT_EQ(app->restarts().size(), 1u);
-  EXPECT_EQ(testing::read_file(exe), kPackage);
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(kPackage));
   // The guard is released afterwards.
   server.offer("0.1.5");
   EXPECT_EQ(run(*app, "install_app_update").value, "Şu anda yeni bir güncelleme bulunamadı.");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "framework/core/json.hpp"
@@ -147,12 +148,12 @@ TEST(LinuxReplaceTest, RenamesTheVerifiedPackageOverACopyOfTheExecutable) {
   ASSERT_TRUE(staged);
   EXPECT_EQ(staged.value().parent_path(), dir.path());
   ASSERT_TRUE(replace_executable(dir / "link", staged.value()));
-  EXPECT_EQ(testing::read_file(exe), package);  // the link's target, not the link
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(package));  // the link's target, not the link
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
   struct stat st{};
   ASSERT_EQ(stat(exe.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  // Nothing is left beside it but the old program, kept until the new one has started.
+  // Nothing is left beside it but the old program, kept until the new one is healthy.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
   EXPECT_EQ(previous_executable(dir / "link"), dir / ".quorvel.previous");
   EXPECT_EQ(testing::read_file(dir / ".quorvel.previous"), "old program");
@@ -208,7 +209,7 @@ TEST(LinuxReplaceTest, OnlyAProgramThatAnswersTheProbeWithItsVersionPasses) {
       {testing::stand_in("0.3.0"), "reports version \"0.3.0\", not 0.2.0", true},
       {testing::truncated(testing::stand_in("0.2.0")), "when probed", true},
       {testing::elf_package(64), "cannot be started: Exec format error", true},
-      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms", false},
+      {testing::stand_in("0.2.0", "deaf"), "did not answer the version probe within 3000 ms", true},
       {testing::stand_in("0.2.0"), "cannot be started: Text file busy", false, true},
   };
   for (const auto& c : cases) {
@@ -231,10 +232,11 @@ TEST(LinuxReplaceTest, OnlyAProgramThatAnswersTheProbeWithItsVersionPasses) {
   EXPECT_FALSE(is_version_probe({"quorvel", "quorvel://--version"}));
 }
 
-// After the replacement the old process starts the new program and waits for
-// it to say it started. One that cannot start, dies or stays silent is the
-// cue to put the old program back, remember the release, and start the old
-// program in its place, which then runs (exit code 0 here: the stand-in ends).
+// After the replacement the old process starts the new program and watches it
+// until it says it is healthy. One that cannot start, dies or stays silent
+// before is the cue to put the old program back, remember the release, and
+// start the old program in its place, which then runs (exit code 0 here: the
+// stand-in ends).
 class HandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -261,11 +263,11 @@ class HandOverTest : public ::testing::Test {
   InstalledRelease old_release, new_release;
 };
 
-TEST_F(HandOverTest, TheOldProcessEndsOnceTheNewProgramSaysItStarted) {
+TEST_F(HandOverTest, TheOldProcessEndsOnceTheNewProgramSaysItIsHealthy) {
   install(testing::stand_in("0.2.0"));
   EXPECT_EXIT(start_instead({exe, {"--hidden"}}), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
-  EXPECT_EQ(testing::read_file(exe), testing::stand_in("0.2.0"));
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(testing::stand_in("0.2.0")));
   // Removed by the old process once it has the word, never before.
   EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
   auto record = read_updater_record(exe);
@@ -284,18 +286,23 @@ TEST_F(HandOverTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOneWhichStarts
       {"a bare ELF header", testing::elf_package(64), "Exec format error", ""},
       {"a program that crashes once started", testing::stand_in("0.2.0", "crash"), "ended with signal 11",
        "0.2.0 crash --hidden\n"},
+      // Its window shows, and then the engine or the page brings it down.
+      {"a program that crashes a second after it said it started", testing::stand_in("0.2.0", "crash-after-started"),
+       "ended with signal 11 after its window showed", "0.2.0 crash-after-started --hidden\n"},
+      {"a program that crashes after its first screen painted", testing::stand_in("0.2.0", "crash-after-painted"),
+       "ended with signal 11 after its first screen painted", "0.2.0 crash-after-painted --hidden\n"},
       // Asked to end first, so what it writes stays whole.
       {"a program that never says it started", testing::stand_in("0.2.0", "silent"),
-       "did not say it had started within 2 s", "0.2.0 silent --hidden\n0.2.0 silent asked to end\n"},
+       "did not say it had started within 4 s", "0.2.0 silent --hidden\n0.2.0 silent asked to end\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "log");
     install(c.program);
-    EXPECT_EXIT(start_instead({exe, {"--hidden"}}, std::chrono::seconds(2)), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(start_instead({exe, {"--hidden"}}, std::chrono::seconds(4)), ::testing::ExitedWithCode(0),
                 "the updated program could not be started: .*" + c.cause + ".*; the previous program was put back")
         << c.what;
     // The old program is back, the same bytes, and it was started again with the same arguments.
-    EXPECT_EQ(testing::read_file(exe), old_program) << c.what;
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(old_program)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << c.what;
     EXPECT_EQ(log(), c.log + "0.1.5 ready --hidden\n") << c.what;
     auto record = read_updater_record(exe);
@@ -304,6 +311,81 @@ TEST_F(HandOverTest, ANewProgramThatDoesNotStartIsReplacedByTheOldOneWhichStarts
     EXPECT_EQ(record.failed->version, "0.2.0") << c.what;
     EXPECT_EQ(record.failed->sha256, new_release.sha256) << c.what;
   }
+}
+
+// The old process was killed while it watched, and the new program died
+// before it was healthy: the next start finds the kept program, watches
+// itself as the old process would have, and puts the old program back.
+TEST_F(HandOverTest, AStartAfterAnUnfinishedHandOverWatchesItselfAndPutsTheOldProgramBack) {
+  auto start = [this] {
+    if (hand_over_left_unfinished(exe)) start_instead({exe, {"--hidden"}}, std::chrono::seconds(4), true);
+    std::exit(3);  // a start that is not watched runs on here
+  };
+  install(testing::stand_in("0.2.0", "crash-after-started"));
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "ended with signal 11 after its window showed; the previous program was put back");
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(old_program));
+  EXPECT_EQ(log(), "0.2.0 crash-after-started --hidden\n0.1.5 ready --hidden\n");
+  auto record = read_updater_record(exe);
+  ASSERT_TRUE(record.installed && record.failed);
+  EXPECT_EQ(record.installed->sha256, old_release.sha256);
+  EXPECT_EQ(record.failed->sha256, new_release.sha256);
+  // The program put back is watched no more.
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(3), "");
+
+  // A release that gets healthy is kept, and the kept program goes.
+  std::filesystem::remove(dir / "log");
+  ASSERT_TRUE(record_installed_release(exe, old_release));
+  install(testing::stand_in("0.2.0"));
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log(), "0.2.0 ready --hidden\n");
+  EXPECT_EQ(testing::file_digest(exe), testing::digest(testing::stand_in("0.2.0")));
+  EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
+
+  // Cut short between the second name and the rename, the kept program is
+  // the program itself: no release to watch, and the copy goes.
+  ASSERT_TRUE(std::filesystem::copy_file(exe, previous_executable(exe)));
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(std::filesystem::exists(previous_executable(exe)));
+}
+
+// An install cut short (the process killed after the package was staged, or
+// between the second name and the rename) leaves the staged copy. The next
+// start removes every one of those, and nothing else.
+TEST(LinuxReplaceTest, AStartRemovesTheStagedCopiesAnInstallLeftBehind) {
+  testing::TempDir dir;
+  const auto exe = dir / "quorvel";
+  const std::string old_program = testing::stand_in("0.1.5"), package = testing::stand_in("0.2.0");
+  testing::write_file(exe, old_program);
+  chmod(exe.c_str(), 0755);
+  const auto digest = sha256_hex(testing::bytes(old_program));
+  auto left = stage_package(exe, testing::bytes(package));  // killed before the second name
+  ASSERT_TRUE(left);
+  auto linked = stage_package(exe, testing::bytes(package));  // killed between it and the rename
+  ASSERT_TRUE(linked);
+  ASSERT_TRUE(std::filesystem::copy_file(exe, previous_executable(exe)));
+  // Names that are not the updater's, or not files of this user's.
+  const std::vector<std::string> others = {".quorvel-abc", ".quorvel-ABCDEF.bak", "quorvel-ABCDEF", ".quorvel-AB_DEF"};
+  for (const auto& name : others) testing::write_file(dir / name, "someone else's");
+  std::filesystem::create_directory(dir / ".quorvel-FOLDER");
+  std::filesystem::create_symlink(exe, dir / ".quorvel-LINK01");
+  ASSERT_TRUE(write_updater_record(exe, {}));
+
+  auto found = stale_staged_copies(exe);
+  std::sort(found.begin(), found.end());
+  auto expected = std::vector<std::filesystem::path>{left.value(), linked.value()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(remove_stale_staged_copies(dir / "quorvel"), 2u);
+  EXPECT_FALSE(hand_over_left_unfinished(exe));  // the kept copy is the program itself
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".quorvel-ABCDEF.bak", ".quorvel-AB_DEF", ".quorvel-FOLDER", ".quorvel-LINK01",
+                                             ".quorvel-abc", ".quorvel.installed-release", "quorvel", "quorvel-ABCDEF"}));
+  // The program is the old one, whole, and starts.
+  EXPECT_EQ(sha256_hex(testing::bytes(testing::read_file(exe))), digest);
+  EXPECT_TRUE(probe_program(exe, "0.1.5"));
 }
 
 TEST(LinuxReplaceTest, TheInstalledReleaseIsRecordedBesideTheLinksTarget) {

@@ -2,7 +2,11 @@
 // carry their version and behaviour in a last line appended to the file,
 // "stand-in <version> <behaviour>", so a test makes packages of any release:
 //   --version   prints the version (how the updater probes a package)
-//   ready       says it started on the updater's channel, logs and ends
+//   ready       says on the updater's channel that it started, painted and is
+//               healthy, logs and ends
+//   crash-after-started, crash-after-painted
+//               logs, says it started (and painted), and one second later
+//               dies of SIGSEGV, before it would be healthy
 //   crash       logs and dies of SIGSEGV before it says it started
 //   silent      logs and waits without ever saying it started; asked to end
 //               (SIGTERM), it logs "<version> silent asked to end" and ends
@@ -65,10 +69,17 @@ int main(int argc, char** argv) {
   sigaddset(&terminate, SIGTERM);
   if (t.behaviour == "silent") sigprocmask(SIG_BLOCK, &terminate, nullptr);
   log(started);
-  if (t.behaviour == "crash") {
+  auto crash = [] {
     const rlimit no_core{0, 0};  // no core file left behind by the test
     setrlimit(RLIMIT_CORE, &no_core);
     std::raise(SIGSEGV);
+  };
+  if (t.behaviour == "crash") crash();
+  if (t.behaviour == "crash-after-started" || t.behaviour == "crash-after-painted") {
+    qv::shell::announce_started();
+    if (t.behaviour == "crash-after-painted") qv::shell::announce_painted();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    crash();
   }
   if (t.behaviour == "silent") {
     const timespec ten_minutes{600, 0};
@@ -76,5 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   qv::shell::announce_started();
+  qv::shell::announce_painted();
+  qv::shell::announce_healthy();
   return 0;
 }

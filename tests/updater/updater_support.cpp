@@ -12,8 +12,12 @@
 #include <iterator>
 
 #include "framework/core/facilities/updater.hpp"
+#include "tests/transfers/transfer_support.hpp"
 
 namespace qv::shell::testing {
+
+std::string file_digest(const std::filesystem::path& path) { return digest(read_file(path)); }
+
 
 std::string b64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

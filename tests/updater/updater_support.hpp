@@ -23,6 +23,11 @@ inline std::span<const std::uint8_t> bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The SHA-256 of a program's bytes, or of the file that holds them: what
+// "the same program" means here, and short to print when it is not.
+inline std::string digest(const std::string& program) { return sha256_hex(bytes(program)); }
+std::string file_digest(const std::filesystem::path& path);
+
 struct TestKey {
   std::string id;  // 8 bytes
   std::string public_key, secret_key;

@@ -43,6 +43,8 @@ export interface LaunchOptions {
   env?: Record<string, string>;
   /** How long to wait for the page's DevTools socket. */
   timeoutMs?: number;
+  /** Start it as an update would: with a socket on which it says how far it got. */
+  startedChannel?: boolean;
 }
 
 export interface Shell {
@@ -52,6 +54,8 @@ export interface Shell {
   debugPort: number;
   /** Everything the process wrote so far. */
   output(): string;
+  /** The words it said on the started channel so far (with `startedChannel`). */
+  words(): string;
   /** Closes the socket, ends the process (TERM, then KILL) and removes a profile it made. */
   stop(): Promise<void>;
 }
@@ -107,11 +111,15 @@ export async function launchShell(options: LaunchOptions = {}): Promise<Shell> {
       XDG_CACHE_HOME: profile.cacheHome,
       XDG_CONFIG_HOME: profile.configHome,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      ...(options.startedChannel ? { QUORVEL_STARTED_FD: '3' } : {}),
       ...options.env,
     },
-    stdio: ['ignore', 'pipe', 'pipe'],
+    // An extra pipe of a child process is a socket pair on Linux, as an update's channel is.
+    stdio: options.startedChannel ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
+  let words = '';
+  (child.stdio[3] as NodeJS.ReadableStream | null | undefined)?.on('data', (chunk) => (words += String(chunk)));
   child.stdout?.on('data', (chunk) => (output += String(chunk)));
   child.stderr?.on('data', (chunk) => (output += String(chunk)));
   let failure: string | undefined;
@@ -141,5 +149,5 @@ export async function launchShell(options: LaunchOptions = {}): Promise<Shell> {
     await stop();
     throw new Error(`${String(error)}\n--- shell output ---\n${output}`);
   }
-  return { process: child, page, profile, debugPort, output: () => output, stop };
+  return { process: child, page, profile, debugPort, output: () => output, words: () => words, stop };
 }

@@ -3,12 +3,14 @@
 // the view are mounted; the window follows the scroll.
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import { useI18n } from '../../core/i18n';
+import { scrollMotion } from '../../core/ui/motion';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { MessageRow } from '../message/MessageRow';
 import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
 import { loadChannelHistory, loadOlderHistory } from './historyLoader';
+import { messageLogProps, useMessageListKeys } from './useMessageListKeys';
 import { useReadMarker } from './useReadMarker';
 import { listPaddingStart, useMessageWindow } from './useMessageWindow';
 
@@ -88,6 +90,7 @@ export function MessageList({
   const { markRead } = useReadMarker(channelId, newestId, atBottom, lastReadMessageId);
   // An older page put in front keeps the row on screen where it was: the window anchors on it.
   const virtualizer = useMessageWindow(messages, hasMore, container);
+  useMessageListKeys(container, { count: messages.length, scrollToIndex: virtualizer.scrollToIndex });
 
   const measure = useCallback(() => {
     const element = container.current;
@@ -203,7 +206,7 @@ export function MessageList({
       centring.current = true;
       virtualizer.scrollToIndex(index, {
         align: 'center',
-        behavior: 'smooth',
+        behavior: scrollMotion(),
         onSettled: () => {
           centring.current = false;
         },
@@ -309,7 +312,7 @@ export function MessageList({
 
   return (
     <div className="message-stream-frame">
-      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count}>
+      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
         <div className="message-stream-sizer" style={{ height: virtualizer.getTotalSize() }}>
           {hasMore ? (
             <div className="message-load-more" style={{ top: listPaddingStart }}>

@@ -42,6 +42,7 @@ import {
   useVoiceStore,
 } from '../../core/stores';
 import { getStoredUserId, leaveChannel, leaveServer, trackTyping } from './hubConnection';
+import { announceArrival } from './arrivalAnnouncer';
 import { reconcileReactionEvent } from '../reactions/pendingReactions';
 import { placeKeyOf } from '../reactions/reactionScope';
 
@@ -310,7 +311,9 @@ function on<P>(event: string, read: Reader<P>, apply: (payload: P) => void): Ent
 const table: readonly Entry[] = [
   on('NewMessage', readChannelMessage, (message) => {
     // A message already listed (fetched after a reconnect, say), or one deleted already, is not counted again.
-    if (channelMessages().appendMessage(message)) countAsUnread(message);
+    if (!channelMessages().appendMessage(message)) return;
+    countAsUnread(message);
+    announceArrival(message);
   }),
   on('MessageUpdated', readChannelMessage, (message) => channelMessages().updateMessage(message)),
   on('MessageReactionUpdated', reactionUpdate('channelId'), ({ placeId: channelId, messageId, reactions }) => {
@@ -366,7 +369,9 @@ const table: readonly Entry[] = [
     useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(p.channelTagCounts) });
   }),
   on('ConversationUpdated', record<{ conversationId: string }>({ conversationId: id }), ({ conversationId }) => void reloadConversationSummary(conversationId)),
-  on('ConversationMessageCreated', readConversationMessage, (message) => conversations().appendMessage(message)),
+  on('ConversationMessageCreated', readConversationMessage, (message) => {
+    if (conversations().appendMessage(message)) announceArrival(message);
+  }),
   on('ConversationMessageUpdated', readConversationMessage, (message) => conversations().updateMessage(message)),
   on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ placeId: conversationId, messageId, reactions }) => {
     const place = placeKeyOf({ kind: 'conversation', conversationId });

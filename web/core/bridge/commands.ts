@@ -11,6 +11,8 @@ export const storageUnreachableMessage = 'Dosya depolama servisine güvenli bağ
 export const storageNotReadyMessage = 'Dosya depolama alanı hazır değil.';
 export const fileTooLargeMessage = 'Dosya boyutu izin verilen sınırı aşıyor.';
 export const updaterDesktopOnlyMessage = 'Updater yalnızca masaüstü uygulamasında çalışır.';
+/** The shell's rejection of an install that found no room on the disk for the new program. */
+export const updateNoSpaceMessage = 'Güncelleme için diskte yeterli boş alan yok.';
 
 export function uploadFailedMessage(status: number): string {
   return `Dosya yüklenemedi (${status}).`;

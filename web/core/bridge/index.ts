@@ -27,6 +27,7 @@ export {
   storageUnreachableMessage,
   syncTrayMenuState,
   updaterDesktopOnlyMessage,
+  updateNoSpaceMessage,
   uploadFailedMessage,
   uploadToPresignedPost,
 } from './commands';

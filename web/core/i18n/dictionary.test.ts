@@ -54,7 +54,7 @@ describe('dictionary', () => {
 
   it.each([
     ['common', 25],
-    ['app', 51],
+    ['app', 52],
     ['login', 44],
     ['errors', 94],
     ['presence', 5],

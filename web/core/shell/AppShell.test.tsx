@@ -244,6 +244,32 @@ describe('AppShell inside the desktop runtime', () => {
     expect(screen.getByText('sign-in')).toBeInTheDocument();
   });
 
+  it('says so when the disk is too full for the update, and tries again only when Retry is chosen', async () => {
+    const release = { version: '0.2.0', currentVersion: '0.1.5', notes: null, pubDate: null };
+    shell!.handle('check_for_app_update', () => release);
+    shell!.handle('install_app_update', () => Promise.reject('Güncelleme için diskte yeterli boş alan yok.'));
+    renderShell();
+    await flush();
+    expect(screen.getByRole('heading', { name: 'The update could not be completed' })).toBeInTheDocument();
+    const diskFull = 'There is not enough free disk space to install the update. Free up some space, then choose Retry.';
+    expect(screen.getByText(diskFull)).toBeInTheDocument();
+    expect(screen.queryByText('There was a problem downloading the update. Please try again.')).toBeNull();
+
+    // Nothing tries again by itself.
+    const checks = shell!.calls('check_for_app_update').length;
+    const installs = shell!.calls('install_app_update').length;
+    await flush();
+    await flush();
+    expect(shell!.calls('check_for_app_update')).toHaveLength(checks);
+    expect(shell!.calls('install_app_update')).toHaveLength(installs);
+
+    act(() => screen.getByRole('button', { name: 'Retry' }).click());
+    await flush();
+    expect(shell!.calls('check_for_app_update')).toHaveLength(checks + 1);
+    expect(shell!.calls('install_app_update')).toHaveLength(installs + 1);
+    expect(screen.getByText(diskFull)).toBeInTheDocument();
+  });
+
   it('tells the tray the signed-in state and presence, and follows its log-out and presence items', async () => {
     shell!.handle('check_for_app_update', () => null);
     shell!.handle('plugin:deep-link|get_current', () => null);

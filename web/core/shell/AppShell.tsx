@@ -24,6 +24,7 @@ import { ConnectionBanner, loadSignedInScreens, WorkspacePage } from './signedIn
 import { createLaunchActions, handleTrayAction } from './launchActions';
 import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { ToastStack } from './ToastStack';
+import { LiveAnnouncer } from '../ui/announcer';
 import { checkingGateState, openGateState, startUpdateGateAttempt, updateGateReducer, type StartupUpdateState } from './updateGate';
 
 /** The top of the client: the update gate, sign-in or the workspace, and the frame around them. */
@@ -189,6 +190,7 @@ export function AppShell() {
       </main>
       <ExternalLinkModal />
       <ToastStack />
+      <LiveAnnouncer />
     </div>
   );
 }

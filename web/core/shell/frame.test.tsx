@@ -36,7 +36,7 @@ describe('ToastStack', () => {
       toast.success('Saved');
       toast.info('Note');
     });
-    const cards = screen.getAllByRole('status');
+    const cards = [...document.querySelectorAll('.toast-stack[aria-live="polite"] .toast-card')];
     expect(cards.map((card) => [card.className, card.querySelector('.toast-icon')?.textContent])).toEqual([
       ['toast-card is-error', '!'],
       ['toast-card is-success', 'OK'],
@@ -46,9 +46,11 @@ describe('ToastStack', () => {
     fireEvent.click(screen.getByText('Broken'));
     expect(screen.queryByText('Broken')).toBeNull();
     act(() => vi.advanceTimersByTime(2_999));
-    expect(screen.getAllByRole('status')).toHaveLength(2);
+    expect(document.querySelectorAll('.toast-card')).toHaveLength(2);
     act(() => vi.advanceTimersByTime(1));
-    expect(document.querySelector('.toast-stack')).toBeNull();
+    // The stack itself stays, the live region a screen reader listens to.
+    expect(document.querySelectorAll('.toast-card')).toHaveLength(0);
+    expect(document.querySelector('.toast-stack')?.getAttribute('aria-live')).toBe('polite');
   });
 });
 
@@ -134,7 +136,7 @@ describe('ExternalLinkModal', () => {
     await act(async () => refuse('Bağlantı açılamadı'));
     await flush();
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
   });
 
@@ -154,11 +156,11 @@ describe('ExternalLinkModal', () => {
       await vi.advanceTimersByTimeAsync(linkOpenWaitMs - 1);
     });
     expect(screen.getByRole('button', { name: 'Opening...' })).toBeDisabled();
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('');
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1);
     });
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
     fireEvent.click(document.querySelector('.external-link-backdrop') as HTMLElement);
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -1,7 +1,8 @@
 // The start-up update gate: inside the desktop shell the page asks for an update
 // before it shows anything, installs it with a progress screen when there is one,
 // and never keeps the user out when the check itself fails or hangs.
-import { getApiErrorMessage, translate, type Translator } from '../i18n';
+import { updateNoSpaceMessage } from '../bridge';
+import { getApiErrorMessage, translate, type DictionaryKey, type Translator } from '../i18n';
 
 export type StartupUpdatePhase = 'idle' | 'checking' | 'downloading' | 'error';
 
@@ -70,9 +71,14 @@ export function formatByteSize(bytes: number): string {
   return `${value.toFixed(unit === 0 ? 0 : 1)} ${byteUnits[unit]}`;
 }
 
-/** The text of a failed install; the shell's own rejection text is never shown. */
-export function getUpdateErrorMessage(error: unknown): string {
-  return getApiErrorMessage(error, 'app.updater.downloadFailed');
+/**
+ * The text of a failed install, wherever it was started; the shell's own
+ * rejection text is never shown.
+ */
+export function getUpdateErrorMessage(error: unknown, fallbackKey: DictionaryKey = 'app.updater.downloadFailed'): string {
+  // Trying again changes nothing until space is freed, so the user is told.
+  if (error === updateNoSpaceMessage) return translate('app.updater.diskFull');
+  return getApiErrorMessage(error, fallbackKey);
 }
 
 export type UpdateGateAction =

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { checkForAppUpdate, installAppUpdate, isAutostartEnabled, isDesktopRuntime, setAutostartEnabled, type UpdateInfo } from '../../core/bridge';
 import { appVersion } from '../../core/config';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
+import { getUpdateErrorMessage } from '../../core/shell/updateGate';
 import { toast } from '../../core/stores';
 import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { updateSummaryText } from './updateSummary';
@@ -80,7 +81,7 @@ export function AppSettingsTab() {
       // A successful install ends the application, so the tab stays installing.
       await installAppUpdate();
     } catch (error) {
-      toast.error(getApiErrorMessage(error, 'settings.toast.updateInstallFailed'));
+      toast.error(getUpdateErrorMessage(error, 'settings.toast.updateInstallFailed'));
       setInstalling(false);
     }
   };

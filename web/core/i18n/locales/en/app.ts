@@ -21,6 +21,7 @@ export const app = {
   'app.updater.downloadProgress': '{downloaded} downloaded',
   'app.updater.deepLinkFailed': 'Desktop links could not be initialized. Try reopening the app.',
   'app.updater.downloadFailed': 'There was a problem downloading the update. Please try again.',
+  'app.updater.diskFull': 'There is not enough free disk space to install the update. Free up some space, then choose Retry.',
   'app.invite.accepted': 'Invite accepted',
   'app.invite.alreadyOpened': 'You were already in this server, so it opened directly',
   'app.invite.openFailed': 'The invite link could not be opened',

@@ -55,6 +55,10 @@ export const chat = {
   'chat.action.report': 'Report message',
   'chat.action.edit': 'Edit message',
   'chat.action.delete': 'Delete message',
+  // Read out by screen readers: the message list, and what arrives in it.
+  'chat.list.label': 'Messages',
+  'chat.announce.message': ({ author, text }) => `${paramText(author)}: ${paramText(text)}`,
+  'chat.announce.more': ({ count }) => `${paramText(count, '0')} more new messages`,
   'chat.actions.label': 'Message actions',
   'chat.pinnedBadge': 'Pinned',
   'chat.deletedMessage': 'Deleted message',

@@ -22,6 +22,7 @@ export const app = {
   'app.updater.downloadProgress': '{downloaded} indirildi',
   'app.updater.deepLinkFailed': 'Masaüstü bağlantıları başlatılamadı. Uygulamayı yeniden açmayı deneyin.',
   'app.updater.downloadFailed': 'Güncelleme indirilirken bir sorun oluştu. Lütfen yeniden dene.',
+  'app.updater.diskFull': "Güncellemeyi kurmak için diskte yeterli boş alan yok. Biraz yer açıp Yeniden dene'yi seç.",
   'app.invite.accepted': 'Davet kabul edildi',
   'app.invite.alreadyOpened': 'Zaten bu sunucudaydın, doğrudan açıldı',
   'app.invite.openFailed': 'Davet bağlantısı açılamadı',

@@ -55,6 +55,10 @@ export const chat = {
   'chat.action.report': 'Raporla',
   'chat.action.edit': 'Mesajı düzenle',
   'chat.action.delete': 'Mesajı sil',
+  // Read out by screen readers: the message list, and what arrives in it.
+  'chat.list.label': 'Mesajlar',
+  'chat.announce.message': ({ author, text }) => `${paramText(author)}: ${paramText(text)}`,
+  'chat.announce.more': ({ count }) => `${paramText(count, '0')} yeni mesaj daha`,
   'chat.actions.label': 'Mesaj işlemleri',
   'chat.pinnedBadge': 'Sabitlendi',
   'chat.deletedMessage': 'Silinmiş mesaj',
