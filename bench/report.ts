@@ -1,18 +1,22 @@
 // One table of every benchmark's figures, from the files bench/run.sh
-// collected: the client benchmark's rows, the message list's and the voice
-// benchmark's figures and the C++ benchmarks' JSON and their own preamble lines.
-import { existsSync, readFileSync } from 'node:fs';
+// collected: the rows the client and message-list benchmarks wrote as they
+// measured, the voice benchmark's figures and the C++ benchmarks' JSON and
+// their own preamble lines. With QUORVEL_BENCH_README=1 the table also
+// replaces README.md's figures block, so what it shows is a run's.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import type { Figure } from './client/figures';
+import { parseFigureLines, type Figure } from './client/figures';
 
 const folder = process.argv[2];
 if (!folder) throw new Error('usage: report.ts <folder of collected figures>');
 const rows: Figure[] = [];
 const read = (name: string) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name), 'utf8') : null);
 
-const client = read('client.json');
-if (client) rows.push(...(JSON.parse(client) as Figure[]));
+const measured = parseFigureLines(read('rows.jsonl') ?? '');
+// The machine's rows first, the failures last, the rest as measured.
+rows.push(...measured.filter((row) => row.section === 'Machine' && !row.name.endsWith('at the end')));
+rows.push(...measured.filter((row) => row.section !== 'Machine' && row.section !== 'Failed'));
 
 interface GoogleBenchmark {
   name: string;
@@ -49,13 +53,18 @@ for (const [section, name] of [
 
 // Benchmarks whose last line is one JSON object of figure → value.
 for (const [section, name] of [
-  ['Message list', 'message-list'],
   ['Voice', 'voice'],
 ] as const) {
   const figures = read(`${name}.json`);
   if (!figures?.trim()) continue;
-  for (const [figure, value] of Object.entries(JSON.parse(figures) as Record<string, string>)) rows.push({ section, name: figure, value });
+  try {
+    for (const [figure, value] of Object.entries(JSON.parse(figures) as Record<string, string>)) rows.push({ section, name: figure, value });
+  } catch {
+    rows.push({ section, name: 'figures', value: 'unreadable (the benchmark ended early)' });
+  }
 }
+rows.push(...measured.filter((row) => row.section === 'Machine' && row.name.endsWith('at the end')));
+rows.push(...measured.filter((row) => row.section === 'Failed'));
 
 const widths = {
   section: Math.max(7, ...rows.map((row) => row.section.length)),
@@ -64,6 +73,22 @@ const widths = {
 };
 const line = (section: string, name: string, value: string, goal: string) =>
   `${section.padEnd(widths.section)} | ${name.padEnd(widths.name)} | ${value.padEnd(widths.value)} | ${goal}`.trimEnd();
-console.log(line('section', 'figure', 'value', 'goal'));
-console.log(line('-'.repeat(widths.section), '-'.repeat(widths.name), '-'.repeat(widths.value), '----'));
-for (const row of rows) console.log(line(row.section, row.name, row.value, row.goal ?? ''));
+const table = [
+  line('section', 'figure', 'value', 'goal'),
+  line('-'.repeat(widths.section), '-'.repeat(widths.name), '-'.repeat(widths.value), '----'),
+  ...rows.map((row) => line(row.section, row.name, row.value, row.goal ?? '')),
+].join('\n');
+console.log(table);
+
+if (process.env.QUORVEL_BENCH_README === '1') {
+  const readme = join(import.meta.dirname, '..', 'README.md');
+  const [start, end] = ['<!-- figures of the last bench/run.sh: start -->', '<!-- figures of the last bench/run.sh: end -->'];
+  const text = readFileSync(readme, 'utf8');
+  const from = text.indexOf(start);
+  const to = text.indexOf(end);
+  if (from < 0 || to < from) throw new Error(`README.md has no figures block (${start} … ${end})`);
+  const written = `${start}\nWritten by \`QUORVEL_BENCH_README=1 bash bench/run.sh\` on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC${
+    process.env.QUORVEL_BENCH_ONLY ? ` (parts: ${process.env.QUORVEL_BENCH_ONLY})` : ''
+  }:\n\n\`\`\`\n${table}\n\`\`\`\n${end}`;
+  writeFileSync(readme, text.slice(0, from) + written + text.slice(to + end.length));
+}

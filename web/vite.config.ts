@@ -1,6 +1,8 @@
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants } from 'node:zlib';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { checkFirstScriptBudget } from './core/shell/firstScriptBudget.ts';
 
 const mediaClient = fileURLToPath(new URL('./voice/media/client.ts', import.meta.url));
 const e2eMediaClient = fileURLToPath(new URL('./voice/testing/e2eMediaClient.ts', import.meta.url));
@@ -8,6 +10,12 @@ const e2eLiveMediaClient = fileURLToPath(new URL('./voice/testing/e2eLiveMediaCl
 // The faces the sign-in screen draws with; preloaded, so the engine does not
 // find them only after the style sheet has been applied to the page.
 const firstScreenFonts = /^assets\/(inter-latin-(400|500|600|700)|manrope-latin-(700|800))-normal-[\w-]+\.woff2$/;
+
+// As the shell embeds them: brotli at its highest quality.
+const brotliSize = (code: string) => {
+  const data = Buffer.from(code);
+  return brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: data.length } }).length;
+};
 
 // The shell embeds the output into the executable; the engine there is
 // Chromium 102. The C++ build points QUORVEL_WEB_OUT_DIR into its own build
@@ -42,6 +50,20 @@ export default defineConfig(({ mode }) => ({
               injectTo: 'head' as const,
             }));
         },
+      },
+    },
+    {
+      // The script before sign-in stays within its budget, or the build fails.
+      name: 'quorvel-first-script-budget',
+      apply: 'build' as const,
+      generateBundle(_options, bundle) {
+        const code = (name: string) => {
+          const item = bundle[name];
+          return item?.type === 'chunk' ? item.code : '';
+        };
+        const report = checkFirstScriptBudget(bundle, (name) => brotliSize(code(name)));
+        if (!report.withinBudget) this.error(`${report.text}: over budget`);
+        this.info(report.text);
       },
     },
   ],

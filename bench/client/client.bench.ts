@@ -7,15 +7,15 @@
 //   QUORVEL_BENCH_ONLY          a comma list of startup,memory,traffic,bundle (default all)
 //   QUORVEL_BENCH_OUT           where the figures go as JSON (default: printed only)
 //   BUILD_DIR                   the shell's build folder (default build)
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
 import { repoRoot } from '../../tests/e2e/support/shell';
 import { bundleTable } from './bundle';
-import { Figures, mib, ms, percent, ratio, spread, spreadText } from './figures';
-import { treePss } from './processTree';
+import { firstLine, Figures, mib, ms, percent, ratio, spread, spreadText } from './figures';
+import { treePss, treeProcesses } from './processTree';
 import { makeBenchProfile, navigationTimes, paintedAt, signIn, startProgram, type Program, type ProgramKind, type ProgramSetup } from './programs';
 import { serveBuild } from './site';
 import { trafficBurst } from './traffic';
@@ -83,17 +83,19 @@ async function hubJoined(service: RunningService, count: number) {
 }
 
 async function startupFigures(setup: ProgramSetup, figures: Figures, firstLoads: { resources: string[] }) {
-  const samples: Record<ProgramKind, { signin: number[]; workspace: number[]; navigation: number[]; loaded: number[] }> = {
-    shell: { signin: [], workspace: [], navigation: [], loaded: [] },
-    browser: { signin: [], workspace: [], navigation: [], loaded: [] },
-  };
+  const empty = () => ({ signin: [], workspace: [], navigation: [], loaded: [], chunk: [], servers: [], history: [] });
+  const samples: Record<ProgramKind, Record<SampleKey, number[]>> = { shell: empty(), browser: empty() };
   // One discarded pair warms the file cache; then the programs alternate, each going first every other time.
+  // A run that fails (a program that never opens its DevTools socket, an engine that cannot fork) is
+  // reported and the next one goes on.
   for (let run = -1; run < runs; run += 1) {
     const order = run % 2 === 0 ? kinds : [...kinds].reverse();
     for (const kind of order) {
       const profile = makeBenchProfile();
+      let first: Program | undefined;
+      let second: Program | undefined;
       try {
-        const first = await startProgram(kind, profile, setup);
+        first = await startProgram(kind, profile, setup);
         const signinAt = await paintedAt(first.page, 'signin');
         const navigation = await navigationTimes(first.page);
         if (kind === 'browser' && firstLoads.resources.length === 0) {
@@ -101,86 +103,148 @@ async function startupFigures(setup: ProgramSetup, figures: Figures, firstLoads:
         }
         await signInAndWait(first);
         await sleep(1_000); // the session is written before the program ends
+        const firstSpawned = first.spawnedAt;
         await first.stop();
-        const second = await startProgram(kind, profile, setup);
+        first = undefined;
+        second = await startProgram(kind, profile, setup);
         const workspaceAt = await paintedAt(second.page, 'workspace');
+        const storedStart = await storedSessionSteps(second.page);
+        const [firstSpawnedAt, secondSpawnedAt] = [firstSpawned, second.spawnedAt];
         await second.stop();
+        second = undefined;
         if (run < 0) continue;
-        samples[kind].signin.push(signinAt - first.spawnedAt);
-        samples[kind].navigation.push(navigation.navigationStart - first.spawnedAt);
-        samples[kind].loaded.push(navigation.contentLoaded - first.spawnedAt);
-        samples[kind].workspace.push(workspaceAt - second.spawnedAt);
-        console.error(`  run ${run + 1} ${kind}: sign-in ${ms(signinAt - first.spawnedAt)}, workspace ${ms(workspaceAt - second.spawnedAt)}`);
+        samples[kind].signin.push(signinAt - firstSpawnedAt);
+        samples[kind].navigation.push(navigation.navigationStart - firstSpawnedAt);
+        samples[kind].loaded.push(navigation.contentLoaded - firstSpawnedAt);
+        samples[kind].workspace.push(workspaceAt - secondSpawnedAt);
+        for (const key of ['chunk', 'servers', 'history'] as const) if (storedStart[key]) samples[kind][key].push(storedStart[key] - secondSpawnedAt);
+        console.error(`  run ${run + 1} ${kind}: sign-in ${ms(signinAt - firstSpawnedAt)}, workspace ${ms(workspaceAt - secondSpawnedAt)}`);
+      } catch (error) {
+        figures.add(`run ${run + 1} ${kind}: failed`, firstLine(error));
       } finally {
+        await first?.stop().catch(() => undefined);
+        await second?.stop().catch(() => undefined);
         profile.remove();
       }
     }
   }
-  const rows: Array<[string, 'signin' | 'workspace' | 'navigation' | 'loaded', string | undefined]> = [
+  const rows: Array<[string, SampleKey, string | undefined]> = [
     ['process start → navigation start', 'navigation', undefined],
     ['process start → DOMContentLoaded', 'loaded', undefined],
     ['process start → sign-in screen painted', 'signin', '≤ 0.8× browser'],
-    ['process start → workspace painted (stored session)', 'workspace', '≤ 0.8× browser'],
+    ['stored session: process start → workspace chunk loaded', 'chunk', undefined],
+    ['stored session: process start → server list answered', 'servers', undefined],
+    ["stored session: process start → first channel's history answered", 'history', undefined],
+    ['process start → workspace painted (stored session)', 'workspace', '≤ 0.7× browser'],
   ];
   for (const [name, key, goal] of rows) {
     figures.add(`${name}: shell`, spreadText(samples.shell[key]));
     figures.add(`${name}: browser`, spreadText(samples.browser[key]));
     // The ratio of medians; each pair ran back to back, so both saw the same machine load.
-    figures.add(`${name}: shell / browser`, ratio(spread(samples.shell[key]).median / spread(samples.browser[key]).median), goal);
+    if (samples.shell[key].length && samples.browser[key].length) {
+      figures.add(`${name}: shell / browser`, ratio(spread(samples.shell[key]).median / spread(samples.browser[key]).median), goal);
+    }
   }
+}
+
+type SampleKey = 'signin' | 'workspace' | 'navigation' | 'loaded' | 'chunk' | 'servers' | 'history';
+
+/**
+ * Where a stored session's start spends its time, from the page's resource
+ * timing (ms since the epoch, 0 for a step not seen): the workspace's chunk
+ * loaded, the server list answered, the first channel's history answered.
+ */
+async function storedSessionSteps(page: Program['page']): Promise<{ chunk: number; servers: number; history: number }> {
+  const history = `(path) => path.includes('/channels/') && path.endsWith('/messages')`;
+  // The history may still be on its way when the heading is painted.
+  await page
+    .waitFor(`performance.getEntriesByType('resource').some((e) => (${history})(new URL(e.name).pathname))`, { timeoutMs: 10_000, description: 'the history request' })
+    .catch(() => undefined);
+  return page.evaluate(`(() => {
+    const entries = performance.getEntriesByType('resource');
+    const end = (test) => { const entry = entries.find((e) => test(new URL(e.name).pathname)); return entry ? performance.timeOrigin + entry.responseEnd : 0; };
+    return {
+      chunk: end((path) => path.startsWith('/assets/signedIn-') && path.endsWith('.js')),
+      servers: end((path) => path.endsWith('/servers')),
+      history: end(${history}),
+    };
+  })()`);
 }
 
 async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningService, memory: Figures | null, traffic: Figures | null) {
   const profiles = kinds.map(() => makeBenchProfile());
   const programs: Program[] = [];
+  const both = [memory, traffic].filter((figures): figures is Figures => !!figures);
   try {
-    for (const [index, kind] of kinds.entries()) programs.push(await startProgram(kind, profiles[index]!, setup));
-    for (const program of programs) await paintedAt(program.page, 'signin');
-    await sleep(5_000);
-    const idle = programs.map((program) => treePss(program.pid));
-    for (const program of programs) await signInAndWait(program);
-    await hubJoined(service, programs.length);
-    for (const program of programs) await openChannel(program);
-    await sleep(5_000);
-    const opened = programs.map((program) => treePss(program.pid));
+    let idle: Tree[] = [];
+    let opened: Tree[] = [];
+    // Both parts need the two programs signed in with the channel open; when that fails, both say so.
+    const ready = await both[0]!.part('programs signed in', async () => {
+      for (const [index, kind] of kinds.entries()) programs.push(await startProgram(kind, profiles[index]!, setup));
+      for (const program of programs) await paintedAt(program.page, 'signin');
+      await sleep(5_000);
+      idle = programs.map((program) => treePss(program.pid));
+      for (const program of programs) await signInAndWait(program);
+      await hubJoined(service, programs.length);
+      for (const program of programs) await openChannel(program);
+      await sleep(5_000);
+      opened = programs.map((program) => treePss(program.pid));
+    });
+    if (!ready) {
+      for (const figures of both.slice(1)) figures.add('programs signed in: failed', 'see above');
+      return;
+    }
 
     if (memory) {
-      const row = (name: string, values: Tree[]) => memoryRows(memory, name, values);
-      row('PSS idle on the sign-in screen', idle);
-      row(`PSS after opening a channel of ${historySize.toLocaleString('en')} messages`, opened);
-      // Both programs get the same live messages at once; memory does not mind sharing the processor.
-      const seconds = Math.round(soakMinutes * 60);
-      for (let second = 0; second < seconds; second += 1) {
-        service.hub.emit('NewMessage', liveMessage(`Live message ${second} of the soak.`), { userId: alice });
-        await sleep(1_000);
-      }
-      await sleep(5_000);
-      const soaked = programs.map((program) => treePss(program.pid));
-      row(`PSS after ${soakMinutes} min of one live message a second`, soaked);
-      for (const [index, kind] of kinds.entries()) {
-        growthRow(memory, `growth over the ${soakMinutes} min (${kind})`, opened[index]!.bytes, soaked[index]!.bytes);
-      }
+      await memory.part('memory', async () => {
+        const row = (name: string, values: Tree[]) => memoryRows(memory, name, values);
+        row('PSS idle on the sign-in screen', idle);
+        row(`PSS after opening a channel of ${historySize.toLocaleString('en')} messages`, opened);
+        const perProcess = (minute: number) => {
+          for (const program of programs) memory.add(`${program.kind} at ${minute} min`, processBreakdown(program.pid));
+        };
+        perProcess(0);
+        // Both programs get the same live messages at once; memory does not mind sharing the processor.
+        const seconds = Math.round(soakMinutes * 60);
+        for (let second = 0; second < seconds; second += 1) {
+          service.hub.emit('NewMessage', liveMessage(`Live message ${second} of the soak.`), { userId: alice });
+          await sleep(1_000);
+          if ((second + 1) % 60 === 0 && second + 1 < seconds) perProcess((second + 1) / 60);
+        }
+        await sleep(5_000);
+        perProcess(soakMinutes);
+        const soaked = programs.map((program) => treePss(program.pid));
+        row(`PSS after ${soakMinutes} min of one live message a second`, soaked);
+        for (const [index, kind] of kinds.entries()) {
+          growthRow(memory, `growth over the ${soakMinutes} min (${kind})`, opened[index]!.bytes, soaked[index]!.bytes);
+        }
+      });
     }
 
     if (traffic) {
-      for (const program of programs) {
-        for (const count of [100, 1_000]) {
-          const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice })).catch(
-            (error: unknown) => {
-              traffic.add(`${program.kind}: burst of ${count}`, `not measured: ${String(error).split('\n')[0]}`);
-              return null;
-            },
-          );
-          if (!burst) continue;
-          traffic.add(`${program.kind}: main thread per NewMessage, burst of ${count}`, `${burst.perEventMs.toFixed(2)} ms`);
-          traffic.add(`${program.kind}: frames dropped during the burst of ${count}`, `${burst.framesDropped} of ${burst.frames + burst.framesDropped} (${ms(burst.wallMs)} wall)`);
+      await traffic.part('traffic', async () => {
+        for (const program of programs) {
+          for (const count of [100, 1_000]) {
+            await traffic.part(`${program.kind}: burst of ${count}`, async () => {
+              const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice }));
+              traffic.add(`${program.kind}: main thread per NewMessage, burst of ${count}`, `${burst.perEventMs.toFixed(2)} ms`);
+              traffic.add(`${program.kind}: frames dropped during the burst of ${count}`, `${burst.framesDropped} of ${burst.frames + burst.framesDropped} (${ms(burst.wallMs)} wall)`);
+            });
+          }
         }
-      }
+      });
     }
   } finally {
     for (const program of programs) await program.stop();
     for (const profile of profiles) profile.remove();
   }
+}
+
+/** Each process of the tree by its role, largest first: where a growth sits. */
+function processBreakdown(root: number): string {
+  const processes = treeProcesses(root).sort((a, b) => b.bytes - a.bytes);
+  const total = processes.reduce((sum, entry) => sum + entry.bytes, 0);
+  return `${mib(total)}: ${processes.map((entry) => `${entry.role} ${mib(entry.bytes)}`).join(', ')}`;
 }
 
 type Tree = { bytes: number; processes: number };
@@ -220,17 +284,22 @@ async function main() {
   if (!display) throw new Error('the benchmark needs a display (DISPLAY); bench/run.sh starts one');
   const service = await startLocalService({ port: servicePort });
   service.control.seedHistory(channelId, historySize, [alice, bob]);
-  const policy = await shellPolicy(display);
+  const setupFigures = new Figures('Start-up');
+  // Without the shell's policy the browser runs under the site's default one, and says so.
+  let policy = '';
+  await setupFigures.part("the shell's page policy", async () => {
+    policy = await shellPolicy(display);
+  });
   const site = await serveBuild(join(buildDir, 'web-dist'), policy);
   const setup: ProgramSetup = { display, browserOrigin: site.origin };
-  const all: Figures[] = [];
+  const all: Figures[] = [setupFigures];
   try {
     const firstLoads = { resources: [] as string[] };
     if (only.has('startup')) {
       const figures = new Figures('Start-up');
       all.push(figures);
       console.error('== start-up, alternating');
-      await startupFigures(setup, figures, firstLoads);
+      await figures.part('startup', () => startupFigures(setup, figures, firstLoads));
     }
     if (only.has('memory') || only.has('traffic')) {
       const memory = only.has('memory') ? new Figures('Memory') : null;
@@ -243,18 +312,18 @@ async function main() {
       const figures = new Figures('Bundle');
       all.push(figures);
       console.error('== bundle');
-      if (firstLoads.resources.length === 0) firstLoads.resources = await firstBrowserLoads(setup);
-      bundleTable(join(buildDir, 'web-dist'), firstLoads.resources, figures);
+      await figures.part('bundle', async () => {
+        if (firstLoads.resources.length === 0) firstLoads.resources = await firstBrowserLoads(setup);
+        bundleTable(join(buildDir, 'web-dist'), firstLoads.resources, figures);
+      });
     }
   } finally {
     await site.close();
     await service.stop();
   }
-  const rows = all.flatMap((figures) => figures.rows);
-  if (process.env.QUORVEL_BENCH_OUT) {
-    writeFileSync(process.env.QUORVEL_BENCH_OUT, JSON.stringify(rows));
-  } else {
-    for (const row of rows) console.log(`${row.section.padEnd(13)} ${row.name.padEnd(72)} ${row.value.padEnd(44)} ${row.goal ?? ''}`);
+  // Written row by row as measured where QUORVEL_BENCH_OUT says; printed otherwise.
+  if (!process.env.QUORVEL_BENCH_OUT) {
+    for (const row of all.flatMap((figures) => figures.rows)) console.log(`${row.section.padEnd(13)} ${row.name.padEnd(72)} ${row.value.padEnd(44)} ${row.goal ?? ''}`);
   }
 }
 

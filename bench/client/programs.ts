@@ -14,6 +14,7 @@ import WebSocket from 'ws';
 
 import { CdpPage } from '../../tests/e2e/support/cdp';
 import { appOrigin, shellBinary } from '../../tests/e2e/support/shell';
+import { snapshotTree, treeEnded } from './processTree';
 
 export type ProgramKind = 'shell' | 'browser';
 
@@ -34,7 +35,8 @@ export interface BenchProfile {
 
 export function makeBenchProfile(): BenchProfile {
   const root = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
-  return { root, remove: () => rmSync(root, { recursive: true, force: true }) };
+  // The program's whole tree has ended by now (see stop); a few retries cover a file system still settling.
+  return { root, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }) };
 }
 
 export interface ProgramSetup {
@@ -139,7 +141,9 @@ export async function startProgram(kind: ProgramKind, profile: BenchProfile, set
   });
 
   let endpoint: { port: number; url: string } | undefined;
+  // Stopped once its whole tree has ended: a renderer or zygote left behind writes on into the profile.
   const stop = async () => {
+    const tree = child.pid ? snapshotTree(child.pid) : { processes: [] };
     await page?.close();
     if (endpoint && child.exitCode === null) {
       await closeBrowser(endpoint.url).catch(() => undefined);
@@ -152,6 +156,7 @@ export async function startProgram(kind: ProgramKind, profile: BenchProfile, set
         await exited(child, 5_000);
       }
     }
+    await treeEnded(tree);
   };
 
   let page: CdpPage | undefined;

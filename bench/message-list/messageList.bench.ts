@@ -2,31 +2,83 @@
 // and the local service: a channel of 10,000 messages. Prints figures; it
 // passes or fails nothing.
 //   time to first rows; DOM nodes in the list; main-thread time per live
-//   message; a burst of 100 presence changes with 1,000 messages held; frame
-//   times while scrolling through them. The list mounts only the rows near
-//   the view, so the node count stays flat as the history grows.
+//   message at five a second, at the bottom and scrolled up; a key press in
+//   the composer until it is painted while those messages arrive; a burst of
+//   100 presence changes with 1,000 messages held; frame times while
+//   scrolling through them. The list mounts only the rows near the view, so
+//   the node count stays flat as the history grows. Each part that fails
+//   says so in its row, and the next one runs.
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService } from '@quorvel/local-service';
 import type { CDPSession, Page } from 'playwright-core';
 
 import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
+import { Figures, percentile } from '../client/figures';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
 const historySize = 10_000;
 const liveMessages = 40;
+// Five live messages a second, as in a busy channel.
+const liveSpacingMs = 200;
+const keyPresses = 60;
 const presenceChanges = 100;
 const heldMessages = 1_000;
 
-const figures: Array<[string, string]> = [];
-const report = (name: string, value: number | string, unit = '') => {
+const figures = new Figures('Message list');
+const report = (name: string, value: number | string, unit = '', goal?: string) => {
   const text = typeof value === 'number' ? `${value.toFixed(value < 10 ? 2 : 0)}${unit}` : value;
-  figures.push([name, text]);
-  console.log(`${name.padEnd(58)} ${text}`);
+  figures.add(name, text, goal);
+};
+
+function liveMessage(text: string) {
+  return {
+    id: crypto.randomUUID(),
+    channelId,
+    authorId: bob,
+    authorUsername: 'bob',
+    authorDisplayName: 'Bob',
+    authorAvatarUrl: null,
+    content: text,
+    createdAt: new Date().toISOString(),
+    editedAt: null,
+    isDeleted: false,
+    pinnedAt: null,
+    replyTo: null,
+    linkPreview: null,
+    attachments: [],
+    reactions: [],
+  };
+}
+
+// A key press until the frame that shows it has been painted: from the
+// event's own time stamp (when the browser took the key) to a task posted
+// from the next animation frame, which runs once that frame is drawn.
+const keyLatencyProbe = () => {
+  const samples: number[] = [];
+  (window as unknown as { __keyLatency: number[] }).__keyLatency = samples;
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      const pressed = event.timeStamp;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => samples.push(performance.now() - pressed);
+        channel.port2.postMessage(null);
+      });
+    },
+    true,
+  );
 };
 
 async function mainThreadMs(cdp: CDPSession, metric: 'TaskDuration' | 'ThreadTime' = 'TaskDuration'): Promise<number> {
   const { metrics } = await cdp.send('Performance.getMetrics');
   return (metrics.find((entry) => entry.name === metric)?.value ?? 0) * 1000;
+}
+
+// How many times the page was laid out: a count, so unlike the times it does not grow with the machine's load.
+async function layoutCount(cdp: CDPSession): Promise<number> {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((entry) => entry.name === 'LayoutCount')?.value ?? 0;
 }
 
 const settle = (page: Page, ms = 300) => page.waitForTimeout(ms);
@@ -52,6 +104,7 @@ async function main() {
     while (!service.hub.connectionList({ userId: alice }).some((connection) => connection.groups.includes(`server:${fixtureIds.servers.lounge}`))) await settle(page, 50);
 
     // Time to first rows: from choosing the channel to its newest rows drawn at the bottom.
+    await figures.part('first rows', async () => {
     const started = Date.now();
     await page.getByRole('button', { name: 'random', exact: true }).click();
     await page.waitForFunction(
@@ -70,55 +123,78 @@ async function main() {
     report('time to first rows (50 of 10,000)', Date.now() - started, ' ms');
     await settle(page);
     report(`DOM nodes in the list, 50 messages (${await mountedRows(page)} rows mounted)`, await listNodes(page));
+    });
 
     // Live messages at the bottom, one at a time: main-thread time each takes.
     // Task time is wall time, so it grows when other processes share the cores;
     // the main thread's CPU time beside it varies much less with the load.
-    const live = async (label: string) => {
+    const live = async (label: string, goal?: string) => {
       const before = await mainThreadMs(cdp);
       const cpuBefore = await mainThreadMs(cdp, 'ThreadTime');
+      const layoutsBefore = await layoutCount(cdp);
       for (let index = 0; index < liveMessages; index += 1) {
-        service.hub.emit(
-          'NewMessage',
-          {
-            id: crypto.randomUUID(),
-            channelId,
-            authorId: bob,
-            authorUsername: 'bob',
-            authorDisplayName: 'Bob',
-            authorAvatarUrl: null,
-            content: `Live message ${index} from the benchmark.`,
-            createdAt: new Date().toISOString(),
-            editedAt: null,
-            isDeleted: false,
-            pinnedAt: null,
-            replyTo: null,
-            linkPreview: null,
-            attachments: [],
-            reactions: [],
-          },
-          { userId: alice },
-        );
-        await settle(page, 60);
+        service.hub.emit('NewMessage', liveMessage(`Live message ${index} from the benchmark.`), { userId: alice });
+        await settle(page, liveSpacingMs);
       }
       await settle(page, 400);
       // The idle waits themselves cost a little; measured below and taken off.
       const idleBefore = await mainThreadMs(cdp);
       const cpuIdleBefore = await mainThreadMs(cdp, 'ThreadTime');
-      for (let index = 0; index < liveMessages; index += 1) await settle(page, 60);
+      const layouts = (await layoutCount(cdp)) - layoutsBefore;
+      for (let index = 0; index < liveMessages; index += 1) await settle(page, liveSpacingMs);
+      await settle(page, 400);
       const idle = (await mainThreadMs(cdp)) - idleBefore;
       const cpuIdle = (await mainThreadMs(cdp, 'ThreadTime')) - cpuIdleBefore;
-      report(`main thread per live message (${label})`, ((idleBefore - before) - idle) / liveMessages, ' ms');
-      report(`  of which main-thread CPU time`, ((cpuIdleBefore - cpuBefore) - cpuIdle) / liveMessages, ' ms');
+      const perMessage = (idleBefore - before - idle) / liveMessages;
+      report(`main thread per live message, 5 a second (${label})`, perMessage, ' ms', goal);
+      report(`  of which main-thread CPU time`, (cpuIdleBefore - cpuBefore - cpuIdle) / liveMessages, ' ms');
+      report(`  layouts of the page per message`, layouts / liveMessages);
+      return perMessage;
     };
-    await live(`at the bottom, ${await heldCount(page)} messages`);
-    await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight - element.clientHeight - 400 }));
-    await settle(page, 300);
-    await live(`scrolled up, ${await heldCount(page)} messages`);
+    let bottomCost = 0;
+    let upCost = 0;
+    await figures.part('live messages at the bottom', async () => {
+      bottomCost = await live(`at the bottom, ${await heldCount(page)} messages`, '≤ 4 ms, ≤ 1.5× scrolled up');
+    });
+    await figures.part('live messages scrolled up', async () => {
+      await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight - element.clientHeight - 400 }));
+      await settle(page, 300);
+      upCost = await live(`scrolled up, ${await heldCount(page)} messages`);
+      if (bottomCost > 0 && upCost > 0) report('live message at the bottom / scrolled up', `${(bottomCost / upCost).toFixed(2)}×`, '', '≤ 1.5×');
+    });
     await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
     await settle(page, 500);
 
+    // Typing while five messages a second arrive at the bottom.
+    await figures.part('key presses', async () => {
+      await page.evaluate(keyLatencyProbe);
+      const input = page.locator('.composer-input');
+      await input.click();
+      let sent = 0;
+      const layoutsBefore = await layoutCount(cdp);
+      const arriving = setInterval(() => {
+        service.hub.emit('NewMessage', liveMessage(`Busy message ${sent++} while typing.`), { userId: alice });
+      }, liveSpacingMs);
+      try {
+        for (let index = 0; index < keyPresses; index += 1) {
+          await page.keyboard.press(index % 12 === 11 ? 'Space' : 'KeyA');
+          await settle(page, 90);
+        }
+      } finally {
+        clearInterval(arriving);
+      }
+      const layouts = (await layoutCount(cdp)) - layoutsBefore;
+      await settle(page, 300);
+      const samples = await page.evaluate(() => (window as unknown as { __keyLatency: number[] }).__keyLatency);
+      // The messages that arrived meanwhile lay the page out too.
+      report('layouts of the page per key press and message while typing', layouts / (keyPresses + sent));
+      report(`key press → painted, 5 messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
+      report('key press → painted, 5 messages a second: 95th percentile', percentile(samples, 0.95), ' ms');
+      await input.fill('');
+    });
+
     // Older pages until 1,000 messages are held.
+    const held = await figures.part('older pages', async () => {
     const pagesStarted = Date.now();
     while ((await heldCount(page)) < heldMessages) {
       const count = await heldCount(page);
@@ -130,8 +206,11 @@ async function main() {
     report(`DOM nodes in the list, ${mounted} messages (${await mountedRows(page)} rows mounted)`, await listNodes(page));
     const heap = await page.evaluate(() => (performance as Performance & { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0);
     if (heap) report(`JS heap with ${mounted} messages`, heap / 1_048_576, ' MiB');
+    });
+    const mounted = await heldCount(page);
 
     // A presence burst: no row should change.
+    await figures.part('presence burst', async () => {
     await page.evaluate(() => {
       const target = document.querySelector('.message-stream')!;
       (window as unknown as { __mutations: number }).__mutations = 0;
@@ -151,8 +230,10 @@ async function main() {
     const idle = (await mainThreadMs(cdp)) - idleBefore;
     report(`main thread for ${presenceChanges} presence changes, ${mounted} messages`, presenceSpent - idle, ' ms');
     report('list mutations during the presence burst', await page.evaluate(() => (window as unknown as { __mutations: number }).__mutations));
+    });
 
     // Frame times while scrolling from the top to the bottom of the mounted rows.
+    await figures.part('scroll frames', async () => {
     const frames = await page.evaluate(async () => {
       const stream = document.querySelector<HTMLElement>('.message-stream')!;
       stream.scrollTop = 0;
@@ -175,17 +256,25 @@ async function main() {
     report(`scroll frames over ${mounted} messages: 95th percentile`, pick(0.95), ' ms');
     report(`scroll frames over ${mounted} messages: longest`, frames.at(-1)!, ' ms');
     report(`scroll frames over ${mounted} messages: share over 16.7 ms`, `${Math.round((frames.filter((ms) => ms > 16.7).length / frames.length) * 100)} %`);
+    });
 
-    await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
-    await settle(page, 500);
-    await live(`at the bottom, ${await heldCount(page)} messages`);
+    if (held) {
+      await figures.part('live messages at the bottom, history held', async () => {
+        await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+        await settle(page, 500);
+        await live(`at the bottom, ${await heldCount(page)} messages`);
+      });
+    }
     await context.close();
   } finally {
     await browser.close();
     await client.close();
     await service.stop();
   }
-  console.log(JSON.stringify(Object.fromEntries(figures)));
 }
 
-await main();
+await main().catch((error: unknown) => {
+  // Setting up failed (the service, the build, the browser): the figures measured so far stand.
+  figures.add('set-up: failed', String(error instanceof Error ? error.message : error).split('\n')[0]!);
+  process.exitCode = 1;
+});

@@ -58,8 +58,8 @@ export class Control {
   seed(input: SeedInput): { users: Array<{ id: string; username: string }>; servers: Array<{ id: string; name: string }> } {
     const createdAt = nowIso(this.core);
     const users = (input.users ?? []).map((user) => {
-      if (typeof user.username !== 'string' || typeof user.password !== 'string') {
-        throw new ApiError(400, 'control.invalid_seed', 'Seeded users need a username and a password.');
+      if (typeof user.username !== 'string' || typeof user.password !== 'string' || (user.displayName !== undefined && typeof user.displayName !== 'string')) {
+        throw new ApiError(400, 'control.invalid_seed', 'Seeded users need a username and a password, and a display name that is a text.');
       }
       const record = addFixtureUser(
         this.core.state,
@@ -79,6 +79,10 @@ export class Control {
     const servers = (input.servers ?? []).map((server) => {
       if (typeof server.name !== 'string' || !this.core.state.users.has(server.ownerId)) {
         throw new ApiError(400, 'control.invalid_seed', 'Seeded servers need a name and an existing owner.');
+      }
+      const members: unknown[] = Array.isArray(server.members) ? server.members : [];
+      if (members.some((member) => !isSeedMember(member))) {
+        throw new ApiError(400, 'control.invalid_seed', 'Seeded members need a user id, and a nickname that is a text or null.');
       }
       const complete: FixtureServer = { roles: [], members: [], channels: [], categories: [], ...structuredClone(server), id: server.id ?? newId() };
       const record = addFixtureServer(this.core.state, complete, createdAt);
@@ -201,6 +205,12 @@ export class Control {
 }
 
 type ControlHandler = (control: Control, body: Record<string, unknown>, query: URLSearchParams, params: Record<string, string>) => Reply;
+
+/** A seeded member as the state stores it: a user id, and a nickname that is a text when present. */
+function isSeedMember(member: unknown): boolean {
+  if (!isObject(member) || typeof member.userId !== 'string') return false;
+  return member.nickname === undefined || member.nickname === null || typeof member.nickname === 'string';
+}
 
 function numberField(body: Record<string, unknown>, key: string): number | undefined {
   const value = body[key];

@@ -7,7 +7,7 @@ import type { Permission } from './permissions.js';
 import type { ConversationRecord, MessageRecord, NotificationRecord, SocialData } from './socialState.js';
 import { readMarkerKey, socialOf } from './socialState.js';
 import type { CategoryRecord, ChannelRecord, MemberRecord, ServerRecord, State, UserRecord } from './state.js';
-import { memberOf, serverPermissions } from './state.js';
+import { memberNickname, memberOf, serverPermissions } from './state.js';
 
 export function serverNotFound(): ApiError {
   return new ApiError(404, 'moderation.server_not_found', 'The server could not be found.');
@@ -118,7 +118,7 @@ export function memberAnswer(state: State, member: MemberRecord) {
     userId: member.userId,
     username: user.username,
     displayName: user.displayName,
-    nickname: member.nickname,
+    nickname: memberNickname(member),
     avatarUrl: user.avatarUrl,
     status: user.status,
     roleIds: [...member.roleIds],

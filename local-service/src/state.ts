@@ -144,6 +144,11 @@ export function memberOf(state: State, serverId: string, userId: string): Member
   return state.members.get(serverId)?.get(userId);
 }
 
+/** The member's nickname; null for none, and for a stored value that is no text, which no answer may carry. */
+export function memberNickname(member: MemberRecord | undefined): string | null {
+  return typeof member?.nickname === 'string' ? member.nickname : null;
+}
+
 /** Server-wide permissions of a user: everything for the owner, else the union of their roles. */
 export function serverPermissions(state: State, server: ServerRecord, userId: string): Permission[] {
   if (server.ownerId === userId) return [...permissionCatalog];

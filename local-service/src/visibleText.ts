@@ -1,7 +1,7 @@
 // A message as its readers see it: mention tokens read as "@" and the
 // member's shown name or the role's name, as the client draws them.
 import type { State } from './state.js';
-import { memberOf } from './state.js';
+import { memberNickname, memberOf } from './state.js';
 
 const mentionToken = /<@(&?)([0-9a-fA-F-]{36})>/g;
 
@@ -13,6 +13,6 @@ export function visibleText(state: State, serverId: string, content: string): st
     }
     const user = state.users.get(id);
     if (!user) return token;
-    return `@${memberOf(state, serverId, id)?.nickname || user.displayName}`;
+    return `@${memberNickname(memberOf(state, serverId, id)) || user.displayName}`;
   });
 }

@@ -8,6 +8,9 @@
 // the mention suggestions and the preview in English and Turkish at the
 // default window size and at the 900 x 600 minimum.
 import { fixtureCredentials, fixtureIds, generalMessageId, socialFixtureIds } from '@quorvel/local-service';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
@@ -183,7 +186,7 @@ describe('writing a message', () => {
   it.each<[string, ((clientOrigin: string) => string) | null, 'error' | 'success', string]>([
     ['a javascript: address is refused', () => 'javascript:alert(document.domain)', 'error', refusal],
     ['a data: address is refused', () => 'data:text/html,<script>alert(1)</script>', 'error', refusal],
-    ['an address of another origin (the storage) is opened in a new tab', null, 'success', 'File opened in a new tab'],
+    ['an address of another origin (the storage) is downloaded, never opened in a tab', null, 'success', 'Download started'],
     ['an address of the page’s own origin is downloaded', (clientOrigin) => `${clientOrigin}/notes.txt`, 'success', 'Download started'],
   ])('downloads an attachment in the browser: %s', async (_case, address, kind, text) => {
     const id = await postFile(suite.service, fixtureCredentials.bob, general, 'The notes', notes);
@@ -201,8 +204,46 @@ describe('writing a message', () => {
     expect(handedOut).toHaveLength(1);
     if (address === null) expect(new URL(handedOut[0]!).origin).not.toBe(new URL(suite.client.origin).origin);
     if (text !== 'Download started') await expect(page.locator('.toast-card', { hasText: 'Download started' }).count()).resolves.toBe(0);
-    // A refused address opens nothing.
-    if (kind === 'error') expect(page.context().pages()).toHaveLength(tabsBefore);
+    // A refused address opens nothing, nor does a download.
+    expect(page.context().pages()).toHaveLength(tabsBefore);
+  });
+
+  it('an uploaded page never runs: the browser saves it under its name, and its storage address opened directly downloads it', async () => {
+    // Where the page's script would report that it ran.
+    const arrived: string[] = [];
+    const probe = createServer((request, response) => {
+      arrived.push(`${request.url} from ${request.headers.referer ?? request.headers.origin ?? '?'}`);
+      response.writeHead(204, { 'Access-Control-Allow-Origin': '*' }).end();
+    });
+    await new Promise<void>((resolve) => probe.listen(0, '127.0.0.1', resolve));
+    const probeOrigin = `http://127.0.0.1:${(probe.address() as AddressInfo).port}`;
+    try {
+      const html = `<!doctype html><title>a page</title><script>document.title = 'it ran'; fetch('${probeOrigin}/ran', { mode: 'no-cors' });</script>`;
+      const id = await postFile(suite.service, fixtureCredentials.bob, general, 'a page', { name: 'page.html', type: 'text/html', bytes: new TextEncoder().encode(html) });
+      const page = await signIn('alice', 'en-US');
+      const title = await page.title();
+      const tabsBefore = page.context().pages().length;
+      const accessAnswer = page.waitForResponse((response) => response.url().endsWith('/access-url'));
+      const download = page.waitForEvent('download');
+      await page.locator(`.message-row[data-message-id="${id}"]`).getByRole('button', { name: 'Download', exact: true }).click();
+      await expect((await download).suggestedFilename()).toBe('page.html');
+      await page.locator('.toast-card.is-success', { hasText: 'Download started' }).waitFor();
+      expect(page.context().pages()).toHaveLength(tabsBefore);
+      await expect(page.title()).resolves.toBe(title);
+
+      // The address itself, opened as a page: storage serves it as a download, so nothing in it runs.
+      const { url } = (await (await accessAnswer).json()) as { url: string };
+      const tab = await page.context().newPage();
+      const saved = tab.waitForEvent('download');
+      await tab.goto(url).catch(() => undefined);
+      await expect((await saved).suggestedFilename()).toBe('page.html');
+      await tab.close();
+      // Given the time a running script would take to report.
+      await page.waitForTimeout(300);
+      expect(arrived).toEqual([]);
+    } finally {
+      probe.close();
+    }
   });
 });
 

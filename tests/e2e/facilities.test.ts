@@ -9,9 +9,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { CdpPage } from './support/cdp';
 import { eventually } from './support/eventually';
+import { mock, startBus, startNotificationServer } from './support/notificationBus';
 import { launchShell, makeProfile, shellBinary, type Profile, type Shell } from './support/shell';
 
-const python = '/usr/bin/python3'; // the one with the D-Bus bindings
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function invoke<T = unknown>(page: CdpPage, cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -61,52 +61,6 @@ function waitForExit(child: ChildProcess, ms: number): Promise<number | string> 
   });
 }
 
-// A private session bus, so the stand-in notification server is the only one.
-async function startBus(): Promise<{ address: string; process: ChildProcess }> {
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise<string>((resolve, reject) => {
-    let text = '';
-    bus.stdout!.on('data', (chunk) => {
-      text += String(chunk);
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    bus.once('exit', () => reject(new Error('dbus-daemon ended')));
-  });
-  return { address, process: bus };
-}
-
-// Talks to the stand-in server's mock interface; prints JSON.
-const mockTool = `
-import dbus, json, sys
-def plain(v):
-    if isinstance(v, (dbus.Array, list, tuple, dbus.Struct)): return [plain(x) for x in v]
-    if isinstance(v, (dbus.Dictionary, dict)): return {str(k): plain(x) for k, x in v.items()}
-    if isinstance(v, dbus.Boolean): return bool(v)
-    if isinstance(v, (int, dbus.UInt32, dbus.Int32, dbus.UInt64, dbus.Int64, dbus.Byte)): return int(v)
-    return str(v)
-bus = dbus.SessionBus()
-if sys.argv[1] == 'owned':
-    # Asking the server itself would start whatever server the bus can activate.
-    print(json.dumps(bool(bus.name_has_owner('org.freedesktop.Notifications'))))
-    sys.exit(0)
-mock = dbus.Interface(bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications'),
-                      'org.freedesktop.DBus.Mock')
-if sys.argv[1] == 'calls':
-    print(json.dumps([[str(c[1]), plain(c[2])] for c in mock.GetCalls()]))
-else:
-    mock.EmitSignal('org.freedesktop.Notifications', 'ActionInvoked', 'us', [dbus.UInt32(int(sys.argv[2])), sys.argv[3]])
-    print('null')
-`;
-
-function mock(address: string, ...args: string[]): any {
-  const run = spawnSync(python, ['-c', mockTool, ...args], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-    encoding: 'utf8',
-  });
-  if (run.status !== 0) throw new Error(`mock tool failed: ${run.stderr}`);
-  return JSON.parse(run.stdout);
-}
-
 function xdotool(...args: string[]): string {
   const run = spawnSync('xdotool', args, { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
@@ -123,12 +77,7 @@ describe('facilities in the real shell', () => {
 
   beforeAll(async () => {
     bus = await startBus();
-    server = spawn(
-      python,
-      ['-m', 'dbusmock', '--template', 'notification_daemon', '-p', JSON.stringify({ capabilities: 'body body-markup actions' })],
-      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' },
-    );
-    await until('the notification server', async () => mock(bus.address, 'owned') === true);
+    server = await startNotificationServer(bus.address);
     profile = makeProfile();
     shell = await launchShell({ profile, args: [startLink], env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     page = shell.page;

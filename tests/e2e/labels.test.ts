@@ -22,7 +22,19 @@ const ids = {
   impostor: '1abe1000-0000-4000-8000-000000000011',
   zed: '1abe1000-0000-4000-8000-000000000012',
   nick: '1abe1000-0000-4000-8000-000000000013',
+  dave: '1abe1000-0000-4000-8000-000000000014',
+  ali: '1abe1000-0000-4000-8000-000000000015',
+  long: '1abe1000-0000-4000-8000-000000000016',
+  category: '1abe1000-0000-4000-8000-000000000021',
+  release: '1abe1000-0000-4000-8000-000000000022',
+  hostile: '1abe1000-0000-4000-8000-000000000023',
 };
+const dave = { identifier: 'isolate', password: 'isolate-password' };
+const ali = { identifier: 'ali-rtl', password: 'ali-password' };
+const long = { identifier: 'longname', password: 'long-password' };
+const longName = 'Long '.repeat(2000).trim();
+/** Combining marks stacked above and below each letter. */
+const zalgo = `z${'\u0300\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030a\u030b\u030c'.repeat(2)}${'\u0323\u0324\u0325\u0326\u0327\u0328\u032d\u032e\u0330'.repeat(2)}`.repeat(12);
 const impostor = { identifier: 'impostor@quorvel.test', password: 'impostor-password' };
 const zed = { identifier: 'zed', password: 'zed-password' };
 const longNickname = 'Nick '.repeat(2000).trim();
@@ -37,6 +49,10 @@ const suite = browserSuite({
         { id: ids.impostor, username: '\u202Eecila', password: impostor.password, email: impostor.identifier, displayName: '\u202EecilA' },
         { id: ids.zed, username: 'zed', password: zed.password, displayName: '\u200Bzed' },
         { id: ids.nick, username: 'nick', password: 'nick-password', displayName: 'Nick' },
+        // An isolate left open, which would take the text after it.
+        { id: ids.dave, username: 'isolate', password: dave.password, displayName: 'Dave\u2067 (admin' },
+        { id: ids.ali, username: 'ali-rtl', password: ali.password, displayName: 'علی' },
+        { id: ids.long, username: 'longname', password: long.password, displayName: longName },
       ],
       servers: [
         {
@@ -48,8 +64,11 @@ const suite = browserSuite({
             { id: ids.longRole, name: longRoleName, position: 1, colorHex: '#7bd3ff', permissions: [...memberPermissions] },
           ],
           members: [{ userId: fixtureIds.users.alice }, { userId: ids.impostor, roleIds: [ids.longRole] }, { userId: ids.zed }, { userId: ids.nick, nickname: longNickname }],
-          channels: [{ id: ids.channel, name: 'general', type: 'text', position: 0 }],
-          categories: [],
+          channels: [
+            { id: ids.channel, name: 'general', type: 'text', position: 0 },
+            { id: ids.hostile, name: 'hostile', type: 'text', position: 1 },
+          ],
+          categories: [{ id: ids.category, name: 'category', position: 2, channels: [{ id: ids.release, name: 'release', type: 'text', position: 0 }] }],
         },
       ],
     }),
@@ -212,7 +231,7 @@ describe('hostile labels in a real browser', () => {
     await expect(page.locator('.friends-chat-composer .composer-input').getAttribute('placeholder')).resolves.not.toContain('\u202E');
     await screenshotBothSizes(page, `labels-inbox-${language}`, { settle: 150 });
 
-    const bell = page.getByRole('button', { name: 'Bildirimleri aç' });
+    const bell = page.locator('.notification-launcher-toggle');
     const entry = page.locator('.notification-entry').first();
     const openCentre = async () => {
       if ((await entry.count()) === 0) await bell.click();
@@ -225,5 +244,94 @@ describe('hostile labels in a real browser', () => {
     expect(entryPreview).not.toContain('google');
     await expect(entry.locator('.notification-entry-avatar').textContent()).resolves.toBe('E');
     await screenshotBothSizes(page, `labels-notifications-${language}`, { settle: 150, open: openCentre });
+  });
+
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ])('friend requests, the sidebar, the server header, the dock and search read as what was typed; rows keep what they draw (%s)', async (language, locale) => {
+    const { state } = suite.service.core;
+    // Renamed through the ordinary route where this service takes the name, else in its state.
+    const rename = async (path: string, name: string, write: () => void) => {
+      const answer = await callAs(suite.service, fixtureCredentials.alice, 'PATCH', path, { name });
+      if (!answer.ok) write();
+    };
+    await rename(`/api/servers/${ids.server}/channels/${ids.release}`, 'release \u061c12-34', () => (state.channels.get(ids.release)!.name = 'release \u061c12-34'));
+    await rename(`/api/servers/${ids.server}/channels/${ids.hostile}`, 'hostile\u202Etxet', () => (state.channels.get(ids.hostile)!.name = 'hostile\u202Etxet'));
+    await rename(`/api/servers/${ids.server}/channels/categories/${ids.category}`, '\u202Eyrogetac', () => (state.categories.get(ids.category)!.name = '\u202Eyrogetac'));
+    state.servers.get(ids.server)!.name = 'Label \u202EllaH';
+    for (const sender of [impostor, dave, ali]) await api(sender, 'POST', '/api/friends/requests', { targetUserId: fixtureIds.users.alice });
+    const spoofedFile = 'https://evil.invalid/\u202Etxt.exe';
+    const linkMessage = await postMessage(suite.service, impostor, ids.channel, `get ${spoofedFile}`);
+    const zalgoMessage = await postMessage(suite.service, zed, ids.channel, zalgo);
+    const after = await postMessage(suite.service, zed, ids.channel, 'the row under it');
+    const direct = await api(long, 'POST', `/api/conversations/direct/${fixtureIds.users.alice}`);
+    await api(long, 'POST', `/api/conversations/${String(direct.id)}/messages`, { content: 'hello from a long name' });
+
+    const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+    const dockButton = page.locator('nav.server-dock').getByRole('button', { name: 'Label llaH' });
+    await dockButton.click();
+    await page.locator(`[data-channel-id="${ids.channel}"] .message-row`).first().waitFor({ timeout: 20_000 });
+    await rowOf(page, after).waitFor();
+
+    // The dock and the server header: no override in the name, its tooltip or its accessible name.
+    for (const attribute of ['title', 'aria-label']) await expect(dockButton.getAttribute(attribute)).resolves.toBe('Label llaH');
+    const trigger = page.locator('.channel-server-trigger');
+    await expect(drawnText(trigger.locator('.channel-server-name'))).resolves.toBe('Label llaH');
+    await expect(trigger.getAttribute('title')).resolves.toBe('Label llaH');
+    await expect(trigger.getAttribute('aria-label')).resolves.toContain('Label llaH');
+    // The sidebar reads as the header does.
+    const sidebarName = (id: string) => page.locator(`.channel-tree [data-channel-id="${id}"] .channel-item-name, .channel-tree .channel-item-name`).filter({ hasText: id === ids.release ? 'release' : 'hostile' });
+    await expect(drawnText(sidebarName(ids.release))).resolves.toBe('release 12-34');
+    await expect(drawnText(sidebarName(ids.hostile))).resolves.toBe('hostiletxet');
+    await expect(drawnText(page.locator('.channel-tree .channel-category-name'))).resolves.toBe('yrogetac');
+    await screenshotBothSizes(page, `labels-sidebar-${language}`, { settle: 150 });
+
+    // Rows draw within themselves: the stacked marks stay inside the zalgo row.
+    const inside = await rowOf(page, zalgoMessage).locator('.message-content').evaluate((content) => {
+      const box = content.getBoundingClientRect();
+      return getComputedStyle(content).overflowY === 'clip' && content.scrollHeight <= box.height + 8;
+    });
+    expect(inside).toBe(true);
+    await rowOf(page, zalgoMessage).scrollIntoViewIfNeeded();
+    await screenshotBothSizes(page, `labels-zalgo-${language}`, { settle: 150 });
+
+    // Search spells the link out, as the row does.
+    await page.locator('.chat-search-input').fill('evil');
+    const hit = page.locator('.chat-tool-item').filter({ hasText: 'evil.invalid' }).first();
+    await hit.waitFor();
+    await expect(drawnText(hit.locator('.chat-tool-item-preview'))).resolves.toContain('https://evil.invalid/%E2%80%AEtxt.exe');
+    await expect(drawnText(rowOf(page, linkMessage).locator('.message-inline-link'))).resolves.toBe('https://evil.invalid/%E2%80%AEtxt.exe');
+    await page.locator('.chat-search-input').fill('');
+
+    // Friend requests: the impostor reads as typed with the handle spelt out, the open isolate takes nothing.
+    await page.locator('.workspace-bottom-rail button.is-home').click();
+    const card = (handle: string) => page.locator('.friend-request-user-card').filter({ has: page.locator('.friend-request-user-handle', { hasText: handle }) });
+    await card('ecila').waitFor();
+    await expect(drawnText(card('ecila').locator('.friend-request-user-name'))).resolves.toBe('ecilA');
+    await expect(drawnText(card('ecila').locator('.friend-request-user-handle'))).resolves.toBe('@%E2%80%AEecila');
+    await expect(drawnText(card('@isolate').locator('.friend-request-user-name'))).resolves.toBe('Dave (admin');
+    await screenshotBothSizes(page, `labels-friend-requests-${language}`, { settle: 150, open: () => card('ecila').scrollIntoViewIfNeeded() });
+
+    // The headline of the request in Arabic script: the name alone goes its way, the sentence reads on.
+    await untilHubAnswers(suite.service, fixtureIds.users.alice);
+    await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
+    const headline = page.locator('.notification-entry-title').filter({ hasText: 'علی' }).first();
+    await headline.waitFor();
+    const drawn = await drawnText(headline);
+    const sentence = language === 'en' ? ' sent you a friend request' : ' sana arkadaşlık isteği gönderdi';
+    expect(drawn.endsWith(sentence), drawn).toBe(true);
+    await page.keyboard.press('Escape');
+
+    // A direct conversation with a 10,000-character name: the member strip ends in an ellipsis inside the panel.
+    const longRow = page.locator('.conversation-inbox-item').filter({ hasText: 'Long Long' }).first();
+    await longRow.click();
+    const strip = page.locator('.friend-shared-pill-row');
+    await strip.waitFor();
+    await screenshotBothSizes(page, `labels-long-name-${language}`, {
+      settle: 150,
+      after: async ({ width, height }) =>
+        expectOneLineWithEllipsis(strip.locator('.friend-shared-pill').first(), page.locator('.conversation-center-panel'), `the member strip at ${width}x${height}`),
+    });
   });
 });

@@ -89,6 +89,34 @@ describe('members panel in a real browser', () => {
     expect(await groupOf()).toBe('Crew');
   });
 
+  it('Escape in the roles submenu closes only the submenu and gives focus back to its item; a second Escape closes the menu', async () => {
+    await openCrowdAsAlice();
+    await bobsCard().focus();
+    await page.keyboard.press('Shift+F10');
+    await menu().waitFor();
+    const manageRoles = menu().getByRole('menuitem', { name: 'Manage roles' });
+    const focusedText = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+    for (let step = 0; step < 10 && !(await manageRoles.evaluate((item) => item === document.activeElement)); step += 1) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    const submenu = menu().locator('.member-role-submenu').first();
+    await expect.poll(() => submenu.isVisible()).toBe(true);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('menuitemcheckbox');
+
+    await page.keyboard.press('Escape');
+    await expect.poll(() => submenu.isVisible()).toBe(false);
+    expect(await menu().isVisible()).toBe(true);
+    await expect(focusedText()).resolves.toContain('Manage roles');
+    // The submenu opens again from its item.
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => submenu.isVisible()).toBe(true);
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(() => submenu.isVisible()).toBe(false);
+
+    await page.keyboard.press('Escape');
+    await menu().waitFor({ state: 'detached' });
+    expect(await bobsCard().evaluate((card) => card === document.activeElement)).toBe(true);
+  });
+
   it('an invalid custom timeout sends nothing; a preset one times Bob out', async () => {
     await openCrowdAsAlice();
     await openBobsMenu();

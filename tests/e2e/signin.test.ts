@@ -66,7 +66,7 @@ describe('sign-in in a real browser', () => {
     await page.reload();
     await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
 
-    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('button', { name: 'Sign out' }).click();
     await page.locator('.auth-card').waitFor();
     await expect(page.evaluate(() => localStorage.getItem('accessToken'))).resolves.toBeNull();
   });
@@ -142,7 +142,7 @@ describe('sign-in in a real browser', () => {
     await rail().waitFor();
 
     if (ending === 'none') {
-      await page.getByRole('button', { name: 'Çıkış yap' }).click();
+      await page.getByRole('button', { name: 'Sign out' }).click();
     } else {
       // The first tab's next request finds its token expired, and the renewal is refused.
       suite.service.control.advanceClock(20 * 60);
@@ -157,16 +157,21 @@ describe('sign-in in a real browser', () => {
     expect(refreshStatuses().length).toBeLessThanOrEqual(1);
   });
 
-  it('ends the session with the notice, without a click, when the service restarted with a new signing key', async () => {
+  it('ends the session in every tab within a few seconds, without a click, when the service restarted with a new signing key', async () => {
     await page.goto(suite.client.origin);
     await signIn('alice', 'alice-password');
     await lounge(page).waitFor();
+    const second = await page.context().newPage();
+    await second.goto(suite.client.origin);
+    await lounge(second).waitFor();
     await untilInHubGroup(suite.service, fixtureIds.users.alice, `server:${fixtureIds.servers.lounge}`);
     suite.service.control.restart();
-    // The hub's reconnect is refused, and so is the renewal it asks for.
-    await page.locator('.auth-card').waitFor({ timeout: 20_000 });
-    await expect(page.getByRole('status').textContent()).resolves.toBe('Your session ended. Sign in again.');
-    expect(refreshStatuses()).toEqual([401]);
+    // The hub's reconnect is refused, and so is the renewal it asks for: the first refusal ends the session everywhere.
+    // The hub's own reconnect delays alone would take about 20 seconds.
+    await Promise.all([page, second].map((tab) => tab.locator('.auth-card').waitFor({ timeout: 12_000 })));
+    await expect(Promise.all([page, second].map((tab) => tab.getByRole('status').textContent()))).resolves.toEqual(['Your session ended. Sign in again.', 'Your session ended. Sign in again.']);
+    await expect(second.locator('.workspace-bottom-rail').count()).resolves.toBe(0);
+    expect(refreshStatuses()[0]).toBe(401);
   });
 
   it('says why the session ended in Turkish', async () => {

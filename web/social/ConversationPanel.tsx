@@ -232,6 +232,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
         placeholder={texts.placeholder}
         sending={sender.sending}
         unconfirmed={unconfirmedSend.unconfirmed}
+        notSent={unconfirmedSend.notSent}
         linkPreview={linkPreview}
         onChange={changeText}
         onSend={send}

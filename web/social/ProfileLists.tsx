@@ -1,7 +1,8 @@
 import { useI18n, type DictionaryKey } from '../core/i18n';
 import type { UserProfileSummary } from '../core/records';
-import { avatarInitial } from '../core/format';
+import { avatarInitial, labelText } from '../core/format';
 import { formatMemberCount } from './profileModel';
+import { Label } from '../core/ui/Label';
 
 interface ProfileListProps {
   summary: UserProfileSummary | null;
@@ -14,6 +15,8 @@ interface ListEntry {
   imageUrl: string | null;
   name: string;
   detail: string;
+  /** A person's handle, shown instead of the detail. */
+  handle?: string;
 }
 
 interface ProfileListTexts {
@@ -33,11 +36,13 @@ function ProfileList({ entries, isSelf, texts }: { entries: ListEntry[] | null; 
       {entries.map((entry) => (
         <li key={entry.key} className="user-profile-list-item">
           <span className="user-profile-list-avatar">
-            {entry.imageUrl ? <img src={entry.imageUrl} alt={entry.name} /> : avatarInitial(entry.name)}
+            {entry.imageUrl ? <img src={entry.imageUrl} alt={labelText(entry.name)} /> : avatarInitial(entry.name)}
           </span>
           <span className="user-profile-list-copy">
-            <strong>{entry.name}</strong>
-            <span>{entry.detail}</span>
+            <strong>
+              <Label text={entry.name} />
+            </strong>
+            <span>{entry.handle === undefined ? entry.detail : <>@<Label text={entry.handle} kind="handle" /></>}</span>
           </span>
         </li>
       ))}
@@ -63,7 +68,8 @@ export function ProfileFriendsTab({ summary, isSelf }: ProfileListProps) {
       key: friend.userId,
       imageUrl: friend.avatarUrl,
       name: friend.displayName,
-      detail: `@${friend.username}`,
+      detail: '',
+      handle: friend.username,
     })) ?? null;
   const texts = { loading: 'profile.section.friendsLoading', emptySelf: 'profile.section.friendsEmptySelf', emptyOther: 'profile.section.friendsEmptyOther' } as const;
   return <ProfileList entries={entries} isSelf={isSelf} texts={texts} />;

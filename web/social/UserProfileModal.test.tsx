@@ -206,7 +206,7 @@ describe('user profile dialog', () => {
     expect(screen.getByText('Lounge')).toBeInTheDocument();
     expect(screen.getByText('3 members')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Mutual friends' }));
-    expect(screen.getByText('@cem')).toBeInTheDocument();
+    expect(screen.getByText((_, element) => element?.tagName === 'SPAN' && element.textContent === '@cem')).toBeInTheDocument();
   });
 
   it.each([

@@ -9,6 +9,8 @@ import { useVoiceStore, type ScreenShareInfo } from '../core/stores';
 import { asMediaTrack } from './media/livekit';
 import { stopScreenShare } from './screenShare';
 import './voice.css';
+import { isolateText, labelText } from '../core/format';
+import { Label } from '../core/ui/Label';
 
 export interface ScreenShareViewProps {
   channel: Channel;
@@ -56,15 +58,15 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
       : null;
 
   return (
-    <section className={`center-panel abyss-panel screen-share-panel${focus}`} aria-label={share.label} data-share-user-id={share.userId}>
+    <section className={`center-panel abyss-panel screen-share-panel${focus}`} aria-label={labelText(share.label)} data-share-user-id={share.userId}>
       <header className="center-panel-header screen-share-header">
         <div className="voice-panel-heading">
           <span className="section-kicker">{t('voice.screenShareView.liveKicker')}</span>
           <h2 className="center-panel-title">
-            {share.isLocal ? t('voice.screenShareView.localTitle') : t('voice.screenShareView.remoteTitle', { name: share.displayName })}
+            {share.isLocal ? t('voice.screenShareView.localTitle') : t('voice.screenShareView.remoteTitle', { name: isolateText(share.displayName) })}
           </h2>
           <p className="center-panel-subtitle">
-            {share.surfaceLabel} · {channel.name}
+            <Label text={share.surfaceLabel} /> · <Label text={channel.name} />
           </p>
         </div>
         <div className="center-panel-actions screen-share-header-actions">

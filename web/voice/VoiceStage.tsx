@@ -10,6 +10,8 @@ import { joinVoiceChannel } from '../core/services';
 import { avatarColorFor } from './avatarColor';
 import { stageCardOf } from './stageCard';
 import './voice.css';
+import { labelText } from '../core/format';
+import { Label } from '../core/ui/Label';
 
 export interface VoiceStageProps {
   channel: Channel;
@@ -26,9 +28,11 @@ function ParticipantCard({ participant, members, localMutedIds }: { participant:
   return (
     <article className={`voice-card${card.speaking ? ' is-speaking' : ''}`} data-user-id={participant.userId}>
       <div className="voice-avatar" style={{ background: avatarColorFor(participant.userId) }}>
-        {card.avatarUrl ? <img src={card.avatarUrl} alt={participant.displayName} /> : card.initial}
+        {card.avatarUrl ? <img src={card.avatarUrl} alt={labelText(participant.displayName)} /> : card.initial}
       </div>
-      <strong className="voice-name">{participant.displayName}</strong>
+      <strong className="voice-name">
+        <Label text={participant.displayName} />
+      </strong>
       <span className={`voice-state ${card.speaking ? 'is-live' : 'is-idle'}`}>{t(card.stateKey)}</span>
       <p className="voice-note">{t(card.noteKey)}</p>
     </article>
@@ -51,13 +55,19 @@ export function VoiceStage({ channel, onLeaveChannel }: VoiceStageProps) {
   const showCards = joined && participants.length > 0;
 
   return (
-    <section className="center-panel abyss-panel voice-panel" aria-label={channel.name} data-channel-id={channel.id}>
+    <section className="center-panel abyss-panel voice-panel" aria-label={labelText(channel.name)} data-channel-id={channel.id}>
       <header className="center-panel-header voice-panel-header">
         <div className="voice-panel-heading">
           <span className="section-kicker">{t('voice.view.kicker')}</span>
-          <h2 className="center-panel-title">{channel.name}</h2>
+          <h2 className="center-panel-title">
+            <Label text={channel.name} />
+          </h2>
           {/* A channel shows its own topic, or none. */}
-          {channel.topic !== null ? <p className="center-panel-subtitle">{channel.topic}</p> : null}
+          {channel.topic !== null ? (
+            <p className="center-panel-subtitle">
+              <Label text={channel.topic} />
+            </p>
+          ) : null}
         </div>
         <div className="center-panel-actions voice-panel-actions">
           <span className="panel-chip is-header-chip">{joined ? t('voice.view.liveChip') : t('voice.view.idleChip')}</span>

@@ -5,8 +5,8 @@
 // await that its generation is still the newest; when it is not (a double
 // click, another room chosen, a leave meanwhile) it tears down what it created
 // itself, so no older room stays connected and no microphone stays live.
-import { useAuthStore } from '../core/session';
-import { useVoiceStore } from '../core/stores';
+import { currentSessionGeneration, useAuthStore } from '../core/session';
+import { refetchVoiceOccupancy, useVoiceStore } from '../core/stores';
 import type { VoiceScope } from '../core/stores/voiceStore';
 import { toast } from '../core/stores/toastStore';
 import { translate } from '../core/i18n';
@@ -184,6 +184,13 @@ function onRoomDropped(room: MediaRoom): void {
   const lost = useVoiceStore.getState();
   lost.resetConnection();
   forgetOwnEntry(lost.activeScope, lost.activeChannelId ?? lost.activeConversationId);
+  // The room's own list may have emptied the channel's as it went, after the
+  // hub's reconnect had fetched who is there: show what the service lists now.
+  const serverId = lost.activeScope === 'channel' ? findServerIdOfChannel(lost.activeChannelId) : null;
+  if (serverId) {
+    const session = currentSessionGeneration();
+    void refetchVoiceOccupancy(serverId, () => session === currentSessionGeneration()).catch(() => undefined);
+  }
   voiceRuntime.currentRoom = null;
   toast.info(translate('voice.service.connectionLost'));
 }

@@ -1,4 +1,5 @@
 // What one participant card of the voice stage shows, from the stores' records.
+import { avatarInitial } from '../core/format';
 import type { DictionaryKey } from '../core/i18n';
 import type { ServerMember, User, VoiceParticipant } from '../core/records';
 
@@ -11,7 +12,7 @@ export interface StageCardInput {
 
 export interface StageCard {
   avatarUrl: string | null;
-  /** The first character of the name, upper case, for a tile without a picture. */
+  /** The first visible character of the name, for a tile without a picture. */
   initial: string;
   speaking: boolean;
   locallyMuted: boolean;
@@ -33,6 +34,5 @@ export function stageCardOf({ participant, me, members, localMutedIds }: StageCa
         ? 'voice.view.stateMicOff'
         : 'voice.view.stateReady';
   const noteKey: DictionaryKey = locallyMuted ? 'voice.view.noteOnlyYouMuted' : participant.isMuted ? 'voice.view.noteMicOff' : 'voice.view.noteLineOpen';
-  const first = Array.from(participant.displayName)[0] ?? '';
-  return { avatarUrl, initial: first.toUpperCase(), speaking, locallyMuted, stateKey, noteKey };
+  return { avatarUrl, initial: avatarInitial(participant.displayName), speaking, locallyMuted, stateKey, noteKey };
 }

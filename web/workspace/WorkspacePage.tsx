@@ -87,6 +87,13 @@ export function WorkspacePage() {
   const memberCount = useServerStore((state) => (state.activeServerId ? (state.members[state.activeServerId]?.length ?? 0) : 0));
   const mounted = useRef(false);
   const preloading = useRef(new Set<string>());
+  // Signed in, the keyboard starts in the workspace: the sign-in form that
+  // held focus is gone, and focus left on the page's body reaches nothing.
+  const page = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (!loading && (!active || active === document.body)) page.current?.focus({ preventScroll: true });
+  }, [loading]);
   const stillWanted = () => mounted.current;
 
   useEffect(() => {
@@ -187,7 +194,7 @@ export function WorkspacePage() {
   const inFriends = activeWorkspace === 'friends';
 
   return (
-    <div className="workspace-page">
+    <div className="workspace-page" ref={page} tabIndex={-1} data-focus-start="">
       <div className={`workspace-grid is-${inFriends ? 'friends' : 'server'}`}>
         {inFriends ? (
           <PanelErrorBoundary name="inbox" className="members-panel abyss-panel">

@@ -32,6 +32,16 @@ import { ServerSettingsModal } from '../admin/settings/ServerSettingsModal';
 import { VoiceDragPreview } from '../admin/sidebar/voice/VoiceDragPreview';
 import { VoiceUsersContext } from '../admin/sidebar/voice/VoiceUsersContext';
 import { ScreenShareModal } from '../voice/ScreenShareModal';
+import { ChannelSidebar } from '../admin/sidebar/ChannelSidebar';
+import { ServerDock } from '../admin/dock/ServerDock';
+import { DockContextMenu } from '../admin/dock/DockContextMenu';
+import { IncomingRequestsSection } from '../social/friends/RequestSections';
+import { SelectedPersonSection } from '../social/friends/SelectedPersonSection';
+import { ProfileFriendsTab, ProfileServersTab } from '../social/ProfileLists';
+import { MessageSearchResultItem } from '../chat/tools/MessageSearchResultItem';
+import { PinnedMessageItem } from '../chat/tools/PinnedMessageItem';
+import { VoiceStage } from '../voice/VoiceStage';
+import { notificationBody, notificationTitle } from '../core/notifications/desktop';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { serverApi, userApi } from '../core/api';
@@ -40,10 +50,10 @@ import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
 import { ToastStack } from '../core/shell/ToastStack';
 import { useAuthStore } from '../core/session';
-import { useExternalLinkStore, useMemberPopoutStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
+import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
 import { me, resetStores, server } from '../core/test/adminFixtures';
 import { hostileLabels, rightToLeftNames } from '../core/test/hostileLabels';
-import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeServer } from '../core/test/storeFactories';
+import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeParticipant, makeServer } from '../core/test/storeFactories';
 import { makeRole } from '../social/test/fixtures';
 
 const serverId = 's1';
@@ -173,7 +183,7 @@ const mounts: Array<[string, Mount]> = [
       );
       const [server, channel] = container.querySelectorAll('.notification-entry-context bdi');
       return [
-        { text: container.querySelector('.notification-entry-title bdi')?.textContent, sentence: true },
+        { text: container.querySelector('.notification-entry-title')?.textContent, sentence: true },
         { element: container.querySelector('.notification-entry-preview') },
         { element: server },
         { element: channel },
@@ -234,7 +244,6 @@ const mounts: Array<[string, Mount]> = [
       const card = container.querySelector('.member-card');
       return [
         { element: card?.querySelector('.member-name') },
-        { text: card?.getAttribute('aria-label') },
         { text: card?.querySelector('.member-avatar')?.textContent, kind: 'initial' },
       ];
     },
@@ -403,6 +412,165 @@ const mounts: Array<[string, Mount]> = [
       return [
         { text: actor, sentence: true },
         { text: conversation, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the channel sidebar: server header and its menu, a category, a text and a voice channel, who is in it',
+    (label) => {
+      const shown = server(serverId, label, { currentUserPermissions: ['ManageServerSettings'], backgroundUrl: 'https://cdn.test/b.png' });
+      useServerStore.getState().setServers([shown]);
+      useServerStore.getState().setActiveServer(serverId);
+      useServerStore.getState().setCategories(serverId, [{ id: 'k1', serverId, name: label, position: 0 }]);
+      useServerStore.getState().setChannels(serverId, [
+        makeChannel({ id: 'c1', serverId, name: label, categoryId: 'k1', position: 0 }),
+        makeChannel({ id: 'v1', serverId, name: label, categoryId: null, position: 1, type: 'voice' }),
+      ]);
+      const inRoom = [makeParticipant({ userId, displayName: label })];
+      useVoiceStore.setState({ channelParticipants: { v1: inRoom } });
+      render(
+        <ChannelSidebar server={shown} onSelectChannel={noop} onOpenDirectMessage={noop} onInviteToServer={async () => undefined} onUpdateBlockedUser={async () => undefined} onRefreshStructure={async () => undefined} />,
+      );
+      const trigger = document.querySelector('.channel-server-trigger');
+      act(() => (trigger as HTMLElement).click());
+      const [text, voice] = document.querySelectorAll('.channel-item-name');
+      return [
+        { text: document.querySelector('.channel-panel')?.getAttribute('aria-label') },
+        { element: document.querySelector('.channel-server-name') },
+        { text: trigger?.getAttribute('title') },
+        { text: trigger?.getAttribute('aria-label'), sentence: true },
+        { text: document.querySelector('.channel-server-hero-image')?.getAttribute('alt'), sentence: true },
+        { text: document.querySelector('.channel-server-menu')?.getAttribute('aria-label') },
+        { element: document.querySelector('.channel-category-name') },
+        { element: text },
+        { element: voice },
+        { element: document.querySelector('.voice-mini-user-name') },
+      ];
+    },
+  ],
+  [
+    'the dock: a server button, its picture and its menu',
+    (label) => {
+      useServerStore.getState().setServers([server(serverId, label), server('s2', label, { iconUrl: 'https://cdn.test/i.png' })]);
+      render(<ServerDock activeWorkspace="server" onSelectHome={noop} onSelectServer={async () => undefined} onRefreshServerStructure={async () => undefined} />);
+      render(<DockContextMenu server={server(serverId, label)} x={10} y={10} showSettings exitMode="leave" onSettings={noop} onExit={noop} onClose={noop} />);
+      const [first, second] = document.querySelectorAll('.server-dock-button:not(.is-home)');
+      return [
+        { text: first?.getAttribute('aria-label') },
+        { text: first?.getAttribute('title') },
+        { text: second?.querySelector('img')?.getAttribute('alt') },
+        { text: document.querySelector('.dock-shell[role="menu"]')?.getAttribute('aria-label') },
+      ];
+    },
+  ],
+  [
+    'an incoming friend request: name, handle and picture',
+    (label) => {
+      const user = (id: string, avatarUrl: string | null) => ({ userId: id, username: label, displayName: label, avatarUrl, status: 'online' });
+      useFriendsStore.setState({
+        incomingRequests: [
+          { friendshipId: 'f1', createdAt: '2026-01-01T00:00:00.000Z', user: user('u1', null) },
+          { friendshipId: 'f2', createdAt: '2026-01-01T00:00:00.000Z', user: user('u2', 'https://cdn.test/u2.png') },
+        ] as never,
+      });
+      const actions = { isPending: () => false, accept: noop, reject: noop };
+      render(<IncomingRequestsSection actions={actions as never} />);
+      const [first, second] = document.querySelectorAll('.friend-request-user-card');
+      return [
+        { element: first?.querySelector('.friend-request-user-name bdi') },
+        { element: first?.querySelector('.friend-request-user-handle bdi'), kind: 'handle' },
+        { text: first?.querySelector('.friend-request-avatar')?.textContent, kind: 'initial' },
+        { text: second?.querySelector('img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the selected person: a shared server',
+    (label) => {
+      const contact = { userId, username: 'bob', displayName: 'Bob', avatarUrl: null, status: 'online', directConversationId: null, friendsSince: null, isFriend: false };
+      const sharedServers = [
+        { id: 's1', name: label, iconUrl: null, memberCount: 3 },
+        { id: 's2', name: label, iconUrl: 'https://cdn.test/s2.png', memberCount: 3 },
+      ];
+      render(<SelectedPersonSection contact={{ ...contact, sharedServers, sharedServerLabel: '' } as never} actions={{ isPending: () => false } as never} />);
+      const [first, second] = document.querySelectorAll('.friend-shared-server-card');
+      return [
+        { element: first?.querySelector('.friend-request-user-name bdi') },
+        { text: first?.querySelector('.friend-shared-server-icon')?.textContent, kind: 'initial' },
+        { text: second?.querySelector('img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'a profile: mutual servers and friends',
+    (label) => {
+      const summary = {
+        mutualServers: [{ serverId: 's1', name: label, iconUrl: 'https://cdn.test/s1.png', memberCount: 2 }],
+        mutualFriends: [{ userId, username: label, displayName: label, avatarUrl: null }],
+      };
+      render(<ProfileServersTab summary={summary as never} isSelf={false} />);
+      render(<ProfileFriendsTab summary={summary as never} isSelf={false} />);
+      const names = document.querySelectorAll('strong bdi');
+      const handle = [...document.querySelectorAll('span bdi')].at(-1);
+      return [
+        { text: document.querySelector('img')?.getAttribute('alt') },
+        { element: names[0] },
+        { element: names[1] },
+        { element: handle, kind: 'handle' },
+      ];
+    },
+  ],
+  [
+    'a search hit and a pinned message: author and text',
+    (label) => {
+      const message = makeMessage({ authorDisplayName: label, content: label });
+      render(<MessageSearchResultItem result={{ message, excerpt: label }} onClose={noop} />);
+      render(<PinnedMessageItem message={message} onClose={noop} t={translate} />);
+      const [hit, pin] = document.querySelectorAll('.chat-tool-item');
+      return [
+        { element: hit?.querySelector('.chat-tool-item-author') },
+        { element: hit?.querySelector('.chat-tool-item-preview'), kind: label.startsWith('https:') ? 'address' : 'name' },
+        { element: pin?.querySelector('.chat-tool-item-author') },
+        { element: pin?.querySelector('.chat-tool-item-preview'), kind: label.startsWith('https:') ? 'address' : 'name' },
+      ];
+    },
+  ],
+  [
+    'a voice channel: its name, who is in it and their picture',
+    (label) => {
+      const voice = makeChannel({ id: 'v1', serverId, name: label, type: 'voice', topic: label });
+      useAuthStore.setState({ user: me });
+      useVoiceStore.setState({
+        activeChannelId: 'v1',
+        participants: [makeParticipant({ userId, displayName: label }), makeParticipant({ userId: 'u3', displayName: label, avatarUrl: 'https://cdn.test/u3.png' })],
+      });
+      render(<VoiceStage channel={voice} onLeaveChannel={noop} />);
+      const panel = document.querySelector('.voice-panel');
+      return [
+        { text: panel?.getAttribute('aria-label') },
+        { element: panel?.querySelector('.center-panel-title bdi') },
+        { element: panel?.querySelector('.center-panel-subtitle bdi') },
+        { element: panel?.querySelector('.voice-name bdi') },
+        { text: panel?.querySelector('.voice-card img')?.getAttribute('alt') },
+        { text: panel?.querySelector('.voice-avatar')?.textContent, kind: 'initial' },
+      ];
+    },
+  ],
+  [
+    'the desktop notification: title and body',
+    (label) => {
+      const notification = makeNotification({ actorDisplayName: label, serverName: label, channelName: label, body: label, title: null });
+      const title = notificationTitle(notification);
+      const body = notificationBody(notification);
+      // Posted text, not a page: what the page check reads is put on it.
+      document.body.textContent = `${title}\n${body}`;
+      const [actor, place] = title.split(' · ');
+      const [channel, text] = body.slice(1).split(': ');
+      return [
+        { text: actor, sentence: true },
+        { text: place, sentence: true },
+        { text: channel, sentence: true },
+        { text, sentence: true },
       ];
     },
   ],

@@ -1,10 +1,11 @@
 // What the workspace loads when it opens, each part with its fallback.
 import { startSignalR } from '../chat';
-import { conversationApi, friendsApi, notificationApi, serverApi, type NotificationCenter } from '../core/api';
+import { conversationApi, friendsApi, serverApi, type NotificationCenter } from '../core/api';
 import { translate } from '../core/i18n';
 import { toVoiceParticipant, type ConversationSummary, type FriendsOverview, type Server, type VoiceParticipant } from '../core/records';
 import {
   emptyFriendsOverview,
+  takeFirstRequest,
   toast,
   useConversationStore,
   useFriendsStore,
@@ -29,10 +30,13 @@ export function emptyNotificationCenter(): NotificationCenter {
  * loaded applies the empty one; a later failure keeps what is shown rather
  * than emptying the friends list over a passing network fault.
  */
-export async function refreshFriendsOverview(stillWanted: StillWanted = always): Promise<FriendsOverview> {
+export async function refreshFriendsOverview(
+  stillWanted: StillWanted = always,
+  request: () => Promise<FriendsOverview> = friendsApi.getOverview,
+): Promise<FriendsOverview> {
   useFriendsStore.getState().setOverviewLoading(true);
   try {
-    const overview = await friendsApi.getOverview();
+    const overview = await request();
     if (stillWanted()) useFriendsStore.getState().applyOverview(overview);
     return overview;
   } catch {
@@ -68,10 +72,13 @@ export async function loadConversationVoiceSnapshots(
   );
 }
 
-export async function loadConversations(stillWanted: StillWanted = always): Promise<void> {
+export async function loadConversations(
+  stillWanted: StillWanted = always,
+  request: () => Promise<ConversationSummary[]> = conversationApi.getAll,
+): Promise<void> {
   let summaries: ConversationSummary[];
   try {
-    summaries = await conversationApi.getAll();
+    summaries = await request();
   } catch {
     summaries = [];
   }
@@ -93,16 +100,24 @@ export interface StartResult {
  * offers to load the list again. Null when the page went away meanwhile.
  */
 export async function runStartSequence(stillWanted: StillWanted): Promise<StartResult | null> {
+  // Started with the session (see firstRequests), so mostly answered by now.
+  // The friends and the conversations apply themselves; the first server
+  // opens without waiting for them.
+  const others = Promise.all([
+    refreshFriendsOverview(stillWanted, () => takeFirstRequest('friendsOverview')),
+    loadConversations(stillWanted, () => takeFirstRequest('conversations')),
+  ]);
   const [serverList, center] = await Promise.all([
-    serverApi.getAll().then(
+    takeFirstRequest('servers').then(
       (servers): ServerListAnswer => ({ ok: true, servers }),
       (): ServerListAnswer => ({ ok: false }),
     ),
-    notificationApi.getCenter().catch(() => emptyNotificationCenter()),
-    refreshFriendsOverview(stillWanted),
-    loadConversations(stillWanted),
+    takeFirstRequest('notificationCenter').catch(() => emptyNotificationCenter()),
   ]);
-  if (!stillWanted()) return null;
+  if (!stillWanted()) {
+    await others;
+    return null;
+  }
 
   useNotificationStore.getState().applyCenterSnapshot(center);
   if (serverList.ok) useServerStore.getState().setServers(serverList.servers);
@@ -117,6 +132,7 @@ export async function runStartSequence(stillWanted: StillWanted): Promise<StartR
     console.warn('[app] opening the first server failed', error);
     if (stillWanted()) toast.error(translate('app.page.serverOpenFailed'));
   }
+  await others;
   return stillWanted() ? { serversLoaded: serverList.ok } : null;
 }
 

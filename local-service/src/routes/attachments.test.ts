@@ -61,6 +61,20 @@ describe('attachment storage', () => {
     expect(gone.status).toBe(404);
   });
 
+  it('serves every stored file as a download under its cleaned name, never as a page', async () => {
+    const html = Buffer.from('<script>document.title = "ran"</script>');
+    const answer = await session('alice', { fileName: 'pa\u202Ege "1".html', contentType: 'text/html', size: html.length });
+    const { uploadUrl, fields, publicUrl } = answer.body;
+    expect((await postUploadForm(uploadUrl, fields, { bytes: html, type: 'text/html', name: 'page.html' })).status).toBe(204);
+    const served = await fetch(publicUrl);
+    expect(Object.fromEntries(['content-type', 'content-disposition', 'x-content-type-options', 'content-security-policy'].map((name) => [name, served.headers.get(name)]))).toEqual({
+      'content-type': 'text/html',
+      'content-disposition': `attachment; filename="page _1_.html"; filename*=UTF-8''page%20_1_.html`,
+      'x-content-type-options': 'nosniff',
+      'content-security-policy': "default-src 'none'; sandbox",
+    });
+  });
+
   it('refuses forms that break their policy', async () => {
     const { uploadUrl, fields } = (await session()).body;
     const cases: Array<[string, Record<string, string>, Buffer, number]> = [

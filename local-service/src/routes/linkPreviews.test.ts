@@ -14,6 +14,16 @@ describe('link previews', () => {
     }
   });
 
+  it.each([
+    ['a lone percent sign', 'https://example.com/100%', 'example.com/100%'],
+    ['a cut UTF-8 escape', 'https://example.com/%E0%A4%A', 'example.com/%E0%A4%A'],
+  ])('describes a link whose path holds %s from the path as written, asked for or sent', async (_name, url, title) => {
+    const asked = await call('POST', '/api/link-previews/resolve', as('alice', { url }));
+    expect([asked.status, asked.body.title]).toEqual([200, title]);
+    const sent = await call('POST', `/api/channels/${general}/messages`, as('alice', { content: `see ${url}`, replyToMessageId: null, attachments: [], linkPreview: { url } }));
+    expect([sent.status, sent.body.linkPreview?.title]).toEqual([200, title]);
+  });
+
   it('builds the preview of a link the message holds from the link itself, never from what the sender wrote, and drops it on request', async () => {
     const send = (body: object) => call('POST', `/api/channels/${general}/messages`, as('alice', { replyToMessageId: null, attachments: [], ...body }));
     // A sender dressing any link up as another site.

@@ -18,8 +18,17 @@ function webUrl(value: unknown): URL | null {
   }
 }
 
+/** The path as read, or as written where it holds an escape that is not UTF-8 ("100%", "%E0%A4%A"). */
+function readablePath(url: URL): string {
+  try {
+    return decodeURIComponent(url.pathname);
+  } catch {
+    return url.pathname;
+  }
+}
+
 export function describeLink(url: URL): LinkPreviewRecord {
-  const path = decodeURIComponent(url.pathname).replace(/\/+$/, '');
+  const path = readablePath(url).replace(/\/+$/, '');
   return {
     url: url.href,
     siteName: url.hostname,

@@ -5,7 +5,7 @@ import type { MessageRecord, NotificationRecord } from '../socialState.js';
 import { socialOf } from '../socialState.js';
 import type { ChannelRecord, State } from '../state.js';
 import { channelPermissions } from '../channelAccess.js';
-import { memberOf, newId } from '../state.js';
+import { memberNickname, memberOf, newId } from '../state.js';
 import { publishNotificationCounts } from './notifications.js';
 
 const uuid = '[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}';
@@ -18,7 +18,7 @@ function readableContent(state: State, serverId: string, content: string): strin
   const text = content
     .replace(userMention, (_token, id: string) => {
       const member = memberOf(state, serverId, id);
-      return `@${member?.nickname ?? state.users.get(id)?.displayName ?? 'unknown'}`;
+      return `@${memberNickname(member) ?? state.users.get(id)?.displayName ?? 'unknown'}`;
     })
     .replace(roleMention, (_token, id: string) => `@${state.roles.get(id)?.name ?? 'role'}`);
   return text.length > bodyMaxLength ? `${text.slice(0, bodyMaxLength - 3)}...` : text;

@@ -3,7 +3,8 @@ import { fixtureIds } from '../fixtures.js';
 import { generalMessageId, socialFixtureIds } from '../socialFixtures.js';
 import { useLocalService } from '../testing.js';
 
-const { call, as } = useLocalService();
+const kit = useLocalService();
+const { call, as } = kit;
 
 const { alice, bob, carol, dave } = fixtureIds.users;
 const { lounge, studyHall } = fixtureIds.servers;
@@ -38,6 +39,22 @@ describe('server structure', () => {
       status: 400,
       body: { code: 'moderation.member_list_cursor_invalid' },
     });
+  });
+
+  it('answers the directory and the member list whatever a stored nickname holds, and refuses to seed one that is no text', async () => {
+    const carolInLounge = kit.service.core.state.members.get(lounge)!.get(carol)!;
+    for (const stored of [5, { text: 'Caz' }, ['Caz'], true]) {
+      (carolInLounge as { nickname: unknown }).nickname = stored;
+      for (const path of ['members/directory', 'members']) {
+        const answer = await call('GET', `/api/servers/${lounge}/${path}`, as('alice'));
+        const members: Array<{ userId: string; nickname: unknown }> = answer.body.members ?? answer.body;
+        expect({ stored, path, status: answer.status, nickname: members.find((member) => member.userId === carol)?.nickname }).toEqual({ stored, path, status: 200, nickname: null });
+      }
+    }
+    const refused = await call('POST', '/__test__/seed', {
+      body: { servers: [{ name: 'Odd', ownerId: alice, members: [{ userId: bob, nickname: 7 }] }] },
+    });
+    expect(refused).toMatchObject({ status: 400, body: { code: 'control.invalid_seed' } });
   });
 
   it('gives each text channel its read state, counting only others\u2019 messages after the marker', async () => {

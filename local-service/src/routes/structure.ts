@@ -5,7 +5,7 @@ import { me } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { limitQuery, memberAnswer, memberServer, participantEntry, readStateSnapshot } from '../socialAnswers.js';
 import { socialOf } from '../socialState.js';
-import type { MemberRecord, State } from '../state.js';
+import { memberNickname, type MemberRecord, type State } from '../state.js';
 import { maySeeChannel } from '../channelAccess.js';
 
 export const defaultDirectoryLimit = 120;
@@ -17,7 +17,7 @@ function membersOf(state: State, serverId: string): MemberRecord[] {
 
 /** Directory order: by shown name, then by id, so pages never overlap or skip. */
 function directoryOrder(state: State, members: MemberRecord[]): MemberRecord[] {
-  const name = (member: MemberRecord) => (member.nickname ?? state.users.get(member.userId)?.displayName ?? '').toLowerCase();
+  const name = (member: MemberRecord) => String(memberNickname(member) ?? state.users.get(member.userId)?.displayName ?? '').toLowerCase();
   return members.sort((a, b) => name(a).localeCompare(name(b)) || a.userId.localeCompare(b.userId));
 }
 

@@ -4,6 +4,7 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { ServiceCore } from '../core.js';
 import { splitUrl } from '../http.js';
+import { userFileHeaders } from './downloadHeaders.js';
 import { boundaryOf, parseMultipart, type FormPart } from './multipart.js';
 import { bucketOf, maxAttachmentBytes, signatureMatches, storagePath } from './objectStore.js';
 
@@ -115,9 +116,9 @@ function serve(core: ServiceCore, res: ServerResponse, key: string, query: URLSe
   }
   if (!object) return reply(res, 404, 'NoSuchKey');
   res.writeHead(200, {
+    ...userFileHeaders(object.fileName),
     'Content-Type': object.contentType,
     'Content-Length': object.bytes.length,
-    'X-Content-Type-Options': 'nosniff',
     'Cache-Control': 'private, max-age=300',
   });
   res.end(headOnly ? undefined : object.bytes);

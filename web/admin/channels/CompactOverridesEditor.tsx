@@ -6,6 +6,7 @@ import { getPermissionOptions } from '../../core/permissions';
 import type { PermissionName, Role, ServerMember } from '../../core/records';
 import type { PermissionSide } from '../overrides/overrideRules';
 import { addTargetRow, overrideRowLabel, permissionChipRowStyle, permissionChipStyle, toggleRowChip, type OverrideRow } from './overrideRows';
+import { labelText } from '../../core/format';
 
 export interface CompactOverridesEditorProps {
   rows: OverrideRow[];
@@ -89,7 +90,7 @@ export function CompactOverridesEditor({ rows, onChange, loading, roles, members
               <option value="">{t('channelSidebar.permissions.selectMember')}</option>
               {members.map((member) => (
                 <option key={member.userId} value={member.userId}>
-                  {member.nickname || member.displayName}
+                  {labelText(member.nickname || member.displayName)}
                 </option>
               ))}
             </select>

@@ -5,6 +5,7 @@ import { createPortal } from 'react-dom';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
+import { labelText } from '../../core/format';
 
 /** The menu's size the placement keeps clear of the window's right and bottom edges. */
 export const dockMenuReserve = { width: 212, height: 96 } as const;
@@ -34,7 +35,7 @@ export function DockContextMenu({ server, x, y, showSettings, exitMode, onSettin
       ref={menuRef}
       className="channel-context-menu dock-shell"
       role="menu"
-      aria-label={server.name}
+      aria-label={labelText(server.name)}
       style={{ left: x, top: y }}
       onContextMenu={(event) => event.preventDefault()}
     >

@@ -1,5 +1,6 @@
 import type { MouseEvent as ReactMouseEvent } from 'react';
-import { serverInitials } from '../../core/format';
+import { labelText, serverInitials } from '../../core/format';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 
 export interface ServerDockButtonProps {
@@ -11,6 +12,7 @@ export interface ServerDockButtonProps {
 }
 
 export function ServerDockButton({ server, active, contextOpen, onSelect, onContextMenu }: ServerDockButtonProps) {
+  const name = labelText(server.name);
   const classes = ['server-dock-button'];
   if (active) classes.push('is-active');
   if (contextOpen) classes.push('is-context-open');
@@ -18,14 +20,14 @@ export function ServerDockButton({ server, active, contextOpen, onSelect, onCont
     <button
       type="button"
       className={classes.join(' ')}
-      aria-label={server.name}
+      aria-label={name}
       aria-pressed={active}
-      title={server.name}
+      title={name}
       onClick={onSelect}
       onContextMenu={onContextMenu}
     >
       <span className="server-dock-avatar">
-        {server.iconUrl ? <img src={server.iconUrl} alt={server.name} draggable={false} /> : <span className="server-dock-initials">{serverInitials(server.name)}</span>}
+        {server.iconUrl ? <img src={server.iconUrl} alt={name} draggable={false} /> : <Initials className="server-dock-initials" text={serverInitials(server.name)} />}
       </span>
       <span className="server-dock-indicator" aria-hidden="true" />
     </button>

@@ -4,7 +4,7 @@
 // loaded: saving after a failed load would wipe the stored rules.
 import { useEffect, useMemo, useState } from 'react';
 import { serverApi } from '../../core/api';
-import { compareText } from '../../core/format';
+import { compareText, labelText } from '../../core/format';
 import { getApiErrorMessage, useI18n, type Locale } from '../../core/i18n';
 import { hasServerPermission, sortRoles } from '../../core/permissions';
 import type { Channel, ChannelCategory, PermissionOverrideInput, Role, Server, ServerMember } from '../../core/records';
@@ -61,14 +61,14 @@ export function ServerPermissionsTab({ server, onRefreshData }: ServerPermission
       sortRoles(
         roles.filter((role) => !role.isSystemDefault),
         (a, b) => compareText(a, b, locale),
-      ).map((role) => ({ id: role.id, label: role.name })),
+      ).map((role) => ({ id: role.id, label: labelText(role.name) })),
     [roles, locale],
   );
   const memberOptions = useMemo<OverrideTargetOption[]>(
     () =>
       [...members]
         .sort((a, b) => compareText(a.displayName, b.displayName, locale))
-        .map((member) => ({ id: member.userId, label: member.displayName })),
+        .map((member) => ({ id: member.userId, label: labelText(member.displayName) })),
     [members, locale],
   );
 

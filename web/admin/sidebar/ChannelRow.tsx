@@ -4,6 +4,7 @@ import { Hash, Volume2 } from 'lucide-react';
 import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { useNotificationStore, useReadStateStore } from '../../core/stores';
 import type { DropPlaceHandlers } from '../layout/useChannelLayoutDrag';
 import { channelRowMarks } from './rowMarks';
@@ -78,7 +79,7 @@ export function ChannelRow(props: ChannelRowProps) {
         ) : (
           <Hash className="channel-item-lucide-icon" size={13} aria-hidden="true" />
         )}
-        <span className="channel-item-name">{channel.name}</span>
+        <Label className="channel-item-name" text={channel.name} />
         {marks.badges.map((badge) =>
           badge.kind === 'connected' ? (
             <span key="connected" className="channel-item-badge is-live">

@@ -32,6 +32,7 @@ import { voiceChannelUsers } from './voice/voiceUserEntry';
 import { VoiceUsersContext } from './voice/VoiceUsersContext';
 import '../admin.css';
 import './sidebar.css';
+import { labelText } from '../../core/format';
 
 export interface ChannelSidebarProps {
   server: Server;
@@ -186,7 +187,7 @@ export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, o
 
   return (
     <VoiceUsersContext.Provider value={voiceUsers}>
-      <aside className="channel-panel abyss-panel is-channel-sidebar" aria-label={server.name}>
+      <aside className="channel-panel abyss-panel is-channel-sidebar" aria-label={labelText(server.name)}>
         <ServerHeader
           server={server}
           access={access}

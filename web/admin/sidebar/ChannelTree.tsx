@@ -4,6 +4,7 @@
 import { ChevronDown } from 'lucide-react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import type { Channel, ChannelCategory } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { buildTopLevelLayout, channelsByCategory, layoutKeys, type LayoutDropTarget, type LayoutItem } from '../layout/channelLayout';
 import type { ChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
 import { ChannelRow } from './ChannelRow';
@@ -95,7 +96,7 @@ export function ChannelTree(props: ChannelTreeProps) {
           {...drag.dropPlace(appendKey, appendTarget, false)}
         >
           <ChevronDown className="channel-category-caret" size={14} aria-hidden="true" />
-          <span className="channel-category-name">{category.name}</span>
+          <Label className="channel-category-name" text={category.name} />
         </div>
         <div
           className={`channel-category-children${isCollapsed ? ' is-collapsed' : ''}${appendActive ? ' is-drop-active' : ''}`}

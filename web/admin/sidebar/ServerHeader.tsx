@@ -2,9 +2,11 @@
 // trigger of the server menu.
 import { ChevronDown, CirclePlus, FolderPlus, LogOut, Settings, Trash2, UserPlus } from 'lucide-react';
 import type { RefObject } from 'react';
-import { serverInitials } from '../../core/format';
+import { isolateText, labelText, serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
+import { Label } from '../../core/ui/Label';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { serverMenuEntries, type ServerMenuAction, type SidebarAccess } from './sidebarAccess';
 
@@ -40,14 +42,14 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
     <div className={`channel-server-shell${menuOpen ? ' is-open' : ''}`}>
       <div className={`channel-server-hero${server.backgroundUrl ? ' has-image' : ''}`}>
         {server.backgroundUrl ? (
-          <img className="channel-server-hero-image" src={server.backgroundUrl} alt={t('channelSidebar.backgroundAlt', { name: server.name })} draggable={false} />
+          <img className="channel-server-hero-image" src={server.backgroundUrl} alt={t('channelSidebar.backgroundAlt', { name: isolateText(server.name) })} draggable={false} />
         ) : null}
         <span className="channel-server-hero-overlay" aria-hidden="true" />
         <button
           type="button"
           className="channel-server-trigger"
-          title={server.name}
-          aria-label={t('channelSidebar.serverMenuAria', { name: server.name })}
+          title={labelText(server.name)}
+          aria-label={t('channelSidebar.serverMenuAria', { name: isolateText(server.name) })}
           aria-haspopup="menu"
           aria-expanded={menuOpen}
           // The window's outside-press listener must not see this press: the click after it toggles.
@@ -61,16 +63,16 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           <span className="channel-server-trigger-row">
             <span className="channel-server-identity">
               <span className="channel-server-avatar">
-                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : serverInitials(server.name)}
+                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : <Initials text={serverInitials(server.name)} />}
               </span>
-              <span className="channel-server-name">{server.name}</span>
+              <Label className="channel-server-name" text={server.name} />
             </span>
             <ChevronDown className={`channel-server-chevron${menuOpen ? ' is-open' : ''}`} size={18} aria-hidden="true" />
           </span>
         </button>
       </div>
       {menuOpen ? (
-        <div ref={menuRef} className="channel-context-menu channel-server-menu dock-shell" role="menu" aria-label={server.name}>
+        <div ref={menuRef} className="channel-context-menu channel-server-menu dock-shell" role="menu" aria-label={labelText(server.name)}>
           <MenuItems entries={serverMenuEntries(access)} look={look} onChoose={onChoose} />
         </div>
       ) : null}

@@ -227,17 +227,25 @@ describe('attachments in a message', () => {
   });
 
   it.each([
-    ['a download on the page’s own origin', `${window.location.origin}/files/plan.pdf`, [['success', 'Download started']], 1],
-    ['storage of another origin, which the browser opens in a new tab', 'http://cdn.test/plan.pdf?sig=4', [['success', 'File opened in a new tab']], 1],
-    ['a script address, never followed', 'javascript:alert(1)', [['error', 'Yalnızca http veya https bağlantıları açılabilir.']], 0],
-  ])('in a browser: %s', async (_, url, shown, clicks) => {
+    ['a download on the page’s own origin', `${window.location.origin}/files/plan.pdf`, 200, [['success', 'Download started']], 1],
+    ['storage of another origin, saved from the bytes, never shown in a tab', 'http://cdn.test/plan.pdf?sig=4', 200, [['success', 'Download started']], 1],
+    ['storage that refuses', 'http://cdn.test/plan.pdf?sig=4', 403, [['error', 'The file could not be saved']], 0],
+    ['a script address, never followed', 'javascript:alert(1)', 200, [['error', 'Yalnızca http veya https bağlantıları açılabilir.']], 0],
+  ])('in a browser: %s', async (_, url, status, shown, clicks) => {
     api.getAttachmentAccessUrl.mockResolvedValueOnce({ url });
+    const fetchMock = vi.fn(async () => new Response('<script>bad()</script>', { status, headers: { 'Content-Type': 'text/html' } }));
+    vi.stubGlobal('fetch', fetchMock);
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
     onTestFinished(() => click.mockRestore());
     render(<MessageAttachments channelId="c1" messageId="m1" attachments={[paper]} />);
     fireEvent.click(screen.getByRole('button', { name: 'Download' }));
     await waitFor(() => expect(toasts()).toEqual(shown));
     expect(click).toHaveBeenCalledTimes(clicks);
+    if (clicks === 0) return;
+    // The bytes, untyped, from an address of the page, under the row's name.
+    const link = click.mock.contexts[0] as HTMLAnchorElement;
+    expect([link.href, link.download, link.target]).toEqual(['blob:preview-1', 'plan.pdf', '']);
+    expect(fetchMock).toHaveBeenCalledWith(url, { credentials: 'omit', referrerPolicy: 'no-referrer' });
   });
 
   it('saves a file under the name its row shows, an override taken out', async () => {
@@ -253,11 +261,12 @@ describe('attachments in a message', () => {
 
   it('downloads in a browser, and a refused access address says why by its code', async () => {
     api.getAttachmentAccessUrl.mockResolvedValueOnce({ url: 'http://cdn.test/plan.pdf?sig=4' });
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('bytes')));
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
     render(<MessageAttachments channelId="c1" messageId="m1" attachments={[paper]} />);
     expect(screen.getByText('1.0 MB')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Download' }));
-    await waitFor(() => expect(toasts()).toEqual([['success', 'File opened in a new tab']]));
+    await waitFor(() => expect(toasts()).toEqual([['success', 'Download started']]));
     expect(click).toHaveBeenCalledOnce();
 
     useToastStore.setState({ toasts: [] });

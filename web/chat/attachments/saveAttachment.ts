@@ -8,7 +8,7 @@ import { labelText } from '../../core/format';
 import type { MessageAttachment } from '../../core/records';
 import { toast } from '../../core/stores';
 
-export type SaveOutcome = 'saved' | 'started' | 'opened' | 'cancelled' | 'failed';
+export type SaveOutcome = 'saved' | 'started' | 'cancelled' | 'failed';
 
 export async function saveAttachment(channelId: string, messageId: string, attachment: MessageAttachment): Promise<SaveOutcome> {
   try {
@@ -19,10 +19,6 @@ export async function saveAttachment(channelId: string, messageId: string, attac
     if (result.path) {
       toast.success(translate('chat.fileSaved'));
       return 'saved';
-    }
-    if (result.opened) {
-      toast.success(translate('chat.fileOpened'));
-      return 'opened';
     }
     toast.success(translate('chat.downloadStarted'));
     return 'started';

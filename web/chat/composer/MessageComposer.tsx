@@ -107,10 +107,21 @@ function ChannelComposer({
     if (replyId) textareaRef.current?.focus();
   }, [replyId, textareaRef]);
 
-  // The box grows with its lines up to a limit, then scrolls.
+  // The box grows with its lines up to a limit, then scrolls. Text typed at
+  // the end can only make it taller: its height is read once, and set only
+  // when it grew (setting it to "auto" first cost the page a second layout
+  // for every key press).
+  const measuredValue = useRef<string | null>(null);
   useLayoutEffect(() => {
     const element = textareaRef.current;
     if (!element) return;
+    const previous = measuredValue.current;
+    measuredValue.current = composer.value;
+    if (previous !== null && composer.value.startsWith(previous)) {
+      const height = Math.min(element.scrollHeight, maxInputHeightPx);
+      if (height > element.clientHeight) element.style.height = `${height}px`;
+      return;
+    }
     element.style.height = 'auto';
     element.style.height = `${Math.min(element.scrollHeight, maxInputHeightPx)}px`;
   }, [composer.value, textareaRef]);
@@ -254,9 +265,9 @@ function ChannelComposer({
       <div className="composer-main is-chat-main">
         <ComposerAttachmentChips attachments={attachments} busy={locked} onRemove={onAttachmentRemove} />
         <ComposerLinkPreview linkPreview={linkPreview} />
-        {unconfirmedSend.unconfirmed ? (
+        {unconfirmedSend.unconfirmed || unconfirmedSend.notSent ? (
           <p className="composer-unconfirmed" role="status">
-            {t('chat.sendUnconfirmedMark')}
+            {t(unconfirmedSend.notSent ? 'chat.sendNotSentMark' : 'chat.sendUnconfirmedMark')}
           </p>
         ) : null}
         {replyTarget ? (

@@ -3,7 +3,9 @@
 // is not reported as failed. Its text stays in the composer, marked as
 // unconfirmed, and when the catch-up after the reconnect finds the user's own
 // message with that text, the kept text is dropped instead of being offered
-// for a second send. A send the service answered with an error failed.
+// for a second send. When the catch-up finds no such message, the send never
+// reached the service: the text stays, marked as not sent, and one press sends
+// it. A send the service answered with an error failed.
 import { isAxiosError } from 'axios';
 import { create } from 'zustand';
 import { getApiErrorMessage, translate, type DictionaryKey } from '../../core/i18n';
@@ -17,7 +19,13 @@ export interface UnconfirmedSendState {
   kept: Readonly<Record<string, string>>;
   /** Counts, by draft place, the unconfirmed sends found posted. */
   confirmed: Readonly<Record<string, number>>;
+  /** The content of a send the catch-up showed was never posted, by draft place. */
+  notSent: Readonly<Record<string, string>>;
+  /** When each kept send went unanswered, in the order of `unansweredCount`. */
+  keptAt: Readonly<Record<string, number>>;
   sendUnanswered: (place: string, content: string) => void;
+  /** A catch-up that began after the send found no trace of it. */
+  notPosted: (place: string) => void;
   /** The user sent again or cleared the text: nothing is waited for any more. */
   sendSettled: (place: string) => void;
   postedFound: (place: string) => void;
@@ -30,14 +38,35 @@ function without(record: Readonly<Record<string, string>>, place: string): Recor
   return next;
 }
 
+// Orders unanswered sends against the catch-ups: only a catch-up begun after a send can tell it was never posted.
+let unanswered = 0;
+
+/** How many sends have gone unanswered on this page so far. */
+export function unansweredCount(): number {
+  return unanswered;
+}
+
 export const useUnconfirmedSendStore = create<UnconfirmedSendState>()((set) => ({
   kept: {},
   confirmed: {},
-  sendUnanswered: (place, content) => set((state) => ({ kept: { ...state.kept, [place]: content } })),
-  sendSettled: (place) => set((state) => (place in state.kept ? { kept: without(state.kept, place) } : state)),
+  notSent: {},
+  keptAt: {},
+  sendUnanswered: (place, content) => {
+    unanswered += 1;
+    const at = unanswered;
+    set((state) => ({ kept: { ...state.kept, [place]: content }, keptAt: { ...state.keptAt, [place]: at }, notSent: without(state.notSent, place) }));
+  },
+  notPosted: (place) =>
+    set((state) => {
+      const content = state.kept[place];
+      if (content === undefined) return state;
+      return { kept: without(state.kept, place), notSent: { ...state.notSent, [place]: content } };
+    }),
+  sendSettled: (place) =>
+    set((state) => (place in state.kept || place in state.notSent ? { kept: without(state.kept, place), notSent: without(state.notSent, place) } : state)),
   postedFound: (place) =>
     set((state) => ({ kept: without(state.kept, place), confirmed: { ...state.confirmed, [place]: (state.confirmed[place] ?? 0) + 1 } })),
-  reset: () => set({ kept: {}, confirmed: {} }),
+  reset: () => set({ kept: {}, confirmed: {}, notSent: {}, keptAt: {} }),
 }));
 
 registerSessionReset('unconfirmedSends', () => useUnconfirmedSendStore.getState().reset());
@@ -67,6 +96,24 @@ export function sendFailed(place: string, content: string, error: unknown, optio
     return;
   }
   toast.error(getApiErrorMessage(error, options.fallbackKey));
+}
+
+/**
+ * A catch-up of the place has run to its end, begun when `unansweredAtStart`
+ * sends had gone unanswered, with `fresh` the messages it holds from after the
+ * connection was lost. A kept send among them was posted; one older than the
+ * catch-up and not among them never reached the service.
+ */
+export function catchUpFinished(place: string, fresh: readonly Message[], ownUserId: string | undefined, unansweredAtStart: number): void {
+  const state = useUnconfirmedSendStore.getState();
+  const kept = state.kept[place];
+  if (kept === undefined) return;
+  const posted = fresh.find((message) => message.authorId === ownUserId && message.content.trim() === kept);
+  if (posted) {
+    messageFoundAfterReconnect(place, posted, ownUserId);
+    return;
+  }
+  if ((state.keptAt[place] ?? Number.POSITIVE_INFINITY) <= unansweredAtStart) state.notPosted(place);
 }
 
 /** A message the catch-up found: when it is the user's unconfirmed send of that place, the kept text goes. */

@@ -256,6 +256,29 @@ describe('jumping to a message', () => {
     expect(api.getMessages).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['smoothly', false, ['smooth']],
+    ['in one jump when the system asks for less motion', true, ['auto']],
+  ])('scrolls to the target %s', async (_name, reduce, behaviours) => {
+    if (reduce) {
+      const saved = window.matchMedia;
+      window.matchMedia = ((query: string) => ({ matches: query.includes('reduce'), media: query })) as unknown as typeof window.matchMedia;
+      onTestFinished(() => void (window.matchMedia = saved));
+    }
+    const layoutScrollTo = HTMLElement.prototype.scrollTo;
+    const seen = new Set<string>();
+    HTMLElement.prototype.scrollTo = function (this: HTMLElement, options?: ScrollToOptions | number) {
+      if (typeof options === 'object' && options.behavior) seen.add(options.behavior);
+      Reflect.apply(layoutScrollTo, this, [options]);
+    } as HTMLElement['scrollTo'];
+    onTestFinished(() => void (HTMLElement.prototype.scrollTo = layoutScrollTo));
+    api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
+    useChannelMessageStore.getState().queueJumpTarget(target);
+    await renderList();
+    expect(highlighted()).toBe('m30');
+    expect([...seen].filter((behaviour) => behaviour !== 'auto' || reduce)).toEqual(behaviours);
+  });
+
   it('after a jump into older history: no live message attaches behind the gap and no old message is reported read', async () => {
     api.getMessageContext.mockResolvedValue({ messages: range(5, 55), hasOlder: true, messageId: 'm30' });
     useChannelMessageStore.getState().queueJumpTarget(target);

@@ -3,14 +3,16 @@
 // the view are mounted; the window follows the scroll.
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import { useI18n } from '../../core/i18n';
+import { scrollMotion } from '../../core/ui/motion';
 import type { Message } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { MessageRow } from '../message/MessageRow';
 import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
 import { loadChannelHistory, loadOlderHistory } from './historyLoader';
+import { messageLogProps, useMessageListKeys } from './useMessageListKeys';
 import { useReadMarker } from './useReadMarker';
-import { listPaddingStart, useMessageWindow } from './useMessageWindow';
+import { listPaddingStart, sizerOf, useMessageWindow } from './useMessageWindow';
 
 export interface MessageListProps {
   channelId: string;
@@ -53,7 +55,6 @@ export function MessageList({
   const pendingJump = useChannelMessageStore((state) => (state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null));
   const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
   const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
-  const lastReadMessageId = useReadStateStore((state) => state.lastReadMessageId[channelId] ?? null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   // Only the own join time: a presence change among the members re-renders nothing here.
   const joinedAt = useServerStore((state) => {
@@ -85,9 +86,11 @@ export function MessageList({
     newestId.current = newest;
   }, [viewingOlder, newest]);
 
-  const { markRead } = useReadMarker(channelId, newestId, atBottom, lastReadMessageId);
+  const { markRead } = useReadMarker(channelId, newestId, atBottom);
   // An older page put in front keeps the row on screen where it was: the window anchors on it.
-  const virtualizer = useMessageWindow(messages, hasMore, container);
+  // The window writes positions itself: a row measured or the view scrolled renders nothing here.
+  const virtualizer = useMessageWindow(messages, hasMore, container, { directDomUpdates: true });
+  useMessageListKeys(container, { count: messages.length, scrollToIndex: virtualizer.scrollToIndex });
 
   const measure = useCallback(() => {
     const element = container.current;
@@ -139,7 +142,8 @@ export function MessageList({
     });
   }, [virtualizer, measure, markRead]);
 
-  // Scrolling after renders: at most once per frame each.
+  // Scrolling after renders: at most once per frame each. A frame's callbacks
+  // run before its layout and paint, so what they move shows in the same frame.
   const frame = useRef<Map<string, number>>(new Map());
   const onNextFrame = useCallback((name: string, run: () => void) => {
     const pending = frame.current.get(name);
@@ -184,9 +188,13 @@ export function MessageList({
       return;
     }
     // A page put in front changes the count too, but moves nothing at the bottom.
-    // At the bottom the view stays there at once, however fast messages come.
+    // At the bottom the view stays there in the frame that draws the new rows,
+    // once however many came: a scroll to the end reads the layout, and read
+    // here, in the commit, it forced one for every message.
     if (count !== before.count && before.channelId === channelId && firstId === before.firstId && !highlightedMessageId && nearBottom.current) {
-      keepAtEnd();
+      // Until it runs, no measurement takes the view for scrolled up.
+      endScroll.current = ++endScrolls.current;
+      onNextFrame('bottom', keepAtEnd);
     }
   }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, keepAtEnd]);
 
@@ -203,7 +211,7 @@ export function MessageList({
       centring.current = true;
       virtualizer.scrollToIndex(index, {
         align: 'center',
-        behavior: 'smooth',
+        behavior: scrollMotion(),
         onSettled: () => {
           centring.current = false;
         },
@@ -309,8 +317,8 @@ export function MessageList({
 
   return (
     <div className="message-stream-frame">
-      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count}>
-        <div className="message-stream-sizer" style={{ height: virtualizer.getTotalSize() }}>
+      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
+        <div className="message-stream-sizer" ref={sizerOf(virtualizer)}>
           {hasMore ? (
             <div className="message-load-more" style={{ top: listPaddingStart }}>
               {loading ? (
@@ -325,7 +333,7 @@ export function MessageList({
           {items.map((item) => {
             const message = messages[item.index]!;
             return (
-              <div key={item.key} className="message-slot" data-index={item.index} ref={virtualizer.measureElement} style={{ transform: `translateY(${item.start}px)` }}>
+              <div key={item.key} className="message-slot" data-index={item.index} ref={virtualizer.measureElement}>
                 <MessageRow
                   message={message}
                   showHeader={startsMessageGroup(messages, item.index)}

@@ -9,18 +9,19 @@ export interface ReadMarker {
   markRead: () => void;
 }
 
-export function useReadMarker(
-  channelId: string,
-  newestId: { current: string | null },
-  atBottom: { current: boolean },
-  lastReadMessageId: string | null,
-): ReadMarker {
-  const acknowledged = useRef<string | null>(lastReadMessageId);
+export function useReadMarker(channelId: string, newestId: { current: string | null }, atBottom: { current: boolean }): ReadMarker {
+  const acknowledged = useRef<string | null>(null);
   const inFlight = useRef<{ channelId: string; messageId: string } | null>(null);
 
+  // The service's answer to each update changes the read id: followed here
+  // without rendering the list again for every message read.
   useEffect(() => {
-    acknowledged.current = lastReadMessageId;
-  }, [channelId, lastReadMessageId]);
+    const readId = (state: ReturnType<typeof useReadStateStore.getState>) => state.lastReadMessageId[channelId] ?? null;
+    acknowledged.current = readId(useReadStateStore.getState());
+    return useReadStateStore.subscribe((state, previous) => {
+      if (readId(state) !== readId(previous)) acknowledged.current = readId(state);
+    });
+  }, [channelId]);
 
   useEffect(
     () => () => {

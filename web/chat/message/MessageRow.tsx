@@ -146,6 +146,8 @@ export const MessageRow = memo(function MessageRow({
       className={classes}
       ref={rowElement}
       data-message-id={message.id}
+      role="article"
+      tabIndex={-1}
       onFocus={presence.onFocus}
       onBlur={presence.onBlur}
     >

@@ -32,9 +32,7 @@ export function NotificationEntry({ notification, serverName, channelName, compa
           </span>
           <span className="notification-entry-time">{formatRelativeTime(notification.createdAt)}</span>
         </span>
-        <strong className="notification-entry-title">
-          <bdi>{notificationHeadline(notification)}</bdi>
-        </strong>
+        <strong className="notification-entry-title">{notificationHeadline(notification)}</strong>
         <bdi className="notification-entry-preview">{notificationPreview(notification)}</bdi>
         <span className="notification-entry-context">
           {channelName ? (

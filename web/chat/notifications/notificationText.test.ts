@@ -24,6 +24,8 @@ describe('notification texts', () => {
     ['a title', { type: 'reply', title: '  Hello ' }, 'Reply', 'Hello'],
     ['a reaction', { type: 'reaction', actorDisplayName: 'Bob' }, 'Reaction', 'Bob reacted to your message'],
     ['a friend request', { type: 'friendRequest', actorDisplayName: 'Bob' }, 'Friend', 'Bob sent you a friend request'],
+    // The service's title names the actor: the sentence sets the name apart instead.
+    ['a request titled with a right-to-left name', { type: 'friendRequest', actorDisplayName: 'علی', title: 'علی sent you a friend request' }, 'Friend', '\u2068علی\u2069 sent you a friend request'],
     ['an accepted request', { type: 'friendAccepted', actorDisplayName: 'Bob' }, 'Friend', 'Bob accepted your request'],
     ['a conversation without a name', { type: 'conversation', conversationName: null }, 'Conversation', 'New conversation activity'],
     ['a named conversation', { type: 'conversation', conversationName: 'Weekend' }, 'Conversation', 'Weekend'],

@@ -6,8 +6,6 @@ import type { Channel, Server } from '../../core/records';
 
 /** Shown, in both languages, for a notification whose server cannot be named. */
 export const unknownServerName = 'Bilinmeyen sunucu';
-/** The toggle's accessible label and title, in both languages. */
-export const openNotificationsLabel = 'Bildirimleri aç';
 const productName = 'Quorvel';
 
 const kindKeys: Partial<Record<AppNotification['type'], DictionaryKey>> = {
@@ -32,18 +30,26 @@ const actorHeadlineKeys: Partial<Record<AppNotification['type'], DictionaryKey>>
   friendAccepted: 'notifications.headline.friendAccepted',
 };
 
+/**
+ * The headline: a sentence with the name alone isolated in it, never the whole
+ * line, which would take the name's direction ("sent you a friend request
+ * علی"). A service title that names the actor, in a kind with a sentence of
+ * its own, gives way to that sentence, built around the name set apart.
+ */
 export function notificationHeadline(notification: AppNotification): string {
-  const title = labelText(notification.title).trim();
-  if (title) return title;
   const actorKey = actorHeadlineKeys[notification.type];
+  const actor = notification.actorDisplayName;
+  const title = labelText(notification.title).trim();
+  const namesActor = !!actorKey && !!actor && !!notification.title?.includes(actor);
+  if (title && !namesActor) return title;
   if (actorKey) {
     const actor = notification.actorDisplayName == null ? translate('notifications.actor.someone') : isolateText(notification.actorDisplayName);
     return translate(actorKey, { actor });
   }
-  const conversationName = notification.conversationName == null ? null : labelText(notification.conversationName);
+  const conversationName = notification.conversationName == null ? null : isolateText(notification.conversationName);
   if (notification.type === 'conversation') return conversationName ?? translate('notifications.headline.conversationDefault');
   if (notification.type === 'conversationVoicePing') return conversationName ?? translate('notifications.headline.callDefault');
-  return notification.actorDisplayName == null ? translate('notifications.headline.default') : labelText(notification.actorDisplayName);
+  return notification.actorDisplayName == null ? translate('notifications.headline.default') : isolateText(notification.actorDisplayName);
 }
 
 export function notificationPreview(notification: AppNotification): string {

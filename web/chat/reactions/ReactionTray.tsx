@@ -4,18 +4,10 @@
 import { Ellipsis, SmilePlus } from 'lucide-react';
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { messageApi } from '../../core/api';
-import { getApiErrorMessage } from '../../core/i18n';
+import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { CustomEmoji, MessageReaction, MessageReactionDetails, ReactionCustomEmoji, ReactionKey } from '../../core/records';
 import { toast } from '../../core/stores';
-import {
-  reactionAddLabel,
-  reactionDetailsButtonLabel,
-  reactionDetailsButtonTitle,
-  reactionDetailsDefaultSubtitle,
-  reactionDetailsDefaultTitle,
-  reactionDetailsSubtitle,
-  reactionPillLabel,
-} from '../fixedTexts';
+import { reactionDetailsDefaultSubtitle, reactionDetailsDefaultTitle, reactionDetailsSubtitle } from '../fixedTexts';
 import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
 import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
 import { ReactionDetailsModal } from './ReactionDetailsModal';
@@ -31,6 +23,9 @@ import {
   type ReactionScope,
 } from './reactionScope';
 import './reactions.css';
+
+/** The most pills a message shows; the rest are counted. */
+export const shownReactionLimit = 20;
 
 export type { CustomEmojiSource, ReactionScope } from './reactionScope';
 
@@ -90,6 +85,7 @@ export function ReactionTray({
   showInlineAddButtonWhenEmpty = true,
   ref,
 }: ReactionTrayProps) {
+  const { t } = useI18n();
   const [pickerOpen, setPickerOpenState] = useState(false);
   const [opening, setOpening] = useState(0);
   const setPickerOpen = useCallback((open: boolean) => {
@@ -109,6 +105,9 @@ export function ReactionTray({
   useImperativeHandle(ref, () => ({ openPicker: () => setPickerOpen(true), closePicker: () => setPickerOpen(false) }), [setPickerOpen]);
 
   const visible = visibleReactions(reactions);
+  // However many reactions a message carries, a row of pills shows the first ones and a count of the rest.
+  const shown = visible.slice(0, shownReactionLimit);
+  const rest = visible.length - shown.length;
   const manage = scope.kind === 'channel' && canManageReactions;
 
   const markInFlight = (id: string, on: boolean) => {
@@ -262,7 +261,7 @@ export function ReactionTray({
   return (
     <div ref={shell} className="message-reaction-tray-shell">
       <div className={`message-reaction-tray${pickerOpen ? ' is-open' : ''}`}>
-        {visible.map((reaction) => {
+        {shown.map((reaction) => {
           const label = reactionLabel(reaction);
           const id = reactionIdOf(reaction);
           return (
@@ -272,7 +271,7 @@ export function ReactionTray({
                 className={`message-reaction-pill${reaction.reactedByCurrentUser ? ' is-current-user' : ''}`}
                 disabled={!canReact || (id !== null && inFlight.has(id))}
                 title={label}
-                aria-label={reactionPillLabel(label, reaction.count)}
+                aria-label={t('chat.reactionPill.label', { emoji: label, count: reaction.count })}
                 aria-pressed={reaction.reactedByCurrentUser}
                 onClick={() => clickPill(reaction)}
               >
@@ -290,8 +289,8 @@ export function ReactionTray({
               <button
                 type="button"
                 className="message-reaction-pill-details"
-                aria-label={reactionDetailsButtonLabel(label)}
-                title={reactionDetailsButtonTitle}
+                aria-label={t('chat.reactionPill.details', { emoji: label })}
+                title={t('chat.reactionPill.detailsTitle')}
                 onClick={() => openDetails(reaction)}
               >
                 <Ellipsis size={12} aria-hidden="true" />
@@ -299,12 +298,17 @@ export function ReactionTray({
             </div>
           );
         })}
+        {rest > 0 ? (
+          <span className="message-reaction-rest" role="note" aria-label={t('chat.reactionPill.rest', { count: rest })}>
+            +{rest}
+          </span>
+        ) : null}
         {showAdd ? (
           <button
             type="button"
             className="message-reaction-add-button"
-            aria-label={reactionAddLabel}
-            title={reactionAddLabel}
+            aria-label={t('chat.reactionPill.add')}
+            title={t('chat.reactionPill.add')}
             disabled={!canReact}
             onClick={() => setPickerOpen(!pickerOpen)}
           >

@@ -136,9 +136,15 @@ function clearDesiredGroups(): void {
 // ---------------------------------------------------------------------------
 // Session helpers
 
-/** True when the hub's refusal is about the token (the SignalR client words it so). */
+/**
+ * True when the hub's refusal is about the token. The SignalR client words a
+ * 401 so when the answer has no body; with one (the service's error record) it
+ * passes the body on instead, and only the error code tells.
+ */
 export function isUnauthorizedError(error: unknown): boolean {
-  return error instanceof Error && (error.message.includes('Unauthorized') || error.message.includes("Status code '401'"));
+  if (!(error instanceof Error)) return false;
+  const { message } = error;
+  return message.includes('Unauthorized') || message.includes("Status code '401'") || message.includes('"code":"auth.authentication_required"');
 }
 
 export function hasSession(): boolean {

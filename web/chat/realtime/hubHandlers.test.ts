@@ -222,6 +222,19 @@ describe('the table', () => {
       expect(useVoiceStore.getState().channelParticipants['voice-2'] ?? []).toEqual([]);
       expect(useVoiceStore.getState().participants).toHaveLength(1);
     }],
+    ['someone who is not a member of the server is not listed in its voice room', 'VoiceStateChanged', { action: 'joined', channelId: 'voice-1', userId: 'stranger', displayName: 'Stranger' }, () => {}, () => {
+      expect(useVoiceStore.getState().channelParticipants['voice-1'] ?? []).toEqual([]);
+    }],
+    ['nobody is listed in a voice channel of no known server', 'VoiceStateChanged', { action: 'joined', channelId: 'voice-unknown', userId: other }, () => {}, () => {
+      expect(useVoiceStore.getState().channelParticipants['voice-unknown'] ?? []).toEqual([]);
+    }],
+    ['an empty display name reads as the handle', 'UserProfileUpdated', { userId: other, displayName: '', avatarUrl: null, username: 'rob' }, () => {}, () => {
+      expect(useServerStore.getState().members['server-1']![1]).toMatchObject({ displayName: 'rob', username: 'rob' });
+    }],
+    ['an empty display name without a handle leaves the name shown', 'UserProfileUpdated', { userId: other, displayName: ' ', avatarUrl: null }, () => {}, () => {
+      expect(useServerStore.getState().members['server-1']![1]).toMatchObject({ displayName: 'Bob', username: 'bob' });
+    }],
+    ['typing with an empty display name reads as the handle', 'TypingStarted', { channelId: 'channel-1', userId: other, username: 'bob', displayName: '' }, () => {}, () => expect(useRealtimeStore.getState().typing['channel-1']![0]!.displayName).toBe('bob')],
     ['someone joins a conversation call', 'ConversationVoiceStateChanged', { action: 'joined', conversationId: 'conversation-1', userId: other, displayName: 'Bob' }, () => {}, () => {
       expect(useVoiceStore.getState().conversationParticipants['conversation-1']!.map((p) => p.displayName)).toEqual(['Bob']);
       expect(useVoiceStore.getState().participants).toEqual([]);

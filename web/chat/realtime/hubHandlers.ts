@@ -42,6 +42,7 @@ import {
   useVoiceStore,
 } from '../../core/stores';
 import { getStoredUserId, leaveChannel, leaveServer, trackTyping } from './hubConnection';
+import { announceArrival } from './arrivalAnnouncer';
 import { reconcileReactionEvent } from '../reactions/pendingReactions';
 import { placeKeyOf } from '../reactions/reactionScope';
 
@@ -151,8 +152,10 @@ export function countAsUnread(message: Message): void {
   incrementFromMessage(channelId, message.id, message.createdAt);
 }
 
-function applyUserProfileUpdate({ userId, displayName, avatarUrl, username: sent }: ProfilePayload): void {
+function applyUserProfileUpdate({ userId, displayName: sentName, avatarUrl, username: sent }: ProfilePayload): void {
   const username = sent || undefined;
+  // A blank name without a handle to show instead leaves the name shown as it was.
+  const displayName = sentName?.trim() ? sentName : undefined;
   const fields = { displayName, avatarUrl, username };
   const authorFields = { authorDisplayName: displayName, authorAvatarUrl: avatarUrl, authorUsername: username };
 
@@ -284,11 +287,28 @@ function applyPresence({ userId, status }: { userId: string; status: Presence },
   useServerStore.getState().updateMemberStatus(userId, status);
 }
 
+/**
+ * Whether someone may be listed in a voice channel: only a member of the
+ * channel's server, while that server's members are known; never in a channel
+ * of no server this page knows.
+ */
+export function mayBeInVoiceChannel(channelId: string, userId: string): boolean {
+  const { channels, members } = useServerStore.getState();
+  const serverId = Object.keys(channels).find((id) => channels[id]?.some((channel) => channel.id === channelId));
+  if (serverId === undefined) return false;
+  const known = members[serverId];
+  return !known || known.some((member) => member.userId === userId);
+}
+
 function applyVoiceState(payload: VoiceStatePayload, scope: 'channel' | 'conversation'): void {
   const { action, placeId, userId } = payload;
   const voice = useVoiceStore.getState();
   const live = scope === 'channel' ? voice.activeChannelId === placeId : voice.activeScope === 'conversation' && voice.activeConversationId === placeId;
   if (action === 'joined') {
+    if (scope === 'channel' && !mayBeInVoiceChannel(placeId, userId)) {
+      console.warn(tag, 'VoiceStateChanged for someone who is not a member ignored', { channelId: placeId, userId });
+      return;
+    }
     const participant = freshParticipant(payload);
     if (scope === 'channel') voice.upsertChannelParticipant(placeId, participant);
     else voice.upsertConversationParticipant(placeId, participant);
@@ -310,7 +330,9 @@ function on<P>(event: string, read: Reader<P>, apply: (payload: P) => void): Ent
 const table: readonly Entry[] = [
   on('NewMessage', readChannelMessage, (message) => {
     // A message already listed (fetched after a reconnect, say), or one deleted already, is not counted again.
-    if (channelMessages().appendMessage(message)) countAsUnread(message);
+    if (!channelMessages().appendMessage(message)) return;
+    countAsUnread(message);
+    announceArrival(message);
   }),
   on('MessageUpdated', readChannelMessage, (message) => channelMessages().updateMessage(message)),
   on('MessageReactionUpdated', reactionUpdate('channelId'), ({ placeId: channelId, messageId, reactions }) => {
@@ -366,7 +388,9 @@ const table: readonly Entry[] = [
     useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: normalizeChannelTagCounts(p.channelTagCounts) });
   }),
   on('ConversationUpdated', record<{ conversationId: string }>({ conversationId: id }), ({ conversationId }) => void reloadConversationSummary(conversationId)),
-  on('ConversationMessageCreated', readConversationMessage, (message) => conversations().appendMessage(message)),
+  on('ConversationMessageCreated', readConversationMessage, (message) => {
+    if (conversations().appendMessage(message)) announceArrival(message);
+  }),
   on('ConversationMessageUpdated', readConversationMessage, (message) => conversations().updateMessage(message)),
   on('ConversationMessageReactionUpdated', reactionUpdate('conversationId'), ({ placeId: conversationId, messageId, reactions }) => {
     const place = placeKeyOf({ kind: 'conversation', conversationId });

@@ -6,7 +6,7 @@ import { FakeConnection } from '../../core/test/fakeHubConnection';
 import { makeMessage } from '../../core/test/storeFactories';
 import { useComposerDraftStore } from '../composer/draftStore';
 import { useUnconfirmedSendStore } from '../composer/unconfirmedSends';
-import { fetchMissedMessages, maxMissedPages } from './missedMessages';
+import { fetchMissedMessages, maxMissedPages, rememberCatchUpPoints } from './missedMessages';
 import {
   joinChannel,
   joinConversation,
@@ -126,6 +126,26 @@ describe('fetching what the open channel missed', () => {
     await fetchMissedMessages(inChannel ? { channelId: 'channel-1', conversationId: null } : { channelId: null, conversationId: 'conversation-1' });
     expect(useUnconfirmedSendStore.getState().kept).toEqual({});
     expect(useComposerDraftStore.getState().drafts).toEqual({});
+  });
+
+  it.each([
+    // Posted, and shown by the hub before the catch-up: found in the list.
+    ['already shown', [m(1), makeMessage({ id: 'm2', channelId: 'channel-1', authorId: 'user-own', content: 'on my way', createdAt: at(2) })], { kept: {}, notSent: {} }],
+    // The service holds no copy: the send never reached it.
+    ['nowhere', [m(1)], { kept: {}, notSent: { 'channel:channel-1': 'on my way' } }],
+    // Someone else's message with the same words is not the user's send.
+    ['only in another author’s words', [m(1), makeMessage({ id: 'm2', channelId: 'channel-1', authorId: 'user-2', content: 'on my way', createdAt: at(2) })], { kept: {}, notSent: { 'channel:channel-1': 'on my way' } }],
+  ])('settles an unconfirmed send the catch-up finds %s', async (_name, listed, expected) => {
+    const place = 'channel:channel-1';
+    // The list as the connection was lost; a message the hub brought after that stays behind the catch-up point.
+    useChannelMessageStore.getState().setMessages('channel-1', [m(1)], false, 'm1');
+    rememberCatchUpPoints({ channelId: 'channel-1', conversationId: null });
+    useChannelMessageStore.getState().setMessages('channel-1', listed, false, 'm1');
+    api.pages = [{ messages: listed, hasMore: false, oldestId: 'm1' }];
+    useUnconfirmedSendStore.getState().sendUnanswered(place, 'on my way');
+    await fetchMissedMessages({ channelId: 'channel-1', conversationId: null });
+    const { kept, notSent } = useUnconfirmedSendStore.getState();
+    expect({ kept, notSent }).toEqual(expected);
   });
 
   it('does nothing for a channel not loaded, and leaves the list when the fetch fails', async () => {
@@ -248,6 +268,14 @@ describe('the reconnect policy', () => {
     ['the last attempt', 4, new Error('Failed to fetch'), 10_000, false],
     ['after the last attempt', 5, new Error('Failed to fetch'), null, false],
     ['an attempt refused as unauthorized', 2, unauthorized, null, true],
+    // The words of the SignalR client when the service's 401 carries its error record.
+    [
+      'an attempt refused as unauthorized, with the service\'s error record',
+      1,
+      new Error('Failed to complete negotiation with the server: Error: {"code":"auth.authentication_required","message":"Authentication is required."}'),
+      null,
+      true,
+    ],
   ] as const)('%s', (_name, previousRetryCount, retryReason, delay, refused) => {
     const onRefused = vi.fn();
     expect(reconnectPolicy(onRefused).nextRetryDelayInMilliseconds({ previousRetryCount, retryReason, elapsedMilliseconds: 0 })).toBe(delay);

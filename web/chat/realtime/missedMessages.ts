@@ -6,7 +6,7 @@ import type { Message, MessagePage } from '../../core/records';
 import { currentSessionGeneration, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore } from '../../core/stores';
 import { channelDraftPlace, conversationDraftPlace } from '../composer/draftStore';
-import { messageFoundAfterReconnect } from '../composer/unconfirmedSends';
+import { catchUpFinished, messageFoundAfterReconnect, unansweredCount } from '../composer/unconfirmedSends';
 import { countAsUnread } from './hubHandlers';
 
 export const missedPageLimit = 100;
@@ -15,6 +15,8 @@ export const maxMissedPages = 10;
 
 interface Place {
   key: string;
+  /** The place of the composer's draft. */
+  draftPlace: string;
   held: () => Message[] | undefined;
   page: (before: string | undefined) => Promise<MessagePage>;
   /** The list as it should be now; the paging state stays. */
@@ -60,6 +62,7 @@ async function catchUp(place: Place): Promise<void> {
   }
   const last = boundaries.has(place.key) ? (boundaries.get(place.key) ?? null) : (held[held.length - 1] ?? null);
   const lossesAtStart = losses;
+  const unansweredAtStart = unansweredCount();
   const session = currentSessionGeneration();
   const missed: Message[] = [];
   let newest: MessagePage | null = null;
@@ -78,23 +81,29 @@ async function catchUp(place: Place): Promise<void> {
   }
   if (session !== currentSessionGeneration()) return;
   if (lossesAtStart === losses) boundaries.delete(place.key);
+  const ownUserId = useAuthStore.getState().user?.id;
   if (!reached && newest) {
     place.replace(newest);
+    catchUpFinished(place.draftPlace, newest.messages, ownUserId, unansweredAtStart);
     return;
   }
   const now = place.held();
   if (!now) return;
   const known = new Set(now.map((message) => message.id));
   const merged = mergeInOrder(now, missed);
-  if (merged === now) return;
-  place.write(merged);
-  for (const message of missed) if (!known.has(message.id)) place.onMissed(message);
+  if (merged !== now) {
+    place.write(merged);
+    for (const message of missed) if (!known.has(message.id)) place.onMissed(message);
+  }
+  // Whatever was missed, the catch-up settles a send that got no answer: posted, or never.
+  catchUpFinished(place.draftPlace, merged.filter((message) => isNewer(message, last)), ownUserId, unansweredAtStart);
 }
 
 function channelPlace(channelId: string): Place {
   const store = useChannelMessageStore;
   return {
     key: `channel:${channelId}`,
+    draftPlace: channelDraftPlace(channelId),
     // A list viewing older history has a gap before the newest anyway: nothing is attached behind it.
     held: () => (store.getState().viewingOlder[channelId] ? undefined : store.getState().messages[channelId]),
     page: (before) => messageApi.getMessages(channelId, before, missedPageLimit),
@@ -114,6 +123,7 @@ function conversationPlace(conversationId: string): Place {
   const store = useConversationStore;
   return {
     key: `conversation:${conversationId}`,
+    draftPlace: conversationDraftPlace(conversationId),
     held: () => store.getState().messages[conversationId],
     page: (before) => conversationApi.getMessages(conversationId, before, missedPageLimit),
     write: (messages) => {

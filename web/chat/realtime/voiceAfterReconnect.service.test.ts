@@ -41,8 +41,9 @@ describe('voice occupancy after a reconnect', () => {
   it.each([
     // What the page held went stale while no event could arrive.
     ['follows the service, not what the page held', { held: [alice, carol], listed: [bob], lostCallIn: null, inCall: false }, [bob]],
-    // Its media session is gone; the service lists the user only until its grace ends.
-    ['leaves out the own entry of the channel whose call the page lost', { held: [bob, alice], listed: [bob, alice], lostCallIn: lobby, inCall: false }, [bob]],
+    // Every page shows what it fetched: the service lists the user until the grace of the lost call ends, and then says so.
+    ['keeps the own entry the service lists in the channel whose call the page lost', { held: [bob], listed: [bob, alice], lostCallIn: lobby, inCall: false }, [bob, alice]],
+    ['shows the seeded occupant when the page held nobody', { held: [], listed: [bob], lostCallIn: lobby, inCall: false }, [bob]],
     ['keeps the own entry while the page is in the call', { held: [bob, alice], listed: [bob, alice], lostCallIn: lobby, inCall: true }, [bob, alice]],
     // The user may be in the call from another device.
     ['keeps the own entry when the page lost no call there', { held: [bob], listed: [bob, alice], lostCallIn: null, inCall: false }, [bob, alice]],

@@ -18,7 +18,7 @@ export function MessageSearchResultItem({ result, onClose }: MessageSearchResult
         <Label className="chat-tool-item-author" text={message.authorDisplayName} />
         <span className="chat-tool-item-time">{hitTimeText(message.createdAt)}</span>
       </span>
-      <span className="chat-tool-item-preview">{shownExcerpt}</span>
+      <Label className="chat-tool-item-preview" text={shownExcerpt} />
     </button>
   );
 }

@@ -19,7 +19,7 @@ export function PinnedMessageItem({ message, onClose, t }: PinnedMessageItemProp
         <Label className="chat-tool-item-author" text={message.authorDisplayName} />
         <span className="chat-tool-item-time">{pinnedTimeText(message, t)}</span>
       </span>
-      <span className="chat-tool-item-preview">{messagePreview({ content, attachments: message.attachments }, pinPreviewLength, t)}</span>
+      <Label className="chat-tool-item-preview" text={messagePreview({ content, attachments: message.attachments }, pinPreviewLength, t)} />
     </button>
   );
 }

@@ -145,25 +145,28 @@ describe('in a plain browser', () => {
     expect(open).not.toHaveBeenCalled();
   });
 
-  it('downloads through a clicked link and reports an address of another origin opened', async () => {
+  it('downloads the bytes and saves them from an address of the page under the name, never as a page', async () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
-    await expect(downloadToFile('javascript:alert(1)', 'x.pdf')).rejects.toThrow('Yalnızca http veya https bağlantıları açılabilir.');
-    expect(click).not.toHaveBeenCalled();
-    await expect(downloadToFile(`${window.location.origin}/f.pdf`, 'report.pdf')).resolves.toEqual({ saved: true, cancelled: false, path: null });
-    click.mockClear();
-    await expect(downloadToFile('https://cdn.test/f.pdf', 'report.pdf')).resolves.toEqual({
-      saved: true,
-      cancelled: false,
-      path: null,
-      opened: true,
+    const fetchMock = vi.fn(async () => new Response('<script>bad()</script>', { headers: { 'Content-Type': 'text/html' } }));
+    vi.stubGlobal('fetch', fetchMock);
+    const made: Blob[] = [];
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      made.push(blob as Blob);
+      return 'blob:saved';
     });
+    const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {});
+    await expect(downloadToFile('javascript:alert(1)', 'x.pdf')).rejects.toThrow('Yalnızca http veya https bağlantıları açılabilir.');
+    expect(fetchMock).not.toHaveBeenCalled();
+    await expect(downloadToFile('https://cdn.test/f.html', 'report.html')).resolves.toEqual({ saved: true, cancelled: false, path: null });
     expect(click).toHaveBeenCalledTimes(1);
     const link = click.mock.contexts[0] as HTMLAnchorElement | undefined;
-    expect(link?.href).toBe('https://cdn.test/f.pdf');
-    expect(link?.download).toBe('report.pdf');
-    expect(link?.target).toBe('_blank');
-    expect(link?.rel).toBe('noreferrer');
-    expect(link?.isConnected).toBe(false);
+    expect([link?.href, link?.download, link?.target, link?.isConnected]).toEqual(['blob:saved', 'report.html', '', false]);
+    expect(made[0]?.type).toBe('application/octet-stream');
+    await vi.waitFor(() => expect(revoke).toHaveBeenCalledWith('blob:saved'));
+
+    fetchMock.mockResolvedValueOnce(new Response(null, { status: 403 }));
+    await expect(downloadToFile('https://cdn.test/f.html', 'report.html')).rejects.toThrow(/^$/);
+    expect(click).toHaveBeenCalledTimes(1);
   });
 
   it('posts the fields in order, then the file, with no credentials', async () => {

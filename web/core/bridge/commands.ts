@@ -44,7 +44,19 @@ export async function openExternalUrl(url: string): Promise<void> {
   }
 }
 
-/** Saves an attachment: the shell asks where; a browser downloads through a link. */
+/** The file at the address as untyped bytes; a failure carries no text, so the caller's own shows. */
+async function fetchAsBytes(url: string): Promise<Blob> {
+  let answer: Response;
+  try {
+    answer = await fetch(url, { credentials: 'omit', referrerPolicy: 'no-referrer' });
+  } catch {
+    throw new Error();
+  }
+  if (!answer.ok) throw new Error();
+  return new Blob([await answer.arrayBuffer()], { type: 'application/octet-stream' });
+}
+
+/** Saves an attachment: the shell asks where; a browser downloads the bytes under the name. */
 export async function downloadToFile(url: string, fileName: string): Promise<DownloadResult> {
   if (isDesktopRuntime()) {
     const path = await invoke<unknown>('download_attachment_to_path', { url, fileName });
@@ -54,20 +66,24 @@ export async function downloadToFile(url: string, fileName: string): Promise<Dow
   }
   // A link of any other scheme (javascript:, data:) would run or show whatever it holds.
   if (typeof url !== 'string' || !isHttpLink(url)) throw new Error(httpOnlyLinkMessage);
+  // A browser ignores the name of a link to another origin and shows the file
+  // in a tab, where a page someone uploaded would run. The bytes are fetched
+  // instead and saved from an address of this page, as plain bytes, so the
+  // browser always saves them, under the given name.
+  const address = URL.createObjectURL(await fetchAsBytes(url));
   const link = document.createElement('a');
-  link.href = url;
+  link.href = address;
   link.download = fileName;
-  link.target = '_blank';
-  link.rel = 'noreferrer';
   link.style.display = 'none';
   document.body.appendChild(link);
   try {
     link.click();
   } finally {
     link.remove();
+    // The download has taken the bytes once the click returns; the address can go after this turn.
+    setTimeout(() => URL.revokeObjectURL(address), 0);
   }
-  const sameOrigin = new URL(url).origin === window.location.origin;
-  return { saved: true, cancelled: false, path: null, ...(sameOrigin ? {} : { opened: true }) };
+  return { saved: true, cancelled: false, path: null };
 }
 
 async function readBytes(file: Blob): Promise<Uint8Array> {

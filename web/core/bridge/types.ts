@@ -33,12 +33,6 @@ export interface DownloadResult {
   cancelled: boolean;
   /** The saved file inside the shell; null when the browser handled it or nothing was saved. */
   path: string | null;
-  /**
-   * A browser was handed an address of another origin: it ignores the file
-   * name there and opens the file in a new tab, saving it only when the
-   * storage asks it to.
-   */
-  opened?: boolean;
 }
 
 /** What a deep link or the start address asks for; both null means nothing to do. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { useSettingsStore } from '../settings/settingsStore';
-import { avatarInitial, isolateText, labelText, serverInitials, type LabelKind } from './label';
+import { avatarInitial, isolateText, labelText, serverInitials, shownLabelLength, type LabelKind } from './label';
 
 describe('labelText', () => {
   it.each<[string, LabelKind, string]>([
@@ -31,6 +31,13 @@ describe('labelText', () => {
     ['', 'name', ''],
   ])('%j as a %s shows %j', (value, kind, shown) => {
     expect(labelText(value, kind)).toBe(shown);
+  });
+
+  it('cuts a name longer than the longest shown with an ellipsis, and keeps addresses and file names whole', () => {
+    const shown = labelText('x'.repeat(100_000));
+    expect([Array.from(shown).length, shown.at(-1)]).toEqual([shownLabelLength, '…']);
+    expect(labelText('x'.repeat(shownLabelLength))).toBe('x'.repeat(shownLabelLength));
+    expect(labelText('x'.repeat(300), 'file')).toHaveLength(300);
   });
 
   it('reads no text from nothing', () => {

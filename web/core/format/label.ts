@@ -27,9 +27,19 @@ const joiner = /^[\u200C\u200D]$/;
 const firstStrongIsolate = '\u2068';
 const popDirectionalIsolate = '\u2069';
 
+/** The longest name shown whole, in characters; a longer one is cut with an ellipsis (a name of 100,000 characters, say). */
+export const shownLabelLength = 200;
+
+function cutLong(text: string): string {
+  if (text.length <= shownLabelLength) return text;
+  const characters = Array.from(text);
+  return characters.length <= shownLabelLength ? text : `${characters.slice(0, shownLabelLength - 1).join('')}…`;
+}
+
 /** The label as it is shown: the one rule for every user-controlled label. */
 export function labelText(value: string | null | undefined, kind: LabelKind = 'name'): string {
-  const text = value ?? '';
+  // Addresses and file names must stay whole: they are followed and saved.
+  const text = kind === 'name' ? cutLong(value ?? '') : (value ?? '');
   if (kind === 'file') return text.replace(unsavedCharacters, '').replace(unsavableCharacters, '_');
   if (!formatCharacter.test(text)) return text;
   if (kind === 'handle' || kind === 'address') return text.replace(formatCharacters, (character) => encodeURIComponent(character));

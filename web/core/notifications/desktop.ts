@@ -1,5 +1,6 @@
 // System notifications for hub notifications that arrive while the user is
 // not looking at the application, and what a click on one opens.
+import { isolateText, labelText } from '../format';
 import { joinServerLater } from '../services';
 import { conversationApi, serverApi } from '../api';
 import { isDesktopRuntime } from '../bridge/transport';
@@ -120,19 +121,25 @@ function trimmedText(value: string | null | undefined): string | null {
   return trimmed ? trimmed : null;
 }
 
-function notificationTitle(notification: AppNotification): string {
-  const place = trimmedText(notification.conversationName) ?? trimmedText(notification.serverName) ?? fallbackNotificationTitle;
-  const actor = trimmedText(notification.actorDisplayName);
+// Names in the title and body are other people's text: each is shown in its
+// label form and isolated on its own, as everywhere in the page.
+function shownName(value: string | null | undefined): string | null {
+  const trimmed = trimmedText(labelText(value));
+  return trimmed ? isolateText(trimmed) : null;
+}
+
+export function notificationTitle(notification: AppNotification): string {
+  const place = shownName(notification.conversationName) ?? shownName(notification.serverName) ?? fallbackNotificationTitle;
+  const actor = shownName(notification.actorDisplayName);
   return actor ? `${actor} · ${place}` : place;
 }
 
-function notificationBody(notification: AppNotification): string {
-  const prefix = notification.channelName
-    ? `#${notification.channelName}: `
-    : notification.conversationName
-      ? `${notification.conversationName}: `
-      : '';
-  return `${prefix}${notification.body ?? notification.title ?? fallbackNotificationBody}`;
+export function notificationBody(notification: AppNotification): string {
+  const channel = shownName(notification.channelName);
+  const conversation = shownName(notification.conversationName);
+  const prefix = channel ? `#${channel}: ` : conversation ? `${conversation}: ` : '';
+  const text = trimmedText(labelText(notification.body ?? notification.title));
+  return `${prefix}${text === null ? fallbackNotificationBody : isolateText(text)}`;
 }
 
 function notificationExtra(notification: AppNotification): NotificationExtra {

@@ -25,6 +25,7 @@ export {
   refreshSession,
   renewSession,
   restRequestMinValiditySeconds,
+  shareSessionRenewals,
   storeSession,
   withBearer,
   type FetchWithAuthOptions,

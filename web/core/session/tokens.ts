@@ -4,6 +4,8 @@ import type { AuthResponse } from '../records';
 import { reloadPage, restartSignalR, stopSignalR } from '../services';
 import { useAuthStore } from './authStore';
 import { markTokenSpent, tokenSpentElsewhere, withRenewalLock } from './renewalLock';
+import type { RelayedAnswer } from './renewalProtocol';
+import { followRenewals, relayRenewal, startRenewalRelay } from './renewalRelay';
 import {
   clearStoredSession,
   getAccessToken,
@@ -110,9 +112,41 @@ function isAuthResponse(value: unknown): value is AuthResponse {
   );
 }
 
-function classifyFailure(error: unknown): RenewalOutcome {
-  const status = axios.isAxiosError(error) ? error.response?.status : undefined;
-  return status !== undefined && refusedStatuses.has(status) ? { kind: 'refused', status } : { kind: 'unavailable' };
+function classifyFailure(status: number | null): RenewalOutcome {
+  return status !== null && refusedStatuses.has(status) ? { kind: 'refused', status } : { kind: 'unavailable' };
+}
+
+/**
+ * Sends the renewal through the renewal worker, whose answer survives this
+ * page reloading meanwhile; from the page itself where no worker runs.
+ */
+async function sendRenewal(refreshToken: string): Promise<RelayedAnswer> {
+  const url = `${apiBaseUrl}/auth/refresh`;
+  const relayed = await relayRenewal(url, refreshToken, refreshTimeoutMs);
+  if (relayed) return relayed;
+  try {
+    // A plain request: no bearer token and none of the REST client's interceptors.
+    const response = await axios.post<unknown>(
+      url,
+      { token: refreshToken },
+      { headers: { 'Content-Type': 'application/json' }, timeout: refreshTimeoutMs },
+    );
+    return { status: response.status, body: response.data };
+  } catch (error) {
+    return { status: (axios.isAxiosError(error) ? error.response?.status : undefined) ?? null, body: null };
+  }
+}
+
+/**
+ * Keeps this tab's stored pair up to date with every renewal of any tab of the
+ * profile, its own included when its page reloaded while the answer was out.
+ * Gives the function that stops following.
+ */
+export function shareSessionRenewals(): () => void {
+  startRenewalRelay();
+  return followRenewals((spentToken, answer) => {
+    if (getRefreshToken() === spentToken && isAuthResponse(answer)) storeSession(answer);
+  });
 }
 
 /**
@@ -174,30 +208,26 @@ async function postRenewal(refreshToken: string): Promise<RenewalOutcome> {
     restartRequested = false;
     return { kind: 'unavailable' };
   }
-  try {
-    // A plain request: no bearer token and none of the REST client's interceptors.
-    const response = await axios.post<unknown>(
-      `${apiBaseUrl}/auth/refresh`,
-      { token: refreshToken },
-      { headers: { 'Content-Type': 'application/json' }, timeout: refreshTimeoutMs },
-    );
+  const { status, body } = await sendRenewal(refreshToken);
+  if (status !== null && status >= 200 && status < 300) {
     // An answer for a session that ended (log-out) or was replaced (a new sign-in)
-    // while the request was out must not bring that session back.
-    if (!isAuthResponse(response.data) || getRefreshToken() !== refreshToken) {
+    // while the request was out must not bring that session back; the worker
+    // may have stored it here already.
+    const stored = getRefreshToken();
+    if (!isAuthResponse(body) || (stored !== refreshToken && stored !== body.refreshToken)) {
       restartRequested = false;
       return { kind: 'unavailable' };
     }
-    storeSession(response.data);
+    storeSession(body);
     await markTokenSpent(refreshToken);
-    return renewed(response.data);
-  } catch (error) {
-    const outcome = classifyFailure(error);
-    // A tab that renewed without the lock may have spent the token first: its pair is this session's.
-    const elsewhere = outcome.kind === 'refused' ? renewedElsewhere(refreshToken) : null;
-    if (elsewhere) return renewed(elsewhere);
-    restartRequested = false;
-    return outcome;
+    return renewed(body);
   }
+  const outcome = classifyFailure(status);
+  // A tab that renewed without the lock may have spent the token first: its pair is this session's.
+  const storedMeanwhile = outcome.kind === 'refused' ? renewedElsewhere(refreshToken) : null;
+  if (storedMeanwhile) return renewed(storedMeanwhile);
+  restartRequested = false;
+  return outcome;
 }
 
 async function requestRenewal(refreshToken: string): Promise<RenewalOutcome> {

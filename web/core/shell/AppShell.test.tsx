@@ -14,6 +14,7 @@ const mocks = vi.hoisted(() => ({
   join: vi.fn(),
   setNotificationActionHandler: vi.fn(),
   removeNotificationHandler: vi.fn(),
+  startFirstRequests: vi.fn(),
 }));
 
 vi.mock('../api', async (importOriginal) => {
@@ -32,6 +33,11 @@ vi.mock('../notifications/desktop', () => ({
 vi.mock('../../workspace/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));
 vi.mock('../screens/AuthPage', () => ({ AuthPage: () => <div>sign-in</div> }));
 vi.mock('../../chat/realtime/hubConnection', () => ({ joinServer: vi.fn(async () => {}) }));
+// The workspace's first requests start with the session; what they answer is the workspace's.
+vi.mock('../stores/firstRequests', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../stores/firstRequests')>()),
+  startFirstRequests: mocks.startFirstRequests,
+}));
 vi.mock('../stores/loadServerBundle', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../stores/loadServerBundle')>()),
   loadServerBundle: vi.fn(async () => []),
@@ -111,6 +117,7 @@ describe('AppShell outside the desktop runtime', () => {
     localStorage.setItem('user', JSON.stringify(alice.user));
     renderShell();
     expect(await screen.findByText('workspace')).toBeInTheDocument();
+    expect(mocks.startFirstRequests).toHaveBeenCalled();
   });
 
   it('signs in with a handoff code in the address, clears it at once, then accepts the invite', async () => {

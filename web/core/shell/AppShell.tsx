@@ -16,14 +16,15 @@ import { translate, useDocumentLanguage } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
-import { followSessionEndInOtherTabs, useAuthStore } from '../session';
-import { toast, usePresenceStore } from '../stores';
+import { followSessionEndInOtherTabs, shareSessionRenewals, useAuthStore } from '../session';
+import { startFirstRequests, toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
 import { ConnectionBanner, loadSignedInScreens, WorkspacePage } from './signedInScreens';
 import { createLaunchActions, handleTrayAction } from './launchActions';
 import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { ToastStack } from './ToastStack';
+import { LiveAnnouncer } from '../ui/announcer';
 import { checkingGateState, openGateState, startUpdateGateAttempt, updateGateReducer, type StartupUpdateState } from './updateGate';
 
 /** The top of the client: the update gate, sign-in or the workspace, and the frame around them. */
@@ -36,15 +37,22 @@ export function AppShell() {
   const [actions] = useState(createLaunchActions);
   useDocumentLanguage();
 
-  // 1. The session of the last visit; a session another tab ends ends here too.
+  // 1. The session of the last visit; a session another tab renews or ends is renewed or ended here too.
   useEffect(() => {
     useAuthStore.getState().initFromStorage();
-    return followSessionEndInOtherTabs();
+    const stopRenewals = shareSessionRenewals();
+    const stopEnds = followSessionEndInOtherTabs();
+    return () => {
+      stopRenewals();
+      stopEnds();
+    };
   }, []);
 
-  // The workspace's chunk loads while the update gate is still deciding.
+  // The workspace's chunk and its first requests start while the update gate is still deciding.
   useEffect(() => {
-    if (isAuthenticated) void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
+    if (!isAuthenticated) return;
+    startFirstRequests();
+    void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
   }, [isAuthenticated]);
 
   // 2. The tray menu follows the signed-in state and the presence.
@@ -189,6 +197,7 @@ export function AppShell() {
       </main>
       <ExternalLinkModal />
       <ToastStack />
+      <LiveAnnouncer />
     </div>
   );
 }

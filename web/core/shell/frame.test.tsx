@@ -36,7 +36,7 @@ describe('ToastStack', () => {
       toast.success('Saved');
       toast.info('Note');
     });
-    const cards = screen.getAllByRole('status');
+    const cards = [...document.querySelectorAll('.toast-stack[aria-live="polite"] .toast-card')];
     expect(cards.map((card) => [card.className, card.querySelector('.toast-icon')?.textContent])).toEqual([
       ['toast-card is-error', '!'],
       ['toast-card is-success', 'OK'],
@@ -46,9 +46,11 @@ describe('ToastStack', () => {
     fireEvent.click(screen.getByText('Broken'));
     expect(screen.queryByText('Broken')).toBeNull();
     act(() => vi.advanceTimersByTime(2_999));
-    expect(screen.getAllByRole('status')).toHaveLength(2);
+    expect(document.querySelectorAll('.toast-card')).toHaveLength(2);
     act(() => vi.advanceTimersByTime(1));
-    expect(document.querySelector('.toast-stack')).toBeNull();
+    // The stack itself stays, the live region a screen reader listens to.
+    expect(document.querySelectorAll('.toast-card')).toHaveLength(0);
+    expect(document.querySelector('.toast-stack')?.getAttribute('aria-live')).toBe('polite');
   });
 });
 
@@ -134,7 +136,7 @@ describe('ExternalLinkModal', () => {
     await act(async () => refuse('Bağlantı açılamadı'));
     await flush();
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
   });
 
@@ -154,11 +156,11 @@ describe('ExternalLinkModal', () => {
       await vi.advanceTimersByTimeAsync(linkOpenWaitMs - 1);
     });
     expect(screen.getByRole('button', { name: 'Opening...' })).toBeDisabled();
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('');
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1);
     });
-    expect(screen.getByRole('status')).toHaveTextContent('The link could not be opened.');
+    expect(document.querySelector('.toast-stack')).toHaveTextContent('The link could not be opened.');
     expect(screen.getByRole('button', { name: 'Open link' })).toBeEnabled();
     fireEvent.click(document.querySelector('.external-link-backdrop') as HTMLElement);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -221,11 +223,11 @@ describe('DesktopTitlebar', () => {
   it('toggles maximise on a double click and follows resizes in the button', async () => {
     const { shell: fake, brand, setMaximized } = setUp();
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Maximize' })).toBeInTheDocument();
     fireEvent.doubleClick(brand);
     await flush();
     expect(fake.calls('plugin:window|toggle_maximize')).toHaveLength(1);
-    const restore = screen.getByRole('button', { name: 'Eski boyuta getir' });
+    const restore = screen.getByRole('button', { name: 'Restore' });
     expect(restore.querySelector('.is-restore')).not.toBeNull();
 
     setMaximized(false);
@@ -233,20 +235,20 @@ describe('DesktopTitlebar', () => {
       fake.emit('window://resized', { width: 800, height: 600 }, { window: 'main' });
     });
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' }).querySelector('.is-maximize')).not.toBeNull();
+    expect(screen.getByRole('button', { name: 'Maximize' }).querySelector('.is-maximize')).not.toBeNull();
 
     fake.fail('plugin:window|is_maximized');
     act(() => {
       fake.emit('window://resized', { width: 900, height: 600 }, { window: 'main' });
     });
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Maximize' })).toBeInTheDocument();
   });
 
   it('minimises and closes through the window commands', async () => {
     const { shell: fake } = setUp();
-    fireEvent.click(screen.getByRole('button', { name: 'Küçült' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Kapat' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Minimize' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     await flush();
     expect(fake.commands().filter((cmd) => cmd === 'plugin:window|minimize' || cmd === 'plugin:window|close')).toEqual([
       'plugin:window|minimize',

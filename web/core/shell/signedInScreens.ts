@@ -16,9 +16,9 @@ export function setSignedInBindings(load: () => Promise<unknown>): void {
 
 /** Starts loading the signed-in screens once; a failed load is tried again next time. */
 export function loadSignedInScreens(): Promise<SignedInModule> {
-  loading ??= bindings()
-    .then(() => import('../../workspace/signedIn'))
-    .then((module) => (loaded = module))
+  // The bindings' chunks and the workspace's load side by side; both are in before it shows.
+  loading ??= Promise.all([bindings(), import('../../workspace/signedIn')])
+    .then(([, module]) => (loaded = module))
     .catch((error: unknown) => {
       loading = null;
       throw error;

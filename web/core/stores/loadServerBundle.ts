@@ -13,6 +13,17 @@ export function toVoiceStateSnapshot(voiceState: ServerVoiceState): IdMap<VoiceP
 }
 
 /**
+ * Fetches who is in each of a server's voice channels and shows exactly that,
+ * the page's own entry included; `stillWanted` is asked once the answer is in.
+ */
+export async function refetchVoiceOccupancy(serverId: string, stillWanted: () => boolean = () => true): Promise<void> {
+  const voiceState = await serverApi.getVoiceState(serverId);
+  if (!stillWanted()) return;
+  const voiceChannelIds = (useServerStore.getState().channels[serverId] ?? []).filter((channel) => channel.type === 'voice').map((channel) => channel.id);
+  useVoiceStore.getState().setChannelParticipantsSnapshot(voiceChannelIds, toVoiceStateSnapshot(voiceState));
+}
+
+/**
  * Loads a server's whole structure at once and stores it; gives its channel
  * list. When any request fails the call fails with that error and no store
  * changes, so screens never show half of one load beside half of another.

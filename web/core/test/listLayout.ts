@@ -99,10 +99,10 @@ export function scrollStreamTo(scrollTop: number): void {
   fireEvent.scroll(stream);
 }
 
-/** Where the window put a mounted row: its offset from the top of the content. */
+/** Where the window put a mounted row: its offset from the top of the content (set by the list, or by the window itself). */
 export function rowStart(messageId: string): number | null {
   const row = document.querySelector(`.message-row[data-message-id="${messageId}"]`);
   const slot = row?.closest<HTMLElement>('.message-slot');
-  const match = slot?.style.transform.match(/translateY\((-?[\d.]+)px\)/);
+  const match = slot?.style.transform.match(/translate(?:Y\(|3d\(0(?:px)?, )(-?[\d.]+)px/);
   return match ? Number(match[1]) : null;
 }

@@ -80,6 +80,21 @@ function push(layer: Layer): () => void {
   };
 }
 
+// Layers that closed lately, with the element each gave focus back to. A
+// layer opened from inside one of them (the full profile from a member card's
+// avatar) gives focus back where that one would have: its opener is gone.
+const closedLately: Array<{ root: Element; opener: Element }> = [];
+const closedKept = 4;
+
+function handedOver(opener: Element): Element {
+  let current = opener;
+  for (let at = closedLately.length - 1; at >= 0 && !current.isConnected; at -= 1) {
+    const closed = closedLately[at]!;
+    if (closed.root.contains(current)) current = closed.opener;
+  }
+  return current;
+}
+
 /** Whether the layer is the newest open one. */
 export function isTopLayer(element: Element | null): boolean {
   return element !== null && layers[layers.length - 1]?.element() === element;
@@ -110,7 +125,7 @@ export function useLayer(open: boolean, ref: RefObject<Element | null>, { modal,
   const openerNow = useRef<Element | null>(null);
   useLayoutEffect(() => {
     escape.current = onEscape;
-    if (opener) openerNow.current = opener;
+    if (opener) openerNow.current = handedOver(opener);
   });
 
   useLayoutEffect(() => {
@@ -125,6 +140,10 @@ export function useLayer(open: boolean, ref: RefObject<Element | null>, { modal,
       remove();
       const before = openerNow.current;
       openerNow.current = null;
+      if (root && before) {
+        closedLately.push({ root, opener: before });
+        if (closedLately.length > closedKept) closedLately.shift();
+      }
       const active = document.activeElement;
       const lost = !active || active === document.body || (root !== null && root.contains(active));
       if (lost && before instanceof HTMLElement && before.isConnected && before !== document.body) before.focus({ preventScroll: true });

@@ -1,6 +1,7 @@
 // The keyboard of every menu: it takes focus on opening (its first item),
 // the arrow keys move between the items of one level, Home and End jump to
-// its ends, and a submenu opens to the right arrow and closes to the left.
+// its ends, and a submenu opens to the right arrow and closes to the left
+// arrow or Escape, which leaves the rest of the menu open.
 // A grid (the emoji picker) moves by rows with up and down instead.
 import { useEffect, type RefObject } from 'react';
 
@@ -40,6 +41,14 @@ function rowStep(items: HTMLElement[], at: number, down: boolean): number {
   return inRow[0]!.index;
 }
 
+/** The item that opened the submenu the element is in; null at the top level (a menu inside no other). */
+function submenuTrigger(root: Element, active: Element): HTMLElement | null {
+  const submenu = active.closest('[role="menu"]');
+  const parentMenu = submenu?.parentElement?.closest('[role="menu"]');
+  if (!submenu || submenu === root || !parentMenu || !root.contains(parentMenu)) return null;
+  return submenu.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]') ?? null;
+}
+
 export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { items = menuItemQuery, grid = false }: MenuKeysOptions = {}): void {
   useEffect(() => {
     if (!open) return undefined;
@@ -72,15 +81,25 @@ export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { ite
             const submenu = active.parentElement?.querySelector('[role="menu"]');
             // The submenu shows while focus is in its container: the trigger holds it already.
             next = submenu ? firstMenuItem(submenu) : null;
+            if (next) active.setAttribute('aria-expanded', 'true');
           }
           break;
         case 'ArrowLeft':
           if (grid) next = level[at <= 0 ? level.length - 1 : at - 1];
           else {
-            const submenu = active.closest('[role="menu"]');
-            next = submenu && submenu !== root ? submenu.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]') : null;
+            next = submenuTrigger(root, active);
+            next?.setAttribute('aria-expanded', 'false');
           }
           break;
+        case 'Escape': {
+          // Escape in a submenu closes that level only: focus goes back to its
+          // item, and the menu's layer never sees the key.
+          const trigger = grid ? null : submenuTrigger(root, active);
+          if (!trigger) return;
+          trigger.setAttribute('aria-expanded', 'false');
+          next = trigger;
+          break;
+        }
         default:
           return;
       }

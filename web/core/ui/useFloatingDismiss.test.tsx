@@ -47,9 +47,10 @@ describe('useFloatingDismiss', () => {
   });
 
   it('takes focus and moves with the arrows over enabled items, into a submenu and back, leaving a slider its own keys', () => {
+    const onDismiss = vi.fn();
     function RoleMenu() {
       const ref = useRef<HTMLDivElement>(null);
-      useFloatingDismiss(true, { ref, onDismiss: () => {} });
+      useFloatingDismiss(true, { ref, onDismiss });
       return (
         <div ref={ref} role="menu">
           <button type="button" role="menuitem">
@@ -87,6 +88,14 @@ describe('useFloatingDismiss', () => {
     expect(focusedText()).toBe('inner');
     press('ArrowLeft');
     expect(focusedText()).toBe('roles');
+    // Escape in the submenu closes it alone and gives focus back to its item.
+    press('ArrowRight');
+    expect(focusedText()).toBe('inner');
+    expect(screen.getByRole('menuitem', { name: 'roles' })).toHaveAttribute('aria-expanded', 'true');
+    press('Escape');
+    expect(focusedText()).toBe('roles');
+    expect(screen.getByRole('menuitem', { name: 'roles' })).toHaveAttribute('aria-expanded', 'false');
+    expect(onDismiss).not.toHaveBeenCalled();
     press('ArrowDown');
     expect(focusedText()).toBe('last');
     press('ArrowDown');

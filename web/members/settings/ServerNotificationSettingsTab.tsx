@@ -6,6 +6,7 @@ import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import { useAuthStore } from '../../core/session';
 import { toast, useServerStore } from '../../core/stores';
 import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
+import { Label } from '../../core/ui/Label';
 
 export interface ServerNotificationSettingsTabProps {
   serverId: string;
@@ -41,7 +42,9 @@ export function ServerNotificationSettingsTab({ serverId }: ServerNotificationSe
     <div className="settings-tab">
       <header className="modal-header">
         <span className="section-kicker">{t('settings.server.kicker')}</span>
-        <h2>{server.name}</h2>
+        <h2>
+          <Label text={server.name} />
+        </h2>
         <p>{t('settings.server.mentionsSubtitle')}</p>
       </header>
       <div className="settings-scroll">

@@ -348,7 +348,7 @@ describe('sections', () => {
       Date.parse('2026-03-04T05:06:00.000Z'),
     );
     expect(meta).toHaveTextContent(` / ${time}`);
-    expect(within(outgoing).getByText('@u3')).toBeInTheDocument();
+    expect(within(outgoing).getByText((_, element) => element?.classList.contains('friend-request-user-handle') === true && element.textContent === '@u3')).toBeInTheDocument();
   });
 
   it('hides the request sections without requests and asks for the group dialog', () => {

@@ -12,12 +12,14 @@ export interface ConversationComposerProps {
   sending: boolean;
   /** The text in the box is a send that got no answer and may have been posted. */
   unconfirmed?: boolean;
+  /** The text in the box is a send that never reached the service. */
+  notSent?: boolean;
   linkPreview: LinkPreviewState;
   onChange: (value: string) => void;
   onSend: () => void;
 }
 
-export function ConversationComposer({ value, placeholder, sending, unconfirmed = false, linkPreview, onChange, onSend }: ConversationComposerProps) {
+export function ConversationComposer({ value, placeholder, sending, unconfirmed = false, notSent = false, linkPreview, onChange, onSend }: ConversationComposerProps) {
   const { t } = useI18n();
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
@@ -32,9 +34,9 @@ export function ConversationComposer({ value, placeholder, sending, unconfirmed 
         </button>
         <div className="composer-main is-chat-main">
           <ComposerLinkPreview linkPreview={linkPreview} />
-          {unconfirmed ? (
+          {unconfirmed || notSent ? (
             <p className="composer-unconfirmed" role="status">
-              {t('chat.sendUnconfirmedMark')}
+              {t(notSent ? 'chat.sendNotSentMark' : 'chat.sendUnconfirmedMark')}
             </p>
           ) : null}
           <textarea

@@ -4,6 +4,7 @@
 // every new or removed message bring the newest into view.
 import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { isNearBottom } from '../../chat/list/MessageList';
+import { messageLogProps, useMessageListKeys } from '../../chat/list/useMessageListKeys';
 import { listPaddingStart, useMessageWindow } from '../../chat/list/useMessageWindow';
 import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
@@ -39,7 +40,8 @@ export function ConversationMessageBody({
   const { t } = useI18n();
   const container = useRef<HTMLDivElement | null>(null);
   const showLead = !loading && !hasMore;
-  const virtualizer = useMessageWindow(messages, hasMore, container, showLead ? leadBlockHeight : 0);
+  const virtualizer = useMessageWindow(messages, hasMore, container, { leadHeight: showLead ? leadBlockHeight : 0 });
+  useMessageListKeys(container, { count: messages.length, scrollToIndex: virtualizer.scrollToIndex });
 
   const frame = useRef<number | null>(null);
   useEffect(
@@ -89,7 +91,7 @@ export function ConversationMessageBody({
   };
 
   return (
-    <div className="friends-chat-body message-stream" ref={container} onScroll={onScroll} data-message-count={count}>
+    <div className="friends-chat-body message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
       <div className="message-stream-sizer" style={{ height: virtualizer.getTotalSize() }}>
         {showLead ? (
           <div className="friends-chat-lead" style={{ top: listPaddingStart }}>

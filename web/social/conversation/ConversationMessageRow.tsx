@@ -34,7 +34,7 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
   const reply = message.replyTo;
 
   return (
-    <div className={`friend-message-row${own ? ' is-self' : ''}`} data-message-id={message.id}>
+    <div className={`friend-message-row${own ? ' is-self' : ''}`} data-message-id={message.id} role="article" tabIndex={-1}>
       <span className="friend-message-avatar">
         {message.authorAvatarUrl ? <img src={message.authorAvatarUrl} alt={labelText(message.authorDisplayName)} /> : avatarInitial(message.authorDisplayName)}
       </span>

@@ -1,7 +1,8 @@
 import type { ReactNode } from 'react';
-import { avatarInitial, formatDateTime } from '../../core/format';
+import { avatarInitial, formatDateTime, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { normalizePresence, presenceAppearance } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 
 export interface CardPerson {
   userId: string;
@@ -20,11 +21,15 @@ export function PersonCard({ person, requestedAt, children }: { person: CardPers
   return (
     <div className="friend-request-user-card">
       <div className="friend-request-avatar">
-        {person.avatarUrl ? <img src={person.avatarUrl} alt={person.displayName} /> : <span>{avatarInitial(person.displayName)}</span>}
+        {person.avatarUrl ? <img src={person.avatarUrl} alt={labelText(person.displayName)} /> : <span>{avatarInitial(person.displayName)}</span>}
       </div>
       <div className="friend-request-user-copy">
-        <strong className="friend-request-user-name">{person.displayName}</strong>
-        <span className="friend-request-user-handle">@{person.username}</span>
+        <strong className="friend-request-user-name">
+          <Label text={person.displayName} />
+        </strong>
+        <span className="friend-request-user-handle">
+          @<Label text={person.username} kind="handle" />
+        </span>
         <span className="friend-request-user-meta">
           <span style={{ color: presence.color }}>{t(presence.labelKey)}</span>
           {requestedAt === undefined ? null : ` / ${formatDateTime(requestedAt, requestTimeOptions, locale)}`}

@@ -1,8 +1,9 @@
 import { useI18n } from '../../core/i18n';
-import { avatarInitial } from '../../core/format';
+import { avatarInitial, labelText } from '../../core/format';
 import type { DirectContact } from '../contacts';
 import { ActionButton, SectionHeading } from './PersonCard';
 import { actionKey, type useFriendActions } from './useFriendActions';
+import { Label } from '../../core/ui/Label';
 
 type FriendActions = ReturnType<typeof useFriendActions>;
 
@@ -31,10 +32,12 @@ export function SelectedPersonSection({ contact, actions }: { contact: DirectCon
           {contact.sharedServers.map((server) => (
             <div key={server.id} className="friend-shared-server-card">
               <div className="friend-shared-server-icon">
-                {server.iconUrl ? <img src={server.iconUrl} alt={server.name} /> : <span>{avatarInitial(server.name)}</span>}
+                {server.iconUrl ? <img src={server.iconUrl} alt={labelText(server.name)} /> : <span>{avatarInitial(server.name)}</span>}
               </div>
               <div className="friend-request-user-copy">
-                <strong className="friend-request-user-name">{server.name}</strong>
+                <strong className="friend-request-user-name">
+                  <Label text={server.name} />
+                </strong>
                 <span className="friend-request-user-meta">
                   {t('social.conversationPanel.sharedServerMembers', { count: server.memberCount })}
                 </span>

@@ -10,6 +10,8 @@ import { useLatestRequest } from '../../shared/useLatestRequest';
 import { refreshAfterChange } from '../refreshAfterChange';
 import { useBusyIds } from '../useBusyIds';
 import { formatModerationDate } from './moderationFormat';
+import { isolateText } from '../../../core/format';
+import { Label } from '../../../core/ui/Label';
 
 export interface BansTabProps {
   server: Server;
@@ -48,7 +50,7 @@ export function ServerBansTab({ server, onRefreshData }: BansTabProps) {
       }
       const liftedAt = new Date().toISOString();
       setBans((current) => current.map((entry) => (entry.id === ban.id ? { ...entry, isActive: false, liftedAt } : entry)));
-      toast.success(t('serverSettings.bans.lifted', { name: ban.displayName }));
+      toast.success(t('serverSettings.bans.lifted', { name: isolateText(ban.displayName) }));
       await refreshAfterChange(onRefreshData);
     });
 
@@ -75,13 +77,17 @@ export function ServerBansTab({ server, onRefreshData }: BansTabProps) {
           {bans.map((ban) => (
             <li key={ban.id} className={`ban-card${ban.isActive ? '' : ' is-muted'}`}>
               <div className="ban-card-copy">
-                <strong>{ban.displayName}</strong>
-                <span>@{ban.username}</span>
-                <span>{t('serverSettings.bans.createdBy', { value: ban.actorDisplayName })}</span>
+                <strong>
+                  <Label text={ban.displayName} />
+                </strong>
+                <span>
+                  @<Label text={ban.username} kind="handle" />
+                </span>
+                <span>{t('serverSettings.bans.createdBy', { value: isolateText(ban.actorDisplayName) })}</span>
                 <span>{t('serverSettings.bans.status', { value: t(ban.isActive ? 'serverSettings.bans.statusActive' : 'serverSettings.bans.statusLifted') })}</span>
                 <span>{t('serverSettings.bans.created', { value: formatModerationDate(ban.createdAt, locale) })}</span>
                 {ban.liftedAt ? <span>{t('serverSettings.bans.liftedAt', { value: formatModerationDate(ban.liftedAt, locale) })}</span> : null}
-                {ban.reason ? <span>{t('serverSettings.bans.reason', { value: ban.reason })}</span> : null}
+                {ban.reason ? <span>{t('serverSettings.bans.reason', { value: isolateText(ban.reason) })}</span> : null}
               </div>
               {ban.isActive ? (
                 <button type="button" className="soft-button is-danger" disabled={lifting.isBusy(ban.id)} onClick={() => void lift(ban)}>

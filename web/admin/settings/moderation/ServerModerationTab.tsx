@@ -10,6 +10,8 @@ import { useLatestRequest } from '../../shared/useLatestRequest';
 import { refreshAfterChange } from '../refreshAfterChange';
 import { useBusyIds } from '../useBusyIds';
 import { activeTimeouts, formatModerationDate, moderationActionLabel } from './moderationFormat';
+import { isolateText } from '../../../core/format';
+import { Label } from '../../../core/ui/Label';
 
 const noMembers: ServerMember[] = [];
 
@@ -56,7 +58,7 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
         toast.error(getApiErrorMessage(error, 'serverSettings.timeoutLiftFailed'));
         return;
       }
-      toast.success(t('serverSettings.moderation.timeoutCleared', { name: member.displayName }));
+      toast.success(t('serverSettings.moderation.timeoutCleared', { name: isolateText(member.displayName) }));
       await refreshAfterChange(onRefreshData);
       await loadLogs();
     });
@@ -78,8 +80,12 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
             {timeouts.map((member) => (
               <li key={member.userId} className="moderation-list-item">
                 <div className="moderation-list-copy">
-                  <strong>{member.displayName}</strong>
-                  <span>@{member.username}</span>
+                  <strong>
+                    <Label text={member.displayName} />
+                  </strong>
+                  <span>
+                    @<Label text={member.username} kind="handle" />
+                  </span>
                   <span>{t('serverSettings.moderation.ends', { value: formatModerationDate(member.timedOutUntil, locale) })}</span>
                 </div>
                 <button type="button" className="soft-button is-danger" disabled={clearing.isBusy(member.userId)} onClick={() => void clearTimeout(member)}>

@@ -14,6 +14,7 @@ import type { VoiceUsers } from './useVoiceUsers';
 import { canDragVoiceMember, voiceChannelUsers, voiceEntryView } from './voiceUserEntry';
 import { useVoiceUsersContext } from './VoiceUsersContext';
 import './voiceUsers.css';
+import { Label } from '../../../core/ui/Label';
 
 export interface VoiceUserListProps {
   channel: Channel;
@@ -107,7 +108,7 @@ function VoiceUserEntry({ channel, participant, voiceUsers }: VoiceUserEntryProp
         {view.avatarUrl ? <img src={view.avatarUrl} alt="" draggable={false} /> : view.initial}
       </span>
       <span className="voice-mini-user-copy">
-        <span className={`voice-mini-user-name${view.speaking ? ' is-speaking' : ''}`}>{participant.displayName}</span>
+        <Label className={`voice-mini-user-name${view.speaking ? ' is-speaking' : ''}`} text={participant.displayName} />
         <span className="voice-mini-user-actions">
           {view.isBot ? <span className="voice-mini-user-badge">{t('common.botBadge')}</span> : null}
           {view.stream ? (

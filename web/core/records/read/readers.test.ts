@@ -74,3 +74,38 @@ describe('reading an answer', () => {
     expect(overview).toEqual({ friends: [friend], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
   });
 });
+
+describe('hostile values', () => {
+  const attachment = { id: 'a1', fileName: 'a.png', url: '/a.png', contentType: 'image/png', sizeBytes: 5, isImage: true };
+  const reaction = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 2, reactedByCurrentUser: false };
+
+  it.each([
+    ['an attachment of a negative size', { attachments: [{ ...attachment, sizeBytes: -5 }] }],
+    ['an attachment of an endless size', { attachments: [{ ...attachment, sizeBytes: Number.POSITIVE_INFINITY }] }],
+    ['a reaction counted past any real count', { reactions: [{ ...reaction, count: 1e21 }] }],
+    ['a reaction of a negative count', { reactions: [{ ...reaction, count: -1 }] }],
+    ['a reaction of a broken count', { reactions: [{ ...reaction, count: 1.5 }] }],
+  ])('drops a message with %s', (_name, fields) => {
+    expect(readOrDrop(readChannelMessage, 'message', { ...message, ...fields })).toBeNull();
+  });
+
+  it.each([
+    ['a server of a negative member count', readServer, { ...makeServer(), memberCount: -3 }],
+    ['a channel at an endless position', readChannel, { ...makeChannel(), position: Number.POSITIVE_INFINITY }],
+  ] as const)('drops %s', (_name, read, value) => {
+    expect(readOrDrop(read as never, 'record', value)).toBeNull();
+  });
+
+  it.each([
+    ['a member', readMember, { ...makeMember(), username: 'carol', displayName: '' }, 'displayName', 'carol'],
+    ['a member named in blanks', readMember, { ...makeMember(), username: 'carol', displayName: '   ' }, 'displayName', 'carol'],
+    ['a message author', readChannelMessage, { ...message, authorUsername: 'bob', authorDisplayName: '' }, 'authorDisplayName', 'bob'],
+  ] as const)('names %s with an empty display name by the handle', (_name, read, value, field, shown) => {
+    expect((readAnswer(read as never, value) as Record<string, unknown>)[field]).toBe(shown);
+  });
+
+  it('keeps 3,000 reactions of a message that fit: the view bounds how many it shows', () => {
+    const reactions = Array.from({ length: 3_000 }, (_, index) => ({ ...reaction, key: `k${index}` }));
+    expect(readAnswer(readChannelMessage, { ...message, reactions }).reactions).toHaveLength(3_000);
+  });
+});

@@ -46,8 +46,9 @@ export const flag: Reader<boolean> = (value, path) => {
   return value;
 };
 
+/** A count, size or position: a whole number from 0 up to the largest one kept exactly (1e21 is no count). */
 export const count: Reader<number> = (value, path) => {
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new RecordMismatch(path, 'a number');
+  if (typeof value !== 'number' || !Number.isSafeInteger(value) || value < 0) throw new RecordMismatch(path, 'a count');
   return value;
 };
 
@@ -115,6 +116,21 @@ export function knownTexts<T extends string>(values: readonly T[]): Reader<T[]> 
 
 export type Shape<T> = { [K in keyof T]-?: Reader<T[K]> };
 
+// A person's shown name and their handle, in the records that carry both.
+const nameAndHandle = [
+  ['displayName', 'username'],
+  ['authorDisplayName', 'authorUsername'],
+] as const;
+
+/** A blank shown name reads as the handle, so nobody is listed without a name. */
+function nameOrHandle(result: Fields): void {
+  for (const [name, handle] of nameAndHandle) {
+    const shown = result[name];
+    const fallback = result[handle];
+    if (typeof shown === 'string' && shown.trim() === '' && typeof fallback === 'string' && fallback !== '') result[name] = fallback;
+  }
+}
+
 /**
  * A record of the given fields. The result holds those fields only (a field
  * read as missing is left out), whatever else the service sent.
@@ -128,6 +144,7 @@ export function record<T>(shape: Shape<T>): Reader<T> {
       const field = read(Object.hasOwn(value, key) ? value[key] : undefined, fieldPath(path, key));
       if (field !== undefined) result[key] = field;
     }
+    nameOrHandle(result);
     return result as T;
   };
 }

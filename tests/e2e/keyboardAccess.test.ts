@@ -1,0 +1,389 @@
+// The client by keyboard and screen reader, in Debian's Chromium with real key
+// presses: the main journey without a mouse, its presses counted; a focus
+// ring on every kind of control; new messages and toasts read out from live
+// regions; focus back on the member card after the full profile; and less
+// motion when the system asks for it.
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+
+import { browserSuite, smallestSize } from './support/browserSuite';
+import { channelRow } from './support/channelTree';
+import { decodePng } from './support/pngImage';
+import { saveScreenshot } from './support/screenshots';
+import { screenshotPath } from './support/webClient';
+import { postMessage, untilInHubGroup } from './support/serviceCalls';
+
+const { welcome, general, lobby } = socialFixtureIds.channels;
+const { alice } = fixtureIds.users;
+
+const suite = browserSuite({
+  // The e2e build's in-page media client stands in for a media server.
+  mode: 'e2e',
+  chromiumArgs: ['--autoplay-policy=no-user-gesture-required', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+});
+
+async function aliceIn(locale = 'en-US'): Promise<Page> {
+  const page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+  await page.locator(`[data-channel-id="${welcome}"] .message-row`).first().waitFor({ timeout: 20_000 });
+  await untilInHubGroup(suite.service, alice, `channel:${welcome}`);
+  return page;
+}
+
+/** What has focus, as a person using a screen reader would hear it named. */
+const focused = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement as HTMLElement | null;
+    return {
+      label: active?.getAttribute('aria-label') ?? active?.textContent?.trim().slice(0, 60) ?? '',
+      className: typeof active?.className === 'string' ? active.className : '',
+      messageId: active?.dataset.messageId ?? null,
+      onBody: !active || active === document.body,
+    };
+  });
+
+const focusMatches = (page: Page, selector: string) => page.evaluate((query) => document.activeElement?.matches(query) ?? false, selector);
+
+/** The keyboard of one page, counting every press. */
+class Keys {
+  presses = 0;
+  constructor(private readonly page: Page) {}
+
+  async press(key: string, times = 1) {
+    for (let step = 0; step < times; step += 1) {
+      await this.page.keyboard.press(key);
+      this.presses += 1;
+    }
+  }
+
+  async type(text: string) {
+    await this.page.keyboard.type(text);
+    this.presses += [...text].length;
+  }
+
+  /** Tabs (or Shift+Tabs) until focus is on what `selector` matches; the presses it took. */
+  async tabTo(selector: string, limit: number, key: 'Tab' | 'Shift+Tab' = 'Tab'): Promise<number> {
+    const passed: string[] = [];
+    for (let step = 1; step <= limit; step += 1) {
+      await this.press(key);
+      if (await focusMatches(this.page, selector)) return step;
+      const now = await focused(this.page);
+      passed.push(now.label || now.className);
+    }
+    throw new Error(`${selector} not reached in ${limit} presses of ${key}; passed ${JSON.stringify(passed)}`);
+  }
+}
+
+const rowSelector = (id: string) => `.message-row[data-message-id="${id}"]`;
+const shot = (page: Page, name: string) => saveScreenshot(page, `keyboard-${name}`, { settle: 200 });
+
+describe('the main journey by keyboard alone', () => {
+  it('signs in, opens a server and a channel, sends, replies, reacts, reports, opens the settings and a member menu, joins voice and signs out', async () => {
+    const bobsId = await postMessage(suite.service, fixtureCredentials.bob, general, 'Anyone up for the quiz tonight?');
+    const page = await suite.newPage();
+    const keys = new Keys(page);
+    await page.goto(suite.client.origin);
+    await page.locator('.auth-layout form input[type=password]').waitFor();
+
+    // Sign in.
+    await keys.tabTo('.auth-layout form input:not([type=password])', 10);
+    await keys.type(fixtureCredentials.alice.identifier);
+    await keys.tabTo('.auth-layout form input[type=password]', 3);
+    await keys.type(fixtureCredentials.alice.password);
+    await keys.press('Enter');
+    await page.locator(`[data-channel-id="${welcome}"] .message-row`).first().waitFor({ timeout: 20_000 });
+    // Focus starts in the workspace, not on the page's body.
+    await expect.poll(() => page.evaluate(() => !!document.activeElement?.closest('.workspace-page'))).toBe(true);
+    const signInPresses = keys.presses;
+
+    // Open a server, then come back to the Lounge and open #general.
+    await keys.tabTo('.server-dock [aria-label="Study Hall"]', 40);
+    await keys.press('Enter');
+    await page.locator('.workspace-center').getByRole('heading', { name: 'homework', exact: true }).waitFor();
+    await keys.tabTo('.server-dock [aria-label="Quorvel Lounge"]', 5, 'Shift+Tab');
+    await keys.press('Enter');
+    await page.locator('.workspace-center').getByRole('heading', { name: 'welcome', exact: true }).waitFor();
+    await tabToChannel(page, keys, 'general');
+    await keys.press('Enter');
+    await page.locator(`[data-channel-id="${general}"] ${rowSelector(bobsId)}`).waitFor({ timeout: 20_000 });
+    await untilInHubGroup(suite.service, alice, `channel:${general}`);
+
+    // From the channel list on to the composer, round the page (the dock, the
+    // profile card, the members, the channel's header): the 76 messages on the
+    // way are one stop, where they were hundreds.
+    const toComposer = await keys.tabTo('.composer-input', 80);
+    expect(toComposer, 'presses from the #general row to the composer').toBeLessThanOrEqual(40);
+
+    // Send.
+    await keys.type('Count me in.');
+    await keys.press('Enter');
+    const own = page.locator('.message-row.is-own', { hasText: 'Count me in.' });
+    await own.waitFor();
+
+    // Into the list, up to Bob's message, and reply from its bar.
+    await keys.tabTo('.message-row', 4, 'Shift+Tab');
+    for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
+    await expect(focused(page)).resolves.toMatchObject({ messageId: bobsId });
+    await shot(page, 'message-focused');
+    await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Reply to message"]`, 8);
+    await keys.press('Enter');
+    await expect.poll(() => focusMatches(page, '.composer-input')).toBe(true);
+    await keys.type('Bring snacks.');
+    await keys.press('Enter');
+    await page.locator('.message-row.is-own', { hasText: 'Bring snacks.' }).waitFor();
+
+    // React to Bob's message from its bar: the picker takes the keys.
+    await keys.tabTo('.message-row', 4, 'Shift+Tab');
+    for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
+    await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Add reaction"]`, 8);
+    await keys.press('Enter');
+    await page.getByRole('button', { name: 'React with 👍' }).waitFor();
+    await keys.tabTo('[aria-label="React with 👍"]', 40);
+    await keys.press('Enter');
+    await page.locator(`${rowSelector(bobsId)} .message-reaction-pill`).waitFor();
+
+    // Report it, and close the dialog with Escape: focus is back on the button.
+    await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Report message"]`, 12);
+    await keys.press('Enter');
+    const report = page.getByRole('dialog', { name: 'Report message' });
+    await report.waitFor();
+    await keys.press('Escape');
+    await report.waitFor({ state: 'detached' });
+    await expect.poll(() => focused(page)).toMatchObject({ label: 'Report message' });
+
+    // From the row's bar on to the user settings, well within reach.
+    const settingsButton = '.profile-card .profile-tool-button:is([aria-label="Ayarlar"], [aria-label="Settings"])';
+    expect(await keys.tabTo(settingsButton, 60)).toBeLessThan(60);
+    await keys.press('Enter');
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.waitFor();
+    await keys.press('Escape');
+    await settings.waitFor({ state: 'detached' });
+    await expect.poll(() => focusMatches(page, settingsButton)).toBe(true);
+
+    // A member's menu from the keyboard's menu key on Bob's card; Escape closes it.
+    await keys.tabTo('.member-card[aria-label^="Bob"]', 80, 'Shift+Tab');
+    await keys.press('Shift+F10');
+    const menu = page.getByRole('menu', { name: 'Bob' });
+    await menu.waitFor();
+    await expect.poll(() => page.evaluate(() => !!document.activeElement?.closest('[role="menu"]'))).toBe(true);
+    await keys.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    // Join the Lobby and leave it again.
+    await tabToChannel(page, keys, 'Lobby', 'Shift+Tab');
+    await keys.press('Enter');
+    const leave = '.profile-voice-leave-button';
+    await page.locator(leave).waitFor({ timeout: 20_000 });
+    await expect.poll(() => suite.service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/join` }).length).toBe(1);
+    await keys.tabTo(leave, 80);
+    await keys.press('Enter');
+    await expect.poll(() => suite.service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/leave` }).length).toBe(1);
+
+    // Sign out.
+    await keys.tabTo('.profile-card .profile-tool-button:is([aria-label="Çıkış yap"], [aria-label="Sign out"], [aria-label="Log out"])', 20);
+    await keys.press('Enter');
+    await page.locator('.auth-layout form input[type=password]').waitFor();
+    console.log(`keyboard journey: ${keys.presses} presses (sign-in ${signInPresses}, channel row to composer ${toComposer})`);
+    expect(keys.presses).toBeLessThan(400);
+  });
+});
+
+/** Tabs to the sidebar's row of the channel with that name. */
+async function tabToChannel(page: Page, keys: Keys, name: string, key: 'Tab' | 'Shift+Tab' = 'Tab'): Promise<void> {
+  for (let step = 0; step <= 80; step += 1) {
+    const text = await page.evaluate(() => document.activeElement?.closest('.channel-item')?.querySelector('.channel-item-name')?.textContent ?? null);
+    if (text === name) return;
+    await keys.press(key);
+  }
+  throw new Error(`the ${name} row was not reached; focus is on ${JSON.stringify(await focused(page))}`);
+}
+
+/** Pixels that differ between two screenshots of one box, as a share of the box. */
+function changedShare(before: Buffer, after: Buffer): number {
+  const [a, b] = [decodePng(before), decodePng(after)];
+  let changed = 0;
+  for (let i = 0; i < a.pixels.length; i += 4) {
+    const delta = Math.abs(a.pixels[i]! - b.pixels[i]!) + Math.abs(a.pixels[i + 1]! - b.pixels[i + 1]!) + Math.abs(a.pixels[i + 2]! - b.pixels[i + 2]!);
+    if (delta > 48) changed += 1;
+  }
+  return changed / (a.width * a.height);
+}
+
+describe('the focus ring', () => {
+  it('shows on every kind of control, focused against blurred', async () => {
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Notes at https://example.com/notes');
+    const page = await aliceIn();
+    await page.locator('.message-inline-link').first().waitFor();
+    await page.mouse.move(1279, 799);
+    // Every kind of control the workspace draws, by one example each.
+    const kinds: Array<[string, string]> = [
+      ['server button', '.server-dock-button'],
+      ['dock action', '.server-dock-action'],
+      ['server menu', '.channel-server-trigger'],
+      ['sidebar tool', '.channel-toolbar-icon-button'],
+      ['category row', '.channel-category-row'],
+      ['text channel row', '.channel-row-shell:not(:has(.is-voice)) .channel-item:not(.is-active)'],
+      ['voice channel row', '.channel-row-shell:has(.channel-item-icon.is-voice) .channel-item'],
+      ['voice user row', '.voice-mini-user'],
+      ['header action', '.center-panel-actions button'],
+      ['search field', '.chat-search-field input'],
+      ['message', '.message-row'],
+      ['message avatar', '.message-avatar'],
+      ['message author', '.message-author-button'],
+      ['link in a message', '.message-inline-link'],
+      ['composer', '.composer-input'],
+      ['composer button', '.composer-tool-button'],
+      ['composer attach', '.composer-attach'],
+      ['member card', '.member-card'],
+      ['notifications', '.notification-launcher-toggle'],
+      ['profile card tool', '.profile-tool-button'],
+    ];
+    const unseen: string[] = [];
+    for (const [kind, selector] of kinds) {
+      const control = page.locator(selector).last();
+      await control.waitFor({ timeout: 10_000 });
+      await control.evaluate((element) => element.scrollIntoView({ block: 'nearest' }));
+      const box = (await control.boundingBox())!;
+      const clip = { x: Math.max(0, box.x - 6), y: Math.max(0, box.y - 6), width: box.width + 12, height: box.height + 12 };
+      const blurred = await page.screenshot({ clip });
+      // As a keyboard user reaches it: a key first, so the browser draws focus as keyboard focus.
+      await page.keyboard.press('Shift');
+      await control.focus();
+      expect(await control.evaluate((element) => element.matches(':focus-visible')), `${kind} shows keyboard focus`).toBe(true);
+      const name = `focus-${kind.replace(/ /g, '-')}`;
+      const focusedShot = await page.screenshot({ clip, path: screenshotPath(name) });
+      const share = changedShare(blurred, focusedShot);
+      if (share < 0.04) unseen.push(`${kind}: ${(share * 100).toFixed(1)} %`);
+      await control.evaluate((element) => (element as HTMLElement).blur());
+    }
+    expect(unseen, 'controls whose focus changes under 4 % of their box').toEqual([]);
+  });
+});
+
+describe('screen readers hear', () => {
+  it('new messages from others in the open channel, bounded; toasts from a region there from the start', async () => {
+    const page = await aliceIn();
+    const region = page.locator('[data-live-announcer]');
+    // Both regions are on the page before anything is said; the history is not read out.
+    await expect(region.getAttribute('aria-live')).resolves.toBe('polite');
+    await expect(page.locator('.toast-stack[aria-live="polite"]').count()).resolves.toBe(1);
+    await expect(region.textContent()).resolves.toBe('');
+    await expect(page.getByRole('log', { name: 'Messages' }).count()).resolves.toBe(1);
+    const said = () => region.locator('p').allTextContents();
+
+    // A burst: three read, the rest summed up once it is over; the region keeps only the last few lines.
+    for (let n = 1; n <= 6; n += 1) await postMessage(suite.service, fixtureCredentials.bob, welcome, `Burst ${n}`);
+    await expect.poll(said, { timeout: 10_000 }).toEqual(['Bob: Burst 2', 'Bob: Burst 3', '3 more new messages']);
+    // Once it is over, the next message is read at once: author and text, mentions by name, on one line.
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Hello <@' + alice + '>, the\nquiz is at eight');
+    await expect.poll(said).toEqual(['Bob: Burst 3', '3 more new messages', 'Bob: Hello @Alice, the quiz is at eight']);
+    // Another channel, and Alice's own message, are not read.
+    await postMessage(suite.service, fixtureCredentials.bob, general, 'Elsewhere');
+    await page.locator('.composer-input').fill('My own words');
+    await page.keyboard.press('Enter');
+    await page.locator('.message-row.is-own', { hasText: 'My own words' }).waitFor();
+    await postMessage(suite.service, fixtureCredentials.bob, welcome, 'Last one');
+    await expect.poll(said, { timeout: 10_000 }).toEqual(['3 more new messages', 'Bob: Hello @Alice, the quiz is at eight', 'Bob: Last one']);
+  });
+});
+
+describe('focus after the full profile', () => {
+  it('goes back to the member card it was opened from', async () => {
+    const page = await aliceIn();
+    const keys = new Keys(page);
+    await keys.tabTo('.member-card[aria-label^="Bob"]', 120);
+    await keys.press('Enter');
+    await page.locator('.member-popout').waitFor();
+    await keys.tabTo('.member-popout-avatar-button', 5);
+    await keys.press('Enter');
+    const profile = page.locator('.user-profile-shell');
+    await profile.waitFor();
+    await keys.press('Escape');
+    await profile.waitFor({ state: 'detached' });
+    await expect.poll(() => focusMatches(page, '.member-card[aria-label^="Bob"]')).toBe(true);
+    await shot(page, 'member-card-after-profile-en-1280x800');
+  });
+});
+
+describe('less motion', () => {
+  it('turns animations and transitions off and makes a jump to a message one jump', async () => {
+    const word = 'zephyrine';
+    const target = await postMessage(suite.service, fixtureCredentials.bob, general, `The ${word} plan`);
+    for (let n = 1; n <= 40; n += 1) await postMessage(suite.service, fixtureCredentials.carol, general, `Later line ${n}`);
+    const page = await aliceIn();
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const moving = () =>
+      page.evaluate(() => {
+        const seconds = (value: string) => Math.max(...value.split(',').map((part) => (part.trim().endsWith('ms') ? parseFloat(part) / 1000 : parseFloat(part))));
+        const found: string[] = [];
+        for (const element of document.querySelectorAll('*')) {
+          for (const pseudo of [null, '::before', '::after']) {
+            const style = getComputedStyle(element, pseudo);
+            const animated = style.animationName !== 'none' && seconds(style.animationDuration) > 0.001;
+            const transitioned = seconds(style.transitionDuration) > 0.001;
+            if (animated || transitioned) found.push(`${element.className}${pseudo ?? ''}`);
+          }
+        }
+        return found;
+      });
+    expect(await moving()).toEqual([]);
+
+    await channelRow(page, 'general').locator('.channel-item').click();
+    await page.locator(`[data-channel-id="${general}"] .message-row`).last().waitFor({ timeout: 20_000 });
+    await page.getByPlaceholder('Search messages').fill(word);
+    const hit = page.locator('.chat-tool-panel.is-search .chat-tool-item', { hasText: word });
+    await hit.waitFor();
+    // Every scroll position of the list from the click on, one per frame.
+    await page.evaluate(() => {
+      const list = document.querySelector('.message-stream')!;
+      const probe = window as unknown as { __positions: number[]; __still: number };
+      const seen: number[] = [];
+      probe.__positions = seen;
+      probe.__still = 0;
+      const sample = () => {
+        if (seen[seen.length - 1] !== list.scrollTop) {
+          seen.push(list.scrollTop);
+          probe.__still = 0;
+        } else probe.__still += 1;
+        requestAnimationFrame(sample);
+      };
+      sample();
+    });
+    await page.waitForFunction(() => (window as unknown as { __still: number }).__still > 20);
+    await page.evaluate(() => {
+      const probe = window as unknown as { __positions: number[] };
+      probe.__positions.splice(0, probe.__positions.length - 1);
+    });
+    await hit.click();
+    await page.locator(`${rowSelector(target)}.is-highlighted`).waitFor();
+    // Until the list has come to rest.
+    await page.waitForFunction(() => {
+      const probe = window as unknown as { __positions: number[]; __still: number };
+      return probe.__positions.length > 1 && probe.__still > 20;
+    });
+    const positions = await page.evaluate(() => (window as unknown as { __positions: number[] }).__positions);
+    // From where it was: the panel closing moves the list once, then one jump to the
+    // message, settled once as its rows are measured; a smooth scroll passes many more.
+    expect(positions.length, `positions passed: ${positions.join(', ')}`).toBeLessThanOrEqual(4);
+    await shot(page, 'jump-reduced-motion-en-1280x800');
+  });
+});
+
+describe('the message list in Turkish at the smallest window', () => {
+  it('is one stop: Tab lands on a message, the arrows move, Escape goes to the composer', async () => {
+    const page = await suite.signedInPage(fixtureCredentials.alice, { locale: 'tr-TR', viewport: smallestSize });
+    await page.locator(`[data-channel-id="${welcome}"] .message-row`).nth(1).waitFor({ timeout: 20_000 });
+    const keys = new Keys(page);
+    await keys.tabTo('.message-row', 40);
+    const newest = (await focused(page)).messageId;
+    expect(newest).toBe(await page.locator('.message-row').last().getAttribute('data-message-id'));
+    await keys.press('ArrowUp');
+    await expect.poll(async () => (await focused(page)).messageId).toBe(await page.locator('.message-row').nth(-2).getAttribute('data-message-id'));
+    await expect(page.getByRole('log', { name: 'Mesajlar' }).count()).resolves.toBe(1);
+    await shot(page, 'message-focused-tr-900x600');
+    await keys.press('Escape');
+    await expect.poll(() => focusMatches(page, '.composer-input')).toBe(true);
+    await shot(page, 'composer-focused-tr-900x600');
+  });
+});
