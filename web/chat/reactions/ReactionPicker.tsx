@@ -26,7 +26,7 @@ export interface ReactionPickerProps {
 const pickerItems = '.reaction-picker-item';
 
 function customTitle(emoji: CustomEmoji): string {
-  return emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name;
+  return emoji.isExternal && emoji.sourceServerName ? `${isolateText(emoji.name)} • ${isolateText(emoji.sourceServerName)}` : isolateText(emoji.name);
 }
 
 export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
@@ -85,6 +85,8 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
             <button
               key={emoji}
               type="button"
+              role="option"
+              aria-selected={false}
               className="reaction-picker-item"
               aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
               onClick={() => onPickUnicode(emoji)}
@@ -105,8 +107,10 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
                 <button
                   key={emoji.id}
                   type="button"
+                  role="option"
+                  aria-selected={false}
                   className="reaction-picker-item is-custom"
-                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: isolateText(emoji.name) })}
+                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: customTitle(emoji) })}
                   title={customTitle(emoji)}
                   onClick={() => onPickCustom(emoji)}
                 >
@@ -114,7 +118,12 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
                     <img src={emoji.imageUrl} alt="" />
                   </span>
                   <Label className="reaction-picker-custom-name" text={emoji.name} />
-                  {emoji.isExternal ? <Label className="reaction-picker-custom-source" text={emoji.sourceServerName} /> : null}
+                  {emoji.isExternal ? (
+                    <>
+                      {' '}
+                      <Label className="reaction-picker-custom-source" text={emoji.sourceServerName} />
+                    </>
+                  ) : null}
                 </button>
               ))}
             </div>
