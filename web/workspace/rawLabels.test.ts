@@ -112,12 +112,39 @@ function labelReads(node: ts.Node, seen = new Set<ts.Node>()): ts.Node[] {
   if (ts.isCallExpression(node) && ts.isPropertyAccessExpression(node.expression) && keepsText.has(node.expression.name.text)) {
     return [...labelReads(node.expression.expression, seen), ...node.arguments.flatMap((argument) => labelReads(argument, seen))];
   }
+  if (ts.isCallExpression(node) && ts.isIdentifier(node.expression)) {
+    // A helper of the same file that builds the text: what it returns.
+    const helper = localFunction(node.expression);
+    return helper ? returnedBy(helper).flatMap((returned) => labelReads(returned, seen)) : [];
+  }
+  if (ts.isArrowFunction(node) || ts.isFunctionExpression(node)) return [];
   if (ts.isIdentifier(node)) {
     const declaration = declarationOf(node);
     if (!declaration) return [];
     return ts.isBindingElement(declaration) ? [node] : labelReads(declaration, seen);
   }
   return [];
+}
+
+function localFunction(name: ts.Identifier): ts.FunctionLikeDeclaration | null {
+  const declared = name.getSourceFile().statements.find(
+    (statement): statement is ts.FunctionDeclaration => ts.isFunctionDeclaration(statement) && statement.name?.text === name.text,
+  );
+  if (declared) return declared;
+  const initializer = declarationOf(name);
+  return initializer && (ts.isArrowFunction(initializer) || ts.isFunctionExpression(initializer)) ? initializer : null;
+}
+
+function returnedBy(helper: ts.FunctionLikeDeclaration): ts.Node[] {
+  if (!helper.body) return [];
+  if (!ts.isBlock(helper.body)) return [helper.body];
+  const returned: ts.Node[] = [];
+  const visit = (node: ts.Node) => {
+    if (ts.isReturnStatement(node) && node.expression) returned.push(node.expression);
+    if (!ts.isFunctionLike(node)) ts.forEachChild(node, visit);
+  };
+  ts.forEachChild(helper.body, visit);
+  return returned;
 }
 
 /** What a translated text is given to build its sentence around. */
@@ -283,6 +310,8 @@ describe('the scan', () => {
     ["<b>{t('x.y', { name: role.name })}</b>", 1],
     ['const { nickname } = member; <b>{nickname}</b>', 1],
     ['const shown = member.nickname || member.username; <b>{shown}</b>', 2],
+    ['const shown = (emoji: E) => `${emoji.name} •`; <b title={shown(e)} />', 1],
+    ['function shown(role: R) { return role.name; } <b>{shown(r)}</b>', 1],
     ['<b>{labelText(member.displayName)}</b>', 0],
     ['<Label text={member.displayName} />', 0],
     ['<b>{member.name.length > 3 && <i />}</b>', 0],
