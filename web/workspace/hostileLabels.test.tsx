@@ -25,6 +25,7 @@ import { notificationChannelName, notificationServerName } from '../chat/notific
 import { typingText } from '../chat/panel/TypingIndicator';
 import { ReactionDetailRow } from '../chat/reactions/ReactionDetailRow';
 import { ReactionDetailsModal } from '../chat/reactions/ReactionDetailsModal';
+import { ReactionPicker } from '../chat/reactions/ReactionPicker';
 import { reactionLabel } from '../chat/reactions/optimisticReaction';
 import { hubEventHandlers } from '../chat/realtime/hubHandlers';
 import { ServerExitDialog } from '../admin/exit/ServerExitDialog';
@@ -592,6 +593,31 @@ const mounts: Array<[string, Mount]> = [
       );
       const [custom, standard] = container.querySelectorAll('.role-list-name');
       return [{ element: custom }, { element: standard }];
+    },
+  ],
+  [
+    'the reaction picker: a custom emoji and the server it comes from',
+    (label) => {
+      const emoji = { id: 'e1', name: label, imageUrl: 'https://cdn.test/e.png', isAnimated: false, isExternal: true, sourceServerName: label };
+      render(
+        <ReactionPicker
+          open
+          anchor={{ current: null }}
+          allowCustomEmoji
+          customEmojis={[emoji]}
+          loadingCustomEmojis={false}
+          onPickUnicode={noop}
+          onPickCustom={noop}
+          onClose={noop}
+        />,
+      );
+      const item = document.querySelector('.reaction-picker-item.is-custom');
+      return [
+        { element: item?.querySelector('.reaction-picker-custom-name') },
+        { element: item?.querySelector('.reaction-picker-custom-source') },
+        { text: item?.getAttribute('title'), sentence: true },
+        { text: item?.getAttribute('aria-label'), sentence: true },
+      ];
     },
   ],
   [

@@ -261,7 +261,6 @@ const awaitingTable = new Set([
   'chat/attachments/ImagePreviewModal.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
-  'chat/reactions/ReactionPicker.tsx',
   'chat/tools/MessageSearchPanel.tsx',
   'members/menu/ModerationDialogs.tsx',
   'members/settings/ProfileSettingsTab.tsx',
