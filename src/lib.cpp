@@ -221,6 +221,14 @@ namespace {
 // stayed up a few seconds more the program is healthy, and whoever watches
 // the hand-over may let go.
 void count_towards_health(fw::App& app, const fw::WindowEvent& event) {
+  // Its page died before the program was healthy: it ends with a failure, so
+  // whoever watches puts the previous program back at once.
+  if (event.kind == fw::WindowEvent::Kind::PageGone) {
+    if (!forgo_health()) return;
+    std::fputs("error: the page's render process ended before the updated program was healthy\n", stderr);
+    app.exit(kExitFatal);
+    return;
+  }
   static std::once_flag once;
   const bool hidden_start = has_hidden_flag(app.process().argv);
   const bool first_screen = event.kind == fw::WindowEvent::Kind::PagePainted ||

@@ -438,16 +438,22 @@ void discard_previous_executable(const std::filesystem::path& executable) {
 namespace {
 std::mutex g_channel_mutex;
 int g_started_channel = -1;
+// Set once the program can no longer be healthy: it says nothing more.
+bool g_health_forgone = false;
 
 // One word; false when nobody is there to hear it.
-bool say(char word) {
-  std::lock_guard lock(g_channel_mutex);
-  if (g_started_channel < 0) return false;
+bool say_locked(char word) {
+  if (g_started_channel < 0 || g_health_forgone) return false;
   ssize_t sent;
   // Never SIGPIPE: the old process may be gone.
   while ((sent = send(g_started_channel, &word, 1, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
   }
   return sent == 1;
+}
+
+bool say(char word) {
+  std::lock_guard lock(g_channel_mutex);
+  return say_locked(word);
 }
 }  // namespace
 
@@ -476,11 +482,18 @@ bool announce_started() { return say(kStartedWord); }
 bool announce_painted() { return say(kPaintedWord); }
 
 HealthyHeard announce_healthy() {
-  if (!has_started_channel()) return HealthyHeard::NoChannel;
-  const bool heard = say(kHealthyWord);
   std::lock_guard lock(g_channel_mutex);
-  if (g_started_channel >= 0) close(std::exchange(g_started_channel, -1));
+  if (g_started_channel < 0 || g_health_forgone) return HealthyHeard::NoChannel;
+  const bool heard = say_locked(kHealthyWord);
+  close(std::exchange(g_started_channel, -1));
   return heard ? HealthyHeard::Heard : HealthyHeard::WatcherGone;
+}
+
+bool forgo_health() {
+  std::lock_guard lock(g_channel_mutex);
+  if (g_started_channel < 0) return false;
+  g_health_forgone = true;
+  return true;
 }
 
 namespace {

@@ -128,6 +128,10 @@ bool announce_painted();
 enum class HealthyHeard { NoChannel, Heard, WatcherGone };
 // Says the last word and closes the channel.
 HealthyHeard announce_healthy();
+// The program will not become healthy (its page died): nothing more is said,
+// the channel stays open until the process ends. Whether a hand-over was
+// still watching, i.e. the last word had not been said.
+bool forgo_health();
 
 // Staged copies an install left beside the program when it was cut short
 // (".quorvel-" and six letters or digits, in the program's own folder). Never

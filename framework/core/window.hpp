@@ -32,8 +32,10 @@ inline constexpr const char* kWindowMovedEvent = "window://moved";
 struct WindowEvent {
   // PageLoaded: the main frame finished loading a page of the application's
   // origin. PagePainted: that page has since painted a frame, which a page in
-  // a window that is not shown never does.
-  enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed, PageLoaded, PagePainted };
+  // a window that is not shown never does. PageGone: the page's render
+  // process ended abnormally (crashed, killed, out of memory); the window
+  // shows no page until one is loaded again.
+  enum class Kind { CloseRequested, Focused, Resized, Moved, Destroyed, PageLoaded, PagePainted, PageGone };
   Kind kind;
   bool focused = false;        // Focused
   int width = 0, height = 0;   // Resized, physical pixels

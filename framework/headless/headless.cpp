@@ -108,6 +108,11 @@ void HeadlessWindow::request_close() {
   if (!prevented) destroyed_ = true;
 }
 
+void HeadlessWindow::lose_page() {
+  WindowEvent event{WindowEvent::Kind::PageGone};
+  app_.dispatch_window_event(*this, event);
+}
+
 // ---- tray ----
 
 Status HeadlessTray::build(TrayIconSpec spec) {

@@ -71,6 +71,8 @@ class HeadlessWindow final : public Window {
   std::vector<PageMessage> page_messages() const;
   // What a window manager's close button does.
   void request_close();
+  // What the engine reports when the page's render process crashes or is killed.
+  void lose_page();
 
   bool visible = true, focused = false, minimized = false, maximized = false;
 

@@ -136,6 +136,12 @@ void QtWindow::install_bridge() {
     WindowEvent event{WindowEvent::Kind::PageLoaded};
     app_.dispatch_window_event(*this, event);
   });
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, page_,
+                   [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     if (status == QWebEnginePage::NormalTerminationStatus) return;
+                     WindowEvent event{WindowEvent::Kind::PageGone};
+                     app_.dispatch_window_event(*this, event);
+                   });
 }
 
 Status QtWindow::send_to_page(std::uint64_t callback_id, const Json& payload) {

@@ -89,7 +89,7 @@ describe('reading a channel', () => {
     expect(pages.length).toBe(5);
 
     // A jump from the notification centre to an old message: its window, centred and highlighted.
-    await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
+    await page.getByRole('button', { name: 'Open notifications' }).click();
     await page.locator('.notification-entry', { hasText: '#archive' }).click();
     await expect.poll(() => page.locator('.message-row.is-highlighted').getAttribute('data-message-id')).toBe(mentioned);
     await expect.poll(held).toBe(51); // 25 before, the message, 25 after

@@ -73,7 +73,7 @@ describe('the hover bar', () => {
       // React through the picker: the pointer goes from the row into the picker, drawn on the page's body.
       await hoverRow(page, row);
       await clickAt(page, row.getByRole('button', { name: 'Add reaction', exact: true }));
-      await clickAt(page, page.getByRole('button', { name: 'React with 👍' }));
+      await clickAt(page, page.getByRole('option', { name: 'React with 👍' }));
       await row.locator('.message-reaction-pill').waitFor();
       await toCorner(page);
       await expect.poll(() => bars(page).count(), { timeout: 5_000 }).toBe(0);
@@ -174,12 +174,12 @@ describe('keyboards', () => {
     await expect.poll(() => focused(page)).toMatchObject({ tag: 'a' });
 
     // The user settings: Escape closes them, focus is back on the button that opened them.
-    await clickAt(page, page.getByRole('button', { name: 'Ayarlar', exact: true }));
+    await clickAt(page, page.locator('.profile-card').getByRole('button', { name: 'Settings', exact: true }));
     const settings = page.getByRole('dialog', { name: 'Settings' });
     await settings.waitFor();
     await page.keyboard.press('Escape');
     await settings.waitFor({ state: 'detached' });
-    await expect.poll(() => focused(page)).toMatchObject({ label: 'Ayarlar' });
+    await expect.poll(() => focused(page)).toMatchObject({ label: 'Settings' });
 
     // The member menu from a right click on Bob's name takes focus; the arrows move, End and Home jump, Escape closes.
     const author = page.locator('.message-row.has-header:not(.is-own) .message-author-button').last();

@@ -231,7 +231,7 @@ describe('hostile labels in a real browser', () => {
     await expect(page.locator('.friends-chat-composer .composer-input').getAttribute('placeholder')).resolves.not.toContain('\u202E');
     await screenshotBothSizes(page, `labels-inbox-${language}`, { settle: 150 });
 
-    const bell = page.getByRole('button', { name: 'Bildirimleri aç' });
+    const bell = page.locator('.notification-launcher-toggle');
     const entry = page.locator('.notification-entry').first();
     const openCentre = async () => {
       if ((await entry.count()) === 0) await bell.click();

@@ -146,7 +146,7 @@ async function shootRowOverlays(page: Page, language: 'en' | 'tr') {
             await expect(dialog.getByRole('button').last().isVisible()).resolves.toBe(true);
           } else {
             // A click on an emoji lands on the picker's own button.
-            await expectOverlayOnTop(picker.getByRole('button').last(), `the last emoji of ${name}`);
+            await expectOverlayOnTop(picker.getByRole('option').last(), `the last emoji of ${name}`);
           }
         },
       });
@@ -167,8 +167,8 @@ describe('message tools', () => {
     await action(alice, id, 'Add reaction');
     await alice.locator('.reaction-picker-popover').waitFor();
     await saveScreenshot(alice, 'message-tools-picker-en-1280x800');
-    await alice.getByRole('button', { name: 'React with 🔥' }).click();
-    await expect.poll(() => pills(rowOf(alice, id)).getAttribute('aria-label')).toBe('🔥 ile tepki verildi, 1 kişi');
+    await alice.getByRole('option', { name: 'React with 🔥' }).click();
+    await expect.poll(() => pills(rowOf(alice, id)).getAttribute('aria-label')).toBe('Reacted with 🔥, 1 person');
     await expect.poll(() => pills(rowOf(bob, id)).count(), { timeout: 10_000 }).toBe(1);
     await expect(pills(rowOf(bob, id)).getAttribute('aria-pressed')).resolves.toBe('false');
     await pills(rowOf(alice, id)).click();
@@ -176,7 +176,7 @@ describe('message tools', () => {
     await expect.poll(() => pills(rowOf(bob, id)).count(), { timeout: 10_000 }).toBe(0);
     // Bob and Alice both react with 👍, so the details dialog has people to list.
     await action(bob, id, 'Add reaction');
-    await bob.getByRole('button', { name: 'React with 👍' }).click();
+    await bob.getByRole('option', { name: 'React with 👍' }).click();
     await expect.poll(() => pills(rowOf(alice, id)).textContent(), { timeout: 10_000 }).toBe('👍1');
     await pills(rowOf(alice, id)).click();
     await expect.poll(() => pills(rowOf(bob, id)).textContent(), { timeout: 10_000 }).toBe('👍2');

@@ -32,7 +32,7 @@ function fromStores<T>(expression: string): Promise<T> {
 const bobPosts = (channelId: string, content: string) => postMessage(suite.service, fixtureCredentials.bob, channelId, content);
 
 const badge = () => page.locator('.notification-launcher-toggle-count');
-const bell = () => page.getByRole('button', { name: 'Bildirimleri aç' });
+const bell = () => page.locator('.notification-launcher-toggle');
 
 const screenshot = (name: string) => saveScreenshot(page, `notifications-${name}`);
 

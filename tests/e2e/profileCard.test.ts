@@ -45,18 +45,18 @@ describe('the profile card and the audio settings in a real browser', () => {
     await expect.poll(bobHeard).toBe(1);
     await expect.poll(() => card().locator('.profile-presence-text').textContent()).toMatch(/ \/ Lobby$/);
 
-    await card().getByRole('button', { name: 'Mikrofonu kapat' }).click();
+    await card().getByRole('button', { name: 'Mute microphone', exact: true }).click();
     await expect.poll(async () => (await micCalls()).at(-1)).toBe(false);
-    await card().getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
-    await card().getByRole('button', { name: 'Sesi kapat' }).click();
+    await card().getByRole('button', { name: 'Unmute microphone', exact: true }).waitFor();
+    await card().getByRole('button', { name: 'Turn sound off', exact: true }).click();
     await expect.poll(bobHeard).toBe(0);
-    await expect(card().getByRole('button', { name: 'Sesi aç' }).getAttribute('class')).resolves.toContain('is-active');
+    await expect(card().getByRole('button', { name: 'Turn sound on', exact: true }).getAttribute('class')).resolves.toContain('is-active');
     await screenshots('in-call-en');
-    await card().getByRole('button', { name: 'Sesi aç' }).click();
+    await card().getByRole('button', { name: 'Turn sound on', exact: true }).click();
     await expect.poll(bobHeard).toBe(1);
 
     // Settings → test microphone: the fake device's tone lifts the meter.
-    await card().getByRole('button', { name: 'Ayarlar' }).click();
+    await card().getByRole('button', { name: 'Settings', exact: true }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Test microphone' }).click();
     await expect.poll(() => dialog.locator('.mic-test-meter').getAttribute('data-level').then(Number), { timeout: 10_000 }).toBeGreaterThan(0);

@@ -61,7 +61,7 @@ const screenshot = (name: string) => saveScreenshot(page, `screen-share-${name}`
 
 // The profile card's share button keeps its fixed Turkish label in both languages.
 const texts = {
-  en: { lobby: 'Lobby', share: 'Ekran paylaşımı', start: 'Start stream', settings: 'Stream settings', close: 'Close', leave: 'Leave channel', speaking: 'Speaking' },
+  en: { lobby: 'Lobby', share: 'Screen share', start: 'Start stream', settings: 'Stream settings', close: 'Close', leave: 'Leave channel', speaking: 'Speaking' },
   tr: { lobby: 'Lobby', share: 'Ekran paylaşımı', start: 'Yayını başlat', settings: 'Yayın ayarları', close: 'Kapat', leave: 'Kanaldan ayrıl', speaking: 'Konuşuyor' },
 } as const;
 

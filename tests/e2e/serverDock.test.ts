@@ -63,7 +63,7 @@ describe('server dock', () => {
     await create.waitFor({ state: 'detached' });
     await expect.poll(() => dockNames(alice)).toEqual(['Quorvel Lounge', 'Study Hall', 'Night Shift']);
     expect(await activeName(alice)).toBe('Quorvel Lounge');
-    await expect(serverButton(alice, 'Night Shift').textContent()).resolves.toBe('NS');
+    await expect(serverButton(alice, 'Night Shift').locator('[data-initials]').getAttribute('data-initials')).resolves.toBe('NS');
 
     // Bob sees it only once he has joined, by the link alice sent him.
     const nightShift = [...suite.service.core.state.servers.values()].find((server) => server.name === 'Night Shift')!;

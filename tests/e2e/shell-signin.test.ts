@@ -23,7 +23,8 @@ const { lounge } = fixtureIds.servers;
 const click = (name: string) => `(() => {
   const wanted = ${JSON.stringify(name)};
   const button = [...document.querySelectorAll('button')].find(
-    (b) => b.textContent.trim() === wanted || b.getAttribute('aria-label') === wanted || b.title === wanted,
+    // A name may go on with a count ("Quorvel home space, 9 unread").
+    (b) => b.textContent.trim() === wanted || b.getAttribute('aria-label') === wanted || (b.getAttribute('aria-label') ?? '').startsWith(wanted + ',') || b.title === wanted,
   );
   button?.click();
   return Boolean(button);
@@ -118,7 +119,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
       location.reload();
       return true;
     })()`);
-    const homeInTurkish = `[...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-label') === 'Quorvel ana alanı' || b.title === 'Quorvel ana alanı')`;
+    const homeInTurkish = `[...document.querySelectorAll('button')].some((b) => (b.getAttribute('aria-label') ?? '').startsWith('Quorvel ana alanı') || b.title === 'Quorvel ana alanı')`;
     await shell.page.waitFor(`document.documentElement.lang === 'tr' && ${homeInTurkish} && ${heading('welcome')}`, {
       description: 'the workspace in Turkish',
       timeoutMs: 15_000,
@@ -130,7 +131,7 @@ describe.runIf(await portIsFree(servicePort))('signing in inside the real shell'
     });
     await shoot('home-tr');
 
-    // The profile card's log-out button has the same fixed label in both languages.
+    // The profile card's log-out button, in Turkish.
     const logOut = await shell.page.evaluate<boolean>(click('Çıkış yap'));
     expect(logOut).toBe(true);
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen again' });

@@ -66,7 +66,7 @@ describe('sign-in in a real browser', () => {
     await page.reload();
     await page.getByRole('button', { name: 'Quorvel Lounge', exact: true }).waitFor();
 
-    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('button', { name: 'Sign out' }).click();
     await page.locator('.auth-card').waitFor();
     await expect(page.evaluate(() => localStorage.getItem('accessToken'))).resolves.toBeNull();
   });
@@ -142,7 +142,7 @@ describe('sign-in in a real browser', () => {
     await rail().waitFor();
 
     if (ending === 'none') {
-      await page.getByRole('button', { name: 'Çıkış yap' }).click();
+      await page.getByRole('button', { name: 'Sign out' }).click();
     } else {
       // The first tab's next request finds its token expired, and the renewal is refused.
       suite.service.control.advanceClock(20 * 60);

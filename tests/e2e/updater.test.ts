@@ -158,6 +158,21 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
     shell = undefined;
   }, 120_000);
 
+  // A page whose render process dies before the program is healthy: it never
+  // says so, and ends with a failure at once, the old process's cue to roll back.
+  it('never says it is healthy once its page has crashed, and ends with a failure', async () => {
+    shell = await launchShell({ binary, startedChannel: true });
+    const running = shell;
+    await expect.poll(() => running.words(), { timeout: 60_000, interval: 200 }).toBe('1P');
+    // The crash takes the socket's page with it: no answer comes.
+    void running.page.send('Page.crash').catch(() => undefined);
+    await expect.poll(() => running.process.exitCode, { timeout: 30_000, interval: 200 }).toBe(101);
+    expect(running.words()).toBe('1P');
+    expect(running.output()).toContain('render process ended before the updated program was healthy');
+    await shell.stop();
+    shell = undefined;
+  }, 120_000);
+
   // The update tests' stand-in program, built beside the shell: it answers the
   // probe with the version in its last line, and these copies crash once
   // started: before they say so, and a second after (the window shown, the

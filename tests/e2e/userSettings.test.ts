@@ -52,14 +52,14 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     copyFileSync(shellBinary(), binary);
     shell = await launchShell({ binary, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' } });
     await signInInShell(shell, fixtureCredentials.alice);
-    await shell.page.waitFor(`document.querySelector('.profile-card button[aria-label="Ayarlar"]') !== null`, {
+    await shell.page.waitFor(`document.querySelector('.profile-card button[aria-label="Settings"]') !== null`, {
       description: 'the profile card',
       timeoutMs: 20_000,
     });
     // A server active, so the dialog offers its notification tab.
     await shell.page.waitFor(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)') !== null`, { description: 'the dock' });
     await shell.page.evaluate(`document.querySelector('.server-dock-list .server-dock-button:not(.is-home)').click()`);
-    await shell.page.evaluate(`document.querySelector('.profile-card button[aria-label="Ayarlar"]').click()`);
+    await shell.page.evaluate(`document.querySelector('.profile-card button[aria-label="Settings"]').click()`);
     await shell.page.waitFor(`document.querySelector('.settings-modal-shell') !== null`, { description: 'the settings dialog' });
   }, 90_000);
 

@@ -219,8 +219,8 @@ describe('voice through the local media server', () => {
     await waitFor(() => pages.bob.evaluate(remotePicture), (size) => size.width === 0, 40);
     expect((await pages.bob.evaluate(remotePicture)).width).toBe(0);
 
-    // Bob leaves from his profile card (its labels are fixed Turkish texts): Alice's room drops him.
-    await pages.bob.getByRole('button', { name: 'Ses kanalından ayrıl' }).click();
+    // Bob leaves from his profile card: Alice's room drops him.
+    await pages.bob.getByRole('button', { name: 'Leave voice channel' }).click();
     const alone = await waitFor(() => view('alice'), (v) => v.remoteIdentities.length === 0);
     expect(alone.remoteIdentities).toEqual([]);
     expect((await view('alice')).connectionState).toBe('connected');

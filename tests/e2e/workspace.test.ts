@@ -73,7 +73,7 @@ describe('the workspace in a real browser', () => {
     await page.getByRole('button', { name: 'random' }).click();
     await centre().getByRole('heading', { name: 'random', exact: true }).waitFor();
 
-    await dock().getByRole('button', { name: 'Çıkış yap' }).click();
+    await dock().getByRole('button', { name: 'Sign out' }).click();
     await page.locator('.auth-card').waitFor();
     await untilService(() => openConnections(alice).length === 0, 'the hub connection to close');
     expect(suite.service.hub.connectionList({ userId: alice, includeClosed: true }).length).toBeGreaterThan(0);

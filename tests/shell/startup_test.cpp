@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
 
 #include "framework/core/facilities.hpp"
+#include "src/updater_install.hpp"
 #include "shell_harness.hpp"
 
 namespace qv::shell {
@@ -289,6 +292,50 @@ TEST_F(ProcessEnd, TheKeptProgramIsLeftToTheOldProcessWhenAnUpdateStartedThisOne
   EXPECT_EXIT(start(false, {"create_window"}), ::testing::ExitedWithCode(kExitFatal), "");
   EXPECT_FALSE(std::filesystem::exists(kept));
   std::filesystem::remove_all(dir);
+}
+
+// Started by an update, a program whose page's render process dies after the
+// first paint is not healthy: it never says so, and ends with a failure at
+// once, so the old process puts the previous program back.
+TEST_F(ProcessEnd, APageThatDiesBeforeTheProgramIsHealthyEndsTheHandOverWithAFailure) {
+  // Forked where it stands, so this process hears the child's words.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  int channel[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+  setenv("QUORVEL_STARTED_FD", std::to_string(channel[1]).c_str(), 1);
+  auto start_and_lose_the_page = [] {
+    Startup startup = headless_startup();
+    auto make_backend = startup.make_backend;
+    startup.make_backend = [make_backend] {
+      auto backend = make_backend();
+      auto* headless = static_cast<fw::headless::HeadlessBackend*>(backend.get());
+      // After the set-up's announcement: painted, then the page is gone.
+      headless->post([headless] {
+        headless->post([headless] {
+          auto window = headless->headless_window("main");
+          fw::WindowEvent painted{fw::WindowEvent::Kind::PagePainted};
+          window->app().dispatch_window_event(*window, painted);
+          window->lose_page();
+          // Without the check, the program says it is healthy and ends well.
+          std::thread([headless] {
+            while (has_started_channel()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            headless->post([headless] { headless->headless_window("main")->app().exit(0); });
+          }).detach();
+        });
+      });
+      return backend;
+    };
+    run(process(), std::move(startup));
+  };
+  EXPECT_EXIT(start_and_lose_the_page(), ::testing::ExitedWithCode(kExitFatal),
+              ::testing::HasSubstr("render process ended before the updated program was healthy"));
+  unsetenv("QUORVEL_STARTED_FD");
+  close(channel[1]);
+  std::string words;
+  char word;
+  while (read(channel[0], &word, 1) == 1) words += word;
+  close(channel[0]);
+  EXPECT_EQ(words, "1P");
 }
 
 // What an update asks before it lets a package replace the program: the

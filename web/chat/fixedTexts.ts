@@ -6,11 +6,6 @@ export const linkCardLoadingDescription = 'Sayfa bilgileri yükleniyor...';
 export const linkCardDismissLabel = 'Bağlantı önizlemesini gizle';
 
 // The reaction tray's labels.
-export const reactionPillLabel = (label: string, count: number) => `${label} ile tepki verildi, ${count} kişi`;
-export const reactionDetailsButtonLabel = (label: string) => `${label} tepkisini görüntüle`;
-export const reactionDetailsButtonTitle = 'Kimler tepki verdi';
-export const reactionAddLabel = 'Tepki ekle';
-export const reactionRestLabel = (count: number) => `${count} tepki daha`;
 export const reactionDetailsDefaultTitle = 'Tepki detayları';
 export const reactionDetailsSubtitle = (count: number) => `${count} tepki`;
 export const reactionDetailsDefaultSubtitle = 'Tepki listesi';

@@ -1,10 +1,11 @@
 // The signed-in user's own card in the bottom rail: who, the two connection
 // badges, presence or the voice location, the voice buttons and the tools.
-// Its texts are fixed Turkish ones; only the presence label follows the language.
+// Its names and tooltips follow the interface language.
 import { AudioLines, LogOut, Mic, MicOff, MonitorUp, PhoneOff, ScreenShareOff, Server, Settings2, UserRound, Volume2, VolumeX } from 'lucide-react';
 import { avatarInitial, labelText } from '../core/format';
-import { useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import type { Presence } from '../core/records';
+import { useI18n } from '../core/i18n';
 import { useAuthStore } from '../core/session';
 import {
   applyPresencePreference,
@@ -35,6 +36,7 @@ export interface ProfileCardProps {
 const warn = (error: unknown) => console.warn('[voice] profile card action failed', error);
 
 export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
+  const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const logout = useAuthStore((state) => state.logout);
   const preference = usePresenceStore((state) => state.preference);
@@ -59,6 +61,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const presenceRowRef = useRef<HTMLDivElement>(null);
+  const connectionsId = useId();
 
   useFloatingDismiss(menuOpen, { ref: presenceRowRef, onDismiss: () => setMenuOpen(false) });
 
@@ -67,9 +70,11 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   const name = user.displayName || user.username;
   const appearance = presenceAppearance(effectivePresence(hubStatus, user.status, preference));
   const location = activeVoiceLocation(servers, channels, summaries, scope, activeChannelId, activeConversationId);
-  const presenceText = location ? voiceLocationText(location) : saving ? 'Kaydediliyor...' : appearance.label;
+  const presenceText = location ? voiceLocationText(location) : saving ? t('voice.card.saving') : appearance.label;
   const channelSession = scope === 'channel' && !!activeChannelId;
-  const shareTooltip = ownShareLive ? 'Yayın ayarlarını aç' : canShareScreen ? 'Ekran paylaşımı başlat' : 'Bu kanalda yayın açma iznin yok';
+  const shareTooltip = t(ownShareLive ? 'voice.card.shareSettings' : canShareScreen ? 'voice.card.shareStart' : 'voice.card.shareDenied');
+  const micLabel = t(isMuted ? 'voice.card.unmuteMicrophone' : 'voice.card.muteMicrophone');
+  const soundLabel = t(isDeafened ? 'voice.card.undeafen' : 'voice.card.deafen');
 
   const choosePresence = async (value: Presence) => {
     setMenuOpen(false);
@@ -90,8 +95,8 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
         <button
           type="button"
           className="profile-avatar-button"
-          aria-label="Profili aç"
-          title="Profili aç"
+          aria-label={t('voice.card.openProfile')}
+          title={t('voice.card.openProfile')}
           onClick={() => openProfile({ userId: user.id, serverId: activeWorkspace === 'server' ? activeServerId : null })}
         >
           <span className="profile-avatar">
@@ -99,12 +104,19 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <span className="profile-status-indicator" style={{ background: appearance.color }} title={appearance.label} />
           </span>
         </button>
-        <button type="button" className="profile-head-main" onClick={() => openUserSettings('profile')}>
+        {/* Named by who it is: the live ping would change the name every few seconds, so it only describes the button. */}
+        <button
+          type="button"
+          className="profile-head-main"
+          aria-label={`${labelText(name)} @${labelText(user.username, 'handle')}`}
+          aria-describedby={connectionsId}
+          onClick={() => openUserSettings('profile')}
+        >
           <Label className="profile-name" text={name} />
           <span className="profile-handle">
             @<Label text={user.username} kind="handle" />
           </span>
-          <span className="profile-connection-stack">
+          <span className="profile-connection-stack" id={connectionsId}>
             <ConnectionBadge icon={<Server size={12} />} meta={hubPingBadge(hubStatus, latencyMs)} />
             <ConnectionBadge icon={<AudioLines size={12} />} meta={voiceQualityBadge(scope, activeChannelId, activeConversationId, connecting, quality)} />
           </span>
@@ -128,8 +140,8 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <button
               type="button"
               className={`icon-button profile-tool-button profile-voice-control-button${isMuted ? ' is-active' : ''}`}
-              aria-label={isMuted ? 'Mikrofonu aç' : 'Mikrofonu kapat'}
-              title={isMuted ? 'Mikrofonu aç' : 'Mikrofonu kapat'}
+              aria-label={micLabel}
+              title={micLabel}
               onClick={() => toggleMute().catch(warn)}
             >
               {isMuted ? <MicOff size={15} /> : <Mic size={15} />}
@@ -137,8 +149,8 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <button
               type="button"
               className={`icon-button profile-tool-button profile-voice-control-button${isDeafened ? ' is-active' : ''}`}
-              aria-label={isDeafened ? 'Sesi aç' : 'Sesi kapat'}
-              title={isDeafened ? 'Sesi aç' : 'Sesi kapat'}
+              aria-label={soundLabel}
+              title={soundLabel}
               onClick={() => toggleDeafen().catch(warn)}
             >
               {isDeafened ? <VolumeX size={15} /> : <Volume2 size={15} />}
@@ -146,8 +158,8 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
             <button
               type="button"
               className="icon-button profile-tool-button profile-voice-leave-button"
-              aria-label="Ses kanalından ayrıl"
-              title="Ses kanalından ayrıl"
+              aria-label={t('voice.card.leaveVoice')}
+              title={t('voice.card.leaveVoice')}
               onClick={() => leaveActiveVoiceSession().catch(warn)}
             >
               <PhoneOff size={15} />
@@ -173,14 +185,14 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
         ) : null}
       </div>
       <div className="profile-actions">
-        <button type="button" className="icon-button profile-tool-button" aria-label="Profil" title="Profil" onClick={() => openUserSettings('profile')}>
+        <button type="button" className="icon-button profile-tool-button" aria-label={t('voice.card.profile')} title={t('voice.card.profile')} onClick={() => openUserSettings('profile')}>
           <UserRound size={15} />
         </button>
         {channelSession ? (
           <button
             type="button"
             className={`icon-button profile-tool-button profile-share-button${ownShareLive ? ' is-live' : ''}`}
-            aria-label="Ekran paylaşımı"
+            aria-label={t('voice.card.screenShare')}
             title={shareTooltip}
             disabled={!ownShareLive && !canShareScreen}
             onClick={onOpenScreenShareModal}
@@ -192,17 +204,17 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
           <button
             type="button"
             className="icon-button profile-tool-button profile-share-stop-button"
-            aria-label="Yayını bitir"
-            title="Yayını bitir"
+            aria-label={t('voice.card.shareStop')}
+            title={t('voice.card.shareStop')}
             onClick={() => stopScreenShare().catch(warn)}
           >
             <ScreenShareOff size={15} />
           </button>
         ) : null}
-        <button type="button" className="icon-button profile-tool-button" aria-label="Ayarlar" title="Ayarlar" onClick={() => openUserSettings('audio')}>
+        <button type="button" className="icon-button profile-tool-button" aria-label={t('voice.card.settings')} title={t('voice.card.settings')} onClick={() => openUserSettings('audio')}>
           <Settings2 size={15} />
         </button>
-        <button type="button" className="icon-button profile-tool-button" aria-label="Çıkış yap" title="Çıkış yap" onClick={() => void logout()}>
+        <button type="button" className="icon-button profile-tool-button" aria-label={t('voice.card.signOut')} title={t('voice.card.signOut')} onClick={() => void logout()}>
           <LogOut size={15} />
         </button>
       </div>

@@ -49,7 +49,10 @@ function mount(directory: ServerMember[], nextCursor: string | null = null) {
 }
 
 const cards = () => document.querySelectorAll('.member-card');
-const card = (name: string) => screen.getByRole('button', { name });
+// Cards are named from their content, which is slow to work out for hundreds of them: the list's own button by its text.
+const moreButton = (text: string) => screen.getByText(text, { selector: 'button' });
+// A card is named by what it shows: the name, then the status.
+const card = (name: string) => screen.getByRole('button', { name: (shown) => shown.startsWith(`${name} `) });
 const titles = () => [...document.querySelectorAll('.member-group-title')].map((title) => title.textContent);
 const scroller = () => document.querySelector('.members-scroll') as HTMLElement;
 
@@ -90,7 +93,7 @@ describe('visible count and loading', () => {
     tallList();
     mount(crowd(300), 'cursor-2');
     expect(cards()).toHaveLength(120);
-    fireEvent.click(screen.getByRole('button', { name: 'Show more members' }));
+    fireEvent.click(moreButton('Show more members'));
     expect(cards()).toHaveLength(200);
     expect(api.getMemberDirectoryPage).not.toHaveBeenCalled();
     api.getMemberDirectoryPage.mockReturnValue(new Promise(() => undefined));
@@ -99,7 +102,7 @@ describe('visible count and loading', () => {
     fireEvent.scroll(scroller());
     expect(cards()).toHaveLength(300);
     expect(api.getMemberDirectoryPage).toHaveBeenCalledWith('s', 'cursor-2');
-    expect(screen.getByRole('button', { name: 'Loading...' })).toBeDisabled();
+    expect(moreButton('Loading...')).toBeDisabled();
   });
 
   it('a list that does not fill its column reveals and loads by itself until the directory ends', async () => {
@@ -112,7 +115,7 @@ describe('visible count and loading', () => {
     await vi.waitFor(() => expect(api.getMemberDirectoryPage.mock.calls.map((call) => call[1])).toEqual(['p2', 'p3']));
     await vi.waitFor(() => expect(cards()).toHaveLength(300));
     expect(api.getMemberDirectoryPage.mock.calls.map((call) => call[1])).toEqual(['p2', 'p3']);
-    expect(screen.queryByRole('button', { name: /more members/ })).toBeNull();
+    expect(screen.queryByText(/more members/, { selector: 'button' })).toBeNull();
   });
 
   it('a failing page stops the automatic loading until the reader scrolls', async () => {
@@ -125,7 +128,7 @@ describe('visible count and loading', () => {
     expect(api.getMemberDirectoryPage).toHaveBeenCalledTimes(1);
     fireEvent.scroll(scroller());
     await vi.waitFor(() => expect(api.getMemberDirectoryPage).toHaveBeenCalledTimes(2));
-    fireEvent.click(screen.getByRole('button', { name: 'Load more members' }));
+    fireEvent.click(moreButton('Load more members'));
     await vi.waitFor(() => expect(api.getMemberDirectoryPage).toHaveBeenCalledTimes(3));
   });
 });

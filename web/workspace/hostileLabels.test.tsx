@@ -244,7 +244,6 @@ const mounts: Array<[string, Mount]> = [
       const card = container.querySelector('.member-card');
       return [
         { element: card?.querySelector('.member-name') },
-        { text: card?.getAttribute('aria-label') },
         { text: card?.querySelector('.member-avatar')?.textContent, kind: 'initial' },
       ];
     },

@@ -46,7 +46,9 @@ describe('attachment storage', () => {
     const access = await call('GET', `/api/channels/${general}/messages/${sent.body.id}/attachments/${sent.body.attachments[0].id}/access-url`, as('bob'));
     expect(access.body.url).toMatch(/\?expires=\d+&signature=[0-9a-f]{64}$/);
     expect((await fetch(access.body.url)).status).toBe(200);
-    expect((await fetch(access.body.url.replace(/signature=./, 'signature=0'))).status).toBe(403);
+    // A changed first digit, whatever the signature begins with.
+    const forged = access.body.url.replace(/signature=(.)/, (_: string, first: string) => `signature=${first === '0' ? '1' : '0'}`);
+    expect((await fetch(forged)).status).toBe(403);
     await call('POST', '/__test__/clock', { body: { advanceSeconds: 301 } });
     expect((await fetch(access.body.url)).status).toBe(403);
 

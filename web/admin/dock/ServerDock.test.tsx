@@ -64,7 +64,8 @@ function renderDock(options: { workspace?: Workspace; onSelectServer?: (server: 
 }
 
 const dock = () => screen.getByRole('navigation', { name: 'Servers' });
-const home = () => screen.getByRole('button', { name: 'Quorvel home space' });
+// Its name carries the badge's count, when it shows one.
+const home = () => screen.getByRole('button', { name: /^Quorvel home space/ });
 const serverButton = (name: string) => within(dock()).getByRole('button', { name });
 const menu = () => screen.queryByRole('menu');
 
@@ -88,7 +89,8 @@ describe('ServerDock: the strip', () => {
     const { rerender, onSelectHome, onSelectServer, onRefreshServerStructure } = renderDock();
     const names = within(dock()).getAllByRole('button').map((button) => button.getAttribute('aria-label'));
     expect(names).toEqual(['Quorvel home space', 'Study Hall', 'deep  circuit lab', 'Quorvel Lounge', 'Create or join a server']);
-    expect(serverButton('Study Hall')).toHaveTextContent('SH');
+    // Drawn, not written: the button's name is the server's.
+    expect(serverButton('Study Hall').querySelector('[data-initials]')).toHaveAttribute('data-initials', 'SH');
     expect(within(serverButton('deep circuit lab')).getByRole('img')).toHaveAttribute('src', 'https://cdn.test/lab.png');
     expect(serverButton('deep circuit lab')).toHaveClass('is-active');
     expect(home()).not.toHaveClass('is-active');
@@ -120,6 +122,7 @@ describe('ServerDock: the strip', () => {
       useNotificationStore.setState({ unreadCount: 39 });
     });
     expect(home().querySelector('.server-dock-badge')).toHaveTextContent('99');
+    expect(home()).toHaveAccessibleName('Quorvel home space, 99 unread');
     // Server buttons carry neither a count nor an unread mark.
     for (const name of ['Study Hall', 'Quorvel Lounge']) {
       expect(serverButton(name)).not.toHaveClass('has-unread');

@@ -107,7 +107,7 @@ export function ServerDock({ activeWorkspace, onSelectHome, onSelectServer, onRe
           <button
             type="button"
             className={activeWorkspace === 'friends' ? 'server-dock-button is-home is-active' : 'server-dock-button is-home'}
-            aria-label={t('serverSidebar.homeAria')}
+            aria-label={badge === null ? t('serverSidebar.homeAria') : t('serverSidebar.homeAriaUnread', { count: badge })}
             aria-pressed={activeWorkspace === 'friends'}
             title="Quorvel"
             onClick={() => onSelectHome()}

@@ -1,5 +1,6 @@
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { labelText, serverInitials } from '../../core/format';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 
 export interface ServerDockButtonProps {
@@ -26,7 +27,7 @@ export function ServerDockButton({ server, active, contextOpen, onSelect, onCont
       onContextMenu={onContextMenu}
     >
       <span className="server-dock-avatar">
-        {server.iconUrl ? <img src={server.iconUrl} alt={name} draggable={false} /> : <span className="server-dock-initials">{serverInitials(server.name)}</span>}
+        {server.iconUrl ? <img src={server.iconUrl} alt={name} draggable={false} /> : <Initials className="server-dock-initials" text={serverInitials(server.name)} />}
       </span>
       <span className="server-dock-indicator" aria-hidden="true" />
     </button>

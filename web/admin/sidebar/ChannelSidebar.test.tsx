@@ -245,7 +245,7 @@ describe('the menus', () => {
   it('offer the owner deletion, toggle on the trigger, and close on a scroll of the list', () => {
     mount([], { mine: true });
     const trigger = screen.getByRole('button', { name: 'my cool server menu' });
-    expect(within(trigger).getByText('MC')).toBeTruthy();
+    expect(trigger.querySelector('[data-initials]')).toHaveAttribute('data-initials', 'MC');
     expect(document.querySelector('.channel-server-hero')!.className).not.toContain('has-image');
     fireEvent.mouseDown(trigger);
     fireEvent.click(trigger);

@@ -4,6 +4,7 @@ import { ChevronDown, CirclePlus, FolderPlus, LogOut, Settings, Trash2, UserPlus
 import type { RefObject } from 'react';
 import { isolateText, labelText, serverInitials } from '../../core/format';
 import { useI18n } from '../../core/i18n';
+import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 import { Label } from '../../core/ui/Label';
 import { MenuItems, type MenuItemLook } from './MenuItems';
@@ -62,7 +63,7 @@ export function ServerHeader({ server, access, menuOpen, menuRef, onToggleMenu, 
           <span className="channel-server-trigger-row">
             <span className="channel-server-identity">
               <span className="channel-server-avatar">
-                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : serverInitials(server.name)}
+                {server.iconUrl ? <img src={server.iconUrl} alt="" draggable={false} /> : <Initials text={serverInitials(server.name)} />}
               </span>
               <Label className="channel-server-name" text={server.name} />
             </span>

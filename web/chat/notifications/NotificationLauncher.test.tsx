@@ -17,7 +17,7 @@ function seed(notifications: AppNotification[], unreadCount = notifications.filt
   useNotificationStore.getState().applyCenterSnapshot({ notifications, channelTagCounts: { 'channel-1': unreadCount }, unreadCount });
 }
 
-const toggle = () => screen.getByRole('button', { name: 'Bildirimleri aç' });
+const toggle = () => screen.getByRole('button', { name: /^(Open notifications|Bildirimleri aç)/ });
 const dialog = () => screen.queryByRole('dialog', { name: 'Notifications' });
 
 let onOpenNotification: ReturnType<typeof vi.fn<(notification: AppNotification) => Promise<void>>>;
@@ -34,14 +34,16 @@ afterEach(() => useSettingsStore.getState().setLocalePreference('system'));
 
 describe('NotificationLauncher', () => {
   it.each([
-    [0, null, 'lucide-bell'],
-    [7, '7', 'lucide-bell-dot'],
-    [150, '99+', 'lucide-bell-dot'],
-  ])('with %i unread shows the badge %s', (count, badge, icon) => {
+    [0, null, 'lucide-bell', 'Open notifications'],
+    [7, '7', 'lucide-bell-dot', 'Open notifications, 7 unread'],
+    [150, '99+', 'lucide-bell-dot', 'Open notifications, 99+ unread'],
+  ])('with %i unread shows the badge %s, and its name says it', (count, badge, icon, name) => {
     seed(Array.from({ length: Math.min(count, 3) }, (_, index) => unread(`n${index}`)), count);
     const { container } = render(<NotificationLauncher onOpenNotification={onOpenNotification} />);
     expect(container.querySelector('.notification-launcher-toggle-count')?.textContent ?? null).toBe(badge);
     expect(toggle().querySelector('svg')?.getAttribute('class')).toContain(icon);
+    expect(toggle()).toHaveAccessibleName(name);
+    expect(toggle()).toHaveAttribute('title', 'Open notifications');
   });
 
   it('shows the full count in the dialog and the unread subtitle', () => {
@@ -127,6 +129,8 @@ describe('NotificationLauncher', () => {
     useSettingsStore.getState().setLocalePreference('tr');
     seed([unread('n1', { actorDisplayName: null })]);
     render(<NotificationLauncher onOpenNotification={onOpenNotification} />);
+    expect(toggle()).toHaveAccessibleName('Bildirimleri aç, 1 okunmamış');
+    expect(toggle()).toHaveAttribute('title', 'Bildirimleri aç');
     fireEvent.click(toggle());
     expect(screen.getByRole('dialog', { name: 'Bildirimler' })).toBeInTheDocument();
     expect(screen.getByText('Birisi seni etiketledi')).toBeInTheDocument();

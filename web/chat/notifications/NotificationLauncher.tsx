@@ -2,9 +2,10 @@ import { Bell, BellDot } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { notificationApi } from '../../core/api';
 import type { AppNotification } from '../../core/notifications/records';
+import { useI18n } from '../../core/i18n';
 import { useNotificationStore, useServerStore } from '../../core/stores';
 import { NotificationCenter } from './NotificationCenter';
-import { notificationChannelName, notificationServerName, openNotificationsLabel, unreadBadgeText } from './notificationText';
+import { notificationChannelName, notificationServerName, unreadBadgeText } from './notificationText';
 import './notifications.css';
 
 export interface NotificationLauncherProps {
@@ -14,6 +15,7 @@ export interface NotificationLauncherProps {
 
 /** The bell of the workspace's bottom rail, with its unread badge and the notification centre. */
 export function NotificationLauncher({ onOpenNotification }: NotificationLauncherProps) {
+  const { t } = useI18n();
   const [open, setOpen] = useState(false);
   const notifications = useNotificationStore((state) => state.notifications);
   const unreadCount = useNotificationStore((state) => state.unreadCount);
@@ -38,13 +40,16 @@ export function NotificationLauncher({ onOpenNotification }: NotificationLaunche
   };
 
   const BellIcon = unreadCount > 0 ? BellDot : Bell;
+  const openLabel = t('notifications.launcher.open');
+  // The badge is part of what the button shows, so its name carries the count too.
+  const name = unreadCount > 0 ? t('notifications.launcher.openUnread', { count: unreadBadgeText(unreadCount) }) : openLabel;
   return (
     <div className="workspace-bottom-slot notification-launcher-shell dock-shell">
       <button
         type="button"
         className={`notification-launcher-toggle notification-launcher-toggle-button${open ? ' is-open' : ''}`}
-        aria-label={openNotificationsLabel}
-        title={openNotificationsLabel}
+        aria-label={name}
+        title={openLabel}
         aria-expanded={open}
         aria-haspopup="dialog"
         onClick={() => setOpen((value) => !value)}

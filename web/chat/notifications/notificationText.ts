@@ -6,8 +6,6 @@ import type { Channel, Server } from '../../core/records';
 
 /** Shown, in both languages, for a notification whose server cannot be named. */
 export const unknownServerName = 'Bilinmeyen sunucu';
-/** The toggle's accessible label and title, in both languages. */
-export const openNotificationsLabel = 'Bildirimleri aç';
 const productName = 'Quorvel';
 
 const kindKeys: Partial<Record<AppNotification['type'], DictionaryKey>> = {

@@ -83,6 +83,8 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
             <button
               key={emoji}
               type="button"
+              role="option"
+              aria-selected={false}
               className="reaction-picker-item"
               aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
               onClick={() => onPickUnicode(emoji)}
@@ -103,8 +105,10 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
                 <button
                   key={emoji.id}
                   type="button"
+                  role="option"
+                  aria-selected={false}
                   className="reaction-picker-item is-custom"
-                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: emoji.name })}
+                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: customTitle(emoji) })}
                   title={customTitle(emoji)}
                   onClick={() => onPickCustom(emoji)}
                 >
@@ -112,7 +116,7 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
                     <img src={emoji.imageUrl} alt="" />
                   </span>
                   <span className="reaction-picker-custom-name">{emoji.name}</span>
-                  {emoji.isExternal ? <span className="reaction-picker-custom-source">{emoji.sourceServerName}</span> : null}
+                  {emoji.isExternal ? <> <span className="reaction-picker-custom-source">{emoji.sourceServerName}</span></> : null}
                 </button>
               ))}
             </div>

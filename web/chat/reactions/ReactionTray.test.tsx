@@ -66,7 +66,7 @@ function seed(reactions: MessageReaction[]) {
   useChannelMessageStore.getState().setMessages(channelId, [makeMessage({ id: messageId, channelId, reactions })], false, messageId);
 }
 
-const pill = (emoji: string) => screen.getByRole('button', { name: new RegExp(`^${emoji} ile tepki verildi`) });
+const pill = (emoji: string) => screen.getByRole('button', { name: new RegExp(`^Reacted with ${emoji},`) });
 
 beforeEach(() => {
   for (const spy of [...Object.values(api), ...Object.values(conversationApiMock), emojis.server, emojis.user]) spy.mockReset();
@@ -123,15 +123,15 @@ describe('toggling a reaction', () => {
     seed([unicode('🔥', 2, true)]);
     render(<ConnectedTray />);
     api.addReaction.mockResolvedValue('');
-    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    fireEvent.click(screen.getByRole('button', { name: 'React with 👍' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
+    fireEvent.click(screen.getByRole('option', { name: 'React with 👍' }));
     await act(async () => {});
     expect(summary()).toEqual(['🔥2*', '👍1*']);
     expect(document.querySelector('.reaction-picker-popover')).toBeNull();
 
     api.removeReaction.mockResolvedValue(undefined);
-    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    fireEvent.click(screen.getByRole('button', { name: 'React with 🔥' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
+    fireEvent.click(screen.getByRole('option', { name: 'React with 🔥' }));
     await act(async () => {});
     expect(api.removeReaction).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '🔥' });
     expect(summary()).toEqual(['🔥1', '👍1*']);
@@ -165,10 +165,10 @@ describe('the tray’s shape', () => {
     seed([]);
     emojis.server.mockResolvedValue([{ id: 'e1', name: 'party', imageUrl: 'https://cdn.test/p.png', isAnimated: false, isExternal: true, sourceServerName: 'Other' }]);
     render(<ConnectedTray customEmojiSource={{ kind: 'server', serverId: 's1' }} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
-    expect(await screen.findByRole('button', { name: 'React with party' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
+    expect(await screen.findByRole('option', { name: 'React with party • Other' }, { timeout: 4_000 })).toHaveAttribute('title', 'party • Other');
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Tepki ekle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add another reaction' }));
     await act(async () => {});
     expect(emojis.server).toHaveBeenCalledTimes(1);
   });
@@ -192,7 +192,7 @@ describe('the details dialog', () => {
     api.getReactionDetails.mockResolvedValue(details);
     api.removeUserReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, true)] });
     render(<ConnectedTray canManageReactions />);
-    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText('2 reactions')).toBeInTheDocument();
@@ -209,7 +209,7 @@ describe('the details dialog', () => {
     api.getReactionDetails.mockResolvedValue(details);
     api.removeReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, false)] });
     render(<ConnectedTray />);
-    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Remove' }));
     await act(async () => {});
@@ -222,7 +222,7 @@ describe('the details dialog', () => {
     api.getReactionDetails.mockRejectedValue(serverError(500));
     api.clearAllReactions.mockRejectedValue(serverError(500));
     render(<ConnectedTray canManageReactions />);
-    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText('The reaction details could not be loaded.')).toHaveClass('is-error');
@@ -239,7 +239,7 @@ describe('the details dialog', () => {
     render(
       <ReactionTray scope={{ kind: 'conversation', conversationId: 'c1' }} messageId={messageId} reactions={[unicode('🔥', 2, true)]} canReact canManageReactions />,
     );
-    fireEvent.click(screen.getByRole('button', { name: '🔥 tepkisini görüntüle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).queryByRole('button', { name: 'Clear all reactions' })).toBeNull();
@@ -250,7 +250,7 @@ describe('the details dialog', () => {
     const orphan: MessageReaction = { key: 'gone', kind: 'custom', unicodeEmoji: null, customEmoji: null, count: 1, reactedByCurrentUser: true };
     api.getReactionDetails.mockResolvedValue({ reactions: [{ ...orphan, users: details.reactions[0]!.users }] });
     render(<ReactionTray scope={scope} messageId={messageId} reactions={[orphan]} canReact canManageReactions />);
-    fireEvent.click(screen.getByRole('button', { name: 'emoji tepkisini görüntüle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'View the emoji reaction' }));
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText('Emoji')).toBeInTheDocument();

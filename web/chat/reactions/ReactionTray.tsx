@@ -4,19 +4,10 @@
 import { Ellipsis, SmilePlus } from 'lucide-react';
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { messageApi } from '../../core/api';
-import { getApiErrorMessage } from '../../core/i18n';
+import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { CustomEmoji, MessageReaction, MessageReactionDetails, ReactionCustomEmoji, ReactionKey } from '../../core/records';
 import { toast } from '../../core/stores';
-import {
-  reactionAddLabel,
-  reactionDetailsButtonLabel,
-  reactionDetailsButtonTitle,
-  reactionDetailsDefaultSubtitle,
-  reactionDetailsDefaultTitle,
-  reactionDetailsSubtitle,
-  reactionPillLabel,
-  reactionRestLabel,
-} from '../fixedTexts';
+import { reactionDetailsDefaultSubtitle, reactionDetailsDefaultTitle, reactionDetailsSubtitle } from '../fixedTexts';
 import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
 import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
 import { ReactionDetailsModal } from './ReactionDetailsModal';
@@ -94,6 +85,7 @@ export function ReactionTray({
   showInlineAddButtonWhenEmpty = true,
   ref,
 }: ReactionTrayProps) {
+  const { t } = useI18n();
   const [pickerOpen, setPickerOpenState] = useState(false);
   const [opening, setOpening] = useState(0);
   const setPickerOpen = useCallback((open: boolean) => {
@@ -279,7 +271,7 @@ export function ReactionTray({
                 className={`message-reaction-pill${reaction.reactedByCurrentUser ? ' is-current-user' : ''}`}
                 disabled={!canReact || (id !== null && inFlight.has(id))}
                 title={label}
-                aria-label={reactionPillLabel(label, reaction.count)}
+                aria-label={t('chat.reactionPill.label', { emoji: label, count: reaction.count })}
                 aria-pressed={reaction.reactedByCurrentUser}
                 onClick={() => clickPill(reaction)}
               >
@@ -297,8 +289,8 @@ export function ReactionTray({
               <button
                 type="button"
                 className="message-reaction-pill-details"
-                aria-label={reactionDetailsButtonLabel(label)}
-                title={reactionDetailsButtonTitle}
+                aria-label={t('chat.reactionPill.details', { emoji: label })}
+                title={t('chat.reactionPill.detailsTitle')}
                 onClick={() => openDetails(reaction)}
               >
                 <Ellipsis size={12} aria-hidden="true" />
@@ -307,7 +299,7 @@ export function ReactionTray({
           );
         })}
         {rest > 0 ? (
-          <span className="message-reaction-rest" role="note" aria-label={reactionRestLabel(rest)}>
+          <span className="message-reaction-rest" role="note" aria-label={t('chat.reactionPill.rest', { count: rest })}>
             +{rest}
           </span>
         ) : null}
@@ -315,8 +307,8 @@ export function ReactionTray({
           <button
             type="button"
             className="message-reaction-add-button"
-            aria-label={reactionAddLabel}
-            title={reactionAddLabel}
+            aria-label={t('chat.reactionPill.add')}
+            title={t('chat.reactionPill.add')}
             disabled={!canReact}
             onClick={() => setPickerOpen(!pickerOpen)}
           >

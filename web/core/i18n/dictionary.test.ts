@@ -54,13 +54,13 @@ describe('dictionary', () => {
 
   it.each([
     ['common', 25],
-    ['app', 48],
+    ['app', 52],
     ['login', 44],
     ['errors', 94],
     ['presence', 5],
     ['externalLink', 7],
     ['serverPermissions', 50],
-    ['notifications', 28],
+    ['notifications', 30],
     ['signalr', 3],
   ] as const)('completes the core namespace %s (%i keys)', (namespace, count) => {
     expect(Object.keys(dictionaryNamespaces.en[namespace])).toHaveLength(count);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { isDesktopRuntime, withCurrentWindow } from '../bridge';
+import { useI18n } from '../i18n';
 import { BrandMark } from './BrandMark';
 
 /** How far the pointer must travel, along either axis, before a press becomes a window drag. */
@@ -17,6 +18,7 @@ interface Point {
 
 /** The frameless window's own title bar: mark and name, a drag area and the window buttons. */
 export function DesktopTitlebar() {
+  const { t } = useI18n();
   const desktop = isDesktopRuntime();
   const [maximized, setMaximized] = useState(false);
   const dragStart = useRef<Point | null>(null);
@@ -103,7 +105,7 @@ export function DesktopTitlebar() {
           <button
             type="button"
             className="desktop-titlebar-control"
-            aria-label="Küçült"
+            aria-label={t('app.window.minimize')}
             onClick={() => withCurrentWindow((appWindow) => appWindow.minimize().catch(() => undefined))}
           >
             <span className="desktop-titlebar-glyph is-minimize" aria-hidden="true" />
@@ -111,7 +113,7 @@ export function DesktopTitlebar() {
           <button
             type="button"
             className="desktop-titlebar-control"
-            aria-label={maximized ? 'Eski boyuta getir' : 'Büyüt'}
+            aria-label={t(maximized ? 'app.window.restore' : 'app.window.maximize')}
             onClick={() => void toggleMaximize()}
           >
             <span className={`desktop-titlebar-glyph ${maximized ? 'is-restore' : 'is-maximize'}`} aria-hidden="true" />
@@ -119,7 +121,7 @@ export function DesktopTitlebar() {
           <button
             type="button"
             className="desktop-titlebar-control is-close"
-            aria-label="Kapat"
+            aria-label={t('app.window.close')}
             onClick={() => withCurrentWindow((appWindow) => appWindow.close().catch(() => undefined))}
           >
             <span className="desktop-titlebar-glyph is-close" aria-hidden="true" />

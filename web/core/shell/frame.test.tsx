@@ -223,11 +223,11 @@ describe('DesktopTitlebar', () => {
   it('toggles maximise on a double click and follows resizes in the button', async () => {
     const { shell: fake, brand, setMaximized } = setUp();
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Maximize' })).toBeInTheDocument();
     fireEvent.doubleClick(brand);
     await flush();
     expect(fake.calls('plugin:window|toggle_maximize')).toHaveLength(1);
-    const restore = screen.getByRole('button', { name: 'Eski boyuta getir' });
+    const restore = screen.getByRole('button', { name: 'Restore' });
     expect(restore.querySelector('.is-restore')).not.toBeNull();
 
     setMaximized(false);
@@ -235,20 +235,20 @@ describe('DesktopTitlebar', () => {
       fake.emit('window://resized', { width: 800, height: 600 }, { window: 'main' });
     });
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' }).querySelector('.is-maximize')).not.toBeNull();
+    expect(screen.getByRole('button', { name: 'Maximize' }).querySelector('.is-maximize')).not.toBeNull();
 
     fake.fail('plugin:window|is_maximized');
     act(() => {
       fake.emit('window://resized', { width: 900, height: 600 }, { window: 'main' });
     });
     await flush();
-    expect(screen.getByRole('button', { name: 'Büyüt' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Maximize' })).toBeInTheDocument();
   });
 
   it('minimises and closes through the window commands', async () => {
     const { shell: fake } = setUp();
-    fireEvent.click(screen.getByRole('button', { name: 'Küçült' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Kapat' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Minimize' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     await flush();
     expect(fake.commands().filter((cmd) => cmd === 'plugin:window|minimize' || cmd === 'plugin:window|close')).toEqual([
       'plugin:window|minimize',

@@ -45,7 +45,6 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
       role="button"
       tabIndex={0}
       data-user-id={member.userId}
-      aria-label={name}
       onClick={(event) => open(event.currentTarget)}
       onKeyDown={onKey}
       onContextMenu={(event) => onContextMenu(member, event)}
@@ -53,25 +52,29 @@ export const MemberCard = memo(function MemberCard({ member, isLocallyMuted, isS
       <span className="member-avatar">
         {member.avatarUrl ? (
           <span className="member-avatar-image">
-            <img src={member.avatarUrl} alt={name} />
+            <img src={member.avatarUrl} alt="" />
           </span>
         ) : (
           <span aria-hidden="true">{avatarInitial(name)}</span>
         )}
-        <span className="member-status-dot" style={{ background: presence.color }} title={presence.label} />
+        <span className="member-status-dot" style={{ background: presence.color }} title={presence.label} aria-hidden="true" />
       </span>
       <span className="member-card-copy">
         <span className="member-name-row">
           <bdi className="member-name" style={color ? { color } : undefined}>
             {name}
           </bdi>
-          {member.isBot ? <span className="member-bot-badge">{t('common.botBadge')}</span> : null}
+          {/* Spaces between the parts: the card is named by what it shows, read as words. */}
+          {member.isBot ? <> <span className="member-bot-badge">{t('common.botBadge')}</span></> : null}
           {timedOut ? (
-            <span className="member-timeout-mark" title={t('members.status.timedOut')} aria-label={t('members.status.timedOut')}>
-              ⏱
-            </span>
+            <>
+              {' '}
+              <span className="member-timeout-mark" role="img" title={t('members.status.timedOut')} aria-label={t('members.status.timedOut')}>
+                ⏱
+              </span>
+            </>
           ) : null}
-        </span>
+        </span>{' '}
         <span className="member-status">{status}</span>
       </span>
     </div>

@@ -155,7 +155,7 @@ export function MembersPanel(props: MembersPanelProps) {
   const showButton = canReveal || hasMoreMembers || isLoadingMoreMembers;
 
   return (
-    <div className="members-scroll" ref={scrollRef} onScroll={onScroll} aria-label={t('members.listLabel')}>
+    <div className="members-scroll" role="region" ref={scrollRef} onScroll={onScroll} aria-label={t('members.listLabel')}>
       {members.length === 0 ? (
         <div className="member-placeholder">
           <span className="member-placeholder-mark" aria-hidden="true">

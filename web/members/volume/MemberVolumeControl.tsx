@@ -26,13 +26,15 @@ export function parseVolumeInput(text: string): number {
 
 export function MemberVolumeControl({ isLocallyMuted, volume, onLocalMuteToggle, onVolumeChange }: MemberVolumeControlProps) {
   const { t } = useI18n();
+  const titleId = useId();
   const headerId = useId();
   return (
-    <>
-      <div className="member-context-volume">
+    // A menu holds only items and groups: the slider stands in an item named
+    // by the header it shows, in a group with the mute toggle.
+    <div className="member-context-volume-group" role="group" aria-labelledby={titleId}>
+      <div className="member-context-volume" role="menuitem" aria-labelledby={headerId}>
         <div className="member-context-volume-header" id={headerId}>
-          <span>{t('moderation.audio.volume')}</span>
-          <strong>{volume}%</strong>
+          <span id={titleId}>{t('moderation.audio.volume')}</span> <strong>{volume}%</strong>
         </div>
         <input
           type="range"
@@ -54,6 +56,6 @@ export function MemberVolumeControl({ isLocallyMuted, volume, onLocalMuteToggle,
           </span>
         </button>
       ) : null}
-    </>
+    </div>
   );
 }

@@ -38,37 +38,46 @@ describe('ProfileCard', () => {
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     expect(screen.getByRole('button', { name: /Mira/ })).toHaveTextContent('@mira');
     expect(screen.getByRole('img', { name: 'Ping • 42 ms' })).toBeInTheDocument();
-    expect(screen.getByRole('img', { name: 'Ses sunucusu • bağlı değil' })).toBeInTheDocument();
-    expect(screen.queryByRole('button', { name: 'Mikrofonu kapat' })).not.toBeInTheDocument();
-    expect(screen.queryByRole('button', { name: 'Ekran paylaşımı' })).not.toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Çıkış yap' })).toBeInTheDocument();
+    expect(screen.getByRole('img', { name: 'Voice server • not connected' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Mute microphone' })).not.toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Screen share' })).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Sign out' })).toBeInTheDocument();
+    // The live ping stays out of the identity button's name: it would change every few seconds.
+    expect(screen.getByRole('button', { name: 'Mira @mira' })).toHaveAttribute('aria-describedby');
   });
 
-  it('muted and deafened in a channel: the location, both buttons active with the "aç" labels, calls reach the engine', () => {
+  it('in Turkish, names its buttons and badges as given', () => {
+    useSettingsStore.setState({ localePreference: 'tr' });
+    render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
+    for (const name of ['Profili aç', 'Profil', 'Ayarlar', 'Çıkış yap', 'Mira @mira']) expect(screen.getByRole('button', { name })).toBeInTheDocument();
+    expect(screen.getByRole('img', { name: 'Ses sunucusu • bağlı değil' })).toBeInTheDocument();
+  });
+
+  it('muted and deafened in a channel: the location, both buttons active with the "unmute" and "turn on" labels, calls reach the engine', () => {
     inChannel({ isMuted: true, isDeafened: true, canShareScreen: true });
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     expect(screen.getByRole('button', { name: /Alpha \/ Lounge/ })).toHaveClass('is-voice-active');
-    const mute = screen.getByRole('button', { name: 'Mikrofonu aç' });
-    const deafen = screen.getByRole('button', { name: 'Sesi aç' });
+    const mute = screen.getByRole('button', { name: 'Unmute microphone' });
+    const deafen = screen.getByRole('button', { name: 'Turn sound on' });
     expect([mute.className, deafen.className].every((name) => name.includes('is-active'))).toBe(true);
     fireEvent.click(mute);
     fireEvent.click(deafen);
-    fireEvent.click(screen.getByRole('button', { name: 'Ses kanalından ayrıl' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Leave voice channel' }));
     expect([engine.mute, engine.deafen, engine.leave].map((call) => call.mock.calls.length)).toEqual([1, 1, 1]);
   });
 
   it.each([
-    ['without the right to share', false, [], true, 'Bu kanalda yayın açma iznin yok', false],
-    ['allowed to share', true, [], false, 'Ekran paylaşımı başlat', false],
-    ['while the own share is live, even without the right', false, [{ userId: 'me', isLocal: true }], false, 'Yayın ayarlarını aç', true],
+    ['without the right to share', false, [], true, 'You may not stream in this channel', false],
+    ['allowed to share', true, [], false, 'Start screen share', false],
+    ['while the own share is live, even without the right', false, [{ userId: 'me', isLocal: true }], false, 'Open stream settings', true],
   ])('the share button %s', (_name, canShareScreen, shares, disabled, tooltip, stop) => {
     inChannel({ canShareScreen, screenShares: shares as unknown as ScreenShareInfo[] });
     const open = vi.fn();
     render(<ProfileCard onOpenScreenShareModal={open} />);
-    const share = screen.getByRole('button', { name: 'Ekran paylaşımı' });
+    const share = screen.getByRole('button', { name: 'Screen share' });
     expect(share).toHaveAttribute('title', tooltip);
     expect(share.hasAttribute('disabled')).toBe(disabled);
-    expect(!!screen.queryByRole('button', { name: 'Yayını bitir' })).toBe(stop);
+    expect(!!screen.queryByRole('button', { name: 'End stream' })).toBe(stop);
     if (!disabled) {
       fireEvent.click(share);
       expect(open).toHaveBeenCalledTimes(1);
@@ -80,8 +89,8 @@ describe('ProfileCard', () => {
     useVoiceStore.setState({ activeScope: 'conversation', activeConversationId: 'c1', canShareScreen: true, connectionQuality: 'lost' });
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     expect(screen.getByRole('button', { name: /^Team$/ })).toBeInTheDocument();
-    expect(screen.getByRole('img', { name: 'Sesli sohbet • bağlantı koptu' })).toBeInTheDocument();
-    expect(screen.queryByRole('button', { name: 'Ekran paylaşımı' })).not.toBeInTheDocument();
+    expect(screen.getByRole('img', { name: 'Voice chat • connection lost' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Screen share' })).not.toBeInTheDocument();
   });
 
   it('hub in error: offline shown while the menu marks the stored choice; an outside press and Escape close the menu', () => {
@@ -104,14 +113,14 @@ describe('ProfileCard', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Do not disturb' }));
     fireEvent.click(screen.getByRole('menuitemradio', { name: 'Dışarıda' }));
     expect(engine.presence).toHaveBeenCalledWith('idle');
-    expect(screen.getByRole('button', { name: 'Kaydediliyor...' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Saving...' })).toBeInTheDocument();
     await act(async () => finish());
-    expect(screen.queryByText('Kaydediliyor...')).not.toBeInTheDocument();
+    expect(screen.queryByText('Saving...')).not.toBeInTheDocument();
   });
 
   it('the settings button opens the audio tab', () => {
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Ayarlar' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     expect(useUserSettingsStore.getState().openTab).toBe('audio');
   });
 });

@@ -1,8 +1,13 @@
 // The profile card's badges and voice location.
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ConversationMember, ConversationSummary } from '../../core/records';
 import { makeChannel, makeServer } from '../../core/test/storeFactories';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { activeVoiceLocation, hubPingBadge, voiceQualityBadge } from './profileCardMeta';
+
+// The tables read in Turkish, the texts as given; English is checked with the card.
+beforeEach(() => useSettingsStore.setState({ localePreference: 'tr' }));
+afterEach(() => useSettingsStore.setState({ localePreference: 'system' }));
 
 describe('hubPingBadge', () => {
   it.each([

@@ -1,6 +1,6 @@
 // What the profile card shows about the connections and the voice session:
-// the two badges and the voice location. The card's own texts are fixed
-// Turkish ones, whatever the interface language.
+// the two badges and the voice location, in the interface language.
+import { translate } from '../../core/i18n';
 import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
 
@@ -29,14 +29,14 @@ export const presenceMenuOptions: ReadonlyArray<{ value: Presence; label: string
 /** Bar heights of a badge, left to right, in px. */
 export const badgeBarHeights = [5, 8, 11, 14] as const;
 
-export const conversationCallName = 'Sesli sohbet';
+const conversationCallName = () => translate('voice.card.voiceCall');
 
 export function hubPingBadge(status: RealtimeStatus | string, latencyMs: number | null): ConnectionBadgeMeta {
-  if (status === 'disconnected' || status === 'error') return { activeBars: 4, variant: 'offline', tooltip: 'Ping • bağlantı yok' };
-  if (status === 'connecting') return { activeBars: 0, variant: 'neutral', tooltip: 'Ping • bağlanıyor' };
-  if (latencyMs === null) return { activeBars: 3, variant: 'online', tooltip: 'Ping' };
+  if (status === 'disconnected' || status === 'error') return { activeBars: 4, variant: 'offline', tooltip: translate('voice.card.pingOffline') };
+  if (status === 'connecting') return { activeBars: 0, variant: 'neutral', tooltip: translate('voice.card.pingConnecting') };
+  if (latencyMs === null) return { activeBars: 3, variant: 'online', tooltip: translate('voice.card.ping') };
   const activeBars = latencyMs <= 80 ? 4 : latencyMs <= 140 ? 3 : latencyMs <= 220 ? 2 : 1;
-  return { activeBars, variant: 'online', tooltip: `Ping • ${latencyMs} ms` };
+  return { activeBars, variant: 'online', tooltip: translate('voice.card.pingLatency', { ms: latencyMs }) };
 }
 
 export function voiceQualityBadge(
@@ -46,32 +46,32 @@ export function voiceQualityBadge(
   connecting: boolean,
   quality: ConnectionQuality | string,
 ): ConnectionBadgeMeta {
-  if (!activeChannelId && !activeConversationId) return { activeBars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlı değil' };
-  if (connecting) return { activeBars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlanıyor' };
-  const label = scope === 'conversation' ? conversationCallName : 'Ses sunucusu';
+  if (!activeChannelId && !activeConversationId) return { activeBars: 0, variant: 'neutral', tooltip: translate('voice.card.voiceIdle') };
+  if (connecting) return { activeBars: 0, variant: 'neutral', tooltip: translate('voice.card.voiceConnecting') };
+  const label = scope === 'conversation' ? conversationCallName() : translate('voice.card.voiceServer');
   switch (quality) {
     case 'excellent':
-      return { activeBars: 4, variant: 'online', tooltip: `${label} • çok iyi` };
+      return { activeBars: 4, variant: 'online', tooltip: translate('voice.card.quality.excellent', { label }) };
     case 'good':
-      return { activeBars: 3, variant: 'online', tooltip: `${label} • iyi` };
+      return { activeBars: 3, variant: 'online', tooltip: translate('voice.card.quality.good', { label }) };
     case 'poor':
-      return { activeBars: 2, variant: 'online', tooltip: `${label} • zayıf` };
+      return { activeBars: 2, variant: 'online', tooltip: translate('voice.card.quality.poor', { label }) };
     case 'lost':
-      return { activeBars: 4, variant: 'offline', tooltip: `${label} • bağlantı koptu` };
+      return { activeBars: 4, variant: 'offline', tooltip: translate('voice.card.quality.lost', { label }) };
     default:
-      return { activeBars: 1, variant: 'neutral', tooltip: `${label} • ölçülüyor` };
+      return { activeBars: 1, variant: 'neutral', tooltip: translate('voice.card.quality.measuring', { label }) };
   }
 }
 
 function conversationCallTitle(summary: ConversationSummary | undefined): string {
-  if (!summary) return conversationCallName;
+  if (!summary) return conversationCallName();
   const name = summary.name?.trim();
   if (name) return name;
   const members = summary.members
     .slice(0, 3)
     .map((member) => member.displayName)
     .join(', ');
-  return members.trim() ? members : conversationCallName;
+  return members.trim() ? members : conversationCallName();
 }
 
 export function activeVoiceLocation(

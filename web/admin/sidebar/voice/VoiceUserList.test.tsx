@@ -58,7 +58,7 @@ function mount({ permissions = [], mine = false, members = [self, bob, caz, robo
 const entry = (name: string) => screen.getByText(name, { selector: '.voice-mini-user-name' }).closest('.voice-mini-user') as HTMLElement;
 const rowShell = (name: string) => screen.getByRole('button', { name: new RegExp(`^${name}`) }).closest('.channel-row-shell') as HTMLElement;
 const menu = () => document.querySelector('.voice-user-menu') as HTMLElement | null;
-const menuTexts = () => [...menu()!.querySelectorAll(':scope > .member-context-item, :scope > .member-context-manage > .member-context-item, .member-context-volume-header span')].map((node) => node.textContent!.replace('›', ''));
+const menuTexts = () => [...menu()!.querySelectorAll(':scope > .member-context-item, :scope > .member-context-manage > .member-context-item, .member-context-volume-header span, :scope > .member-context-volume-group > .member-context-item')].map((node) => node.textContent!.replace('›', ''));
 const share = (userId: string): ScreenShareInfo => ({ userId, displayName: userId, label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null });
 
 /** A mouse drag of the element onto the target, through the window listeners of the pointer protocol. */

@@ -55,4 +55,8 @@ export const app = {
   'app.page.serverOpenFailed': 'The server could not be opened.',
   'app.page.serversFailed.title': 'Your servers could not be loaded',
   'app.page.serversFailed.body': 'Check your connection and try again. Friends and conversations keep working meanwhile.',
+  'app.window.minimize': 'Minimize',
+  'app.window.maximize': 'Maximize',
+  'app.window.restore': 'Restore',
+  'app.window.close': 'Close',
 } satisfies NamespaceMessages<`app.${string}`>;

@@ -126,4 +126,9 @@ export const chat = {
   'chat.report.placeholder': 'e.g. spam, harassment, abuse...',
   'chat.report.submit': 'Send report',
   'chat.report.submitting': 'Sending...',
+  'chat.reactionPill.label': ({ emoji, count }) => `Reacted with ${paramText(emoji)}, ${paramText(count)} ${count === 1 ? 'person' : 'people'}`,
+  'chat.reactionPill.details': ({ emoji }) => `View the ${paramText(emoji)} reaction`,
+  'chat.reactionPill.detailsTitle': 'Who reacted',
+  'chat.reactionPill.add': 'Add another reaction',
+  'chat.reactionPill.rest': ({ count }) => `${paramText(count)} more reactions`,
 } satisfies NamespaceMessages<`chat.${string}`>;

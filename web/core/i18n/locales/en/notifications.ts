@@ -2,6 +2,8 @@ import type { NamespaceMessages } from '../../types';
 
 // The notification centre, and the relative times it shows.
 export const notifications = {
+  'notifications.launcher.open': 'Open notifications',
+  'notifications.launcher.openUnread': 'Open notifications, {count} unread',
   'notifications.kind.tag': 'Mention',
   'notifications.kind.reply': 'Reply',
   'notifications.kind.reaction': 'Reaction',

@@ -4,6 +4,7 @@ import type { NamespaceMessages } from '../../types';
 export const serverSidebar = {
   'serverSidebar.dockLabel': 'Servers',
   'serverSidebar.homeAria': 'Quorvel home space',
+  'serverSidebar.homeAriaUnread': 'Quorvel home space, {count} unread',
   'serverSidebar.addServer': 'Create or join a server',
   'serverSidebar.menu.settings': 'Server settings',
   'serverSidebar.menu.delete': 'Delete server',

@@ -1,8 +1,10 @@
 import type { NamespaceMessages } from '../../types';
+import { profileCardTexts } from './profileCard';
 import { voiceScreenTexts } from './voiceScreens';
 
 export const voice = {
   ...voiceScreenTexts,
+  ...profileCardTexts,
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
   'voice.service.joinMicFailed':

@@ -55,4 +55,8 @@ export const app = {
   'app.page.serverOpenFailed': 'Sunucu açılamadı.',
   'app.page.serversFailed.title': 'Sunucuların yüklenemedi',
   'app.page.serversFailed.body': 'Bağlantını kontrol edip yeniden dene. Arkadaşlar ve sohbetler bu sırada çalışmaya devam eder.',
+  'app.window.minimize': 'Küçült',
+  'app.window.maximize': 'Büyüt',
+  'app.window.restore': 'Eski boyuta getir',
+  'app.window.close': 'Kapat',
 } satisfies SameKeysAs<typeof en>;

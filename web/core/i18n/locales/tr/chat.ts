@@ -126,4 +126,9 @@ export const chat = {
   'chat.report.placeholder': 'Örn. spam, hakaret, taciz...',
   'chat.report.submit': 'Raporu gönder',
   'chat.report.submitting': 'Gönderiliyor...',
+  'chat.reactionPill.label': ({ emoji, count }) => `${paramText(emoji)} ile tepki verildi, ${paramText(count)} kişi`,
+  'chat.reactionPill.details': ({ emoji }) => `${paramText(emoji)} tepkisini görüntüle`,
+  'chat.reactionPill.detailsTitle': 'Kimler tepki verdi',
+  'chat.reactionPill.add': 'Tepki ekle',
+  'chat.reactionPill.rest': ({ count }) => `${paramText(count)} tepki daha`,
 } satisfies SameKeysAs<typeof en>;

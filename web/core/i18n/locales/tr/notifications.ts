@@ -2,6 +2,8 @@ import type { SameKeysAs } from '../../types';
 import type { notifications as en } from '../en/notifications';
 
 export const notifications = {
+  'notifications.launcher.open': 'Bildirimleri aç',
+  'notifications.launcher.openUnread': 'Bildirimleri aç, {count} okunmamış',
   'notifications.kind.tag': 'Etiketleme',
   'notifications.kind.reply': 'Yanıt',
   'notifications.kind.reaction': 'Tepki',

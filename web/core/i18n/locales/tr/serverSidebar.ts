@@ -4,6 +4,7 @@ import type { serverSidebar as en } from '../en/serverSidebar';
 export const serverSidebar = {
   'serverSidebar.dockLabel': 'Sunucular',
   'serverSidebar.homeAria': 'Quorvel ana alanı',
+  'serverSidebar.homeAriaUnread': 'Quorvel ana alanı, {count} okunmamış',
   'serverSidebar.addServer': 'Sunucu oluştur veya katıl',
   'serverSidebar.menu.settings': 'Sunucu ayarları',
   'serverSidebar.menu.delete': 'Sunucuyu sil',

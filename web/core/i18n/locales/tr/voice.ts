@@ -1,9 +1,11 @@
 import type { SameKeysAs } from '../../types';
 import type { voice as en } from '../en/voice';
+import { profileCardTexts } from './profileCard';
 import { voiceScreenTexts } from './voiceScreens';
 
 export const voice = {
   ...voiceScreenTexts,
+  ...profileCardTexts,
   'voice.service.channelJoinFailed': 'Ses kanalına bağlanılamadı.',
   'voice.service.conversationJoinFailed': 'Sesli sohbete bağlanılamadı.',
   'voice.service.joinMicFailed':

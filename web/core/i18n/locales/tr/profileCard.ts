@@ -1,0 +1,33 @@
+import type { SameKeysAs } from '../../types';
+import type { profileCardTexts as en } from '../en/profileCard';
+
+export const profileCardTexts = {
+  'voice.card.openProfile': 'Profili aç',
+  'voice.card.muteMicrophone': 'Mikrofonu kapat',
+  'voice.card.unmuteMicrophone': 'Mikrofonu aç',
+  'voice.card.deafen': 'Sesi kapat',
+  'voice.card.undeafen': 'Sesi aç',
+  'voice.card.leaveVoice': 'Ses kanalından ayrıl',
+  'voice.card.profile': 'Profil',
+  'voice.card.screenShare': 'Ekran paylaşımı',
+  'voice.card.shareSettings': 'Yayın ayarlarını aç',
+  'voice.card.shareStart': 'Ekran paylaşımı başlat',
+  'voice.card.shareDenied': 'Bu kanalda yayın açma iznin yok',
+  'voice.card.shareStop': 'Yayını bitir',
+  'voice.card.settings': 'Ayarlar',
+  'voice.card.saving': 'Kaydediliyor...',
+  'voice.card.signOut': 'Çıkış yap',
+  'voice.card.ping': 'Ping',
+  'voice.card.pingOffline': 'Ping • bağlantı yok',
+  'voice.card.pingConnecting': 'Ping • bağlanıyor',
+  'voice.card.pingLatency': 'Ping • {ms} ms',
+  'voice.card.voiceServer': 'Ses sunucusu',
+  'voice.card.voiceCall': 'Sesli sohbet',
+  'voice.card.voiceIdle': 'Ses sunucusu • bağlı değil',
+  'voice.card.voiceConnecting': 'Ses sunucusu • bağlanıyor',
+  'voice.card.quality.excellent': '{label} • çok iyi',
+  'voice.card.quality.good': '{label} • iyi',
+  'voice.card.quality.poor': '{label} • zayıf',
+  'voice.card.quality.lost': '{label} • bağlantı koptu',
+  'voice.card.quality.measuring': '{label} • ölçülüyor',
+} satisfies SameKeysAs<typeof en>;
