@@ -16,6 +16,7 @@ import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
 const { welcome, general, lobby } = socialFixtureIds.channels;
 const { alice } = fixtureIds.users;
+const bobsCard = `.member-card[data-user-id="${fixtureIds.users.bob}"]`;
 
 const suite = browserSuite({
   // The e2e build's in-page media client stands in for a media server.
@@ -137,7 +138,7 @@ describe('the main journey by keyboard alone', () => {
     for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
     await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Add reaction"]`, 8);
     await keys.press('Enter');
-    await page.getByRole('button', { name: 'React with 👍' }).waitFor();
+    await page.getByRole('option', { name: 'React with 👍' }).waitFor();
     await keys.tabTo('[aria-label="React with 👍"]', 40);
     await keys.press('Enter');
     await page.locator(`${rowSelector(bobsId)} .message-reaction-pill`).waitFor();
@@ -162,7 +163,7 @@ describe('the main journey by keyboard alone', () => {
     await expect.poll(() => focusMatches(page, settingsButton)).toBe(true);
 
     // A member's menu from the keyboard's menu key on Bob's card; Escape closes it.
-    await keys.tabTo('.member-card[aria-label^="Bob"]', 80, 'Shift+Tab');
+    await keys.tabTo(bobsCard, 80, 'Shift+Tab');
     await keys.press('Shift+F10');
     const menu = page.getByRole('menu', { name: 'Bob' });
     await menu.waitFor();
@@ -292,7 +293,7 @@ describe('focus after the full profile', () => {
   it('goes back to the member card it was opened from', async () => {
     const page = await aliceIn();
     const keys = new Keys(page);
-    await keys.tabTo('.member-card[aria-label^="Bob"]', 120);
+    await keys.tabTo(bobsCard, 120);
     await keys.press('Enter');
     await page.locator('.member-popout').waitFor();
     await keys.tabTo('.member-popout-avatar-button', 5);
@@ -301,7 +302,7 @@ describe('focus after the full profile', () => {
     await profile.waitFor();
     await keys.press('Escape');
     await profile.waitFor({ state: 'detached' });
-    await expect.poll(() => focusMatches(page, '.member-card[aria-label^="Bob"]')).toBe(true);
+    await expect.poll(() => focusMatches(page, bobsCard)).toBe(true);
     await shot(page, 'member-card-after-profile-en-1280x800');
   });
 });

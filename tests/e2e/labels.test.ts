@@ -315,7 +315,7 @@ describe('hostile labels in a real browser', () => {
 
     // The headline of the request in Arabic script: the name alone goes its way, the sentence reads on.
     await untilHubAnswers(suite.service, fixtureIds.users.alice);
-    await page.getByRole('button', { name: 'Bildirimleri aç' }).click();
+    await page.locator('.notification-launcher-toggle').click();
     const headline = page.locator('.notification-entry-title').filter({ hasText: 'علی' }).first();
     await headline.waitFor();
     const drawn = await drawnText(headline);
