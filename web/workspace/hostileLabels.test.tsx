@@ -45,9 +45,13 @@ import { MessageSearchResultItem } from '../chat/tools/MessageSearchResultItem';
 import { PinnedMessageItem } from '../chat/tools/PinnedMessageItem';
 import { VoiceStage } from '../voice/VoiceStage';
 import { notificationBody, notificationTitle } from '../core/notifications/desktop';
+import { LayoutDragPreview } from '../admin/layout/LayoutDragPreview';
+import { ComposerAttachmentChips } from '../chat/attachments/ComposerAttachmentChips';
+import { ImagePreviewModal } from '../chat/attachments/ImagePreviewModal';
+import { ScreenShareView } from '../voice/ScreenShareView';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
-import { serverApi, userApi } from '../core/api';
+import { messageApi, serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
@@ -617,6 +621,71 @@ const mounts: Array<[string, Mount]> = [
         { element: item?.querySelector('.reaction-picker-custom-source') },
         { text: item?.getAttribute('title'), sentence: true },
         { text: item?.getAttribute('aria-label'), sentence: true },
+      ];
+    },
+  ],
+  [
+    'a category and a channel dragged in the layout editor',
+    (label) => {
+      const categories = [{ id: 'k1', serverId, name: label, position: 0 }];
+      const channels = [makeChannel({ id: 'c1', serverId, name: label })];
+      render(<LayoutDragPreview item={{ kind: 'category', id: 'k1' }} pointer={{ x: 40, y: 40 }} categories={categories} channels={channels} />);
+      render(<LayoutDragPreview item={{ kind: 'channel', id: 'c1' }} pointer={{ x: 40, y: 40 }} categories={categories} channels={channels} />);
+      const [category, channel] = document.querySelectorAll('.channel-layout-drag-preview-copy strong bdi');
+      return [{ element: category }, { element: channel }];
+    },
+  ],
+  [
+    'a file waiting in the composer: name, tooltip and picture',
+    (label) => {
+      const waiting = (id: string, type: string, previewUrl: string | null) => ({
+        id,
+        file: new File(['x'], label, { type }),
+        previewUrl,
+        objectKey: null,
+        publicUrl: null,
+        status: 'pending' as const,
+        error: null,
+      });
+      const { container } = render(
+        <ComposerAttachmentChips attachments={[waiting('a1', 'application/pdf', null), waiting('a2', 'image/png', 'blob:https://ok.test/a2')]} busy={false} onRemove={noop} />,
+      );
+      const [first] = container.querySelectorAll('.composer-attachment-copy strong');
+      return [
+        { element: first?.querySelector('bdi'), kind: 'file' },
+        { text: first?.getAttribute('title'), kind: 'file' },
+        { text: container.querySelector('.composer-attachment-preview img')?.getAttribute('alt'), kind: 'file' },
+      ];
+    },
+  ],
+  [
+    'the full-size image: its name, tooltip, picture and the dialog name',
+    (label) => {
+      vi.spyOn(messageApi, 'getAttachmentAccessUrl').mockReturnValue(new Promise(noop));
+      const image = { id: 'a2', fileName: label, contentType: 'image/png', sizeBytes: 10, url: 'https://cdn.test/x.png', isImage: true };
+      render(<ImagePreviewModal channelId="c1" messageId="m1" attachment={image as never} onClose={noop} />);
+      const name = document.querySelector('.image-preview-copy strong');
+      return [
+        { element: name?.querySelector('bdi'), kind: 'file' },
+        { text: name?.getAttribute('title'), kind: 'file' },
+        { text: document.querySelector('.image-preview-image')?.getAttribute('alt'), kind: 'file' },
+        { text: document.querySelector('.image-preview-shell')?.getAttribute('aria-label'), kind: 'file', sentence: true },
+      ];
+    },
+  ],
+  [
+    'a screen share: who shares, the shared surface and the channel',
+    (label) => {
+      const share = { userId, displayName: label, label, surfaceLabel: label, isLocal: false, videoTrack: null, audioTrack: null };
+      const voice = makeChannel({ id: 'v1', serverId, name: label, type: 'voice' });
+      render(<ScreenShareView channel={voice} share={share} onCloseView={noop} onLeaveChannel={noop} onOpenShareSettings={noop} />);
+      const panel = document.querySelector('.screen-share-panel');
+      const [surface, channel] = panel?.querySelectorAll('.center-panel-subtitle bdi') ?? [];
+      return [
+        { text: panel?.getAttribute('aria-label') },
+        { text: panel?.querySelector('.center-panel-title')?.textContent, sentence: true },
+        { element: surface },
+        { element: channel },
       ];
     },
   ],

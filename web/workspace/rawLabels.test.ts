@@ -248,7 +248,6 @@ const awaitingTable = new Set([
   'admin/channels/ChannelCreateDialog.tsx',
   'admin/channels/ChannelManageDialog.tsx',
   'admin/channels/CompactOverridesEditor.tsx',
-  'admin/layout/LayoutDragPreview.tsx',
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
   'admin/settings/emojis/ServerEmojisTab.tsx',
@@ -257,8 +256,6 @@ const awaitingTable = new Set([
   'admin/settings/moderation/ServerBansTab.tsx',
   'admin/settings/moderation/ServerModerationTab.tsx',
   'admin/sidebar/voice/VoiceUserMenu.tsx',
-  'chat/attachments/ComposerAttachmentChips.tsx',
-  'chat/attachments/ImagePreviewModal.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'chat/tools/MessageSearchPanel.tsx',
@@ -270,7 +267,6 @@ const awaitingTable = new Set([
   'social/conversation/ConversationMessageRow.tsx',
   'social/invites/DmInviteCard.tsx',
   'voice/ProfileCard.tsx',
-  'voice/ScreenShareView.tsx',
 ]);
 
 const components = sourceFiles(webRoot);
