@@ -49,6 +49,9 @@ import { LayoutDragPreview } from '../admin/layout/LayoutDragPreview';
 import { ComposerAttachmentChips } from '../chat/attachments/ComposerAttachmentChips';
 import { ImagePreviewModal } from '../chat/attachments/ImagePreviewModal';
 import { ScreenShareView } from '../voice/ScreenShareView';
+import { CompactOverridesEditor } from '../admin/channels/CompactOverridesEditor';
+import { ConversationMessageRow } from '../social/conversation/ConversationMessageRow';
+import { ProfileCard } from '../voice/ProfileCard';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { messageApi, serverApi, userApi } from '../core/api';
@@ -686,6 +689,61 @@ const mounts: Array<[string, Mount]> = [
         { text: panel?.querySelector('.center-panel-title')?.textContent, sentence: true },
         { element: surface },
         { element: channel },
+      ];
+    },
+  ],
+  [
+    'the channel permission rules: the role and member choices and their rules',
+    (label) => {
+      const role = makeRole({ id: roleId, name: label, position: 1 });
+      const member = makeMember({ userId, displayName: label, nickname: null });
+      const rule = { targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
+      const rows = [
+        { ...rule, key: 'r', targetType: 'Role' as const, targetRoleId: roleId },
+        { ...rule, key: 'm', targetType: 'Member' as const, targetUserId: userId },
+      ];
+      const { container } = render(<CompactOverridesEditor rows={rows} onChange={noop} loading={false} roles={[role]} members={[member]} />);
+      const [roleCard, memberCard] = container.querySelectorAll('.channel-override-card');
+      return [
+        { text: container.querySelector('#channel-override-role option:not([value=""])')?.textContent },
+        { text: container.querySelector('#channel-override-member option:not([value=""])')?.textContent },
+        { text: roleCard?.getAttribute('aria-label') },
+        { element: roleCard?.querySelector('.channel-override-title strong bdi') },
+        { text: memberCard?.getAttribute('aria-label') },
+        { element: memberCard?.querySelector('.channel-override-title strong bdi') },
+      ];
+    },
+  ],
+  [
+    'a direct message: its author, picture and the quoted author',
+    (label) => {
+      const quoted = { authorId: 'u2', authorDisplayName: label, authorAvatarUrl: null, content: label, isDeleted: false };
+      const message = makeMessage({ authorDisplayName: label, authorAvatarUrl: null, replyTo: quoted });
+      const pictured = makeMessage({ id: 'm2', authorDisplayName: label, authorAvatarUrl: 'https://cdn.test/a.png' });
+      const row = (shown: typeof message) => <ConversationMessageRow message={shown} conversationId={null} currentUserId={me.id} onReport={noop} onJoinInvite={async () => undefined} />;
+      render(row(message));
+      render(row(pictured));
+      const [first, second] = document.querySelectorAll('.friend-message-row');
+      return [
+        { element: first?.querySelector('.friend-message-meta strong bdi') },
+        { text: first?.querySelector('.friend-message-avatar')?.textContent, kind: 'initial' },
+        { element: first?.querySelector('.friend-message-reply strong bdi') },
+        { text: second?.querySelector('.friend-message-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the own profile card: name, handle, picture and its names',
+    (label) => {
+      useAuthStore.setState({ user: { ...me, displayName: label, username: label, avatarUrl: 'https://cdn.test/me.png' } });
+      render(<ProfileCard onOpenScreenShareModal={noop} />);
+      const card = document.querySelector('.profile-card');
+      return [
+        { text: card?.getAttribute('aria-label') },
+        { text: card?.querySelector('.profile-avatar img')?.getAttribute('alt') },
+        { element: card?.querySelector('.profile-name') },
+        { element: card?.querySelector('.profile-handle bdi'), kind: 'handle' },
+        { text: card?.querySelector('.profile-head-main')?.getAttribute('aria-label')?.split(' @')[0] },
       ];
     },
   ],

@@ -247,7 +247,6 @@ const shownWithin: Record<string, string> = {
 const awaitingTable = new Set([
   'admin/channels/ChannelCreateDialog.tsx',
   'admin/channels/ChannelManageDialog.tsx',
-  'admin/channels/CompactOverridesEditor.tsx',
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
   'admin/settings/emojis/ServerEmojisTab.tsx',
@@ -264,9 +263,7 @@ const awaitingTable = new Set([
   'members/settings/ServerNotificationSettingsTab.tsx',
   'social/ConversationPanel.tsx',
   'social/UserProfileModal.tsx',
-  'social/conversation/ConversationMessageRow.tsx',
   'social/invites/DmInviteCard.tsx',
-  'voice/ProfileCard.tsx',
 ]);
 
 const components = sourceFiles(webRoot);
