@@ -52,6 +52,8 @@ import { ScreenShareView } from '../voice/ScreenShareView';
 import { CompactOverridesEditor } from '../admin/channels/CompactOverridesEditor';
 import { ConversationMessageRow } from '../social/conversation/ConversationMessageRow';
 import { ProfileCard } from '../voice/ProfileCard';
+import { ChannelCreateDialog } from '../admin/channels/ChannelCreateDialog';
+import { ModerationDialog } from '../members/menu/ModerationDialogs';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { messageApi, serverApi, userApi } from '../core/api';
@@ -745,6 +747,36 @@ const mounts: Array<[string, Mount]> = [
         { element: card?.querySelector('.profile-handle bdi'), kind: 'handle' },
         { text: card?.querySelector('.profile-head-main')?.getAttribute('aria-label')?.split(' @')[0] },
       ];
+    },
+  ],
+  [
+    'kicking, timing out and banning a member: their name and handle',
+    (label) => {
+      const member = makeMember({ userId, displayName: label, nickname: label, username: label });
+      render(<ModerationDialog dialog={{ kind: 'kick', member, busy: false }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      render(<ModerationDialog dialog={{ kind: 'timeout', member, busy: false, preset: '60', customUntil: '', reason: '' }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      render(<ModerationDialog dialog={{ kind: 'ban', member, busy: false, reason: '' }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      return [...document.querySelectorAll('.member-kick-copy')].flatMap((copy): Shown[] => [
+        { element: copy.querySelector('strong bdi') },
+        { element: copy.querySelector('span bdi'), kind: 'handle' },
+      ]);
+    },
+  ],
+  [
+    'a new channel in a category: the category in the dialog text',
+    (label) => {
+      const draft = { kind: 'channel' as const, categoryId: 'k1', insertTarget: { scope: 'category' as const, categoryId: 'k1', index: 0 } };
+      render(
+        <ChannelCreateDialog
+          serverId={serverId}
+          draft={draft}
+          categories={[{ id: 'k1', serverId, name: label, position: 0 }]}
+          saveChannelLayout={async () => ({}) as never}
+          onRefreshStructure={async () => undefined}
+          onClose={noop}
+        />,
+      );
+      return [{ text: document.querySelector('.channel-manage-modal .modal-header p')?.textContent, sentence: true }];
     },
   ],
   [

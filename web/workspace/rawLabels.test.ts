@@ -245,7 +245,6 @@ const shownWithin: Record<string, string> = {
 // in the table yet. The list only shrinks: a component joins the table, never
 // this list.
 const awaitingTable = new Set([
-  'admin/channels/ChannelCreateDialog.tsx',
   'admin/channels/ChannelManageDialog.tsx',
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
@@ -258,7 +257,6 @@ const awaitingTable = new Set([
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'chat/tools/MessageSearchPanel.tsx',
-  'members/menu/ModerationDialogs.tsx',
   'members/settings/ProfileSettingsTab.tsx',
   'members/settings/ServerNotificationSettingsTab.tsx',
   'social/ConversationPanel.tsx',
