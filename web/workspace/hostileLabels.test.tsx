@@ -3,7 +3,7 @@
 // character reaches the page (text, tooltip, accessible name, placeholder),
 // the label shows in its one form, isolated, and right-to-left names keep
 // every letter.
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConversationInbox } from '../social/ConversationInbox';
 import { ConversationMemberPicker } from '../social/ConversationMemberPicker';
@@ -54,6 +54,8 @@ import { ConversationMessageRow } from '../social/conversation/ConversationMessa
 import { ProfileCard } from '../voice/ProfileCard';
 import { ChannelCreateDialog } from '../admin/channels/ChannelCreateDialog';
 import { ModerationDialog } from '../members/menu/ModerationDialogs';
+import { ChannelManageDialog } from '../admin/channels/ChannelManageDialog';
+import { ServerBansTab } from '../admin/settings/moderation/ServerBansTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { messageApi, serverApi, userApi } from '../core/api';
@@ -80,8 +82,8 @@ type Shown = { value?: string } & (
   | { text: string | null | undefined; kind?: Place; sentence?: boolean }
 );
 
-/** Renders the component with the label and names each place it shows. */
-type Mount = (label: string) => Shown[];
+/** Renders the component with the label and names each place it shows (once what it loads has arrived). */
+type Mount = (label: string) => Shown[] | Promise<Shown[]>;
 
 const noop = () => undefined;
 
@@ -780,6 +782,29 @@ const mounts: Array<[string, Mount]> = [
     },
   ],
   [
+    'deleting a channel: its name',
+    (label) => {
+      render(<ChannelManageDialog serverId={serverId} entity={{ itemType: 'category', id: 'k1', name: label }} mode="delete" onRefreshStructure={async () => undefined} onClose={noop} />);
+      return [{ element: document.querySelector('.channel-manage-modal .channel-delete-copy strong bdi') }];
+    },
+  ],
+  [
+    'the ban list: who is banned, by whom and why',
+    async (label) => {
+      const ban = { id: 'b1', userId, username: label, displayName: label, actorDisplayName: label, reason: label, createdAt: '2026-01-01T00:00:00.000Z', isActive: true, liftedAt: null };
+      vi.spyOn(serverApi, 'getBans').mockResolvedValue([ban]);
+      render(<ServerBansTab server={server(serverId, 'Lounge')} onRefreshData={async () => undefined} />);
+      const copy = await waitFor(() => document.querySelector('.ban-card-copy') ?? Promise.reject(new Error('no ban yet')));
+      const [, by, , , reason] = copy.querySelectorAll(':scope > span');
+      return [
+        { element: copy.querySelector('strong bdi') },
+        { element: copy.querySelector('span bdi'), kind: 'handle' },
+        { text: by?.textContent, sentence: true },
+        { text: reason?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
     'the desktop notification: title and body',
     (label) => {
       const notification = makeNotification({ actorDisplayName: label, serverName: label, channelName: label, body: label, title: null });
@@ -855,14 +880,14 @@ afterEach(() => {
 });
 
 describe.each(mounts)('%s', (_name, mount) => {
-  it.each(hostileLabels)('shows %j in its one form, with no format character', (label) => {
-    const places = mount(label);
+  it.each(hostileLabels)('shows %j in its one form, with no format character', async (label) => {
+    const places = await mount(label);
     expect(everythingShown().flatMap(formatCharactersIn)).toEqual([]);
     expectShownAsLabel(label, places);
   });
 
-  it.each(rightToLeftNames)('keeps the right-to-left name %j whole and isolated', (name) => {
-    const places = mount(name);
+  it.each(rightToLeftNames)('keeps the right-to-left name %j whole and isolated', async (name) => {
+    const places = await mount(name);
     expectShownAsLabel(name, places);
     // A sentence built around it gets the isolate marks.
     for (const place of places) {

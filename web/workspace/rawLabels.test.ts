@@ -245,13 +245,11 @@ const shownWithin: Record<string, string> = {
 // in the table yet. The list only shrinks: a component joins the table, never
 // this list.
 const awaitingTable = new Set([
-  'admin/channels/ChannelManageDialog.tsx',
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
   'admin/settings/emojis/ServerEmojisTab.tsx',
   'admin/settings/general/GeneralTab.tsx',
   'admin/settings/invites/ServerInvitesTab.tsx',
-  'admin/settings/moderation/ServerBansTab.tsx',
   'admin/settings/moderation/ServerModerationTab.tsx',
   'admin/sidebar/voice/VoiceUserMenu.tsx',
   'chat/composer/MessageComposer.tsx',
