@@ -56,6 +56,8 @@ import { ChannelCreateDialog } from '../admin/channels/ChannelCreateDialog';
 import { ModerationDialog } from '../members/menu/ModerationDialogs';
 import { ChannelManageDialog } from '../admin/channels/ChannelManageDialog';
 import { ServerBansTab } from '../admin/settings/moderation/ServerBansTab';
+import { ServerModerationTab } from '../admin/settings/moderation/ServerModerationTab';
+import { ServerInvitesTab } from '../admin/settings/invites/ServerInvitesTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { messageApi, serverApi, userApi } from '../core/api';
@@ -802,6 +804,36 @@ const mounts: Array<[string, Mount]> = [
         { text: by?.textContent, sentence: true },
         { text: reason?.textContent, sentence: true },
       ];
+    },
+  ],
+  [
+    'the moderation tab: a timed-out member and the log of who did what and why',
+    async (label) => {
+      const timedOut = makeMember({ userId, displayName: label, username: label, timedOutUntil: '2999-01-01T00:00:00.000Z' });
+      useServerStore.setState({ members: { [serverId]: [timedOut] } });
+      const entry = { id: 'l1', actionType: 'ban', actorDisplayName: label, targetDisplayName: label, reason: label, createdAt: '2026-01-01T00:00:00.000Z' };
+      vi.spyOn(serverApi, 'getModerationLogs').mockResolvedValue([entry]);
+      render(<ServerModerationTab server={server(serverId, 'Lounge')} onRefreshData={async () => undefined} />);
+      const log = await waitFor(() => document.querySelector('.moderation-log-item') ?? Promise.reject(new Error('no log yet')));
+      const timeout = document.querySelector('.moderation-list-copy');
+      const [actor, target] = log.querySelectorAll(':scope > span bdi');
+      return [
+        { element: timeout?.querySelector('strong bdi') },
+        { element: timeout?.querySelector('span bdi'), kind: 'handle' },
+        { element: actor },
+        { element: target },
+        { text: log.querySelector('.moderation-log-meta')?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the invites tab: who made each invite',
+    async (label) => {
+      const invite = { id: 'i1', code: 'abc', expiresAt: null, maxUses: null, useCount: 0, createdAt: '2026-01-01T00:00:00.000Z', creatorDisplayName: label };
+      vi.spyOn(serverApi, 'getInvites').mockResolvedValue([invite]);
+      render(<ServerInvitesTab server={server(serverId, 'Lounge')} canCreateInvites canManageInvites />);
+      const copy = await waitFor(() => document.querySelector('.invite-settings-copy') ?? Promise.reject(new Error('no invite yet')));
+      return [{ text: copy.querySelector('span')?.textContent, sentence: true }];
     },
   ],
   [
