@@ -58,9 +58,11 @@ import { ChannelManageDialog } from '../admin/channels/ChannelManageDialog';
 import { ServerBansTab } from '../admin/settings/moderation/ServerBansTab';
 import { ServerModerationTab } from '../admin/settings/moderation/ServerModerationTab';
 import { ServerInvitesTab } from '../admin/settings/invites/ServerInvitesTab';
+import { DmInviteCard } from '../social/invites/DmInviteCard';
+import { invitePreviewCache } from '../social/invites/invitePreviewCache';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
-import { messageApi, serverApi, userApi } from '../core/api';
+import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
@@ -834,6 +836,24 @@ const mounts: Array<[string, Mount]> = [
       render(<ServerInvitesTab server={server(serverId, 'Lounge')} canCreateInvites canManageInvites />);
       const copy = await waitFor(() => document.querySelector('.invite-settings-copy') ?? Promise.reject(new Error('no invite yet')));
       return [{ text: copy.querySelector('span')?.textContent, sentence: true }];
+    },
+  ],
+  [
+    'an invite in a direct message: the server, its picture and initials',
+    async (label) => {
+      invitePreviewCache.clear();
+      const preview = (iconUrl: string | null) => ({ serverId: 's9', serverName: label, serverIconUrl: iconUrl, memberCount: 2, expiresAt: null, maxUses: null, useCount: 0 });
+      vi.spyOn(inviteApi, 'get').mockImplementation(async (code) => preview(code === 'pictured' ? 'https://cdn.test/s9.png' : null));
+      render(<DmInviteCard code="plain" onJoinInvite={async () => undefined} />);
+      render(<DmInviteCard code="pictured" onJoinInvite={async () => undefined} />);
+      const [plain, pictured] = await waitFor(() => {
+        const cards = document.querySelectorAll('.dm-invite-card-body');
+        return cards.length === 2 ? [...cards] : Promise.reject(new Error('previews not loaded yet'));
+      });
+      return [
+        { element: plain?.querySelector('.dm-invite-card-copy strong bdi') },
+        { text: pictured?.querySelector('.dm-invite-card-avatar img')?.getAttribute('alt') },
+      ];
     },
   ],
   [

@@ -257,7 +257,6 @@ const awaitingTable = new Set([
   'members/settings/ServerNotificationSettingsTab.tsx',
   'social/ConversationPanel.tsx',
   'social/UserProfileModal.tsx',
-  'social/invites/DmInviteCard.tsx',
 ]);
 
 const components = sourceFiles(webRoot);
