@@ -60,6 +60,7 @@ import { ServerModerationTab } from '../admin/settings/moderation/ServerModerati
 import { ServerInvitesTab } from '../admin/settings/invites/ServerInvitesTab';
 import { DmInviteCard } from '../social/invites/DmInviteCard';
 import { invitePreviewCache } from '../social/invites/invitePreviewCache';
+import { VoiceUserMenu } from '../admin/sidebar/voice/VoiceUserMenu';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -853,6 +854,31 @@ const mounts: Array<[string, Mount]> = [
       return [
         { element: plain?.querySelector('.dm-invite-card-copy strong bdi') },
         { text: pictured?.querySelector('.dm-invite-card-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the menu of a person in a voice channel: their name and the servers to invite them to',
+    (label) => {
+      const shown = server(serverId, 'Lounge');
+      const member = makeMember({ userId, displayName: label, nickname: null, avatarUrl: null });
+      const other = server('s2', label, { currentUserPermissions: ['CreateInvites'] });
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({ servers: [shown, other], members: { [serverId]: [member], s2: [makeMember({ userId: me.id })] } });
+      const menu = { member, channelId: 'v1', anchorRect: { left: 20, top: 20, right: 60, bottom: 40, width: 40, height: 20 }, x: 20, y: 20 };
+      const voiceUsers = { server: shown, viewer: { server: shown, viewerId: me.id, viewerMember: undefined, roles: [] }, members: [member], menu, closeMenu: noop };
+      render(
+        <VoiceUsersContext.Provider value={voiceUsers as never}>
+          <VoiceUserMenu onOpenDirectMessage={noop} onInviteToServer={async () => undefined} onUpdateBlockedUser={async () => undefined} />
+        </VoiceUsersContext.Provider>,
+      );
+      const shell = document.querySelector('.voice-user-menu');
+      const header = shell?.querySelector('.member-role-submenu-header');
+      return [
+        { text: shell?.getAttribute('aria-label') },
+        { element: header?.querySelector('strong bdi') },
+        { text: header?.querySelector('span')?.textContent, sentence: true },
+        { element: shell?.querySelector('.member-role-menu-copy strong bdi') },
       ];
     },
   ],

@@ -249,7 +249,6 @@ const awaitingTable = new Set([
   'admin/roles/ServerRolesTab.tsx',
   'admin/settings/emojis/ServerEmojisTab.tsx',
   'admin/settings/general/GeneralTab.tsx',
-  'admin/sidebar/voice/VoiceUserMenu.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'chat/tools/MessageSearchPanel.tsx',
