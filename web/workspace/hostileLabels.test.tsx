@@ -61,6 +61,9 @@ import { ServerInvitesTab } from '../admin/settings/invites/ServerInvitesTab';
 import { DmInviteCard } from '../social/invites/DmInviteCard';
 import { invitePreviewCache } from '../social/invites/invitePreviewCache';
 import { VoiceUserMenu } from '../admin/sidebar/voice/VoiceUserMenu';
+import { ServerNotificationSettingsTab } from '../members/settings/ServerNotificationSettingsTab';
+import { GeneralTab } from '../admin/settings/general/GeneralTab';
+import { ProfileSettingsTab } from '../members/settings/ProfileSettingsTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -879,6 +882,46 @@ const mounts: Array<[string, Mount]> = [
         { element: header?.querySelector('strong bdi') },
         { text: header?.querySelector('span')?.textContent, sentence: true },
         { element: shell?.querySelector('.member-role-menu-copy strong bdi') },
+      ];
+    },
+  ],
+  [
+    'the notification settings of a server: its name',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({ servers: [server(serverId, label)], members: { [serverId]: [makeMember({ userId: me.id })] } });
+      render(<ServerNotificationSettingsTab serverId={serverId} />);
+      return [{ element: document.querySelector('.settings-tab .modal-header h2 bdi') }];
+    },
+  ],
+  [
+    'the general tab of the server settings: the name on the banner and the picture',
+    (label) => {
+      const shown = server(serverId, label, { iconUrl: 'https://cdn.test/icon.png', mine: true });
+      render(<GeneralTab server={shown} canManage isOwner onSaved={noop} onRefreshData={async () => undefined} onClose={noop} />);
+      return [
+        { element: document.querySelector('.server-media-banner-name bdi') },
+        { text: document.querySelector('.server-media-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the own profile settings and the blocked people: names, handles and pictures',
+    (label) => {
+      useAuthStore.setState({ user: { ...me, displayName: label, username: label, avatarUrl: 'https://cdn.test/me.png' } });
+      const blocked = (id: string, avatarUrl: string | null) => ({ userId: id, username: label, displayName: label, avatarUrl, blockedAt: '2026-01-01T00:00:00.000Z' });
+      useFriendsStore.setState({ blockedUsers: [blocked('u1', null), blocked('u2', 'https://cdn.test/u2.png')] as never });
+      render(<ProfileSettingsTab />);
+      const own = document.querySelector('.settings-profile-identity');
+      const [first, second] = document.querySelectorAll('.settings-block-card');
+      return [
+        { text: own?.querySelector('.settings-profile-avatar img')?.getAttribute('alt') },
+        { element: own?.querySelector('.settings-profile-copy strong bdi') },
+        { element: own?.querySelector('.settings-profile-copy span bdi'), kind: 'handle' },
+        { element: first?.querySelector('.settings-block-copy strong bdi') },
+        { element: first?.querySelector('.settings-block-copy span bdi'), kind: 'handle' },
+        { text: first?.querySelector('.settings-block-avatar')?.textContent, kind: 'initial' },
+        { text: second?.querySelector('.settings-block-avatar img')?.getAttribute('alt') },
       ];
     },
   ],

@@ -248,12 +248,9 @@ const awaitingTable = new Set([
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
   'admin/settings/emojis/ServerEmojisTab.tsx',
-  'admin/settings/general/GeneralTab.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'chat/tools/MessageSearchPanel.tsx',
-  'members/settings/ProfileSettingsTab.tsx',
-  'members/settings/ServerNotificationSettingsTab.tsx',
   'social/ConversationPanel.tsx',
   'social/UserProfileModal.tsx',
 ]);
