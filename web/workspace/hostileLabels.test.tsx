@@ -64,6 +64,8 @@ import { VoiceUserMenu } from '../admin/sidebar/voice/VoiceUserMenu';
 import { ServerNotificationSettingsTab } from '../members/settings/ServerNotificationSettingsTab';
 import { GeneralTab } from '../admin/settings/general/GeneralTab';
 import { ProfileSettingsTab } from '../members/settings/ProfileSettingsTab';
+import { ServerEmojisTab } from '../admin/settings/emojis/ServerEmojisTab';
+import { MessageSearchPanel } from '../chat/tools/MessageSearchPanel';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -923,6 +925,34 @@ const mounts: Array<[string, Mount]> = [
         { text: first?.querySelector('.settings-block-avatar')?.textContent, kind: 'initial' },
         { text: second?.querySelector('.settings-block-avatar img')?.getAttribute('alt') },
       ];
+    },
+  ],
+  [
+    'the emoji tab: a server emoji, and one from another server with that server',
+    async (label) => {
+      const emoji = { id: 'e1', name: label, imageUrl: 'https://cdn.test/e1.png', isAnimated: false, isExternal: false, sourceServerName: null };
+      const external = { ...emoji, id: 'e2', isExternal: true, sourceServerName: label };
+      vi.spyOn(serverApi, 'getEmojis').mockResolvedValue([emoji, external] as never);
+      render(<ServerEmojisTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      const [own, theirs] = await waitFor(() => {
+        const cards = document.querySelectorAll('.emoji-card-preview');
+        return cards.length === 2 ? [...cards] : Promise.reject(new Error('emojis not loaded yet'));
+      });
+      return [
+        { text: own?.querySelector('img')?.getAttribute('alt') },
+        { element: own?.querySelector('.emoji-card-copy strong bdi') },
+        { text: theirs?.querySelector('img')?.getAttribute('alt') },
+        { element: theirs?.querySelector('.emoji-card-copy strong bdi') },
+        { element: theirs?.querySelector('.emoji-card-copy span bdi') },
+      ];
+    },
+  ],
+  [
+    'the search panel: the author filter',
+    (label) => {
+      useServerStore.setState({ members: { [serverId]: [makeMember({ userId, displayName: label, nickname: null })] } });
+      render(<MessageSearchPanel channelId="c1" serverId={serverId} query="" authorId={null} onAuthorIdChange={noop} onClose={noop} />);
+      return [{ text: document.querySelector('.field-select option:not([value=""])')?.textContent }];
     },
   ],
   [

@@ -247,10 +247,8 @@ const shownWithin: Record<string, string> = {
 const awaitingTable = new Set([
   'admin/overrides/ServerPermissionsTab.tsx',
   'admin/roles/ServerRolesTab.tsx',
-  'admin/settings/emojis/ServerEmojisTab.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
-  'chat/tools/MessageSearchPanel.tsx',
   'social/ConversationPanel.tsx',
   'social/UserProfileModal.tsx',
 ]);
