@@ -66,6 +66,7 @@ import { GeneralTab } from '../admin/settings/general/GeneralTab';
 import { ProfileSettingsTab } from '../members/settings/ProfileSettingsTab';
 import { ServerEmojisTab } from '../admin/settings/emojis/ServerEmojisTab';
 import { MessageSearchPanel } from '../chat/tools/MessageSearchPanel';
+import { UserProfileModal } from '../social/UserProfileModal';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -74,7 +75,7 @@ import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
 import { ToastStack } from '../core/shell/ToastStack';
 import { useAuthStore } from '../core/session';
-import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
+import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useProfileModalStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
 import { me, resetStores, server } from '../core/test/adminFixtures';
 import { hostileLabels, rightToLeftNames } from '../core/test/hostileLabels';
 import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeParticipant, makeServer } from '../core/test/storeFactories';
@@ -953,6 +954,38 @@ const mounts: Array<[string, Mount]> = [
       useServerStore.setState({ members: { [serverId]: [makeMember({ userId, displayName: label, nickname: null })] } });
       render(<MessageSearchPanel channelId="c1" serverId={serverId} query="" authorId={null} onAuthorIdChange={noop} onClose={noop} />);
       return [{ text: document.querySelector('.field-select option:not([value=""])')?.textContent }];
+    },
+  ],
+  [
+    'a profile: the name, picture, handle and the nickname in the server',
+    async (label) => {
+      useAuthStore.setState({ user: me });
+      seedServer(label);
+      const summary = {
+        userId,
+        username: label,
+        displayName: 'Plain',
+        avatarUrl: 'https://cdn.test/u.png',
+        status: 'online',
+        isCurrentUser: false,
+        isBot: false,
+        isFriend: false,
+        friendsSince: null,
+        directConversationId: null,
+        mutualServers: [],
+        mutualFriends: [],
+      };
+      vi.spyOn(userApi, 'getProfileSummary').mockResolvedValue(summary as never);
+      vi.spyOn(userApi, 'getNote').mockResolvedValue({ content: null });
+      render(<UserProfileModal />);
+      act(() => useProfileModalStore.getState().openProfile({ userId, serverId }));
+      const handle = await waitFor(() => document.querySelector('.user-profile-handle bdi') ?? Promise.reject(new Error('profile not loaded yet')));
+      return [
+        { element: document.querySelector('#user-profile-title bdi') },
+        { text: document.querySelector('.user-profile-avatar img')?.getAttribute('alt') },
+        { element: handle, kind: 'handle' },
+        { text: document.querySelector('.user-profile-nickname-chip')?.textContent, sentence: true },
+      ];
     },
   ],
   [

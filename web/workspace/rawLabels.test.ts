@@ -250,7 +250,6 @@ const awaitingTable = new Set([
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'social/ConversationPanel.tsx',
-  'social/UserProfileModal.tsx',
 ]);
 
 const components = sourceFiles(webRoot);
