@@ -67,6 +67,7 @@ import { ProfileSettingsTab } from '../members/settings/ProfileSettingsTab';
 import { ServerEmojisTab } from '../admin/settings/emojis/ServerEmojisTab';
 import { MessageSearchPanel } from '../chat/tools/MessageSearchPanel';
 import { UserProfileModal } from '../social/UserProfileModal';
+import { ServerRolesTab } from '../admin/roles/ServerRolesTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -986,6 +987,24 @@ const mounts: Array<[string, Mount]> = [
         { element: handle, kind: 'handle' },
         { text: document.querySelector('.user-profile-nickname-chip')?.textContent, sentence: true },
       ];
+    },
+  ],
+  [
+    'the roles tab: the role list and the question before deleting one',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({
+        members: { [serverId]: [makeMember({ userId: me.id })] },
+        roles: { [serverId]: [makeRole({ id: roleId, name: label, position: 1 }), makeRole({ id: 'r0', name: label, position: 0, isSystemDefault: true })] },
+      });
+      const asked: string[] = [];
+      vi.spyOn(window, 'confirm').mockImplementation((question) => (asked.push(String(question)), false));
+      render(<ServerRolesTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      act(() => document.querySelector<HTMLButtonElement>('.soft-button.is-danger')?.click());
+      // A dialog of the browser, not the page: what the page check reads is put on it.
+      document.body.append(asked.join('\n'));
+      const [custom, standard] = document.querySelectorAll('.role-list-name');
+      return [{ element: custom }, { element: standard }, { text: asked[0], sentence: true }];
     },
   ],
   [

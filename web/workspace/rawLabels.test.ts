@@ -246,7 +246,6 @@ const shownWithin: Record<string, string> = {
 // this list.
 const awaitingTable = new Set([
   'admin/overrides/ServerPermissionsTab.tsx',
-  'admin/roles/ServerRolesTab.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'social/ConversationPanel.tsx',
