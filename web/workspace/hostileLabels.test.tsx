@@ -68,6 +68,7 @@ import { ServerEmojisTab } from '../admin/settings/emojis/ServerEmojisTab';
 import { MessageSearchPanel } from '../chat/tools/MessageSearchPanel';
 import { UserProfileModal } from '../social/UserProfileModal';
 import { ServerRolesTab } from '../admin/roles/ServerRolesTab';
+import { ServerPermissionsTab } from '../admin/overrides/ServerPermissionsTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
 import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
@@ -1005,6 +1006,27 @@ const mounts: Array<[string, Mount]> = [
       document.body.append(asked.join('\n'));
       const [custom, standard] = document.querySelectorAll('.role-list-name');
       return [{ element: custom }, { element: standard }, { text: asked[0], sentence: true }];
+    },
+  ],
+  [
+    'the permissions tab: the category, its rules for a role and a member',
+    async (label) => {
+      useAuthStore.setState({ user: me });
+      seedServer(label);
+      useServerStore.setState({ categories: { [serverId]: [{ id: 'k1', serverId, name: label, position: 0 }] } });
+      const rule = { id: 'o', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
+      vi.spyOn(serverApi, 'getCategoryPermissions').mockResolvedValue([
+        { ...rule, id: 'o1', targetType: 'Role', targetRoleId: roleId },
+        { ...rule, id: 'o2', targetType: 'Member', targetUserId: userId },
+      ] as never);
+      render(<ServerPermissionsTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      const member = await waitFor(() => document.querySelector(`option[value="${userId}"]`) ?? Promise.reject(new Error('rules not loaded yet')));
+      return [
+        { text: document.querySelector('option[value="k1"]')?.textContent },
+        { text: document.querySelector('.permission-surface-name')?.textContent, sentence: true },
+        { text: document.querySelector(`option[value="${roleId}"]`)?.textContent },
+        { text: member.textContent },
+      ];
     },
   ],
   [

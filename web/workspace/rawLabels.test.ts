@@ -245,7 +245,6 @@ const shownWithin: Record<string, string> = {
 // in the table yet. The list only shrinks: a component joins the table, never
 // this list.
 const awaitingTable = new Set([
-  'admin/overrides/ServerPermissionsTab.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
   'social/ConversationPanel.tsx',
