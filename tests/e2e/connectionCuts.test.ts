@@ -4,6 +4,9 @@
 // - a conversation send whose answer is lost is posted by the service; the page
 //   keeps the text as unconfirmed, and the catch-up after the reconnect finds
 //   it, so nothing is posted twice;
+// - a channel send while the service cannot be reached is never posted; after
+//   the catch-up its text is still in the box, marked as not sent, and one
+//   press of Enter posts it once;
 // - a soak of hub drops of three kinds (the hub aborting the socket, a TCP cut,
 //   a close record) while bob posts, in a channel and in a conversation: the
 //   page holds every message once, in the service's order, without the test
@@ -15,7 +18,7 @@ import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
 import { openChannel } from './support/channelTree';
-import { overflowingTextsIn, screenshotBothSizes } from './support/screenshots';
+import { overflowingTextsIn, saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { callAs, tokenOf, untilHubAnswers, untilInHubGroup } from './support/serviceCalls';
 
 const suite = browserSuite({ cutProxy: true, devServer: true });
@@ -95,6 +98,48 @@ describe('a conversation send whose answer is lost', () => {
     await panel(page).getByText('Onaylanmadı: bu mesaj zaten gönderilmiş olabilir.').waitFor();
     await screenshotBothSizes(page, 'conversation-unconfirmed-tr', { after: composerFits(page) });
   });
+});
+
+describe('a channel send while the service cannot be reached', () => {
+  const general = socialFixtureIds.channels.general;
+  const notSentMark = 'Not sent: the server never received this message. Press Enter to send it.';
+
+  /** The channel's messages with this text, as the service holds them. */
+  async function postedInGeneral(text: string): Promise<number> {
+    const answer = await callAs(suite.service, fixtureCredentials.bob, 'GET', `/api/channels/${general}/messages?limit=100`);
+    expect(answer.status).toBe(200);
+    return ((await answer.json()) as { messages: Array<{ content: string }> }).messages.filter((message) => message.content === text).length;
+  }
+
+  it('is marked not sent after the catch-up, keeps its text, and one Enter posts it once', async () => {
+    const page = await suite.signedInPage(fixtureCredentials.alice);
+    await page.locator('.message-row').first().waitFor({ timeout: 20_000 });
+    await openChannel(page, 'general', general);
+    await untilInHubGroup(suite.service, alice, `channel:${general}`);
+    const composer = page.locator('.composer-input');
+    const text = 'Sent while the service was out of reach';
+    await composer.fill(text);
+
+    // Refused from the first byte: the send never reaches the service.
+    suite.proxy.cut(3_000);
+    await composer.press('Enter');
+    await toast(page, 'No answer from the server').waitFor({ timeout: 10_000 });
+    await expect.poll(() => suite.proxy.cutting, { timeout: 10_000, interval: 100 }).toBe(false);
+
+    // Back in the channel's group, the catch-up finds nothing of it.
+    await page.getByText(notSentMark).waitFor({ timeout: 40_000 });
+    await expect(composer.inputValue()).resolves.toBe(text);
+    expect(await postedInGeneral(text)).toBe(0);
+    await expect(page.getByText('Not confirmed: this message may have been sent already.').count()).resolves.toBe(0);
+    await saveScreenshot(page, 'channel-not-sent-en-1280x800');
+
+    await composer.press('Enter');
+    await expect.poll(() => postedInGeneral(text)).toBe(1);
+    await expect.poll(() => composer.inputValue()).toBe('');
+    await expect(page.getByText(notSentMark).count()).resolves.toBe(0);
+    await expect.poll(() => page.locator('.message-row').filter({ hasText: text }).count()).toBe(1);
+    expect(await postedInGeneral(text)).toBe(1);
+  }, 90_000);
 });
 
 type DropKind = 'hub abort' | 'TCP cut' | 'close record';

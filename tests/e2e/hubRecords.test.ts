@@ -1,6 +1,8 @@
 // Records from the hub as they reach Alice's page in Chromium, sent through
 // the local service's control API (POST /__test__/hub/emit): an event with
-// one field of the wrong kind is ignored and the app stays on screen; edits
+// one field of the wrong kind is ignored and the app stays on screen; hostile
+// values (negative sizes, counts past any real count, a stranger in a voice
+// channel, thousands of reactions, an endless name) are not shown as they came; edits
 // and deletions that come out of order end as the service ended them; and a
 // panel that fails while drawing shows its own error state while the rest of
 // the window stays. The client runs from Vite's development server so the test
@@ -14,7 +16,7 @@ import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
 import { openChannel } from './support/channelTree';
-import { screenshotBothSizes, stageOverflow } from './support/screenshots';
+import { saveScreenshot, screenshotBothSizes, stageOverflow } from './support/screenshots';
 import { postMessage, untilHubAnswers } from './support/serviceCalls';
 
 const { alice, bob } = fixtureIds.users;
@@ -118,7 +120,7 @@ async function openGeneralAsAlice(locale = 'en-US') {
 }
 
 describe('records from the hub', () => {
-  it('an event with one field of the wrong kind is ignored, and the app stays on screen after each', async () => {
+  it('an event with one field of the wrong kind is ignored, the app stays on screen after each, and hostile values are not shown as they came', async () => {
     await openGeneralAsAlice();
     const shown = await postMessage(suite.service, fixtureCredentials.bob, general, 'A message to change');
     await rowOf(shown).waitFor({ timeout: 15_000 });
@@ -152,7 +154,47 @@ describe('records from the hub', () => {
     expect(warnings).toHaveLength(badEvents.length);
     await expect(rowOf(shown).textContent()).resolves.toContain('A message to change');
     await expect(page.locator('.member-card', { hasText: 'Bob' }).first().textContent()).resolves.toContain('Bob');
-  });
+
+    // Hostile values, on the same page: a record that cannot be true is dropped, what is shown is bounded.
+    const attachment = { id: randomUUID(), fileName: 'minus.png', url: '/minus.png', contentType: 'image/png', sizeBytes: -5, isImage: false };
+    const negativeSize = messageOf('a file of minus five bytes', { attachments: [attachment] });
+    const endlessCount = messageOf('a reaction counted to 1e21', { reactions: [{ ...reaction, count: 1e21 }] });
+    for (const message of [negativeSize, endlessCount]) await emit('NewMessage', message);
+    await emit('MessageReactionUpdated', { channelId: general, messageId: shown, reactions: [{ ...reaction, count: 1e21 }] });
+    await untilHandled('hostile counts');
+    for (const message of [negativeSize, endlessCount]) expect(await rowOf(message.id).count(), message.content).toBe(0);
+    expect(await page.locator('body').textContent()).not.toMatch(/[−-]5 B|1e\+21/);
+
+    // Someone who is not a member of the server does not join its Lobby.
+    const lobby = socialFixtureIds.channels.lobby;
+    await emit('VoiceStateChanged', { action: 'joined', channelId: lobby, userId: randomUUID(), displayName: 'Stranger Outsider', avatarUrl: null });
+    await untilHandled('stranger in the lobby');
+    await expect(page.locator('aside.channel-panel').textContent()).resolves.toContain('Bob');
+    await expect(page.locator('aside.channel-panel').textContent()).resolves.not.toContain('Stranger Outsider');
+    await expect(fromStores<string[]>(`(stores.useVoiceStore.getState().channelParticipants['${lobby}'] ?? []).map((p) => p.displayName)`)).resolves.not.toContain(
+      'Stranger Outsider',
+    );
+
+    // 3,000 reactions draw a bounded row of pills and a "+N" for the rest.
+    const crowd = Array.from({ length: 3_000 }, (_, index) => ({ ...reaction, key: `crowd-${index}`, unicodeEmoji: '🔥', count: 1 }));
+    await emit('MessageReactionUpdated', { channelId: general, messageId: shown, reactions: crowd });
+    const rest = rowOf(shown).locator('.message-reaction-rest');
+    await rest.waitFor({ timeout: 15_000 });
+    const pills = await rowOf(shown).locator('.message-reaction-pill').count();
+    expect(pills).toBeGreaterThan(0);
+    expect(pills).toBeLessThanOrEqual(20);
+    await expect(rest.textContent()).resolves.toBe(`+${3_000 - pills}`);
+    await rowOf(shown).scrollIntoViewIfNeeded();
+    await saveScreenshot(page, 'reactions-rest-en-1280x800');
+
+    // A typing name of 100,000 characters is cut with an ellipsis.
+    await emit('TypingStarted', { channelId: general, userId: bob, username: 'bob', displayName: 'N'.repeat(100_000) });
+    const typing = page.locator('.typing-indicator .typing-text');
+    await typing.waitFor({ timeout: 15_000 });
+    const typingText = (await typing.textContent()) ?? '';
+    expect(typingText.length).toBeLessThan(400);
+    expect(typingText).toContain('N…');
+  }, 60_000);
 
   it.each([channelPlace, conversationPlace])('edits and deletions out of order in a $name: the newest edit wins, a deleted message stays away, an early edit waits for its message', async (place) => {
     await place.open();
