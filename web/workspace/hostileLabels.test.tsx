@@ -1003,7 +1003,7 @@ const mounts: Array<[string, Mount]> = [
       render(<ServerRolesTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
       act(() => document.querySelector<HTMLButtonElement>('.soft-button.is-danger')?.click());
       // A dialog of the browser, not the page: what the page check reads is put on it.
-      document.body.append(asked.join('\n'));
+      render(<p>{asked.join('\n')}</p>);
       const [custom, standard] = document.querySelectorAll('.role-list-name');
       return [{ element: custom }, { element: standard }, { text: asked[0], sentence: true }];
     },
