@@ -3,7 +3,7 @@
 // character reaches the page (text, tooltip, accessible name, placeholder),
 // the label shows in its one form, isolated, and right-to-left names keep
 // every letter.
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConversationInbox } from '../social/ConversationInbox';
 import { ConversationMemberPicker } from '../social/ConversationMemberPicker';
@@ -45,15 +45,39 @@ import { MessageSearchResultItem } from '../chat/tools/MessageSearchResultItem';
 import { PinnedMessageItem } from '../chat/tools/PinnedMessageItem';
 import { VoiceStage } from '../voice/VoiceStage';
 import { notificationBody, notificationTitle } from '../core/notifications/desktop';
+import { LayoutDragPreview } from '../admin/layout/LayoutDragPreview';
+import { ComposerAttachmentChips } from '../chat/attachments/ComposerAttachmentChips';
+import { ImagePreviewModal } from '../chat/attachments/ImagePreviewModal';
+import { ScreenShareView } from '../voice/ScreenShareView';
+import { CompactOverridesEditor } from '../admin/channels/CompactOverridesEditor';
+import { ConversationMessageRow } from '../social/conversation/ConversationMessageRow';
+import { ProfileCard } from '../voice/ProfileCard';
+import { ChannelCreateDialog } from '../admin/channels/ChannelCreateDialog';
+import { ModerationDialog } from '../members/menu/ModerationDialogs';
+import { ChannelManageDialog } from '../admin/channels/ChannelManageDialog';
+import { ServerBansTab } from '../admin/settings/moderation/ServerBansTab';
+import { ServerModerationTab } from '../admin/settings/moderation/ServerModerationTab';
+import { ServerInvitesTab } from '../admin/settings/invites/ServerInvitesTab';
+import { DmInviteCard } from '../social/invites/DmInviteCard';
+import { invitePreviewCache } from '../social/invites/invitePreviewCache';
+import { VoiceUserMenu } from '../admin/sidebar/voice/VoiceUserMenu';
+import { ServerNotificationSettingsTab } from '../members/settings/ServerNotificationSettingsTab';
+import { GeneralTab } from '../admin/settings/general/GeneralTab';
+import { ProfileSettingsTab } from '../members/settings/ProfileSettingsTab';
+import { ServerEmojisTab } from '../admin/settings/emojis/ServerEmojisTab';
+import { MessageSearchPanel } from '../chat/tools/MessageSearchPanel';
+import { UserProfileModal } from '../social/UserProfileModal';
+import { ServerRolesTab } from '../admin/roles/ServerRolesTab';
+import { ServerPermissionsTab } from '../admin/overrides/ServerPermissionsTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
-import { serverApi, userApi } from '../core/api';
+import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
 import { ToastStack } from '../core/shell/ToastStack';
 import { useAuthStore } from '../core/session';
-import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
+import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useProfileModalStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
 import { me, resetStores, server } from '../core/test/adminFixtures';
 import { hostileLabels, rightToLeftNames } from '../core/test/hostileLabels';
 import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeParticipant, makeServer } from '../core/test/storeFactories';
@@ -71,8 +95,8 @@ type Shown = { value?: string } & (
   | { text: string | null | undefined; kind?: Place; sentence?: boolean }
 );
 
-/** Renders the component with the label and names each place it shows. */
-type Mount = (label: string) => Shown[];
+/** Renders the component with the label and names each place it shows (once what it loads has arrived). */
+type Mount = (label: string) => Shown[] | Promise<Shown[]>;
 
 const noop = () => undefined;
 
@@ -621,6 +645,391 @@ const mounts: Array<[string, Mount]> = [
     },
   ],
   [
+    'a category and a channel dragged in the layout editor',
+    (label) => {
+      const categories = [{ id: 'k1', serverId, name: label, position: 0 }];
+      const channels = [makeChannel({ id: 'c1', serverId, name: label })];
+      render(<LayoutDragPreview item={{ kind: 'category', id: 'k1' }} pointer={{ x: 40, y: 40 }} categories={categories} channels={channels} />);
+      render(<LayoutDragPreview item={{ kind: 'channel', id: 'c1' }} pointer={{ x: 40, y: 40 }} categories={categories} channels={channels} />);
+      const [category, channel] = document.querySelectorAll('.channel-layout-drag-preview-copy strong bdi');
+      return [{ element: category }, { element: channel }];
+    },
+  ],
+  [
+    'a file waiting in the composer: name, tooltip and picture',
+    (label) => {
+      const waiting = (id: string, type: string, previewUrl: string | null) => ({
+        id,
+        file: new File(['x'], label, { type }),
+        previewUrl,
+        objectKey: null,
+        publicUrl: null,
+        status: 'pending' as const,
+        error: null,
+      });
+      const { container } = render(
+        <ComposerAttachmentChips attachments={[waiting('a1', 'application/pdf', null), waiting('a2', 'image/png', 'blob:https://ok.test/a2')]} busy={false} onRemove={noop} />,
+      );
+      const [first] = container.querySelectorAll('.composer-attachment-copy strong');
+      return [
+        { element: first?.querySelector('bdi'), kind: 'file' },
+        { text: first?.getAttribute('title'), kind: 'file' },
+        { text: container.querySelector('.composer-attachment-preview img')?.getAttribute('alt'), kind: 'file' },
+      ];
+    },
+  ],
+  [
+    'the full-size image: its name, tooltip, picture and the dialog name',
+    (label) => {
+      vi.spyOn(messageApi, 'getAttachmentAccessUrl').mockReturnValue(new Promise(noop));
+      const image = { id: 'a2', fileName: label, contentType: 'image/png', sizeBytes: 10, url: 'https://cdn.test/x.png', isImage: true };
+      render(<ImagePreviewModal channelId="c1" messageId="m1" attachment={image as never} onClose={noop} />);
+      const name = document.querySelector('.image-preview-copy strong');
+      return [
+        { element: name?.querySelector('bdi'), kind: 'file' },
+        { text: name?.getAttribute('title'), kind: 'file' },
+        { text: document.querySelector('.image-preview-image')?.getAttribute('alt'), kind: 'file' },
+        { text: document.querySelector('.image-preview-shell')?.getAttribute('aria-label'), kind: 'file', sentence: true },
+      ];
+    },
+  ],
+  [
+    'a screen share: who shares, the shared surface and the channel',
+    (label) => {
+      const share = { userId, displayName: label, label, surfaceLabel: label, isLocal: false, videoTrack: null, audioTrack: null };
+      const voice = makeChannel({ id: 'v1', serverId, name: label, type: 'voice' });
+      render(<ScreenShareView channel={voice} share={share} onCloseView={noop} onLeaveChannel={noop} onOpenShareSettings={noop} />);
+      const panel = document.querySelector('.screen-share-panel');
+      const [surface, channel] = panel?.querySelectorAll('.center-panel-subtitle bdi') ?? [];
+      return [
+        { text: panel?.getAttribute('aria-label') },
+        { text: panel?.querySelector('.center-panel-title')?.textContent, sentence: true },
+        { element: surface },
+        { element: channel },
+      ];
+    },
+  ],
+  [
+    'the channel permission rules: the role and member choices and their rules',
+    (label) => {
+      const role = makeRole({ id: roleId, name: label, position: 1 });
+      const member = makeMember({ userId, displayName: label, nickname: null });
+      const rule = { targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
+      const rows = [
+        { ...rule, key: 'r', targetType: 'Role' as const, targetRoleId: roleId },
+        { ...rule, key: 'm', targetType: 'Member' as const, targetUserId: userId },
+      ];
+      const { container } = render(<CompactOverridesEditor rows={rows} onChange={noop} loading={false} roles={[role]} members={[member]} />);
+      const [roleCard, memberCard] = container.querySelectorAll('.channel-override-card');
+      return [
+        { text: container.querySelector('#channel-override-role option:not([value=""])')?.textContent },
+        { text: container.querySelector('#channel-override-member option:not([value=""])')?.textContent },
+        { text: roleCard?.getAttribute('aria-label') },
+        { element: roleCard?.querySelector('.channel-override-title strong bdi') },
+        { text: memberCard?.getAttribute('aria-label') },
+        { element: memberCard?.querySelector('.channel-override-title strong bdi') },
+      ];
+    },
+  ],
+  [
+    'a direct message: its author, picture and the quoted author',
+    (label) => {
+      const quoted = { authorId: 'u2', authorDisplayName: label, authorAvatarUrl: null, content: label, isDeleted: false };
+      const message = makeMessage({ authorDisplayName: label, authorAvatarUrl: null, replyTo: quoted });
+      const pictured = makeMessage({ id: 'm2', authorDisplayName: label, authorAvatarUrl: 'https://cdn.test/a.png' });
+      const row = (shown: typeof message) => <ConversationMessageRow message={shown} conversationId={null} currentUserId={me.id} onReport={noop} onJoinInvite={async () => undefined} />;
+      render(row(message));
+      render(row(pictured));
+      const [first, second] = document.querySelectorAll('.friend-message-row');
+      return [
+        { element: first?.querySelector('.friend-message-meta strong bdi') },
+        { text: first?.querySelector('.friend-message-avatar')?.textContent, kind: 'initial' },
+        { element: first?.querySelector('.friend-message-reply strong bdi') },
+        { text: second?.querySelector('.friend-message-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the own profile card: name, handle, picture and its names',
+    (label) => {
+      useAuthStore.setState({ user: { ...me, displayName: label, username: label, avatarUrl: 'https://cdn.test/me.png' } });
+      render(<ProfileCard onOpenScreenShareModal={noop} />);
+      const card = document.querySelector('.profile-card');
+      return [
+        { text: card?.getAttribute('aria-label') },
+        { text: card?.querySelector('.profile-avatar img')?.getAttribute('alt') },
+        { element: card?.querySelector('.profile-name') },
+        { element: card?.querySelector('.profile-handle bdi'), kind: 'handle' },
+        { text: card?.querySelector('.profile-head-main')?.getAttribute('aria-label')?.split(' @')[0] },
+      ];
+    },
+  ],
+  [
+    'kicking, timing out and banning a member: their name and handle',
+    (label) => {
+      const member = makeMember({ userId, displayName: label, nickname: label, username: label });
+      render(<ModerationDialog dialog={{ kind: 'kick', member, busy: false }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      render(<ModerationDialog dialog={{ kind: 'timeout', member, busy: false, preset: '60', customUntil: '', reason: '' }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      render(<ModerationDialog dialog={{ kind: 'ban', member, busy: false, reason: '' }} onChange={noop} onCancel={noop} onConfirm={noop} />);
+      return [...document.querySelectorAll('.member-kick-copy')].flatMap((copy): Shown[] => [
+        { element: copy.querySelector('strong bdi') },
+        { element: copy.querySelector('span bdi'), kind: 'handle' },
+      ]);
+    },
+  ],
+  [
+    'a new channel in a category: the category in the dialog text',
+    (label) => {
+      const draft = { kind: 'channel' as const, categoryId: 'k1', insertTarget: { scope: 'category' as const, categoryId: 'k1', index: 0 } };
+      render(
+        <ChannelCreateDialog
+          serverId={serverId}
+          draft={draft}
+          categories={[{ id: 'k1', serverId, name: label, position: 0 }]}
+          saveChannelLayout={async () => ({}) as never}
+          onRefreshStructure={async () => undefined}
+          onClose={noop}
+        />,
+      );
+      return [{ text: document.querySelector('.channel-manage-modal .modal-header p')?.textContent, sentence: true }];
+    },
+  ],
+  [
+    'deleting a channel: its name',
+    (label) => {
+      render(<ChannelManageDialog serverId={serverId} entity={{ itemType: 'category', id: 'k1', name: label }} mode="delete" onRefreshStructure={async () => undefined} onClose={noop} />);
+      return [{ element: document.querySelector('.channel-manage-modal .channel-delete-copy strong bdi') }];
+    },
+  ],
+  [
+    'the ban list: who is banned, by whom and why',
+    async (label) => {
+      const ban = { id: 'b1', userId, username: label, displayName: label, actorDisplayName: label, reason: label, createdAt: '2026-01-01T00:00:00.000Z', isActive: true, liftedAt: null };
+      vi.spyOn(serverApi, 'getBans').mockResolvedValue([ban]);
+      render(<ServerBansTab server={server(serverId, 'Lounge')} onRefreshData={async () => undefined} />);
+      const copy = await waitFor(() => document.querySelector('.ban-card-copy') ?? Promise.reject(new Error('no ban yet')));
+      const [, by, , , reason] = copy.querySelectorAll(':scope > span');
+      return [
+        { element: copy.querySelector('strong bdi') },
+        { element: copy.querySelector('span bdi'), kind: 'handle' },
+        { text: by?.textContent, sentence: true },
+        { text: reason?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the moderation tab: a timed-out member and the log of who did what and why',
+    async (label) => {
+      const timedOut = makeMember({ userId, displayName: label, username: label, timedOutUntil: '2999-01-01T00:00:00.000Z' });
+      useServerStore.setState({ members: { [serverId]: [timedOut] } });
+      const entry = { id: 'l1', actionType: 'ban', actorDisplayName: label, targetDisplayName: label, reason: label, createdAt: '2026-01-01T00:00:00.000Z' };
+      vi.spyOn(serverApi, 'getModerationLogs').mockResolvedValue([entry]);
+      render(<ServerModerationTab server={server(serverId, 'Lounge')} onRefreshData={async () => undefined} />);
+      const log = await waitFor(() => document.querySelector('.moderation-log-item') ?? Promise.reject(new Error('no log yet')));
+      const timeout = document.querySelector('.moderation-list-copy');
+      const [actor, target] = log.querySelectorAll(':scope > span bdi');
+      return [
+        { element: timeout?.querySelector('strong bdi') },
+        { element: timeout?.querySelector('span bdi'), kind: 'handle' },
+        { element: actor },
+        { element: target },
+        { text: log.querySelector('.moderation-log-meta')?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the invites tab: who made each invite',
+    async (label) => {
+      const invite = { id: 'i1', code: 'abc', expiresAt: null, maxUses: null, useCount: 0, createdAt: '2026-01-01T00:00:00.000Z', creatorDisplayName: label };
+      vi.spyOn(serverApi, 'getInvites').mockResolvedValue([invite]);
+      render(<ServerInvitesTab server={server(serverId, 'Lounge')} canCreateInvites canManageInvites />);
+      const copy = await waitFor(() => document.querySelector('.invite-settings-copy') ?? Promise.reject(new Error('no invite yet')));
+      return [{ text: copy.querySelector('span')?.textContent, sentence: true }];
+    },
+  ],
+  [
+    'an invite in a direct message: the server, its picture and initials',
+    async (label) => {
+      invitePreviewCache.clear();
+      const preview = (iconUrl: string | null) => ({ serverId: 's9', serverName: label, serverIconUrl: iconUrl, memberCount: 2, expiresAt: null, maxUses: null, useCount: 0 });
+      vi.spyOn(inviteApi, 'get').mockImplementation(async (code) => preview(code === 'pictured' ? 'https://cdn.test/s9.png' : null));
+      render(<DmInviteCard code="plain" onJoinInvite={async () => undefined} />);
+      render(<DmInviteCard code="pictured" onJoinInvite={async () => undefined} />);
+      const [plain, pictured] = await waitFor(() => {
+        const cards = document.querySelectorAll('.dm-invite-card-body');
+        return cards.length === 2 ? [...cards] : Promise.reject(new Error('previews not loaded yet'));
+      });
+      return [
+        { element: plain?.querySelector('.dm-invite-card-copy strong bdi') },
+        { text: pictured?.querySelector('.dm-invite-card-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the menu of a person in a voice channel: their name and the servers to invite them to',
+    (label) => {
+      const shown = server(serverId, 'Lounge');
+      const member = makeMember({ userId, displayName: label, nickname: null, avatarUrl: null });
+      const other = server('s2', label, { currentUserPermissions: ['CreateInvites'] });
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({ servers: [shown, other], members: { [serverId]: [member], s2: [makeMember({ userId: me.id })] } });
+      const menu = { member, channelId: 'v1', anchorRect: { left: 20, top: 20, right: 60, bottom: 40, width: 40, height: 20 }, x: 20, y: 20 };
+      const voiceUsers = { server: shown, viewer: { server: shown, viewerId: me.id, viewerMember: undefined, roles: [] }, members: [member], menu, closeMenu: noop };
+      render(
+        <VoiceUsersContext.Provider value={voiceUsers as never}>
+          <VoiceUserMenu onOpenDirectMessage={noop} onInviteToServer={async () => undefined} onUpdateBlockedUser={async () => undefined} />
+        </VoiceUsersContext.Provider>,
+      );
+      const shell = document.querySelector('.voice-user-menu');
+      const header = shell?.querySelector('.member-role-submenu-header');
+      return [
+        { text: shell?.getAttribute('aria-label') },
+        { element: header?.querySelector('strong bdi') },
+        { text: header?.querySelector('span')?.textContent, sentence: true },
+        { element: shell?.querySelector('.member-role-menu-copy strong bdi') },
+      ];
+    },
+  ],
+  [
+    'the notification settings of a server: its name',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({ servers: [server(serverId, label)], members: { [serverId]: [makeMember({ userId: me.id })] } });
+      render(<ServerNotificationSettingsTab serverId={serverId} />);
+      return [{ element: document.querySelector('.settings-tab .modal-header h2 bdi') }];
+    },
+  ],
+  [
+    'the general tab of the server settings: the name on the banner and the picture',
+    (label) => {
+      const shown = server(serverId, label, { iconUrl: 'https://cdn.test/icon.png', mine: true });
+      render(<GeneralTab server={shown} canManage isOwner onSaved={noop} onRefreshData={async () => undefined} onClose={noop} />);
+      return [
+        { element: document.querySelector('.server-media-banner-name bdi') },
+        { text: document.querySelector('.server-media-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the own profile settings and the blocked people: names, handles and pictures',
+    (label) => {
+      useAuthStore.setState({ user: { ...me, displayName: label, username: label, avatarUrl: 'https://cdn.test/me.png' } });
+      const blocked = (id: string, avatarUrl: string | null) => ({ userId: id, username: label, displayName: label, avatarUrl, blockedAt: '2026-01-01T00:00:00.000Z' });
+      useFriendsStore.setState({ blockedUsers: [blocked('u1', null), blocked('u2', 'https://cdn.test/u2.png')] as never });
+      render(<ProfileSettingsTab />);
+      const own = document.querySelector('.settings-profile-identity');
+      const [first, second] = document.querySelectorAll('.settings-block-card');
+      return [
+        { text: own?.querySelector('.settings-profile-avatar img')?.getAttribute('alt') },
+        { element: own?.querySelector('.settings-profile-copy strong bdi') },
+        { element: own?.querySelector('.settings-profile-copy span bdi'), kind: 'handle' },
+        { element: first?.querySelector('.settings-block-copy strong bdi') },
+        { element: first?.querySelector('.settings-block-copy span bdi'), kind: 'handle' },
+        { text: first?.querySelector('.settings-block-avatar')?.textContent, kind: 'initial' },
+        { text: second?.querySelector('.settings-block-avatar img')?.getAttribute('alt') },
+      ];
+    },
+  ],
+  [
+    'the emoji tab: a server emoji, and one from another server with that server',
+    async (label) => {
+      const emoji = { id: 'e1', name: label, imageUrl: 'https://cdn.test/e1.png', isAnimated: false, isExternal: false, sourceServerName: null };
+      const external = { ...emoji, id: 'e2', isExternal: true, sourceServerName: label };
+      vi.spyOn(serverApi, 'getEmojis').mockResolvedValue([emoji, external] as never);
+      render(<ServerEmojisTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      const [own, theirs] = await waitFor(() => {
+        const cards = document.querySelectorAll('.emoji-card-preview');
+        return cards.length === 2 ? [...cards] : Promise.reject(new Error('emojis not loaded yet'));
+      });
+      return [
+        { text: own?.querySelector('img')?.getAttribute('alt') },
+        { element: own?.querySelector('.emoji-card-copy strong bdi') },
+        { text: theirs?.querySelector('img')?.getAttribute('alt') },
+        { element: theirs?.querySelector('.emoji-card-copy strong bdi') },
+        { element: theirs?.querySelector('.emoji-card-copy span bdi') },
+      ];
+    },
+  ],
+  [
+    'the search panel: the author filter',
+    (label) => {
+      useServerStore.setState({ members: { [serverId]: [makeMember({ userId, displayName: label, nickname: null })] } });
+      render(<MessageSearchPanel channelId="c1" serverId={serverId} query="" authorId={null} onAuthorIdChange={noop} onClose={noop} />);
+      return [{ text: document.querySelector('.field-select option:not([value=""])')?.textContent }];
+    },
+  ],
+  [
+    'a profile: the name, picture, handle and the nickname in the server',
+    async (label) => {
+      useAuthStore.setState({ user: me });
+      seedServer(label);
+      const summary = {
+        userId,
+        username: label,
+        displayName: 'Plain',
+        avatarUrl: 'https://cdn.test/u.png',
+        status: 'online',
+        isCurrentUser: false,
+        isBot: false,
+        isFriend: false,
+        friendsSince: null,
+        directConversationId: null,
+        mutualServers: [],
+        mutualFriends: [],
+      };
+      vi.spyOn(userApi, 'getProfileSummary').mockResolvedValue(summary as never);
+      vi.spyOn(userApi, 'getNote').mockResolvedValue({ content: null });
+      render(<UserProfileModal />);
+      act(() => useProfileModalStore.getState().openProfile({ userId, serverId }));
+      const handle = await waitFor(() => document.querySelector('.user-profile-handle bdi') ?? Promise.reject(new Error('profile not loaded yet')));
+      return [
+        { element: document.querySelector('#user-profile-title bdi') },
+        { text: document.querySelector('.user-profile-avatar img')?.getAttribute('alt') },
+        { element: handle, kind: 'handle' },
+        { text: document.querySelector('.user-profile-nickname-chip')?.textContent, sentence: true },
+      ];
+    },
+  ],
+  [
+    'the roles tab: the role list and the question before deleting one',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      useServerStore.setState({
+        members: { [serverId]: [makeMember({ userId: me.id })] },
+        roles: { [serverId]: [makeRole({ id: roleId, name: label, position: 1 }), makeRole({ id: 'r0', name: label, position: 0, isSystemDefault: true })] },
+      });
+      const asked: string[] = [];
+      vi.spyOn(window, 'confirm').mockImplementation((question) => (asked.push(String(question)), false));
+      render(<ServerRolesTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      act(() => document.querySelector<HTMLButtonElement>('.soft-button.is-danger')?.click());
+      // A dialog of the browser, not the page: what the page check reads is put on it.
+      render(<p>{asked.join('\n')}</p>);
+      const [custom, standard] = document.querySelectorAll('.role-list-name');
+      return [{ element: custom }, { element: standard }, { text: asked[0], sentence: true }];
+    },
+  ],
+  [
+    'the permissions tab: the category, its rules for a role and a member',
+    async (label) => {
+      useAuthStore.setState({ user: me });
+      seedServer(label);
+      useServerStore.setState({ categories: { [serverId]: [{ id: 'k1', serverId, name: label, position: 0 }] } });
+      const rule = { id: 'o', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
+      vi.spyOn(serverApi, 'getCategoryPermissions').mockResolvedValue([
+        { ...rule, id: 'o1', targetType: 'Role', targetRoleId: roleId },
+        { ...rule, id: 'o2', targetType: 'Member', targetUserId: userId },
+      ] as never);
+      render(<ServerPermissionsTab server={server(serverId, 'Lounge', { mine: true })} onRefreshData={async () => undefined} />);
+      const member = await waitFor(() => document.querySelector(`option[value="${userId}"]`) ?? Promise.reject(new Error('rules not loaded yet')));
+      return [
+        { text: document.querySelector('option[value="k1"]')?.textContent },
+        { text: document.querySelector('.permission-surface-name')?.textContent, sentence: true },
+        { text: document.querySelector(`option[value="${roleId}"]`)?.textContent },
+        { text: member.textContent },
+      ];
+    },
+  ],
+  [
     'the desktop notification: title and body',
     (label) => {
       const notification = makeNotification({ actorDisplayName: label, serverName: label, channelName: label, body: label, title: null });
@@ -696,14 +1105,14 @@ afterEach(() => {
 });
 
 describe.each(mounts)('%s', (_name, mount) => {
-  it.each(hostileLabels)('shows %j in its one form, with no format character', (label) => {
-    const places = mount(label);
+  it.each(hostileLabels)('shows %j in its one form, with no format character', async (label) => {
+    const places = await mount(label);
     expect(everythingShown().flatMap(formatCharactersIn)).toEqual([]);
     expectShownAsLabel(label, places);
   });
 
-  it.each(rightToLeftNames)('keeps the right-to-left name %j whole and isolated', (name) => {
-    const places = mount(name);
+  it.each(rightToLeftNames)('keeps the right-to-left name %j whole and isolated', async (name) => {
+    const places = await mount(name);
     expectShownAsLabel(name, places);
     // A sentence built around it gets the isolate marks.
     for (const place of places) {

@@ -245,32 +245,9 @@ const shownWithin: Record<string, string> = {
 // in the table yet. The list only shrinks: a component joins the table, never
 // this list.
 const awaitingTable = new Set([
-  'admin/channels/ChannelCreateDialog.tsx',
-  'admin/channels/ChannelManageDialog.tsx',
-  'admin/channels/CompactOverridesEditor.tsx',
-  'admin/layout/LayoutDragPreview.tsx',
-  'admin/overrides/ServerPermissionsTab.tsx',
-  'admin/roles/ServerRolesTab.tsx',
-  'admin/settings/emojis/ServerEmojisTab.tsx',
-  'admin/settings/general/GeneralTab.tsx',
-  'admin/settings/invites/ServerInvitesTab.tsx',
-  'admin/settings/moderation/ServerBansTab.tsx',
-  'admin/settings/moderation/ServerModerationTab.tsx',
-  'admin/sidebar/voice/VoiceUserMenu.tsx',
-  'chat/attachments/ComposerAttachmentChips.tsx',
-  'chat/attachments/ImagePreviewModal.tsx',
   'chat/composer/MessageComposer.tsx',
   'chat/panel/ChatPanel.tsx',
-  'chat/tools/MessageSearchPanel.tsx',
-  'members/menu/ModerationDialogs.tsx',
-  'members/settings/ProfileSettingsTab.tsx',
-  'members/settings/ServerNotificationSettingsTab.tsx',
   'social/ConversationPanel.tsx',
-  'social/UserProfileModal.tsx',
-  'social/conversation/ConversationMessageRow.tsx',
-  'social/invites/DmInviteCard.tsx',
-  'voice/ProfileCard.tsx',
-  'voice/ScreenShareView.tsx',
 ]);
 
 const components = sourceFiles(webRoot);

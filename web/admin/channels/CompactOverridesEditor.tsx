@@ -7,6 +7,7 @@ import type { PermissionName, Role, ServerMember } from '../../core/records';
 import type { PermissionSide } from '../overrides/overrideRules';
 import { addTargetRow, overrideRowLabel, permissionChipRowStyle, permissionChipStyle, toggleRowChip, type OverrideRow } from './overrideRows';
 import { labelText } from '../../core/format';
+import { Label } from '../../core/ui/Label';
 
 export interface CompactOverridesEditorProps {
   rows: OverrideRow[];
@@ -115,10 +116,12 @@ export function CompactOverridesEditor({ rows, onChange, loading, roles, members
           </div>
         ) : (
           rows.map((row) => (
-            <section key={row.key} className="dock-shell channel-override-card" aria-label={overrideRowLabel(row, rolesById, membersById, t)}>
+            <section key={row.key} className="dock-shell channel-override-card" aria-label={labelText(overrideRowLabel(row, rolesById, membersById, t))}>
               <div className="channel-override-head">
                 <div className="channel-override-title">
-                  <strong>{overrideRowLabel(row, rolesById, membersById, t)}</strong>
+                  <strong>
+                    <Label text={overrideRowLabel(row, rolesById, membersById, t)} />
+                  </strong>
                   <span>{t(subtitleKey[row.targetType])}</span>
                 </div>
                 {row.targetType === 'Everyone' ? null : (

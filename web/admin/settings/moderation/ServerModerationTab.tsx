@@ -117,7 +117,7 @@ export function ServerModerationTab({ server, onRefreshData }: ModerationTabProp
                 </span>
                 <span className="moderation-log-meta">
                   {formatModerationDate(entry.createdAt, locale)}
-                  {entry.reason ? ` • ${entry.reason}` : ''}
+                  {entry.reason ? ` • ${isolateText(entry.reason)}` : ''}
                 </span>
               </li>
             ))}

@@ -4,7 +4,7 @@
 // right edge is near.
 import { useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { formatNumber } from '../../../core/format';
+import { formatNumber, isolateText, labelText } from '../../../core/format';
 import { useI18n } from '../../../core/i18n';
 import { getMemberDisplayName } from '../../../core/permissions';
 import type { Server, ServerMember } from '../../../core/records';
@@ -98,14 +98,14 @@ function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBloc
   };
   const toggleLocalMute = () => {
     useSettingsStore.getState().setMemberLocallyMuted(server.id, member.userId, !isLocallyMuted);
-    toast.success(t(isLocallyMuted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', { name }));
+    toast.success(t(isLocallyMuted ? 'channelSidebar.voice.localUnmuted' : 'channelSidebar.voice.localMuted', { name: isolateText(name) }));
   };
   return createPortal(
     <div
       ref={menuRef}
       className={`member-context-menu voice-user-menu dock-shell${fit.up ? ' is-up' : ''}`}
       role="menu"
-      aria-label={name}
+      aria-label={labelText(name)}
       style={{ left: menu.x, top: fit.top }}
       onMouseDown={(event) => event.stopPropagation()}
       onContextMenu={(event) => event.preventDefault()}
@@ -136,8 +136,10 @@ function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBloc
           </button>
           <div className={`member-role-submenu ${side}`} role="menu" aria-label={t('channelSidebar.voice.inviteToServer')}>
             <div className="member-role-submenu-header">
-              <strong>{name}</strong>
-              <span>{t('channelSidebar.voice.inviteHint', { name })}</span>
+              <strong>
+                <Label text={name} />
+              </strong>
+              <span>{t('channelSidebar.voice.inviteHint', { name: isolateText(name) })}</span>
             </div>
             <div className="member-role-submenu-list">
               {items.inviteServers.map((target) => (
