@@ -19,6 +19,7 @@ import { treePss, treeProcesses } from './processTree';
 import { makeBenchProfile, navigationTimes, paintedAt, signIn, startProgram, type Program, type ProgramKind, type ProgramSetup } from './programs';
 import { serveBuild } from './site';
 import { trafficBurst } from './traffic';
+import { liveMessage as hubMessage } from './liveMessage';
 
 const runs = Math.max(1, Number(process.env.QUORVEL_BENCH_RUNS ?? 7));
 const soakMinutes = Number(process.env.QUORVEL_BENCH_SOAK_MINUTES ?? 10);
@@ -38,25 +39,7 @@ const kinds: ProgramKind[] = ['shell', 'browser'];
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function liveMessage(text: string) {
-  return {
-    id: crypto.randomUUID(),
-    channelId,
-    authorId: bob,
-    authorUsername: 'bob',
-    authorDisplayName: 'Bob',
-    authorAvatarUrl: null,
-    content: text,
-    createdAt: new Date().toISOString(),
-    editedAt: null,
-    isDeleted: false,
-    pinnedAt: null,
-    replyTo: null,
-    linkPreview: null,
-    attachments: [],
-    reactions: [],
-  };
-}
+const liveMessage = (text: string) => hubMessage(channelId, text);
 
 async function signInAndWait(program: Program) {
   await signIn(program.page, fixtureCredentials.alice.identifier, fixtureCredentials.alice.password);

@@ -13,6 +13,7 @@ import type { CDPSession, Page } from 'playwright-core';
 
 import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
+import { liveMessage as hubMessage } from '../client/liveMessage';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
@@ -30,25 +31,7 @@ const report = (name: string, value: number | string, unit = '', goal?: string) 
   figures.add(name, text, goal);
 };
 
-function liveMessage(text: string) {
-  return {
-    id: crypto.randomUUID(),
-    channelId,
-    authorId: bob,
-    authorUsername: 'bob',
-    authorDisplayName: 'Bob',
-    authorAvatarUrl: null,
-    content: text,
-    createdAt: new Date().toISOString(),
-    editedAt: null,
-    isDeleted: false,
-    pinnedAt: null,
-    replyTo: null,
-    linkPreview: null,
-    attachments: [],
-    reactions: [],
-  };
-}
+const liveMessage = (text: string) => hubMessage(channelId, text);
 
 // A key press until the frame that shows it has been painted: from the
 // event's own time stamp (when the browser took the key) to a task posted
