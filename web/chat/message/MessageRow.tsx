@@ -208,7 +208,8 @@ export const MessageRow = memo(function MessageRow({
           </div>
         )}
       </div>
-      {presence.shown && !editing ? (
+      {/* The bar stays while its report dialog is open, so its button is there to take focus back. */}
+      {(presence.shown || reportOpen) && !editing ? (
         <MessageActions
           own={own}
           pinned={pinned}
