@@ -181,6 +181,8 @@ describe('hostile labels in a real browser', () => {
     // The member card: the long role name stays one line inside the card, cut with an ellipsis.
     const card = page.locator('.member-popout');
     const openCard = async () => {
+      // A resize closes the card; wait until a closing one has gone before opening it again.
+      await card.waitFor({ state: 'detached', timeout: 1_000 }).catch(() => undefined);
       if ((await card.count()) === 0) await rowOf(page, hello).locator('.message-author-button').click();
       await card.waitFor();
     };
