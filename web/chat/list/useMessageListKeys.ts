@@ -17,21 +17,33 @@ const rowSelector = '[data-message-id]';
 const typingSelector = 'input, textarea, select, [contenteditable="true"]';
 
 // Whether the focus now moving came from a Tab press: the browser moves it
-// right after the key's handlers ran, before any timer.
+// while the key is down. Any other key, a key going up or a press of the
+// pointer ends it; the timer is only a fallback, since a busy page may run
+// timers after the next key.
 let tabbing = false;
 let tabListeners = 0;
-function onAnyKey(event: KeyboardEvent) {
-  if (event.key !== 'Tab') return;
-  tabbing = true;
-  setTimeout(() => {
-    tabbing = false;
-  }, 0);
+function onKeyDownAnywhere(event: KeyboardEvent) {
+  tabbing = event.key === 'Tab';
+  if (tabbing)
+    setTimeout(() => {
+      tabbing = false;
+    }, 0);
 }
+function endTabbing() {
+  tabbing = false;
+}
+const endsTabbing = ['keyup', 'pointerdown'] as const;
 
 function listenForTab(): () => void {
-  if (tabListeners++ === 0) window.addEventListener('keydown', onAnyKey, true);
+  if (tabListeners++ === 0) {
+    window.addEventListener('keydown', onKeyDownAnywhere, true);
+    for (const type of endsTabbing) window.addEventListener(type, endTabbing, true);
+  }
   return () => {
-    if (--tabListeners === 0) window.removeEventListener('keydown', onAnyKey, true);
+    if (--tabListeners === 0) {
+      window.removeEventListener('keydown', onKeyDownAnywhere, true);
+      for (const type of endsTabbing) window.removeEventListener(type, endTabbing, true);
+    }
   };
 }
 
