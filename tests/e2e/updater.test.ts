@@ -148,9 +148,13 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
   }, 180_000);
 
   // What an update watches for: the program says it started, that its page
-  // painted its first screen, and only some seconds later that it is healthy.
-  it('tells whoever watches its start when it has started, painted and become healthy', async () => {
-    shell = await launchShell({ binary, startedChannel: true });
+  // painted its first screen (a hidden window: loaded it), and only some
+  // seconds later that it is healthy.
+  it.each([
+    { start: 'shown', args: [] },
+    { start: 'hidden', args: ['--hidden'] },
+  ])('tells whoever watches its start ($start) when it has started, painted and become healthy', async ({ args }) => {
+    shell = await launchShell({ binary, args, startedChannel: true });
     const running = shell;
     await running.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen' });
     await expect.poll(() => running.words(), { timeout: 60_000, interval: 200 }).toBe('1PH');
