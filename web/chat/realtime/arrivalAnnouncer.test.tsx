@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../core/records';
-import { useAuthStore } from '../../core/session';
+import { resetSessionStores, useAuthStore } from '../../core/session';
 import { useConversationStore, useReadStateStore, useWorkspaceStore } from '../../core/stores';
 import { makeConversationMessage, makeMessage } from '../../core/test/storeFactories';
 import { announcementLength, LiveAnnouncer } from '../../core/ui/announcer';
@@ -50,5 +50,12 @@ describe('announceArrival', () => {
     expect(said()).toEqual(['Bob: line 2', 'Bob: line 3', '4 more new messages']);
     announceArrival(makeMessage({ authorDisplayName: 'Bob', content: 'x'.repeat(5_000) }));
     expect(Array.from(said()[2]!).length).toBe(announcementLength);
+  });
+
+  it('says nothing more of a burst once the user signed out, and leaves nothing of it on the page', () => {
+    for (let n = 1; n <= 5; n += 1) announceArrival(makeMessage({ id: `m${n}`, authorDisplayName: 'Bob', content: `line ${n}` }));
+    act(() => resetSessionStores());
+    act(() => vi.advanceTimersByTime(burstQuietMs));
+    expect(said()).toEqual([]);
   });
 });

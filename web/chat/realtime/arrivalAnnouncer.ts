@@ -6,9 +6,9 @@
 import { labelText } from '../../core/format';
 import { translate } from '../../core/i18n';
 import type { Message } from '../../core/records';
-import { useAuthStore } from '../../core/session';
+import { registerSessionReset, useAuthStore } from '../../core/session';
 import { useConversationStore, useReadStateStore, useServerStore, useWorkspaceStore } from '../../core/stores';
-import { announce } from '../../core/ui/announcer';
+import { announce, clearAnnouncements } from '../../core/ui/announcer';
 import { decodeMentions } from '../mentions/mentionCodec';
 import { messagePreview } from '../tools/messagePreview';
 
@@ -23,6 +23,13 @@ function endBurst() {
   if (burst.skipped > 0) announce(translate('chat.announce.more', { count: burst.skipped }));
   burst = { read: 0, skipped: 0, timer: null };
 }
+
+// Signing out ends a burst unsaid and takes what was read off the page.
+registerSessionReset('arrivals', () => {
+  if (burst.timer) clearTimeout(burst.timer);
+  burst = { read: 0, skipped: 0, timer: null };
+  clearAnnouncements();
+});
 
 /** "Author: text", mentions as their names, the author's name cleaned as everywhere. */
 export function arrivalText(message: Message): string {

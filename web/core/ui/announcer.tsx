@@ -29,6 +29,11 @@ export function announce(text: string): void {
   while (region.childElementCount > keptAnnouncements) region.firstElementChild?.remove();
 }
 
+/** Empties the region, so nothing said to one user stays on the page for the next. */
+export function clearAnnouncements(): void {
+  region?.replaceChildren();
+}
+
 export function LiveAnnouncer() {
   const element = useRef<HTMLDivElement | null>(null);
   useEffect(() => {
