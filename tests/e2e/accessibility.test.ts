@@ -6,8 +6,8 @@
 // screen's friends and conversations) and runs the rules there. No state may
 // have a serious or critical violation, and no rule is left out anywhere.
 // Texts axe cannot decide (over gradients, on small fills) are measured on the
-// pixels; the English interface may hold no Turkish name or tooltip. A
-// screenshot per state and size; the findings in axe-<language>.json.
+// pixels; the English interface may hold no Turkish name, tooltip, placeholder
+// or shown text. A screenshot per state and size; the findings in axe-<language>.json.
 import { writeFileSync } from 'node:fs';
 
 import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
@@ -153,6 +153,14 @@ const signedInStates: State[] = [
     },
     close: (page) => escape(page, page.locator('.external-link-modal')),
   },
+  {
+    name: 'presence-menu',
+    open: async (page) => {
+      await page.locator('.profile-card .profile-presence-button').click();
+      await page.locator('.profile-presence-menu').waitFor();
+    },
+    close: (page) => escape(page, page.locator('.profile-presence-menu')),
+  },
   ...settingsTabs('user-settings', 4, async (page, say) => {
     await page.locator('.profile-card').getByRole('button', { name: say('voice.card.settings'), exact: true }).click();
     await dialog(page).locator('.settings-nav-button').first().waitFor();
@@ -238,14 +246,22 @@ const signedInStates: State[] = [
   },
 ];
 
-/** Names and tooltips of the English interface that are Turkish (by their letters): none may be. */
-async function turkishNames(page: Page): Promise<AxeFinding[]> {
-  const names = await page.evaluate(() =>
-    [...document.querySelectorAll('[aria-label], [title]')].flatMap((element) =>
-      ['aria-label', 'title'].map((attribute) => element.getAttribute(attribute)).filter((value): value is string => !!value && /[çğıöşüÇĞİÖŞÜ]/.test(value)),
+// Proper names, the same in every language: the language menu offers Turkish under its own name.
+const properNames = ['Türkçe'];
+
+/**
+ * Texts of the English interface that are Turkish (by their letters): names,
+ * tooltips, placeholders and the text shown. None may be.
+ */
+async function turkishTexts(page: Page): Promise<AxeFinding[]> {
+  const texts = await page.evaluate(() => [
+    ...[...document.querySelectorAll('[aria-label], [title], [placeholder]')].flatMap((element) =>
+      ['aria-label', 'title', 'placeholder'].map((attribute) => element.getAttribute(attribute) ?? ''),
     ),
-  );
-  return [...new Set(names)].map((name) => ({ rule: 'turkish-name-in-english', impact: 'serious', help: name, nodes: [] }));
+    ...document.body.innerText.split('\n'),
+  ]);
+  const turkish = texts.map((text) => text.trim()).filter((text) => /[çğıöşüÇĞİÖŞÜ]/.test(text) && !properNames.includes(text));
+  return [...new Set(turkish)].map((text) => ({ rule: 'turkish-text-in-english', impact: 'serious', help: text, nodes: [] }));
 }
 
 interface Outcome {
@@ -264,7 +280,7 @@ async function walk(page: Page, language: Language, size: Size, states: State[],
       const ratio = await worstTextContrast(page.locator(selector).first());
       if (ratio < minimumContrast) findings.push({ rule: 'text-contrast', impact: 'serious', help: `${ratio.toFixed(2)}:1`, nodes: [{ target: selector, summary: '' }] });
     }
-    if (language === 'en') findings.push(...(await turkishNames(page)));
+    if (language === 'en') findings.push(...(await turkishTexts(page)));
     outcomes.push({ state: name, findings });
     await saveScreenshot(page, `accessibility/${name}`);
     await state.close?.(page);

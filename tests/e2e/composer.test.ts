@@ -182,7 +182,7 @@ describe('writing a message', () => {
 
   // The browser saves through a link to the access address: only an http(s) one is followed.
   const notes = { name: 'notes.txt', type: 'text/plain', bytes: new TextEncoder().encode('Minutes of the meeting.\n') };
-  const refusal = 'Yalnızca http veya https bağlantıları açılabilir.';
+  const refusal = 'Only http or https links can be opened.';
   it.each<[string, ((clientOrigin: string) => string) | null, 'error' | 'success', string]>([
     ['a javascript: address is refused', () => 'javascript:alert(document.domain)', 'error', refusal],
     ['a data: address is refused', () => 'data:text/html,<script>alert(1)</script>', 'error', refusal],

@@ -148,8 +148,7 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Ses'`, {
       description: 'the Turkish dialog',
     });
-    // Outside the dialog too: the profile card's presence line (its other
-    // labels are Turkish in both languages) and the workspace around it.
+    // Outside the dialog too: the profile card's presence line and the workspace around it.
     const outside = await shell.page.evaluate<string>(`document.querySelector('.profile-presence-text').innerText`);
     expect(outside).toBe('Çevrim içi');
     expect(await shell.page.evaluate(`document.documentElement.lang`)).toBe('tr');

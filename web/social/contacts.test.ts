@@ -37,13 +37,13 @@ describe('friend contacts', () => {
     const members = { s0: [makeMember({ userId: 'a' })], s1: [makeMember({ userId: 'a' })], s2: [makeMember({ userId: 'b' })] };
     const [contact] = buildFriendContacts([friend('a', 'A', 'online')], servers, members);
     expect(contact!.sharedServers.map((server) => server.name)).toEqual(['alpha', 'Zeta Club']);
-    expect(contact!.sharedServerLabel).toBe('alpha ve Zeta Club');
+    expect(contact!.sharedServerLabel).toBe('alpha and Zeta Club');
   });
 
   it.each([
-    [0, 'Ortak sunucu yok'],
+    [0, 'No shared server'],
     [1, 'Zeta Club'],
-    [2, 'Zeta Club ve alpha'],
+    [2, 'Zeta Club and alpha'],
     [3, 'Zeta Club, alpha +1'],
     [4, 'Zeta Club, alpha +2'],
   ])('labels %i shared servers as "%s"', (count, label) => {

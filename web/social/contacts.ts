@@ -1,6 +1,7 @@
 // People as the friends workspace shows them: friends and anyone else the user
 // is about to write to, with the servers both belong to.
 import { compareText, isolateText, labelText } from '../core/format';
+import { translate } from '../core/i18n';
 import type { Friend, Presence, Server, ServerMember } from '../core/records';
 import { normalizePresence, type DirectContact } from '../core/stores';
 
@@ -20,9 +21,6 @@ export interface DirectPerson {
 }
 
 export const presenceSortOrder: Readonly<Record<Presence, number>> = { online: 0, idle: 1, dnd: 2, offline: 3 };
-
-// Not a dictionary text: the label reads the same in both languages.
-const noSharedServer = 'Ortak sunucu yok';
 
 /**
  * The servers each user shares with the signed-in user, by user id, sorted by
@@ -44,12 +42,12 @@ export function collectSharedServers(servers: readonly Server[], memberLists: Me
   return shared;
 }
 
-/** "A", "A ve B", or "A, B +N" for more; names in the given order. */
+/** "A", "A and B", or "A, B +N" for more; names in the given order. */
 export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[]): string {
   const [first, second] = servers;
-  if (!first) return noSharedServer;
+  if (!first) return translate('social.sharedServers.none');
   if (!second) return labelText(first.name);
-  if (servers.length === 2) return `${isolateText(first.name)} ve ${isolateText(second.name)}`;
+  if (servers.length === 2) return translate('social.sharedServers.two', { first: isolateText(first.name), second: isolateText(second.name) });
   return `${isolateText(first.name)}, ${isolateText(second.name)} +${servers.length - 2}`;
 }
 

@@ -178,7 +178,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
                 onClick={() => void choosePresence(option.value)}
               >
                 <span className="profile-presence-dot" style={{ background: presenceAppearance(option.value).color }} aria-hidden="true" />
-                <span>{option.label}</span>
+                <span>{t(option.labelKey)}</span>
               </button>
             ))}
           </div>

@@ -3,10 +3,11 @@
 // character reaches the page (text, tooltip, accessible name, placeholder),
 // the label shows in its one form, isolated, and right-to-left names keep
 // every letter.
-import { act, cleanup, render, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConversationInbox } from '../social/ConversationInbox';
 import { ConversationMemberPicker } from '../social/ConversationMemberPicker';
+import { ConversationPanel } from '../social/ConversationPanel';
 import { sharedServerLabel } from '../social/contacts';
 import { ConversationComposer } from '../social/conversation/ConversationComposer';
 import { conversationTexts } from '../social/conversation/conversationTexts';
@@ -16,6 +17,8 @@ import { MessageAttachments } from '../chat/attachments/MessageAttachments';
 import { buildMentionSuggestions } from '../chat/mentions/mentionSuggestions';
 import { MentionPopover } from '../chat/mentions/MentionPopover';
 import { SlashCommandPopover } from '../chat/composer/SlashCommandPopover';
+import { MessageComposer } from '../chat/composer/MessageComposer';
+import { ChatPanel } from '../chat/panel/ChatPanel';
 import { InlineLink } from '../chat/message/InlineLink';
 import { LinkPreviewCard } from '../chat/message/LinkPreviewCard';
 import { MessageContent } from '../chat/message/MessageContent';
@@ -71,13 +74,23 @@ import { ServerRolesTab } from '../admin/roles/ServerRolesTab';
 import { ServerPermissionsTab } from '../admin/overrides/ServerPermissionsTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
-import { inviteApi, messageApi, serverApi, userApi } from '../core/api';
+import { conversationApi, inviteApi, messageApi, serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
 import { ExternalLinkModal } from '../core/shell/ExternalLinkModal';
 import { ToastStack } from '../core/shell/ToastStack';
 import { useAuthStore } from '../core/session';
-import { useExternalLinkStore, useFriendsStore, useMemberPopoutStore, useProfileModalStore, useServerStore, useToastStore, useVoiceStore } from '../core/stores';
+import {
+  useChannelMessageStore,
+  useConversationStore,
+  useExternalLinkStore,
+  useFriendsStore,
+  useMemberPopoutStore,
+  useProfileModalStore,
+  useServerStore,
+  useToastStore,
+  useVoiceStore,
+} from '../core/stores';
 import { me, resetStores, server } from '../core/test/adminFixtures';
 import { hostileLabels, rightToLeftNames } from '../core/test/hostileLabels';
 import { makeChannel, makeConversation, makeMember, makeMessage, makeNotification, makeParticipant, makeServer } from '../core/test/storeFactories';
@@ -244,6 +257,84 @@ const mounts: Array<[string, Mount]> = [
       const preview = { preview: null, loading: false, url: null, isSuppressed: false, dismissPreview: noop };
       const { container } = render(<ConversationComposer value="" placeholder={placeholder} sending={false} linkPreview={preview} onChange={noop} onSend={noop} />);
       return [{ text: container.querySelector('textarea')?.getAttribute('placeholder'), sentence: true }];
+    },
+  ],
+  [
+    'the channel composer: the channel in its placeholder, the replied author and text, the bot of a command',
+    (label) => {
+      seedServer(label);
+      useServerStore.setState({ commands: { [serverId]: [{ id: 'cmd', name: 'roll', description: 'Rolls dice', botDisplayName: label, botAvatarUrl: null, options: [] }] } });
+      useChannelMessageStore.getState().setReplyTarget('c1', makeMessage({ channelId: 'c1', authorDisplayName: label, content: label }));
+      const { container } = render(
+        <MessageComposer
+          channelId="c1"
+          channelName={label}
+          attachments={[]}
+          onFilesAdded={noop}
+          onAttachmentRemove={noop}
+          onAttachmentClear={noop}
+          onAttachmentPatch={noop}
+          canAddMoreAttachments
+          hasAttachments={false}
+        />,
+      );
+      const input = container.querySelector('textarea')!;
+      fireEvent.change(input, { target: { value: '/roll', selectionStart: 5, selectionEnd: 5 } });
+      return [
+        { text: input.getAttribute('placeholder'), sentence: true },
+        { element: container.querySelector('.composer-reply-author') },
+        { element: container.querySelector('.composer-reply-preview') },
+        { element: container.querySelector('.composer-command-kicker') },
+      ];
+    },
+  ],
+  [
+    'the channel panel: its name, heading, topic and composer',
+    (label) => {
+      seedServer(label);
+      vi.spyOn(messageApi, 'getMessages').mockReturnValue(new Promise(noop));
+      const { container } = render(<ChatPanel channel={makeChannel({ id: 'c1', serverId, name: label, topic: label })} memberCount={2} />);
+      return [
+        { text: container.querySelector('.is-chat-panel')?.getAttribute('aria-label') },
+        { element: container.querySelector('.center-panel-title bdi') },
+        { element: container.querySelector('.center-panel-subtitle bdi') },
+        { text: container.querySelector('textarea')?.getAttribute('placeholder'), sentence: true },
+      ];
+    },
+  ],
+  [
+    'the conversation panel: the person it is with, its members and who is in its call',
+    (label) => {
+      useAuthStore.setState({ user: me });
+      const summary = makeConversation({
+        id: 'dm',
+        members: [
+          { userId: me.id, username: 'me', displayName: 'Me', avatarUrl: null, isOwner: false },
+          { userId, username: label, displayName: label, avatarUrl: null, isOwner: false },
+        ] as never,
+      });
+      useConversationStore.setState({ summaries: { dm: summary } });
+      useVoiceStore.setState({ conversationParticipants: { dm: [makeParticipant({ userId, displayName: label })] } });
+      vi.spyOn(conversationApi, 'getConversation').mockReturnValue(new Promise(noop));
+      vi.spyOn(conversationApi, 'getMessages').mockReturnValue(new Promise(noop));
+      const { container } = render(
+        <ConversationPanel
+          currentUser={me}
+          selectedConversationId="dm"
+          selectedDraftContact={null}
+          availableFriends={[]}
+          onRefreshOverview={async () => undefined}
+          onJoinInvite={async () => undefined}
+          onSelectConversation={noop}
+        />,
+      );
+      const [, member] = container.querySelectorAll('.friend-shared-pill bdi');
+      return [
+        { element: member },
+        { element: container.querySelector('.conversation-voice-pill bdi') },
+        { element: container.querySelector('.conversation-center-panel .center-panel-title bdi') },
+        { text: container.querySelector('.conversation-header-avatar')?.textContent, kind: 'initial' },
+      ];
     },
   ],
   [

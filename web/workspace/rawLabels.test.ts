@@ -241,15 +241,6 @@ const shownWithin: Record<string, string> = {
   'social/friends/PersonCard.tsx': 'social/friends/RequestSections.tsx',
 };
 
-// Components that draw their labels through the label form but have no line
-// in the table yet. The list only shrinks: a component joins the table, never
-// this list.
-const awaitingTable = new Set([
-  'chat/composer/MessageComposer.tsx',
-  'chat/panel/ChatPanel.tsx',
-  'social/ConversationPanel.tsx',
-]);
-
 const components = sourceFiles(webRoot);
 const draws = new Map(components.map((path) => [relative(webRoot, path), labelDraws(parse(path))]));
 
@@ -262,10 +253,8 @@ describe('labels drawn from records', () => {
   it('are drawn only by components the hostile table renders', () => {
     const table = new Set(importsOf(tablePath).map((path) => relative(webRoot, path)));
     const drawing = [...draws].filter(([, found]) => found.throughLabelForm).map(([path]) => path);
-    const missing = drawing.filter((path) => !table.has(path) && !(path in shownWithin) && !awaitingTable.has(path));
+    const missing = drawing.filter((path) => !table.has(path) && !(path in shownWithin));
     expect(missing).toEqual([]);
-    // One that joined the table, or stopped drawing labels, leaves the waiting list.
-    expect([...awaitingTable].filter((path) => table.has(path) || !draws.get(path)?.throughLabelForm)).toEqual([]);
   });
 
   it('knows where every part it lets through is rendered', () => {

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { MessageAttachment } from '../../core/records';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useToastStore } from '../../core/stores';
 import { installFakeShell, type FakeShell } from '../../core/test/fakeShell';
 
@@ -72,20 +73,27 @@ describe('file rules', () => {
     expect(inferContentType({ name, type })).toBe(expected);
   });
 
-  it('says one refusal and many refusals in Turkish', () => {
-    expect(refusedFilesText(1)).toBe('Bir dosya eklenemedi. Dosya başına sınır 25 MB.');
-    expect(refusedFilesText(2)).toBe('2 dosya eklenemedi. Dosya başına sınır 25 MB.');
+  it.each([
+    ['en', 'A file could not be added. The limit is 25 MB per file.', '2 files could not be added. The limit is 25 MB per file.'],
+    ['tr', 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.', '2 dosya eklenemedi. Dosya başına sınır 25 MB.'],
+  ] as const)('says one refusal and many refusals in %s', (language, one, many) => {
+    useSettingsStore.setState({ localePreference: language });
+    onTestFinished(() => {
+      useSettingsStore.setState({ localePreference: 'system' });
+    });
+    expect(refusedFilesText(1)).toBe(one);
+    expect(refusedFilesText(2)).toBe(many);
   });
 });
 
 describe('choosing files', () => {
   it.each([
     ['exactly 25 MiB is taken', [sized('a.bin', maxAttachmentSizeBytes)], 1, []],
-    ['one byte more is refused', [sized('a.bin', maxAttachmentSizeBytes + 1)], 0, ['Bir dosya eklenemedi. Dosya başına sınır 25 MB.']],
-    ['an empty file is refused', [sized('a.bin', 0)], 0, ['Bir dosya eklenemedi. Dosya başına sınır 25 MB.']],
-    ['a blank name is refused', [sized('   ', 3)], 0, ['Bir dosya eklenemedi. Dosya başına sınır 25 MB.']],
-    ['seven files keep five', Array.from({ length: 7 }, (_, i) => sized(`f${i}.txt`, 3)), 5, ['2 dosya eklenemedi. Dosya başına sınır 25 MB.']],
-    ['a refused file leaves room for the next', [sized('big', maxAttachmentSizeBytes + 1), sized('ok.txt', 2)], 1, ['Bir dosya eklenemedi. Dosya başına sınır 25 MB.']],
+    ['one byte more is refused', [sized('a.bin', maxAttachmentSizeBytes + 1)], 0, ['A file could not be added. The limit is 25 MB per file.']],
+    ['an empty file is refused', [sized('a.bin', 0)], 0, ['A file could not be added. The limit is 25 MB per file.']],
+    ['a blank name is refused', [sized('   ', 3)], 0, ['A file could not be added. The limit is 25 MB per file.']],
+    ['seven files keep five', Array.from({ length: 7 }, (_, i) => sized(`f${i}.txt`, 3)), 5, ['2 files could not be added. The limit is 25 MB per file.']],
+    ['a refused file leaves room for the next', [sized('big', maxAttachmentSizeBytes + 1), sized('ok.txt', 2)], 1, ['A file could not be added. The limit is 25 MB per file.']],
     ['nothing chosen does nothing', [], 0, []],
   ])('%s', (_name, files, kept, shown) => {
     const { result } = renderHook(() => useComposerAttachments());
@@ -104,7 +112,7 @@ describe('choosing files', () => {
     expect(result.current.attachments.map((entry) => entry.file)).toEqual([file, file, file, file, file]);
     expect(new Set(result.current.attachments.map((entry) => entry.id)).size).toBe(5);
     expect(result.current.canAddMoreAttachments).toBe(false);
-    expect(errors()).toEqual(['Bir dosya eklenemedi. Dosya başına sınır 25 MB.']);
+    expect(errors()).toEqual(['A file could not be added. The limit is 25 MB per file.']);
   });
 
   it('gives images an object URL and revokes each one when it leaves, at clear and at unmount', () => {
@@ -230,7 +238,7 @@ describe('attachments in a message', () => {
     ['a download on the page’s own origin', `${window.location.origin}/files/plan.pdf`, 200, [['success', 'Download started']], 1],
     ['storage of another origin, saved from the bytes, never shown in a tab', 'http://cdn.test/plan.pdf?sig=4', 200, [['success', 'Download started']], 1],
     ['storage that refuses', 'http://cdn.test/plan.pdf?sig=4', 403, [['error', 'The file could not be saved']], 0],
-    ['a script address, never followed', 'javascript:alert(1)', 200, [['error', 'Yalnızca http veya https bağlantıları açılabilir.']], 0],
+    ['a script address, never followed', 'javascript:alert(1)', 200, [['error', 'Only http or https links can be opened.']], 0],
   ])('in a browser: %s', async (_, url, status, shown, clicks) => {
     api.getAttachmentAccessUrl.mockResolvedValueOnce({ url });
     const fetchMock = vi.fn(async () => new Response('<script>bad()</script>', { status, headers: { 'Content-Type': 'text/html' } }));

@@ -1,4 +1,5 @@
 // What a waiting file may be, and how files are named and sized on screen.
+import { translate } from '../../core/i18n';
 
 export const maxAttachmentsPerMessage = 5;
 /** 25 MiB, inclusive. */
@@ -31,9 +32,9 @@ export function refusalOf(file: Pick<File, 'name' | 'size'>, freePlaces: number)
   return null;
 }
 
-/** The refusal toast: Turkish in both languages, as the service's own texts are. */
+/** The refusal toast. */
 export function refusedFilesText(count: number): string {
-  return count === 1 ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.' : `${count} dosya eklenemedi. Dosya başına sınır 25 MB.`;
+  return translate('chat.filesRefused', { count });
 }
 
 const typesByExtension: Record<string, string> = {

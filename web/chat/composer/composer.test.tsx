@@ -380,7 +380,7 @@ describe('link preview of the draft', () => {
 
     type('again https://a.test/page');
     await screen.findByRole('button', { name: /A page/ }, { timeout: 2000 });
-    fireEvent.click(screen.getByRole('button', { name: 'Bağlantı önizlemesini gizle' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Hide link preview' }));
     expect(document.querySelector('.link-preview-card')).toBeNull();
     enter();
     await waitFor(() => expect(api.send).toHaveBeenCalledTimes(2));

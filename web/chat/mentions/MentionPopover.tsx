@@ -1,6 +1,6 @@
 import { avatarInitial, labelText } from '../../core/format';
+import { useI18n } from '../../core/i18n';
 import { Label } from '../../core/ui/Label';
-import { mentionSuggestionsLabel } from '../fixedTexts';
 import { safeColour } from './mentionCodec';
 import type { MentionSection } from './mentionSuggestions';
 
@@ -15,10 +15,11 @@ const noRoleColour = '#5c6578';
 
 /** The suggestions offered while an "@" word is typed. */
 export function MentionPopover({ sections, activeIndex, onSelect }: MentionPopoverProps) {
+  const { t } = useI18n();
   if (sections.length === 0) return null;
   let number = 0;
   return (
-    <div className="mention-popover dock-shell" role="listbox" aria-label={mentionSuggestionsLabel}>
+    <div className="mention-popover dock-shell" role="listbox" aria-label={t('mentions.suggestions')}>
       {sections.map((section, sectionIndex) => (
         <div key={section.key} className="mention-popover-section">
           <div className="mention-popover-title">{section.title}</div>

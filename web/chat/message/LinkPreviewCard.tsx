@@ -3,9 +3,9 @@
 import { ExternalLink, Globe, X } from 'lucide-react';
 import { useState } from 'react';
 import { labelText } from '../../core/format';
+import { useI18n } from '../../core/i18n';
 import type { LinkPreview } from '../../core/records';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
-import { linkCardDismissLabel, linkCardFallbackSite, linkCardLoadingDescription, linkCardLoadingTitle } from '../fixedTexts';
 import { getLinkHost, isHttpUrl } from './links';
 
 export interface LinkPreviewCardProps {
@@ -33,11 +33,12 @@ function PreviewMedia({ imageUrl, alt }: { imageUrl: string | null; alt: string 
 }
 
 export function LinkPreviewCard({ preview, url = null, loading = false, dismissible = false, onDismiss, className }: LinkPreviewCardProps) {
+  const { t } = useI18n();
   const cardUrl = preview?.url || url || null;
   if (!cardUrl && !loading) return null;
-  const site = labelText(preview?.siteName).trim() || labelText(getLinkHost(cardUrl), 'address') || linkCardFallbackSite;
-  const title = loading ? linkCardLoadingTitle : labelText(preview?.title).trim() || site;
-  const description = loading ? linkCardLoadingDescription : labelText(preview?.description).trim() || null;
+  const site = labelText(preview?.siteName).trim() || labelText(getLinkHost(cardUrl), 'address') || t('chat.linkCard.fallbackSite');
+  const title = loading ? t('chat.linkCard.loadingTitle') : labelText(preview?.title).trim() || site;
+  const description = loading ? t('chat.linkCard.loadingDescription') : labelText(preview?.description).trim() || null;
   const classes = ['link-preview-card', loading ? 'is-loading' : '', dismissible ? 'is-dismissible' : '', className ?? ''].filter(Boolean).join(' ');
 
   return (
@@ -66,7 +67,7 @@ export function LinkPreviewCard({ preview, url = null, loading = false, dismissi
         <button
           type="button"
           className="link-preview-card-dismiss"
-          aria-label={linkCardDismissLabel}
+          aria-label={t('chat.linkCard.dismiss')}
           onClick={(event) => {
             event.preventDefault();
             event.stopPropagation();

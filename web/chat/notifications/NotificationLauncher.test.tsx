@@ -122,7 +122,7 @@ describe('NotificationLauncher', () => {
     fireEvent.click(toggle());
     expect(screen.getByText('<img src=x onerror=alert(1)>')).toBeInTheDocument();
     expect(dialog()!.querySelector('img')).toBeNull();
-    expect([...dialog()!.querySelectorAll('.notification-entry-context')].map((entry) => entry.textContent)).toEqual(['Lounge • #general', 'Bilinmeyen sunucu']);
+    expect([...dialog()!.querySelectorAll('.notification-entry-context')].map((entry) => entry.textContent)).toEqual(['Lounge • #general', 'Unknown server']);
   });
 
   it('speaks Turkish, keeping its fixed texts', () => {

@@ -60,7 +60,7 @@ describe('notification texts', () => {
     const channels = { 's-1': [makeChannel({ id: 'c-1', name: 'stored-channel' })] };
     expect(notificationServerName(n({ conversationName: 'Trip', serverName: 'Lounge' }), servers)).toBe('Trip');
     expect(notificationServerName(n({ serverName: null, serverId: 's-1' }), servers)).toBe('From store');
-    expect(notificationServerName(n({ serverName: null, serverId: 'gone' }), servers)).toBe('Bilinmeyen sunucu');
+    expect(notificationServerName(n({ serverName: null, serverId: 'gone' }), servers)).toBe('Unknown server');
     expect(notificationChannelName(n({ channelName: '', serverId: 's-1', channelId: 'c-1' }), channels)).toBe('stored-channel');
     expect(notificationChannelName(n({ channelName: null, serverId: null, channelId: 'c-1' }), channels)).toBe('');
     expect(notificationChannelName(n({ channelName: null, serverId: 's-1', channelId: 'gone' }), channels)).toBe('');
@@ -78,5 +78,6 @@ describe('notification texts', () => {
   it('speaks Turkish when the user does', () => {
     useSettingsStore.getState().setLocalePreference('tr');
     expect(notificationHeadline(n({ type: 'channelTag', actorDisplayName: null }))).toBe('Birisi seni etiketledi');
+    expect(notificationServerName(n({ serverName: null, serverId: 'gone' }), [])).toBe('Bilinmeyen sunucu');
   });
 });

@@ -4,8 +4,6 @@ import { translate, type DictionaryKey } from '../../core/i18n';
 import type { AppNotification } from '../../core/notifications/records';
 import type { Channel, Server } from '../../core/records';
 
-/** Shown, in both languages, for a notification whose server cannot be named. */
-export const unknownServerName = 'Bilinmeyen sunucu';
 const productName = 'Quorvel';
 
 const kindKeys: Partial<Record<AppNotification['type'], DictionaryKey>> = {
@@ -68,7 +66,7 @@ export function notificationServerName(notification: AppNotification, servers: r
     notification.conversationName ??
     notification.serverName ??
     servers.find((server) => server.id === notification.serverId)?.name ??
-    unknownServerName
+    translate('chat.notification.unknownServer')
   );
 }
 

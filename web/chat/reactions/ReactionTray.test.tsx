@@ -195,7 +195,8 @@ describe('the details dialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
     const dialog = screen.getByRole('dialog');
-    expect(within(dialog).getByText('2 reactions')).toBeInTheDocument();
+    // The heading's subtitle and the summary both count them.
+    expect(within(dialog).getAllByText('2 reactions')).toHaveLength(2);
     expect(within(dialog).getByText('ben').parentElement).toHaveTextContent(/^@ben$/);
     fireEvent.click(within(dialog).getAllByRole('button', { name: 'Remove' })[1]!);
     await act(async () => {});

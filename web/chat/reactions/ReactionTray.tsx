@@ -7,7 +7,6 @@ import { messageApi } from '../../core/api';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { CustomEmoji, MessageReaction, MessageReactionDetails, ReactionCustomEmoji, ReactionKey } from '../../core/records';
 import { toast } from '../../core/stores';
-import { reactionDetailsDefaultSubtitle, reactionDetailsDefaultTitle, reactionDetailsSubtitle } from '../fixedTexts';
 import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
 import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
 import { ReactionDetailsModal } from './ReactionDetailsModal';
@@ -237,8 +236,8 @@ export function ReactionTray({
       />
       <ReactionDetailsModal
         open={selected !== null}
-        title={selectedNow ? reactionLabel(selectedNow) : reactionDetailsDefaultTitle}
-        subtitle={selectedNow ? reactionDetailsSubtitle(selectedNow.count) : reactionDetailsDefaultSubtitle}
+        title={selectedNow ? reactionLabel(selectedNow) : t('chat.reactionDetails.defaultTitle')}
+        subtitle={selectedNow ? t('chat.reaction.count', { count: selectedNow.count }) : t('chat.reactionDetails.defaultSubtitle')}
         reaction={selectedNow}
         details={details}
         loading={detailsLoading}

@@ -1,6 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { conversationApi, serverApi } from '../api';
 import { resetNotificationPermissionForTests } from '../bridge/notification';
+import { useSettingsStore } from '../settings/settingsStore';
 import { useChannelMessageStore } from '../stores/channelMessageStore';
 import { useConversationStore } from '../stores/conversationStore';
 import { loadServerBundle } from '../stores/loadServerBundle';
@@ -147,7 +148,7 @@ describe('showDesktopNotification', () => {
     [
       { actorDisplayName: null, serverName: null, channelName: null, conversationName: null, body: null, title: null },
       'Quorvel',
-      'Yeni bildirim',
+      'New notification',
     ],
     [{ channelName: 'news', body: 'a\n\n  b\t c' }, 'Name user-2 · Server', '#news: a b c'],
   ])('builds %j into %j / %j', async (fields, title, body) => {
@@ -219,12 +220,20 @@ describe('clipNotificationBody', () => {
     ['y'.repeat(181), `${'y'.repeat(179)}…`],
     [`${'a'.repeat(170)}         ${'b'.repeat(20)}`, `${'a'.repeat(170)} ${'b'.repeat(8)}…`],
     [`${'a'.repeat(178)} ${'b'.repeat(5)}`, `${'a'.repeat(178)}…`],
-    [' \n\t  ', 'Yeni bildirim'],
-    ['', 'Yeni bildirim'],
+    [' \n\t  ', 'New notification'],
+    ['', 'New notification'],
     ['  two\n\nlines  ', 'two lines'],
     ['😀'.repeat(200), `${'😀'.repeat(179)}…`],
   ])('%#', (text, expected) => {
     expect(clipNotificationBody(text)).toBe(expected);
+  });
+
+  it('falls back on the text of the interface language', () => {
+    useSettingsStore.setState({ localePreference: 'tr' });
+    onTestFinished(() => {
+      useSettingsStore.setState({ localePreference: 'system' });
+    });
+    expect(clipNotificationBody('')).toBe('Yeni bildirim');
   });
 });
 
@@ -292,7 +301,7 @@ describe('initDesktopNotifications and notification clicks', () => {
       types: [
         {
           id: 'quorvel-notification-actions',
-          actions: [{ id: 'open-notification', title: 'Aç', foreground: true }],
+          actions: [{ id: 'open-notification', title: 'Open', foreground: true }],
         },
       ],
     });

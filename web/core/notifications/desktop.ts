@@ -1,6 +1,7 @@
 // System notifications for hub notifications that arrive while the user is
 // not looking at the application, and what a click on one opens.
 import { isolateText, labelText } from '../format';
+import { translate } from '../i18n';
 import { joinServerLater } from '../services';
 import { conversationApi, serverApi } from '../api';
 import { isDesktopRuntime } from '../bridge/transport';
@@ -25,10 +26,8 @@ import type { AppNotification, NotificationExtra, NotificationTarget } from './r
 
 export const notificationActionTypeId = 'quorvel-notification-actions';
 export const openNotificationActionId = 'open-notification';
-export const openNotificationActionTitle = 'Aç';
 export const notificationBodyMaxLength = 180;
 export const fallbackNotificationTitle = 'Quorvel';
-export const fallbackNotificationBody = 'Yeni bildirim';
 
 export interface DesktopNotificationState {
   browserFocused: boolean;
@@ -110,7 +109,7 @@ export async function ensureNotificationPermission(): Promise<boolean> {
 /** The body as posted: white space collapsed, never empty, at most 180 characters. */
 export function clipNotificationBody(text: string): string {
   const collapsed = text.replace(/\s+/g, ' ').trim();
-  if (!collapsed) return fallbackNotificationBody;
+  if (!collapsed) return translate('notifications.headline.default');
   const characters = Array.from(collapsed);
   if (characters.length <= notificationBodyMaxLength) return collapsed;
   return `${characters.slice(0, notificationBodyMaxLength - 1).join('').trimEnd()}…`;
@@ -139,7 +138,7 @@ export function notificationBody(notification: AppNotification): string {
   const conversation = shownName(notification.conversationName);
   const prefix = channel ? `#${channel}: ` : conversation ? `${conversation}: ` : '';
   const text = trimmedText(labelText(notification.body ?? notification.title));
-  return `${prefix}${text === null ? fallbackNotificationBody : isolateText(text)}`;
+  return `${prefix}${text === null ? translate('notifications.headline.default') : isolateText(text)}`;
 }
 
 function notificationExtra(notification: AppNotification): NotificationExtra {
@@ -182,7 +181,7 @@ export async function registerNotificationActions(): Promise<boolean> {
     await registerActionTypes([
       {
         id: notificationActionTypeId,
-        actions: [{ id: openNotificationActionId, title: openNotificationActionTitle, foreground: true }],
+        actions: [{ id: openNotificationActionId, title: translate('common.open'), foreground: true }],
       },
     ]);
     return true;

@@ -14,7 +14,7 @@ const contact: DirectContact = {
   friendsSince: null,
   isFriend: false,
   sharedServers: [],
-  sharedServerLabel: 'Ortak sunucu yok',
+  sharedServerLabel: 'No shared server',
 };
 
 beforeEach(() => {

@@ -55,7 +55,7 @@ const draft: DirectContact = {
   friendsSince: null,
   isFriend: false,
   sharedServers: [],
-  sharedServerLabel: 'Ortak sunucu yok',
+  sharedServerLabel: 'No shared server',
 };
 
 beforeEach(() => {
@@ -191,7 +191,7 @@ describe('draft row and placeholder', () => {
     const draftRow = document.querySelector('.conversation-inbox-draft')!;
     expect(within(draftRow as HTMLElement).getByText('Dana')).toBeInTheDocument();
     expect(within(draftRow as HTMLElement).getByText('New direct message')).toBeInTheDocument();
-    expect(within(draftRow as HTMLElement).getByText('Ortak sunucu yok')).toBeInTheDocument();
+    expect(within(draftRow as HTMLElement).getByText('No shared server')).toBeInTheDocument();
     const placeholder = document.querySelector('.member-placeholder')!;
     expect(placeholder).toHaveTextContent('No conversations yet');
     expect(draftRow.compareDocumentPosition(placeholder) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();

@@ -368,7 +368,7 @@ describe('sections', () => {
     friendsSince: null,
     isFriend: false,
     sharedServers: [],
-    sharedServerLabel: 'Ortak sunucu yok',
+    sharedServerLabel: 'No shared server',
     ...overrides,
   });
 

@@ -25,18 +25,19 @@ beforeEach(() => useSettingsStore.setState({ localePreference: 'en' }));
 
 describe('sharedServerLabel', () => {
   it.each([
-    [[], 'Ortak sunucu yok'],
+    [[], 'No shared server'],
     [['Alpha'], 'Alpha'],
-    [['Alpha', 'Beta'], 'Alpha ve Beta'],
+    [['Alpha', 'Beta'], 'Alpha and Beta'],
     [['A', 'B', 'C'], 'A, B +1'],
     [['A', 'B', 'C', 'D', 'E'], 'A, B +3'],
   ])('%j reads %s', (names, label) => {
     expect(sharedServerLabel(names.map((name) => ({ name })))).toBe(label);
   });
 
-  it('reads the same in Turkish', () => {
+  it('reads as given in Turkish', () => {
     useSettingsStore.setState({ localePreference: 'tr' });
     expect(sharedServerLabel([])).toBe('Ortak sunucu yok');
+    expect(sharedServerLabel([{ name: 'Alpha' }, { name: 'Beta' }])).toBe('Alpha ve Beta');
   });
 });
 
@@ -88,7 +89,7 @@ describe('buildFriendContacts', () => {
       friendsSince: '2026-01-02T00:00:00.000Z',
       isFriend: true,
       sharedServers: [alpha, beta],
-      sharedServerLabel: 'Alpha ve beta',
+      sharedServerLabel: 'Alpha and beta',
     });
   });
 });

@@ -3,6 +3,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { InvitePreview } from '../../core/records';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useServerStore } from '../../core/stores';
 import { makeServer } from '../../core/test/storeFactories';
 import { DmInviteCard } from '../invites/DmInviteCard';
@@ -42,8 +43,12 @@ describe('invite messages', () => {
     expect(parseServerInviteMessage(content)).toBe(code);
   });
 
-  it('summarises an invite alike in every language, and a text to its first 72 characters without an ellipsis', () => {
+  it('summarises an invite in the interface language, and a text to its first 72 characters without an ellipsis', () => {
+    useSettingsStore.setState({ localePreference: 'en' });
+    expect(summarizeConversationText(' quorvel-invite:abc ')).toBe('Server invite');
+    useSettingsStore.setState({ localePreference: 'tr' });
     expect(summarizeConversationText(' quorvel-invite:abc ')).toBe('Sunucu daveti');
+    useSettingsStore.setState({ localePreference: 'system' });
     const long = 'x'.repeat(100);
     expect(summarizeConversationText(long)).toBe('x'.repeat(72));
     expect(summarizeConversationText('  two\n\nlines\there ')).toBe('two lines here');

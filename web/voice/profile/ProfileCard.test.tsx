@@ -98,7 +98,7 @@ describe('ProfileCard', () => {
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     const presence = screen.getByRole('button', { name: 'Offline' });
     fireEvent.click(presence);
-    expect(screen.getByRole('menuitemradio', { name: 'Meşgul' })).toHaveClass('is-active');
+    expect(screen.getByRole('menuitemradio', { name: 'Do not disturb' })).toHaveClass('is-active');
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('menu')).not.toBeInTheDocument();
     fireEvent.click(presence);
@@ -111,7 +111,7 @@ describe('ProfileCard', () => {
     engine.presence.mockReturnValue(new Promise<void>((_resolve, reject) => (finish = () => reject(new Error('refused')))));
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     fireEvent.click(screen.getByRole('button', { name: 'Do not disturb' }));
-    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Dışarıda' }));
+    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Away' }));
     expect(engine.presence).toHaveBeenCalledWith('idle');
     expect(screen.getByRole('button', { name: 'Saving...' })).toBeInTheDocument();
     await act(async () => finish());

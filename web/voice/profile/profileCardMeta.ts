@@ -1,6 +1,6 @@
 // What the profile card shows about the connections and the voice session:
 // the two badges and the voice location, in the interface language.
-import { translate } from '../../core/i18n';
+import { translate, type DictionaryKey } from '../../core/i18n';
 import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
 
@@ -19,11 +19,11 @@ export interface VoiceLocation {
   channelName: string;
 }
 
-export const presenceMenuOptions: ReadonlyArray<{ value: Presence; label: string }> = [
-  { value: 'online', label: 'Çevrim içi' },
-  { value: 'idle', label: 'Dışarıda' },
-  { value: 'dnd', label: 'Meşgul' },
-  { value: 'offline', label: 'Çevrim dışı' },
+export const presenceMenuOptions: ReadonlyArray<{ value: Presence; labelKey: DictionaryKey }> = [
+  { value: 'online', labelKey: 'presence.online' },
+  { value: 'idle', labelKey: 'presence.idle' },
+  { value: 'dnd', labelKey: 'presence.dnd' },
+  { value: 'offline', labelKey: 'presence.offline' },
 ];
 
 /** Bar heights of a badge, left to right, in px. */

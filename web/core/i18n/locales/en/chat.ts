@@ -40,6 +40,9 @@ export const chat = {
   'chat.fileSaved': 'File saved',
   'chat.downloadStarted': 'Download started',
   'chat.fileSaveFailed': 'The file could not be saved',
+  'chat.fileLinkRefused': 'Only http or https links can be opened.',
+  'chat.filesRefused': ({ count }) =>
+    count === 1 ? 'A file could not be added. The limit is 25 MB per file.' : `${paramText(count, '0')} files could not be added. The limit is 25 MB per file.`,
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'There is no trace in this channel yet',
   'chat.empty.body': 'Start the flow by sending the first message.',
@@ -90,6 +93,8 @@ export const chat = {
   'chat.reaction.usersLoading': 'Loading people who reacted...',
   'chat.reaction.usersEmpty': 'There are no users to show for this reaction.',
   'chat.reaction.remove': 'Remove',
+  'chat.reactionDetails.defaultTitle': 'Reaction details',
+  'chat.reactionDetails.defaultSubtitle': 'Reaction list',
   'chat.reactionApplyFailed': 'The reaction could not be applied.',
   'chat.reactionUsersLoadFailed': 'The reaction details could not be loaded.',
   'chat.reactionRemoveFailed': 'The reaction could not be removed.',
@@ -119,6 +124,13 @@ export const chat = {
   'chat.searchLoadMoreFailed': 'More search results could not be loaded.',
   'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} attachment message`,
   'chat.contentUnavailable': 'No content available',
+  // The card of a link preview.
+  'chat.linkCard.fallbackSite': 'External link',
+  'chat.linkCard.loadingTitle': 'Preparing link preview',
+  'chat.linkCard.loadingDescription': 'Loading page details...',
+  'chat.linkCard.dismiss': 'Hide link preview',
+  // A notification whose server cannot be named.
+  'chat.notification.unknownServer': 'Unknown server',
   'chat.report.kicker': 'Message report',
   'chat.report.title': 'Report message',
   'chat.report.body': 'Send a short note to the moderation team about this message.',

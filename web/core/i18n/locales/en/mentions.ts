@@ -7,4 +7,5 @@ export const mentions = {
   'mentions.roleTypeLabel': 'Role',
   'mentions.section.users': 'Users',
   'mentions.section.roles': 'Roles',
+  'mentions.suggestions': 'Mention suggestions',
 } satisfies NamespaceMessages<`mentions.${string}`>;

@@ -56,6 +56,7 @@ export const socialConversation = {
   'social.friendsCenter.lastMessageAt': 'Last message: {value}',
   'social.friendsCenter.attachOptionsAria': 'Attachment options',
   'social.inviteCard.kicker': 'Join server invite',
+  'social.inviteCard.quote': 'Server invite',
   'social.inviteCard.loading': 'Loading invite details...',
   'social.inviteCard.expired': 'Expired',
   'social.inviteCard.maxUsesReached': 'Usage limit reached',

@@ -29,4 +29,7 @@ export const socialInbox = {
   'social.conversationCenter.directSubtitle': 'Direct message line with @{username}',
   'social.conversationCenter.newSubtitle': 'New direct message with @{username}',
   'social.conversationCenter.defaultSubtitle': 'Conversation details',
+  // The servers a contact shares with the user.
+  'social.sharedServers.none': 'No shared server',
+  'social.sharedServers.two': '{first} and {second}',
 } satisfies NamespaceMessages<`social.${string}`>;

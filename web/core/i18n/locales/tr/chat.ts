@@ -40,6 +40,9 @@ export const chat = {
   'chat.fileSaved': 'Dosya kaydedildi',
   'chat.downloadStarted': 'İndirme başlatıldı',
   'chat.fileSaveFailed': 'Dosya kaydedilemedi',
+  'chat.fileLinkRefused': 'Yalnızca http veya https bağlantıları açılabilir.',
+  'chat.filesRefused': ({ count }) =>
+    count === 1 ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.' : `${paramText(count, '0')} dosya eklenemedi. Dosya başına sınır 25 MB.`,
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'Bu kanalda henüz iz yok',
   'chat.empty.body': 'İlk mesajı bırakarak akışı başlat.',
@@ -90,6 +93,8 @@ export const chat = {
   'chat.reaction.usersLoading': 'Tepki verenler yükleniyor...',
   'chat.reaction.usersEmpty': 'Bu tepki için görüntülenecek kullanıcı bulunamadı.',
   'chat.reaction.remove': 'Kaldır',
+  'chat.reactionDetails.defaultTitle': 'Tepki detayları',
+  'chat.reactionDetails.defaultSubtitle': 'Tepki listesi',
   'chat.reactionApplyFailed': 'Tepki uygulanamadı.',
   'chat.reactionUsersLoadFailed': 'Tepki detayları yüklenemedi.',
   'chat.reactionRemoveFailed': 'Tepki kaldırılamadı.',
@@ -119,6 +124,13 @@ export const chat = {
   'chat.searchLoadMoreFailed': 'Daha fazla arama sonucu alınamadı.',
   'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} ekli mesaj`,
   'chat.contentUnavailable': 'İçerik bulunamadı',
+  // The card of a link preview.
+  'chat.linkCard.fallbackSite': 'Harici bağlantı',
+  'chat.linkCard.loadingTitle': 'Bağlantı önizlemesi hazırlanıyor',
+  'chat.linkCard.loadingDescription': 'Sayfa bilgileri yükleniyor...',
+  'chat.linkCard.dismiss': 'Bağlantı önizlemesini gizle',
+  // A notification whose server cannot be named.
+  'chat.notification.unknownServer': 'Bilinmeyen sunucu',
   'chat.report.kicker': 'Mesaj raporu',
   'chat.report.title': 'Mesajı raporla',
   'chat.report.body': 'Moderasyon ekibine bu mesajla ilgili kısa bir açıklama iletebilirsin.',

@@ -7,4 +7,5 @@ export const mentions = {
   'mentions.roleTypeLabel': 'Rol',
   'mentions.section.users': 'Kullanıcılar',
   'mentions.section.roles': 'Roller',
+  'mentions.suggestions': 'Etiketleme önerileri',
 } satisfies SameKeysAs<typeof en>;

@@ -57,6 +57,7 @@ export const socialConversation = {
   'social.friendsCenter.lastMessageAt': 'Son mesaj: {value}',
   'social.friendsCenter.attachOptionsAria': 'Ek seçenekleri',
   'social.inviteCard.kicker': 'Sunucuya katıl daveti',
+  'social.inviteCard.quote': 'Sunucu daveti',
   'social.inviteCard.loading': 'Davet bilgisi yükleniyor...',
   'social.inviteCard.expired': 'Süresi dolmuş',
   'social.inviteCard.maxUsesReached': 'Kullanım limiti dolmuş',

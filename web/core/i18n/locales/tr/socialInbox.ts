@@ -29,4 +29,7 @@ export const socialInbox = {
   'social.conversationCenter.directSubtitle': '@{username} ile direkt mesaj hattı',
   'social.conversationCenter.newSubtitle': '@{username} ile yeni direkt mesaj',
   'social.conversationCenter.defaultSubtitle': 'Sohbet detayları',
+  // The servers a contact shares with the user.
+  'social.sharedServers.none': 'Ortak sunucu yok',
+  'social.sharedServers.two': '{first} ve {second}',
 } satisfies SameKeysAs<typeof en>;
