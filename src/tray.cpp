@@ -19,6 +19,13 @@ constexpr PresenceItem kPresenceItems[] = {
     {"presence_offline", "offline"},
 };
 
+// Turkish until the page names its language, as the menu always was.
+constexpr TrayTexts kTurkish{"Quorvel'i Göster", "Durum değiştir", "Çevrim içi", "Dışarıda",
+                             "Meşgul",           "Çevrim dışı",    "Çıkış yap",  "Uygulamayı kapat"};
+// The page's own English words for the presences and for signing out.
+constexpr TrayTexts kEnglish{"Show Quorvel",   "Change status", "Online",   "Away",
+                             "Do not disturb", "Offline",       "Sign out", "Quit Quorvel"};
+
 void emit_tray_action(fw::App& app, TrayActionPayload payload) {
   (void)app.events().emit(kTrayActionEvent, to_json(payload));
 }
@@ -27,34 +34,36 @@ void emit_tray_action(fw::App& app, TrayActionPayload payload) {
 
 fw::Status setup_tray(fw::App& app) {
   auto& menus = app.menus();
-  auto show = menus.item("show", "Quorvel'i Göster", true);
+  const TrayTexts& texts = kTurkish;
+  auto show = menus.item("show", texts.show, true);
   if (!show) return show.error();
-  auto online = menus.check_item("presence_online", "Çevrim içi", true, true);
+  auto online = menus.check_item("presence_online", texts.online, true, true);
   if (!online) return online.error();
-  auto idle = menus.check_item("presence_idle", "Dışarıda", true, false);
+  auto idle = menus.check_item("presence_idle", texts.idle, true, false);
   if (!idle) return idle.error();
-  auto dnd = menus.check_item("presence_dnd", "Meşgul", true, false);
+  auto dnd = menus.check_item("presence_dnd", texts.dnd, true, false);
   if (!dnd) return dnd.error();
-  auto offline = menus.check_item("presence_offline", "Çevrim dışı", true, false);
+  auto offline = menus.check_item("presence_offline", texts.offline, true, false);
   if (!offline) return offline.error();
 
-  auto submenu = menus.submenu("Durum değiştir", false);
+  auto submenu = menus.submenu(texts.presence, false);
   if (!submenu) return submenu.error();
   for (const auto& item : {online.value(), idle.value(), dnd.value(), offline.value()})
     if (auto status = submenu.value()->append(item); !status) return status;
 
   auto separator = menus.separator();
   if (!separator) return separator.error();
-  auto logout = menus.item("logout", "Çıkış yap", false);
+  auto logout = menus.item("logout", texts.logout, false);
   if (!logout) return logout.error();
-  auto quit = menus.item("quit", "Uygulamayı kapat", true);
+  auto quit = menus.item("quit", texts.quit, true);
   if (!quit) return quit.error();
 
   auto menu = menus.menu({show.value(), submenu.value(), separator.value(), logout.value(), quit.value()});
   if (!menu) return menu.error();
 
   auto state = std::make_shared<TrayMenuState>(TrayMenuState{
-      submenu.value(), logout.value(), online.value(), idle.value(), dnd.value(), offline.value()});
+      submenu.value(), logout.value(), online.value(), idle.value(), dnd.value(), offline.value(), show.value(),
+      quit.value()});
 
   const fw::RgbaImage* icon = app.default_window_icon();
   if (!icon) return fw::make_error("the application context has no default window icon");
@@ -125,6 +134,26 @@ fw::Status apply_presence_to_tray(const TrayMenuState& state, std::string_view p
   for (const auto& [item, name] : marks)
     if (auto status = item->set_checked(*value == name); !status) return status;
   return {};
+}
+
+const TrayTexts* tray_texts(std::string_view language) {
+  if (language == "tr") return &kTurkish;
+  if (language == "en") return &kEnglish;
+  return nullptr;
+}
+
+fw::Status apply_texts_to_tray(const TrayMenuState& state, const TrayTexts& texts) {
+  const std::pair<fw::MenuItem*, const char*> items[] = {
+      {state.show.get(), texts.show}, {state.logout.get(), texts.logout}, {state.quit.get(), texts.quit}};
+  for (const auto& [item, text] : items)
+    if (auto status = item->set_text(text); !status) return status;
+  const std::pair<fw::CheckMenuItem*, const char*> checks[] = {{state.online.get(), texts.online},
+                                                               {state.idle.get(), texts.idle},
+                                                               {state.dnd.get(), texts.dnd},
+                                                               {state.offline.get(), texts.offline}};
+  for (const auto& [item, text] : checks)
+    if (auto status = item->set_text(text); !status) return status;
+  return state.presence_submenu->set_text(texts.presence);
 }
 
 }  // namespace qv::shell

@@ -31,6 +31,8 @@ class ArgReader {
 
   // A callback handle from the page: its id as a number, or {"$channel": id}.
   std::optional<Channel> channel(std::string_view key);
+  // Whether the key is there at all, for optional arguments; rejects nothing.
+  bool has(std::string_view key) const { return invocation_.args.is_object() && invocation_.args.contains(key); }
   // Any JSON value; only its presence is checked.
   const Json* value(std::string_view key) { return find(key); }
 

@@ -1,5 +1,5 @@
 // The menu service: items, check items, submenus and separators with stable
-// handles, so the shell can change flags after the menu is built.
+// handles, so the shell can change flags and texts after the menu is built.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@ class MenuItem {
   virtual ~MenuItem() = default;
   virtual std::string id() const = 0;
   virtual Status set_enabled(bool enabled) = 0;
+  virtual Status set_text(std::string text) = 0;
 };
 
 class CheckMenuItem {
@@ -23,6 +24,7 @@ class CheckMenuItem {
   virtual ~CheckMenuItem() = default;
   virtual std::string id() const = 0;
   virtual Status set_enabled(bool enabled) = 0;
+  virtual Status set_text(std::string text) = 0;
   virtual Status set_checked(bool checked) = 0;
   virtual Result<bool> is_checked() const = 0;
 };
@@ -32,6 +34,7 @@ class Submenu {
   virtual ~Submenu() = default;
   virtual std::string id() const = 0;
   virtual Status set_enabled(bool enabled) = 0;
+  virtual Status set_text(std::string text) = 0;
   virtual Status append(std::shared_ptr<CheckMenuItem> item) = 0;
 };
 

@@ -141,6 +141,11 @@ struct FakeItem final : MenuItem {
     enabled = e;
     return {};
   }
+  Status set_text(std::string t) override {
+    if (failures.should_fail("set_text:" + id_)) return make_error("injected failure");
+    text = std::move(t);
+    return {};
+  }
   FailureSet& failures;
   std::string id_, text;
   bool enabled;
@@ -153,6 +158,11 @@ struct FakeCheck final : CheckMenuItem {
   Status set_enabled(bool e) override {
     if (failures.should_fail("set_enabled:" + id_)) return make_error("injected failure");
     enabled = e;
+    return {};
+  }
+  Status set_text(std::string t) override {
+    if (failures.should_fail("set_text:" + id_)) return make_error("injected failure");
+    text = std::move(t);
     return {};
   }
   Status set_checked(bool c) override {
@@ -172,6 +182,11 @@ struct FakeSubmenu final : Submenu {
   Status set_enabled(bool e) override {
     if (failures.should_fail("set_enabled:" + id_)) return make_error("injected failure");
     enabled = e;
+    return {};
+  }
+  Status set_text(std::string t) override {
+    if (failures.should_fail("set_text:" + id_)) return make_error("injected failure");
+    text = std::move(t);
     return {};
   }
   Status append(std::shared_ptr<CheckMenuItem> item) override {

@@ -23,6 +23,12 @@ struct QtItem final : MenuItem {
       return {};
     });
   }
+  Status set_text(std::string text) override {
+    return on_loop(app_, [&]() -> Status {
+      action->setText(QString::fromStdString(text));
+      return {};
+    });
+  }
   App*& app_;
   std::string id_;
   QAction* action;
@@ -35,6 +41,12 @@ struct QtCheck final : CheckMenuItem {
   Status set_enabled(bool enabled) override {
     return on_loop(app_, [&]() -> Status {
       action->setEnabled(enabled);
+      return {};
+    });
+  }
+  Status set_text(std::string text) override {
+    return on_loop(app_, [&]() -> Status {
+      action->setText(QString::fromStdString(text));
       return {};
     });
   }
@@ -59,6 +71,12 @@ struct QtSubmenu final : Submenu {
   Status set_enabled(bool enabled) override {
     return on_loop(app_, [&]() -> Status {
       menu->setEnabled(enabled);
+      return {};
+    });
+  }
+  Status set_text(std::string text) override {
+    return on_loop(app_, [&]() -> Status {
+      menu->setTitle(QString::fromStdString(text));
       return {};
     });
   }

@@ -1,50 +1,10 @@
 // The command channel between the page and the real shell: invocations and
 // their answers, and tray choices made over D-Bus reaching the page's listeners.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { CdpPage } from './support/cdp';
-import { launchShell, repoRoot, type Shell } from './support/shell';
-
-// A private session bus, so the test's tray host is the only one the shell sees.
-async function startBus(): Promise<{ address: string; stop(): void }> {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const address = await new Promise<string>((resolve, reject) => {
-    daemon.once('error', reject);
-    daemon.stdout!.once('data', (chunk) => resolve(String(chunk).trim()));
-  });
-  return { address, stop: () => daemon.kill() };
-}
-
-// The test StatusNotifierWatcher and host: one JSON request per line.
-class TrayHost {
-  private answers: ((line: string) => void)[] = [];
-  private constructor(private readonly child: ChildProcess) {
-    createInterface({ input: child.stdout! }).on('line', (line) => this.answers.shift()?.(line));
-  }
-
-  static async start(busAddress: string): Promise<TrayHost> {
-    const child = spawn('/usr/bin/python3', [join(repoRoot, 'tests/gui/sni_host.py')], {
-      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress },
-      stdio: ['pipe', 'pipe', 'inherit'],
-    });
-    const host = new TrayHost(child);
-    await new Promise<void>((resolve) => host.answers.push(() => resolve()));  // "ready"
-    return host;
-  }
-
-  async request(payload: object): Promise<any> {
-    const line = new Promise<string>((resolve) => this.answers.push(resolve));
-    this.child.stdin!.write(JSON.stringify(payload) + '\n');
-    return JSON.parse(await line);
-  }
-
-  stop() {
-    this.child.kill();
-  }
-}
+import { launchShell, type Shell } from './support/shell';
+import { startBus, TrayHost } from './support/trayHost';
 
 // Listens in the page and collects what arrives under window.__received[event].
 async function listenInPage(page: CdpPage, event: string) {
@@ -68,14 +28,13 @@ describe('the command channel in the real shell', () => {
   beforeAll(async () => {
     bus = await startBus();
     host = await TrayHost.start(bus.address);
-    shell = await launchShell({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    // A Turkish page, so the tray keeps the Turkish texts the choices below name.
+    shell = await launchShell({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address, LANG: 'tr_TR.UTF-8', LANGUAGE: 'tr' } });
     await shell.page.waitFor('window.__QUORVEL__ && window.__QUORVEL__.windowLabel', { description: 'the runtime' });
     // The application shell reports its own (signed-out) tray state when it mounts;
     // once the sign-in screen shows, that report is in and the test's own come after it.
     await shell.page.waitFor(`document.querySelector('.auth-layout') !== null`, { description: 'the sign-in screen' });
-    for (let i = 0; i < 100 && (await host.request({ cmd: 'items' })).items.length === 0; i++) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await host.waitForItem();
   });
 
   afterAll(async () => {

@@ -2,8 +2,8 @@
 // local build talks to http://127.0.0.1:5080): start at sign-in writes and
 // removes the XDG autostart entry under the profile's config home, "check for
 // updates" offers the service's test release, and the language switch turns
-// the whole window Turkish. Each tab is photographed in both languages at
-// 1280x800 and at the 900x600 minimum.
+// the whole window Turkish, the tray's menu too. Each tab is photographed in
+// both languages at 1280x800 and at the 900x600 minimum.
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +15,7 @@ import { fixtureCredentials, startLocalService, type RunningService } from '@quo
 import { eventually } from './support/eventually';
 import { launchShell, portIsFree, shellBinary, type Shell } from './support/shell';
 import { signInInShell } from './support/shellSignIn';
+import { startBus, TrayHost } from './support/trayHost';
 import { screenshotPath } from './support/webClient';
 
 const servicePort = 5080;
@@ -26,6 +27,18 @@ const tabLabels = {
   en: { profile: 'Profile', server: 'Server notifications', audio: 'Audio', app: 'Application' },
   tr: { profile: 'Profil', server: 'Sunucu bildirimleri', audio: 'Ses', app: 'Uygulama' },
 } as const;
+
+const trayLabels = {
+  en: ['Show Quorvel', 'Change status', '  Online', '  Away', '  Do not disturb', '  Offline', 'Sign out', 'Quit Quorvel'],
+  tr: ["Quorvel'i Göster", 'Durum değiştir', '  Çevrim içi', '  Dışarıda', '  Meşgul', '  Çevrim dışı', 'Çıkış yap', 'Uygulamayı kapat'],
+};
+
+// The language is chosen in the audio tab: the select that offers "system".
+const chooseLanguage = (value: 'system' | 'en' | 'tr') => `(() => {
+  const select = [...document.querySelectorAll('.modal-content select')].find((field) => [...field.options].some((option) => option.value === 'system'));
+  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, ${JSON.stringify(value)});
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+})()`;
 
 const clickButton = (text: string) => `(() => {
   const button = [...document.querySelectorAll('button')].find((entry) => entry.textContent.trim() === ${JSON.stringify(text)});
@@ -39,6 +52,8 @@ const switchState = (label: string) =>
 
 describe.runIf(await portIsFree(servicePort))('user settings inside the real shell', () => {
   let service: RunningService;
+  let bus: Awaited<ReturnType<typeof startBus>>;
+  let host: TrayHost;
   let shell: Shell;
   let binaryDir: string;
   let binary: string;
@@ -50,7 +65,10 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     binaryDir = mkdtempSync(join(tmpdir(), 'quorvel-settings-e2e-'));
     binary = join(binaryDir, 'quorvel');
     copyFileSync(shellBinary(), binary);
-    shell = await launchShell({ binary, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en' } });
+    bus = await startBus();
+    host = await TrayHost.start(bus.address);
+    shell = await launchShell({ binary, env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en', DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    await host.waitForItem();
     await signInInShell(shell, fixtureCredentials.alice);
     await shell.page.waitFor(`document.querySelector('.profile-card button[aria-label="Settings"]') !== null`, {
       description: 'the profile card',
@@ -66,6 +84,8 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
   afterAll(async () => {
     service?.updates.reset();
     await shell?.stop();
+    host?.stop();
+    bus?.stop();
     await service?.stop();
     if (binaryDir) rmSync(binaryDir, { recursive: true, force: true });
   });
@@ -136,15 +156,25 @@ describe.runIf(await portIsFree(servicePort))('user settings inside the real she
     }
   });
 
+  it('names the tray\u2019s items in the page\u2019s language, and again after a switch', async () => {
+    await expect.poll(() => host.labels(), { timeout: 15_000 }).toEqual(trayLabels.en);
+    await openTab('Audio');
+    await shell.page.evaluate(chooseLanguage('tr'));
+    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Ses'`, {
+      description: 'the Turkish dialog',
+    });
+    await expect.poll(() => host.labels(), { timeout: 15_000 }).toEqual(trayLabels.tr);
+    await shell.page.evaluate(chooseLanguage('system'));
+    await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Audio'`, {
+      description: 'the English dialog',
+    });
+    await expect.poll(() => host.labels(), { timeout: 15_000 }).toEqual(trayLabels.en);
+  });
+
   it('turns the whole window Turkish from the language switch', async () => {
     await photographTabs('en');
-    // The language is chosen in the audio tab: the select that offers "system".
     await openTab('Audio');
-    await shell.page.evaluate(`(() => {
-      const select = [...document.querySelectorAll('.modal-content select')].find((field) => [...field.options].some((option) => option.value === 'system'));
-      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'tr');
-      select.dispatchEvent(new Event('change', { bubbles: true }));
-    })()`);
+    await shell.page.evaluate(chooseLanguage('tr'));
     await shell.page.waitFor(`document.querySelector('.settings-nav-button.is-active')?.textContent.trim() === 'Ses'`, {
       description: 'the Turkish dialog',
     });

@@ -411,6 +411,9 @@ Quorvel::Quorvel(std::vector<std::string> args, std::optional<std::string> bus_a
   options.env["XDG_RUNTIME_DIR"] = (home_.path() / "runtime").string();
   // The checks read X11 windows.
   options.env["QT_QPA_PLATFORM"] = "xcb";
+  // A Turkish page, so the tray keeps the texts it is built with, which the checks name.
+  options.env["LANG"] = "tr_TR.UTF-8";
+  options.env["LANGUAGE"] = "tr";
   options.unset_env = {"WAYLAND_DISPLAY", "QTWEBENGINE_REMOTE_DEBUGGING"};
   if (bus_address) options.env["DBUS_SESSION_BUS_ADDRESS"] = *bus_address;
   options.output_file = home_.path() / "output.log";

@@ -27,6 +27,20 @@ class Commands : public ::testing::Test {
     auto menu = shell.menu();
     return {menu.at(1).enabled, menu.at(3).enabled};
   }
+  // Every entry's text, submenu items indented, separators left out.
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& entry : shell.menu()) {
+      if (entry.kind == "separator") continue;
+      out.push_back(entry.text);
+      for (const auto& child : entry.children) out.push_back("  " + child.text);
+    }
+    return out;
+  }
+  testing::Answer sync_in(Json language) {
+    return shell.invoke("sync_tray_menu_state",
+                        {{"isAuthenticated", true}, {"presencePreference", "idle"}, {"language", std::move(language)}});
+  }
   std::vector<std::string> checked() {
     std::vector<std::string> out;
     for (const auto& [id, on] : shell.presence_marks())
@@ -102,6 +116,57 @@ TEST_F(Commands, UnrelatedKeysAreIgnored) {
   EXPECT_THAT(checked(), ::testing::ElementsAre("presence_dnd"));
 }
 
+const std::vector<std::string> kTurkishTexts = {"Quorvel'i Göster", "Durum değiştir", "  Çevrim içi", "  Dışarıda",
+                                                "  Meşgul",         "  Çevrim dışı",  "Çıkış yap",    "Uygulamayı kapat"};
+const std::vector<std::string> kEnglishTexts = {"Show Quorvel",     "Change status", "  Online",  "  Away",
+                                                "  Do not disturb", "  Offline",     "Sign out", "Quit Quorvel"};
+
+TEST_F(Commands, ThePageLanguageRelabelsTheMenuAndTurkishBringsItsTextsBack) {
+  ASSERT_EQ(texts(), kTurkishTexts);
+  auto answer = sync_in("en");
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(texts(), kEnglishTexts);
+  // The rest of the call still applies.
+  EXPECT_EQ(signed_in_items(), std::pair(true, true));
+  EXPECT_THAT(checked(), ::testing::ElementsAre("presence_idle"));
+  // A call that does not name the language leaves the texts as they are.
+  ASSERT_TRUE(sync(false, "dnd").ok);
+  EXPECT_EQ(texts(), kEnglishTexts);
+
+  ASSERT_TRUE(sync_in("tr").ok);
+  EXPECT_EQ(texts(), kTurkishTexts);
+}
+
+class UnknownLanguage : public Commands, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnknownLanguage, IsReportedAndLeavesTheTextsWhileTheRestApplies) {
+  ASSERT_TRUE(sync_in("en").ok);
+  ASSERT_TRUE(sync(false, "online").ok);
+  testing::WarningLog log;
+  auto answer = sync_in(GetParam());
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(texts(), kEnglishTexts);
+  EXPECT_EQ(signed_in_items(), std::pair(true, true));
+  EXPECT_THAT(checked(), ::testing::ElementsAre("presence_idle"));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].text, std::string("unknown interface language received: ") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UnknownLanguage, ::testing::Values("de", "", "EN", "en-US", " tr", "system"),
+                         [](const auto& info) {
+                           std::string name = "_" + std::to_string(info.index);
+                           for (char c : std::string(info.param))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
+
+TEST_F(Commands, AFailedRelabelRejectsInTurkish) {
+  shell.failures().fail("set_text:quit");
+  auto answer = sync_in("en");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, Json("Tray menüsü güncellenemedi."));
+}
+
 struct RejectedArgs {
   const char* name;
   Json args;
@@ -148,6 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "presencePreference"},
         RejectedArgs{"PresenceAsList", {{"isAuthenticated", false}, {"presencePreference", Json::array({"idle"})}},
                      "presencePreference"},
+        RejectedArgs{"LanguageAsNumber",
+                     {{"isAuthenticated", false}, {"presencePreference", "idle"}, {"language", 1}}, "language"},
+        RejectedArgs{"LanguageNull",
+                     {{"isAuthenticated", false}, {"presencePreference", "idle"}, {"language", nullptr}}, "language"},
+        RejectedArgs{"LanguageAsList",
+                     {{"isAuthenticated", false}, {"presencePreference", "idle"}, {"language", Json::array({"en"})}},
+                     "language"},
         RejectedArgs{"KeysInSnakeCase", {{"is_authenticated", false}, {"presence_preference", "idle"}},
                      "isAuthenticated"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -285,7 +285,7 @@ describe('AppShell inside the desktop runtime', () => {
     renderShell();
     await flush();
     const lastSync = () => shell!.calls('sync_tray_menu_state').at(-1)?.args;
-    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'online' });
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'online', language: 'en' });
     expect(shell!.listenerCount('quorvel://tray-action')).toBe(1);
 
     act(() => {
@@ -293,7 +293,7 @@ describe('AppShell inside the desktop runtime', () => {
     });
     await flush();
     expect(usePresenceStore.getState().preference).toBe('dnd');
-    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd' });
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'en' });
 
     act(() => {
       shell!.emit('quorvel://tray-action', { kind: 'setPresence', presence: 'busy' });
@@ -307,7 +307,7 @@ describe('AppShell inside the desktop runtime', () => {
     await flush();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(screen.getByText('sign-in')).toBeInTheDocument();
-    expect(lastSync()).toEqual({ isAuthenticated: false, presencePreference: 'online' });
+    expect(lastSync()).toEqual({ isAuthenticated: false, presencePreference: 'online', language: 'en' });
   });
 
   it('acts once on the start link and on links that arrive later, and removes its listeners on unmount', async () => {
