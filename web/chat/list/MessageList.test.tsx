@@ -8,6 +8,7 @@ import { useChannelMessageStore, useReadStateStore, useServerStore } from '../..
 import { installListLayout, rowStart, scrollStreamTo } from '../../core/test/listLayout';
 import { makeMessage } from '../../core/test/storeFactories';
 import { highlightDurationMs, MessageList } from './MessageList';
+import { readUpdateIntervalMs } from './useReadMarker';
 
 const api = vi.hoisted(() => ({
   getMessages: vi.fn<(channelId: string, before?: string) => Promise<MessagePage>>(),
@@ -141,7 +142,7 @@ describe('the bottom rule', () => {
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm101' });
   });
 
-  it('at the bottom a new message is followed and read; one arriving during the update is read right after it', async () => {
+  it('at the bottom a new message is followed and read; one arriving during the update is read after it, a second after the update', async () => {
     const first = deferred<ReadStateSnapshot>();
     api.updateReadState.mockImplementationOnce(() => first.promise);
     await renderList();
@@ -151,8 +152,31 @@ describe('the bottom rule', () => {
     expect(mountedIds().at(-1)).toBe('m101');
     expect(api.updateReadState).toHaveBeenCalledTimes(1); // one in flight at a time
     await act(async () => first.resolve(snapshot('m100')));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
     expect(api.updateReadState).toHaveBeenCalledTimes(2);
     expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
+  });
+
+  it('at the bottom live messages are marked at most once a second, the newest each time; the mark still waiting is sent when the list goes', async () => {
+    const view = await renderList();
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100']);
+    for (let n = 101; n <= 105; n += 1) {
+      act(() => useChannelMessageStore.getState().appendMessage(message(n)));
+      await frames();
+    }
+    expect(layout.scrollTop).toBe(layout.bottom);
+    expect(api.updateReadState).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm105']);
+    act(() => useChannelMessageStore.getState().appendMessage(message(106)));
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(2);
+    view.unmount();
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm105', 'm106']);
   });
 
   it('a view that changes height stays at the bottom when it was there, and stays put when scrolled up', async () => {
