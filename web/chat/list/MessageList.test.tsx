@@ -1,6 +1,7 @@
 // The list's timing and read rules, with the service faked and the layout
 // (which jsdom lacks) set by the test: a 600 px view over rows 40 px high.
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
 import { useAuthStore } from '../../core/session';
@@ -221,6 +222,31 @@ describe('the bottom rule', () => {
     scrollTo(layout.bottom);
     await frames();
     expect(api.updateReadState).toHaveBeenCalledTimes(tried + 1);
+  });
+});
+
+describe('rendering', () => {
+  it('a scroll that mounts no other row renders nothing, neither as it starts nor once it has stopped', async () => {
+    const commits: string[] = [];
+    render(
+      <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
+        <MessageList channelId={channelId} />
+      </Profiler>,
+    );
+    await frames();
+    const rowsBefore = mountedIds();
+    commits.length = 0;
+    scrollTo(layout.bottom - 10);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(mountedIds()).toEqual(rowsBefore);
+    expect(commits).toEqual([]);
+    // A scroll that does mount other rows renders them.
+    scrollTo(0);
+    await frames();
+    expect(mountedIds()).toContain('m81');
+    expect(commits.length).toBeGreaterThan(0);
   });
 });
 
