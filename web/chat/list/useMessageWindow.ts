@@ -122,6 +122,12 @@ class RowPlacement {
     const rendered = this.rendered;
     return !this.direct || !rendered || rendered.first !== (indexes[0] ?? -1) || rendered.last !== (indexes.at(-1) ?? -1);
   }
+
+  /** Whether every row to mount is mounted already, so only rows far from the view would go. */
+  onlyDrops(indexes: readonly number[]): boolean {
+    const rendered = this.rendered;
+    return this.direct && !!rendered && indexes.length > 0 && rendered.first <= indexes[0]! && indexes.at(-1)! <= rendered.last;
+  }
 }
 
 /**
@@ -142,8 +148,10 @@ function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
     ...options,
     onChange: (instance, sync) => {
       placement.place(instance);
-      if (!placement.needsRender(instance.getVirtualIndexes())) return;
-      if (sync && !placement.measuring) flushSync(rerender);
+      const indexes = instance.getVirtualIndexes();
+      if (!placement.needsRender(indexes)) return;
+      // A row coming into view is drawn with the scroll; rows that only go wait for the next render.
+      if (sync && !placement.measuring && !placement.onlyDrops(indexes)) flushSync(rerender);
       else rerender();
     },
   };
