@@ -180,6 +180,26 @@ describe('the bottom rule', () => {
     expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm105', 'm106']);
   });
 
+  it('a mark waiting when the channel changes is sent for that channel, and the next channel is marked without waiting for it', async () => {
+    const view = await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(1); // m101 waits for the interval
+    const flush = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementationOnce(() => flush.promise);
+    const other = makeMessage({ id: 'n1', channelId: 'channel-2', authorId: 'ben', content: 'elsewhere', createdAt: new Date(Date.UTC(2026, 0, 2)).toISOString() });
+    api.getMessages.mockResolvedValue({ messages: [other], hasMore: false, oldestId: 'n1' });
+    view.rerender(<MessageList channelId="channel-2" />);
+    await frames();
+    await frames();
+    expect(api.updateReadState.mock.calls.map(([channel, body]) => [channel, body.lastReadMessageId])).toEqual([
+      [channelId, 'm100'],
+      [channelId, 'm101'],
+      ['channel-2', 'n1'],
+    ]);
+    await act(async () => flush.resolve(snapshot('m101')));
+  });
+
   it('a view that changes height stays at the bottom when it was there, and stays put when scrolled up', async () => {
     const resized: Array<(entries: unknown[]) => void> = [];
     vi.stubGlobal(

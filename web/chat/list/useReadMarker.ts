@@ -60,6 +60,7 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
   );
 
   // A mark still waiting when the channel changes or the list goes is sent now: the user saw it at the bottom.
+  // It is the old channel's own request, so the next channel's first mark never waits behind it.
   useEffect(
     () => () => {
       const held = waiting.current;
@@ -68,9 +69,13 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
       lastSent.current = null;
       if (!held) return;
       clearTimeout(held.timer);
-      if (acknowledged.current !== held.messageId) send(held.messageId);
+      if (acknowledged.current === held.messageId) return;
+      void messageApi
+        .updateReadState(channelId, { lastReadMessageId: held.messageId })
+        .then((snapshot) => useReadStateStore.getState().applySnapshot(snapshot))
+        .catch(() => undefined);
     },
-    [channelId, send],
+    [channelId],
   );
 
   const markRead = useCallback(() => {
