@@ -13,7 +13,6 @@ import type { CDPSession, Page } from 'playwright-core';
 
 import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
-import { liveMessage as hubMessage } from '../client/liveMessage';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
@@ -21,6 +20,7 @@ const historySize = 10_000;
 const liveMessages = 40;
 // Five live messages a second, as in a busy channel.
 const liveSpacingMs = 200;
+const trailingMs = 1_500;
 const keyPresses = 60;
 const presenceChanges = 100;
 const heldMessages = 1_000;
@@ -31,7 +31,22 @@ const report = (name: string, value: number | string, unit = '', goal?: string) 
   figures.add(name, text, goal);
 };
 
-const liveMessage = (text: string) => hubMessage(channelId, text);
+// Live messages are Bob's, sent through the service as his client would: the
+// service keeps each one and announces it on the hub, so Alice's page can
+// mark it read as it does any other.
+let bobToken = '';
+async function sendAsBob(origin: string, text: string): Promise<void> {
+  if (!bobToken) {
+    const login = await fetch(`${origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.bob) });
+    bobToken = ((await login.json()) as { accessToken: string }).accessToken;
+  }
+  const sent = await fetch(`${origin}/api/channels/${channelId}/messages`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', authorization: `Bearer ${bobToken}` },
+    body: JSON.stringify({ content: text }),
+  });
+  if (!sent.ok) throw new Error(`Bob's message was refused: ${sent.status}`);
+}
 
 // A key press until the frame that shows it has been painted: from the
 // event's own time stamp (when the browser took the key) to a task posted
@@ -111,27 +126,31 @@ async function main() {
     // Live messages at the bottom, one at a time: main-thread time each takes.
     // Task time is wall time, so it grows when other processes share the cores;
     // the main thread's CPU time beside it varies much less with the load.
+    const readUpdates = () => service.control.requests({ method: 'PUT', path: `/api/channels/${channelId}/read-state` }).length;
     const live = async (label: string, goal?: string) => {
       const before = await mainThreadMs(cdp);
       const cpuBefore = await mainThreadMs(cdp, 'ThreadTime');
       const layoutsBefore = await layoutCount(cdp);
+      const readUpdatesBefore = readUpdates();
       for (let index = 0; index < liveMessages; index += 1) {
-        service.hub.emit('NewMessage', liveMessage(`Live message ${index} from the benchmark.`), { userId: alice });
+        await sendAsBob(service.origin, `Live message ${index} from the benchmark.`);
         await settle(page, liveSpacingMs);
       }
-      await settle(page, 400);
+      // Long enough for a read-state update that waits behind the last message.
+      await settle(page, trailingMs);
       // The idle waits themselves cost a little; measured below and taken off.
       const idleBefore = await mainThreadMs(cdp);
       const cpuIdleBefore = await mainThreadMs(cdp, 'ThreadTime');
       const layouts = (await layoutCount(cdp)) - layoutsBefore;
       for (let index = 0; index < liveMessages; index += 1) await settle(page, liveSpacingMs);
-      await settle(page, 400);
+      await settle(page, trailingMs);
       const idle = (await mainThreadMs(cdp)) - idleBefore;
       const cpuIdle = (await mainThreadMs(cdp, 'ThreadTime')) - cpuIdleBefore;
       const perMessage = (idleBefore - before - idle) / liveMessages;
       report(`main thread per live message, 5 a second (${label})`, perMessage, ' ms', goal);
       report(`  of which main-thread CPU time`, (cpuIdleBefore - cpuBefore - cpuIdle) / liveMessages, ' ms');
       report(`  layouts of the page per message`, layouts / liveMessages);
+      report(`  read-state updates sent per message`, (readUpdates() - readUpdatesBefore) / liveMessages);
       return perMessage;
     };
     let bottomCost = 0;
@@ -156,7 +175,7 @@ async function main() {
       let sent = 0;
       const layoutsBefore = await layoutCount(cdp);
       const arriving = setInterval(() => {
-        service.hub.emit('NewMessage', liveMessage(`Busy message ${sent++} while typing.`), { userId: alice });
+        void sendAsBob(service.origin, `Busy message ${sent++} while typing.`);
       }, liveSpacingMs);
       try {
         for (let index = 0; index < keyPresses; index += 1) {

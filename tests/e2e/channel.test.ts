@@ -196,5 +196,31 @@ describe('reading a channel', () => {
     await page.waitForTimeout(500);
     expect(await newestInView()).toBe(true);
     expect(await distanceFromBottom()).toBeLessThan(120);
+
+    // Read at the bottom all along: the service is told of the newest at most once a second, never of one
+    // message twice, and counts nothing unread.
+    const marksOf = (channelId: string) =>
+      suite.service.control.requests({ method: 'PUT', path: `/api/channels/${channelId}/read-state` }).map((request) => (request.body as { lastReadMessageId: string }).lastReadMessageId);
+    await expect.poll(() => marksOf(general).at(-1), { timeout: 30_000 }).toBe(posted.at(-1));
+    const marks = marksOf(general).filter((id) => posted.includes(id));
+    expect(new Set(marks).size).toBe(marks.length);
+    // At most one a second, and one more as the burst began.
+    expect(marks.length).toBeLessThanOrEqual(Math.ceil((Date.now() - start) / 1000) + 1);
+    const unreadOf = async (channelId: string) => {
+      const states = await fetch(`${suite.service.origin}/api/servers/${fixtureIds.servers.lounge}/read-states`, {
+        headers: { Authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('accessToken'))}` },
+      });
+      return ((await states.json()) as Array<{ channelId: string; unreadCount: number }>).find((entry) => entry.channelId === channelId)?.unreadCount;
+    };
+    expect(await unreadOf(general)).toBe(0);
+
+    // Messages read at the bottom just before Alice leaves the channel are marked as she goes.
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    const lastSeen: string[] = [];
+    for (let n = 1; n <= 3; n += 1) lastSeen.push(await postMessage(suite.service, fixtureCredentials.bob, general, `Seen ${n} just before leaving.`));
+    await rowOf(lastSeen.at(-1)!).waitFor();
+    await openChannel(page, 'archive', archive);
+    await expect.poll(() => marksOf(general).at(-1)).toBe(lastSeen.at(-1));
+    expect(await unreadOf(general)).toBe(0);
   });
 });

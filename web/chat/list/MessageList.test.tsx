@@ -1,6 +1,7 @@
 // The list's timing and read rules, with the service faked and the layout
 // (which jsdom lacks) set by the test: a 600 px view over rows 40 px high.
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
 import { useAuthStore } from '../../core/session';
@@ -8,6 +9,7 @@ import { useChannelMessageStore, useReadStateStore, useServerStore } from '../..
 import { installListLayout, rowStart, scrollStreamTo } from '../../core/test/listLayout';
 import { makeMessage } from '../../core/test/storeFactories';
 import { highlightDurationMs, MessageList } from './MessageList';
+import { readUpdateIntervalMs } from './useReadMarker';
 
 const api = vi.hoisted(() => ({
   getMessages: vi.fn<(channelId: string, before?: string) => Promise<MessagePage>>(),
@@ -141,7 +143,7 @@ describe('the bottom rule', () => {
     expect(api.updateReadState).toHaveBeenCalledWith(channelId, { lastReadMessageId: 'm101' });
   });
 
-  it('at the bottom a new message is followed and read; one arriving during the update is read right after it', async () => {
+  it('at the bottom a new message is followed and read; one arriving during the update is read after it, a second after the update', async () => {
     const first = deferred<ReadStateSnapshot>();
     api.updateReadState.mockImplementationOnce(() => first.promise);
     await renderList();
@@ -151,8 +153,51 @@ describe('the bottom rule', () => {
     expect(mountedIds().at(-1)).toBe('m101');
     expect(api.updateReadState).toHaveBeenCalledTimes(1); // one in flight at a time
     await act(async () => first.resolve(snapshot('m100')));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
     expect(api.updateReadState).toHaveBeenCalledTimes(2);
     expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
+  });
+
+  it('at the bottom live messages are marked at most once a second, the newest each time; the mark still waiting is sent when the list goes', async () => {
+    const view = await renderList();
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100']);
+    for (let n = 101; n <= 105; n += 1) {
+      act(() => useChannelMessageStore.getState().appendMessage(message(n)));
+      await frames();
+    }
+    expect(layout.scrollTop).toBe(layout.bottom);
+    expect(api.updateReadState).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm105']);
+    act(() => useChannelMessageStore.getState().appendMessage(message(106)));
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(2);
+    view.unmount();
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm105', 'm106']);
+  });
+
+  it('a mark waiting when the channel changes is sent for that channel, and the next channel is marked without waiting for it', async () => {
+    const view = await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(1); // m101 waits for the interval
+    const flush = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementationOnce(() => flush.promise);
+    const other = makeMessage({ id: 'n1', channelId: 'channel-2', authorId: 'ben', content: 'elsewhere', createdAt: new Date(Date.UTC(2026, 0, 2)).toISOString() });
+    api.getMessages.mockResolvedValue({ messages: [other], hasMore: false, oldestId: 'n1' });
+    view.rerender(<MessageList channelId="channel-2" />);
+    await frames();
+    await frames();
+    expect(api.updateReadState.mock.calls.map(([channel, body]) => [channel, body.lastReadMessageId])).toEqual([
+      [channelId, 'm100'],
+      [channelId, 'm101'],
+      ['channel-2', 'n1'],
+    ]);
+    await act(async () => flush.resolve(snapshot('m101')));
   });
 
   it('a view that changes height stays at the bottom when it was there, and stays put when scrolled up', async () => {
@@ -197,6 +242,31 @@ describe('the bottom rule', () => {
     scrollTo(layout.bottom);
     await frames();
     expect(api.updateReadState).toHaveBeenCalledTimes(tried + 1);
+  });
+});
+
+describe('rendering', () => {
+  it('a scroll that mounts no other row renders nothing, neither as it starts nor once it has stopped', async () => {
+    const commits: string[] = [];
+    render(
+      <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
+        <MessageList channelId={channelId} />
+      </Profiler>,
+    );
+    await frames();
+    const rowsBefore = mountedIds();
+    commits.length = 0;
+    scrollTo(layout.bottom - 10);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(mountedIds()).toEqual(rowsBefore);
+    expect(commits).toEqual([]);
+    // A scroll that does mount other rows renders them.
+    scrollTo(0);
+    await frames();
+    expect(mountedIds()).toContain('m81');
+    expect(commits.length).toBeGreaterThan(0);
   });
 });
 

@@ -281,7 +281,8 @@ export function MessageList({
     if (element.scrollTop < lastScrollTop.current) endScroll.current = 0;
     lastScrollTop.current = element.scrollTop;
     measure();
-    if (atBottom.current) markRead();
+    // Away from the bottom too: the marker then marks the next arrival there at once.
+    markRead();
     if (element.scrollTop < olderPageTriggerPx && !centring.current) void loadOlder();
   };
 

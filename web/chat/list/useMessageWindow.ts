@@ -6,8 +6,18 @@
 // A row is measured from its resize observation, which the engine delivers
 // after its own layout of the frame, never by reading its height as it
 // mounts: that read forced a layout of the whole page for every live message.
-import { measureElement, useVirtualizer, type Range, type Virtualizer } from '@tanstack/react-virtual';
-import { useCallback, type RefObject } from 'react';
+import {
+  elementScroll,
+  measureElement,
+  observeElementOffset,
+  observeElementRect,
+  Virtualizer,
+  type Range,
+  type VirtualItem,
+  type VirtualizerOptions,
+} from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useReducer, useState, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 import type { Message } from '../../core/records';
 import { startsMessageGroup } from './grouping';
 
@@ -64,6 +74,113 @@ export interface MessageWindowOptions {
   directDomUpdates?: boolean;
 }
 
+type WindowOptions = Omit<VirtualizerOptions<HTMLDivElement, Element>, 'observeElementRect' | 'observeElementOffset' | 'scrollToFn' | 'onChange'>;
+type Instance = Virtualizer<HTMLDivElement, Element>;
+
+/** What a window with direct updates last wrote into the page and last rendered. */
+class RowPlacement {
+  private sizer: HTMLElement | null = null;
+  private size: number | null = null;
+  private readonly tops = new WeakMap<Element, number>();
+  private rendered: { first: number; last: number } | null = null;
+  measuring = false;
+
+  constructor(readonly direct: boolean) {}
+
+  attach(node: HTMLElement | null, instance: Instance): void {
+    this.sizer = node;
+    this.size = null;
+    if (node) this.place(instance);
+  }
+
+  placeRow(item: VirtualItem, element: Element): void {
+    if (!this.direct || !this.sizer || this.tops.get(element) === item.start) return;
+    this.tops.set(element, item.start);
+    (element as HTMLElement).style.transform = `translate3d(0, ${item.start}px, 0)`;
+  }
+
+  place(instance: Instance): void {
+    if (!this.direct || !this.sizer) return;
+    const size = instance.getTotalSize();
+    if (size !== this.size) {
+      this.size = size;
+      this.sizer.style.height = `${size}px`;
+    }
+    for (const item of instance.getVirtualItems()) {
+      const element = instance.elementsCache.get(item.key);
+      if (element) this.placeRow(item, element);
+    }
+  }
+
+  /** The rows a render mounted: the first and last index (the range between them is whole). */
+  noteRendered(indexes: readonly number[]): void {
+    this.rendered = { first: indexes[0] ?? -1, last: indexes.at(-1) ?? -1 };
+  }
+
+  /** Without direct updates every change renders; with them, only a change of the rows to mount. */
+  needsRender(indexes: readonly number[]): boolean {
+    const rendered = this.rendered;
+    return !this.direct || !rendered || rendered.first !== (indexes[0] ?? -1) || rendered.last !== (indexes.at(-1) ?? -1);
+  }
+
+  /** Whether every row to mount is mounted already, so only rows far from the view would go. */
+  onlyDrops(indexes: readonly number[]): boolean {
+    const rendered = this.rendered;
+    return this.direct && !!rendered && indexes.length > 0 && rendered.first <= indexes[0]! && indexes.at(-1)! <= rendered.last;
+  }
+}
+
+/**
+ * The window bound to React. With direct updates it writes the sizer's height
+ * and each row's position itself, and renders again only when the rows to
+ * mount change: not when the view starts or stops scrolling, which the list
+ * never shows. The list's own scroll to the end starts and stops a scroll for
+ * every live message, and those two renders of the whole list cost more than
+ * the new row.
+ */
+function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
+  const [, rerender] = useReducer((count: number) => count + 1, 0);
+  const [placement] = useState(() => new RowPlacement(direct));
+  const resolved: VirtualizerOptions<HTMLDivElement, Element> = {
+    observeElementRect,
+    observeElementOffset,
+    scrollToFn: elementScroll,
+    ...options,
+    onChange: (instance, sync) => {
+      placement.place(instance);
+      const indexes = instance.getVirtualIndexes();
+      if (!placement.needsRender(indexes)) return;
+      // A row coming into view is drawn with the scroll; rows that only go wait for the next render.
+      if (sync && !placement.measuring && !placement.onlyDrops(indexes)) flushSync(rerender);
+      else rerender();
+    },
+  };
+  const [instance] = useState(() => {
+    const created = new Virtualizer(resolved);
+    const measure = created.measureElement;
+    created.measureElement = (node) => {
+      placement.measuring = true;
+      try {
+        measure(node);
+      } finally {
+        placement.measuring = false;
+      }
+      const item = node ? created.measurementsCache[created.indexFromElement(node)] : undefined;
+      if (node && item) placement.placeRow(item, node);
+    };
+    const containerRef = direct ? (node: HTMLElement | null) => placement.attach(node, created) : undefined;
+    return Object.assign(created, { containerRef });
+  });
+  instance.setOptions(resolved);
+  placement.noteRendered(instance.getVirtualIndexes());
+  useLayoutEffect(() => instance._didMount(), [instance]);
+  useLayoutEffect(() => {
+    placement.place(instance);
+    return instance._willUpdate();
+  });
+  return instance;
+}
+
 /** The channel list leaves no lead room. */
 export function useMessageWindow(
   messages: readonly Message[],
@@ -76,9 +193,8 @@ export function useMessageWindow(
     [messages],
   );
   const getItemKey = useCallback((index: number) => messages[index]?.id ?? index, [messages]);
-  // The list reads the window afresh on every render and memoises nothing it answers.
-  // eslint-disable-next-line react-hooks/incompatible-library
-  return useVirtualizer({
+  return useWindow(
+    {
     count: messages.length,
     getScrollElement: () => container.current,
     estimateSize,
@@ -89,6 +205,7 @@ export function useMessageWindow(
     paddingEnd: listPaddingEnd,
     anchorTo: 'end',
     measureElement: typeof ResizeObserver === 'undefined' ? undefined : observedRowSize,
+    },
     directDomUpdates,
-  });
+  );
 }

@@ -1,8 +1,15 @@
 // Tells the service what was read: the newest message, only while the list is
 // at its bottom, one update at a time, never an id it already confirmed.
+// While the view stays at the bottom, live messages are marked at most once a
+// second: each update is a request and an answer to handle, and at several
+// messages a second they cost more than the rows themselves. Coming back to
+// the bottom marks at once; the last mark waiting is sent when the list goes.
 import { useCallback, useEffect, useRef } from 'react';
 import { messageApi } from '../../core/api';
 import { useReadStateStore } from '../../core/stores';
+
+/** The shortest time between two updates while the view stays at the bottom. */
+export const readUpdateIntervalMs = 1_000;
 
 export interface ReadMarker {
   /** Runs after each measurement; reads the refs, so it never goes stale. */
@@ -12,6 +19,10 @@ export interface ReadMarker {
 export function useReadMarker(channelId: string, newestId: { current: string | null }, atBottom: { current: boolean }): ReadMarker {
   const acknowledged = useRef<string | null>(null);
   const inFlight = useRef<{ channelId: string; messageId: string } | null>(null);
+  // When the last update went out since the view came to the bottom; null when none did.
+  const lastSent = useRef<number | null>(null);
+  // The update held back by the interval: its timer and the newest id seen at the bottom.
+  const waiting = useRef<{ timer: ReturnType<typeof setTimeout>; messageId: string } | null>(null);
 
   // The service's answer to each update changes the read id: followed here
   // without rendering the list again for every message read.
@@ -23,22 +34,14 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
     });
   }, [channelId]);
 
-  useEffect(
-    () => () => {
-      inFlight.current = null;
-    },
-    [channelId],
-  );
-
-  const markRead = useCallback(() => {
-    const run = (): void => {
-      const newest = newestId.current;
-      if (!newest || !atBottom.current || inFlight.current || acknowledged.current === newest) return;
-      const request = { channelId, messageId: newest };
+  const send = useCallback(
+    (messageId: string, then?: (succeeded: boolean) => void) => {
+      const request = { channelId, messageId };
       inFlight.current = request;
+      lastSent.current = Date.now();
       let succeeded = false;
       void messageApi
-        .updateReadState(channelId, { lastReadMessageId: newest })
+        .updateReadState(channelId, { lastReadMessageId: messageId })
         .then((snapshot) => {
           useReadStateStore.getState().applySnapshot(snapshot);
           if (inFlight.current === request) acknowledged.current = snapshot.lastReadMessageId ?? null;
@@ -48,12 +51,67 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
         .finally(() => {
           if (inFlight.current !== request) return; // the channel changed meanwhile
           inFlight.current = null;
-          // A message that arrived during the update is marked now; a failure waits for the next trigger.
-          if (succeeded && atBottom.current && newestId.current !== acknowledged.current) run();
+          // A failure waits for the next trigger, which need not wait for the interval.
+          if (!succeeded) lastSent.current = null;
+          then?.(succeeded);
         });
+    },
+    [channelId],
+  );
+
+  // A mark still waiting when the channel changes or the list goes is sent now: the user saw it at the bottom.
+  // It is the old channel's own request, so the next channel's first mark never waits behind it.
+  useEffect(
+    () => () => {
+      const held = waiting.current;
+      waiting.current = null;
+      inFlight.current = null;
+      lastSent.current = null;
+      if (!held) return;
+      clearTimeout(held.timer);
+      if (acknowledged.current === held.messageId) return;
+      void messageApi
+        .updateReadState(channelId, { lastReadMessageId: held.messageId })
+        .then((snapshot) => useReadStateStore.getState().applySnapshot(snapshot))
+        .catch(() => undefined);
+    },
+    [channelId],
+  );
+
+  const markRead = useCallback(() => {
+    const run = (): void => {
+      const newest = newestId.current;
+      if (!atBottom.current) {
+        // Away from the bottom: the next arrival there is marked at once.
+        lastSent.current = null;
+        if (waiting.current) clearTimeout(waiting.current.timer);
+        waiting.current = null;
+        return;
+      }
+      if (!newest || acknowledged.current === newest) return;
+      if (waiting.current) {
+        waiting.current.messageId = newest;
+        return;
+      }
+      if (inFlight.current) return;
+      const wait = lastSent.current === null ? 0 : lastSent.current + readUpdateIntervalMs - Date.now();
+      if (wait > 0) {
+        waiting.current = {
+          messageId: newest,
+          timer: setTimeout(() => {
+            waiting.current = null;
+            run();
+          }, wait),
+        };
+        return;
+      }
+      // A message that arrived during the update is marked after it, the interval kept.
+      send(newest, (succeeded) => {
+        if (succeeded && atBottom.current && newestId.current !== acknowledged.current) run();
+      });
     };
     run();
-  }, [channelId, newestId, atBottom]);
+  }, [newestId, atBottom, send]);
 
   return { markRead };
 }
