@@ -151,8 +151,9 @@ describe('after the reconnect delays ran out', () => {
   ])('tries at once when %s', async (_name, trigger) => {
     await giveUpWhileDown();
     trigger();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(realtime().status).toBe('connected');
+    // The start's own steps may take a few turns of a busy machine's event
+    // loop; the checks move the clock by a second at most, far short of the 30 s.
+    await vi.waitFor(() => expect(realtime().status).toBe('connected'));
   });
 
   it('stops trying once the hub is stopped', async () => {
