@@ -388,3 +388,43 @@ describe('the message list in Turkish at the smallest window', () => {
     await shot(page, 'composer-focused-tr-900x600');
   });
 });
+
+describe('a focused message the wheel scrolls far away', () => {
+  it('leaves focus in the list, and the arrows go on from a message on screen', async () => {
+    const page = await aliceIn();
+    await channelRow(page, 'general').click();
+    const list = page.getByRole('log', { name: 'Messages' });
+    await page.locator(`[data-channel-id="${general}"] .message-row`).nth(5).waitFor({ timeout: 20_000 });
+    const keys = new Keys(page);
+    await page.locator('.composer-input').focus();
+    await keys.tabTo('.message-row', 10, 'Shift+Tab');
+    await keys.press('ArrowUp');
+    const first = (await focused(page)).messageId;
+    expect(first).not.toBeNull();
+
+    // The wheel takes the view far up, until the focused row leaves the page.
+    const box = (await list.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await expect
+      .poll(
+        async () => {
+          await page.mouse.wheel(0, -1_500);
+          return page.locator(rowSelector(first!)).count();
+        },
+        { timeout: 20_000, interval: 300 },
+      )
+      .toBe(0);
+    await expect.poll(() => focusMatches(page, '[role="log"]')).toBe(true);
+    await shot(page, 'list-focused-after-wheel-en-1280x800');
+
+    await keys.press('ArrowUp');
+    const now = await focused(page);
+    expect(now.messageId).not.toBeNull();
+    const onScreen = await page.evaluate((id) => {
+      const row = document.querySelector(`.message-row[data-message-id="${id}"]`)!.getBoundingClientRect();
+      const view = document.querySelector('[role="log"]')!.getBoundingClientRect();
+      return row.bottom > view.top && row.top < view.bottom;
+    }, now.messageId);
+    expect(onScreen).toBe(true);
+  });
+});

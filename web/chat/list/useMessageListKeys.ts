@@ -130,7 +130,8 @@ export function useMessageListKeys(container: RefObject<HTMLElement | null>, { c
     const tab = (event: KeyboardEvent, target: HTMLElement, row: HTMLElement | null) => {
       const leave = () => stopBeside(list, !event.shiftKey);
       let next: HTMLElement | null;
-      if (!row) next = leave();
+      // The list itself holds focus only after its focused row went: Tab goes on to a message.
+      if (!row) next = target === list && !event.shiftKey ? (entryRow() ?? leave()) : leave();
       else {
         const stops = focusablesIn(row);
         const at = target === row ? -1 : stops.indexOf(target);
@@ -158,6 +159,15 @@ export function useMessageListKeys(container: RefObject<HTMLElement | null>, { c
         composer.focus();
         return;
       }
+      if (target === list && event.key in { ArrowUp: 1, ArrowDown: 1, Home: 1, End: 1 }) {
+        event.preventDefault();
+        if (event.key === 'Home' || event.key === 'End') moveTo(event.key === 'Home' ? 0 : total() - 1);
+        else {
+          const entry = entryRow();
+          if (entry) show(entry);
+        }
+        return;
+      }
       if (!row || target !== row) return;
       const index = indexOf(row);
       const moves: Record<string, number> = { ArrowUp: index - 1, ArrowDown: index + 1, Home: 0, End: total() - 1 };
@@ -166,7 +176,31 @@ export function useMessageListKeys(container: RefObject<HTMLElement | null>, { c
       moveTo(moves[event.key]!);
     };
 
+    // A focused row the view scrolled far away unmounts, and the browser puts
+    // focus on the page: the list takes it, so the keys go on from here.
+    let held: Element | null = null;
+    const removals = new MutationObserver(() => {
+      if (!held || held.isConnected) return;
+      const active = document.activeElement;
+      if (active && active !== document.body) held = null;
+      else list.focus({ preventScroll: true });
+    });
+    const hold = (element: Element | null) => {
+      if (element === held) return;
+      held = element;
+      if (element) removals.observe(list, { childList: true, subtree: true });
+      else removals.disconnect();
+    };
+    const onFocusOut = (event: FocusEvent) => {
+      const to = event.relatedTarget instanceof Node ? event.relatedTarget : null;
+      if (to && !list.contains(to)) hold(null);
+    };
+    const onPointerDown = (event: PointerEvent) => {
+      if (!(event.target instanceof Node) || !list.contains(event.target)) hold(null);
+    };
+
     const onFocusIn = (event: FocusEvent) => {
+      hold(event.target instanceof Element ? event.target : null);
       const row = rowOf(event.target);
       if (row) lastId = row.dataset.messageId ?? null;
       const from = event.relatedTarget instanceof Node ? event.relatedTarget : null;
@@ -179,11 +213,16 @@ export function useMessageListKeys(container: RefObject<HTMLElement | null>, { c
 
     list.addEventListener('keydown', onKeyDown);
     list.addEventListener('focusin', onFocusIn);
+    list.addEventListener('focusout', onFocusOut);
+    document.addEventListener('pointerdown', onPointerDown, true);
     const stopListening = listenForTab();
     return () => {
       cancelAnimationFrame(pending);
+      removals.disconnect();
       list.removeEventListener('keydown', onKeyDown);
       list.removeEventListener('focusin', onFocusIn);
+      list.removeEventListener('focusout', onFocusOut);
+      document.removeEventListener('pointerdown', onPointerDown, true);
       stopListening();
     };
   }, [container, mounted, scrollToIndex]);
