@@ -133,9 +133,10 @@ async function startupFigures(setup: ProgramSetup, figures: Figures, firstLoads:
 type SampleKey = 'signin' | 'workspace' | 'navigation' | 'loaded' | 'chunk' | 'servers' | 'history';
 
 /**
- * Where a stored session's start spends its time, from the page's resource
- * timing (ms since the epoch, 0 for a step not seen): the workspace's chunk
- * loaded, the server list answered, the first channel's history answered.
+ * Where a stored session's start spends its time (ms since the epoch, 0 for a
+ * step not seen): the workspace's chunk loaded and run (the page's own mark:
+ * resource timing leaves the shell's scheme out), then from resource timing
+ * the server list answered and the first channel's history answered.
  */
 async function storedSessionSteps(page: Program['page']): Promise<{ chunk: number; servers: number; history: number }> {
   const history = `(path) => path.includes('/channels/') && path.endsWith('/messages')`;
@@ -147,7 +148,7 @@ async function storedSessionSteps(page: Program['page']): Promise<{ chunk: numbe
     const entries = performance.getEntriesByType('resource');
     const end = (test) => { const entry = entries.find((e) => test(new URL(e.name).pathname)); return entry ? performance.timeOrigin + entry.responseEnd : 0; };
     return {
-      chunk: end((path) => path.startsWith('/assets/signedIn-') && path.endsWith('.js')),
+      chunk: (() => { const mark = performance.getEntriesByName('quorvel:signed-in-loaded')[0]; return mark ? performance.timeOrigin + mark.startTime : 0; })(),
       servers: end((path) => path.endsWith('/servers')),
       history: end(${history}),
     };

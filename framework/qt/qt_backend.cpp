@@ -99,7 +99,7 @@ std::vector<std::string> toolkit_arguments(const ProcessInfo& process, bool has_
   // shell reads --hidden and the link from ProcessInfo itself. The engine flags
   // come after "--webEngineArgs" and are the shell's own choice for the machine.
   std::vector<std::string> arguments{process.argv.empty() ? std::string("quorvel") : process.argv.front()};
-  const std::vector<std::string> flags = engine_flags(has_gpu);
+  const std::vector<std::string> flags = engine_flags(has_gpu, usable_cores());
   if (!flags.empty()) {
     arguments.emplace_back("--webEngineArgs");
     arguments.insert(arguments.end(), flags.begin(), flags.end());

@@ -1,5 +1,7 @@
 #include "qt_engine_flags.hpp"
 
+#include <sched.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -13,9 +15,21 @@ bool machine_has_gpu() {
   return false;
 }
 
-std::vector<std::string> engine_flags(bool has_gpu) {
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? count : 1;
+}
+
+std::vector<std::string> engine_flags(bool has_gpu, int cores) {
   if (has_gpu) return {};
-  return {"--disable-gpu"};
+  std::vector<std::string> flags{"--disable-gpu"};
+  // The engine's own choice is half the usable cores (one to four).
+  if (cores / 2 < kMinimumRasterThreads)
+    flags.push_back("--num-raster-threads=" + std::to_string(kMinimumRasterThreads));
+  return flags;
 }
 
 const char* scene_graph_backend(bool has_gpu) { return has_gpu ? nullptr : "software"; }

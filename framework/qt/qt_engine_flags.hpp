@@ -10,10 +10,20 @@ namespace qv::fw::qt {
 // Whether the machine offers a GPU render node (/dev/dri/renderD*).
 bool machine_has_gpu();
 
+// The cores this process may run on (its affinity mask), at least one.
+int usable_cores();
+
+// Raster threads a renderer gets at least where the processor draws every tile.
+inline constexpr int kMinimumRasterThreads = 2;
+
 // Without a GPU the engine's GL would be Mesa's software rasteriser in the
 // browser process, compositing every frame through emulated GL; Chromium's own
-// software compositor draws the same frames far sooner.
-std::vector<std::string> engine_flags(bool has_gpu);
+// software compositor draws the same frames far sooner. Its tiles are then
+// rastered on the processor: on two or three cores the engine would give them
+// a single thread, and each of the first screens would wait a few hundred
+// milliseconds for its tiles one after another (measured under three cores:
+// sign-in painted ~740 ms after the start with one thread, ~560 ms with two).
+std::vector<std::string> engine_flags(bool has_gpu, int usable_cores);
 
 // Qt's side of the same choice: without a GPU the view's own scene graph would
 // set up an emulated GL context on first show, which holds the event loop (and

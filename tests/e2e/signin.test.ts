@@ -140,6 +140,12 @@ describe('sign-in in a real browser', () => {
     await second.goto(suite.client.origin);
     await lounge(second).waitFor();
     await rail().waitFor();
+    // The second tab's start is over (its channel shown, both tabs in the server's group), so the
+    // request that meets the expired token below is the first tab's, not a late one of that start.
+    await second.locator('.message-row').first().waitFor();
+    await expect
+      .poll(() => suite.service.hub.connectionList({ userId: fixtureIds.users.alice }).filter((connection) => connection.groups.includes(`server:${fixtureIds.servers.lounge}`)).length, { timeout: 15_000 })
+      .toBe(2);
 
     if (ending === 'none') {
       await page.getByRole('button', { name: 'Sign out' }).click();

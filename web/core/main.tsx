@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { initDesktopNotifications } from './notifications/desktop';
+import { useAuthStore } from './session';
 import { AppShell } from './shell/AppShell';
 import { installBrowserGuards } from './shell/browserGuards';
 import { setSignedInBindings } from './shell/signedInScreens';
@@ -10,6 +11,11 @@ installBrowserGuards();
 // Loaded with the workspace, before it shows: the hub manager and the voice
 // engine plug themselves into the core's late-bound services when loaded.
 setSignedInBindings(() => Promise.all([import('../chat/realtime'), import('../voice')]));
+
+// A stored session is read before the first render, so that render is already
+// the signed-in one: the workspace's chunk and first requests start from its
+// effects instead of after a render of the sign-in screen.
+useAuthStore.getState().initFromStorage();
 
 initDesktopNotifications().catch((error: unknown) => {
   console.warn('[notifications] bootstrap failed', error);

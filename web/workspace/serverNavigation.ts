@@ -14,6 +14,7 @@ import {
   useReadStateStore,
   useServerStore,
   useWorkspaceStore,
+  type ServerBundle,
 } from '../core/stores';
 import { clearViewedScreenShare } from '../core/stores/workspaceViews';
 
@@ -21,13 +22,18 @@ import { clearViewedScreenShare } from '../core/stores/workspaceViews';
  * Opens a server in the server workspace and settles its active channels once
  * its structure is loaded. `session` is the session the work began in (an
  * invite's join, say): once it has ended, nothing more is done for it.
+ * `requested` is its structure when that was asked for already (at the start).
  */
-export async function openServer(serverId: string, session: number = currentSessionGeneration()): Promise<Channel[]> {
+export async function openServer(
+  serverId: string,
+  session: number = currentSessionGeneration(),
+  requested?: Promise<ServerBundle>,
+): Promise<Channel[]> {
   clearViewedScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
   useServerStore.getState().setActiveServer(serverId);
   joinServer(serverId, { session }).catch((error: unknown) => console.warn('[app] joining the server group failed', error));
-  const channels = await loadServerBundle(serverId);
+  const channels = await loadServerBundle(serverId, requested);
   if (session !== currentSessionGeneration()) return channels;
 
   const store = useServerStore.getState();

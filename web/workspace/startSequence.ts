@@ -6,6 +6,7 @@ import { toVoiceParticipant, type ConversationSummary, type FriendsOverview, typ
 import {
   emptyFriendsOverview,
   takeFirstRequest,
+  takeFirstServerBundle,
   toast,
   useConversationStore,
   useFriendsStore,
@@ -124,9 +125,11 @@ export async function runStartSequence(stillWanted: StillWanted): Promise<StartR
   startSignalR().catch((error: unknown) => console.warn('[app] starting the hub failed', error));
 
   try {
-    const resumed = await resumeVoice();
     const first = serverList.ok ? serverList.servers[0] : undefined;
-    if (stillWanted() && resumed === 'none' && first) await openServer(first.id);
+    // Asked for as soon as the list was in; taken here, whichever server opens.
+    const firstStructure = first ? takeFirstServerBundle(first.id) : undefined;
+    const resumed = await resumeVoice();
+    if (stillWanted() && resumed === 'none' && first) await openServer(first.id, undefined, firstStructure);
   } catch (error) {
     // The page shows what was loaded; the server can be opened again from the dock.
     console.warn('[app] opening the first server failed', error);

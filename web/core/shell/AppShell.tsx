@@ -20,7 +20,7 @@ import { followSessionEndInOtherTabs, shareSessionRenewals, useAuthStore } from 
 import { startFirstRequests, toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
-import { ConnectionBanner, loadSignedInScreens, WorkspacePage } from './signedInScreens';
+import { ConnectionBanner, loadSignedInScreens, signedInScreensLoaded, WorkspacePage } from './signedInScreens';
 import { createLaunchActions, handleTrayAction } from './launchActions';
 import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { ToastStack } from './ToastStack';
@@ -35,6 +35,9 @@ export function AppShell() {
   const [gate, setGate] = useState<StartupUpdateState>(() => (desktop ? checkingGateState() : openGateState));
   const [attempt, setAttempt] = useState(0);
   const [actions] = useState(createLaunchActions);
+  // The signed-in screens are drawn once their chunk is in (or its load failed, and they try again):
+  // a screen that suspended would be shown 300 ms after its empty fallback at the earliest.
+  const [signedInReady, setSignedInReady] = useState(signedInScreensLoaded);
   useDocumentLanguage();
 
   // 1. The session of the last visit; a session another tab renews or ends is renewed or ended here too.
@@ -50,9 +53,17 @@ export function AppShell() {
 
   // The workspace's chunk and its first requests start while the update gate is still deciding.
   useEffect(() => {
-    if (!isAuthenticated) return;
+    if (!isAuthenticated) return undefined;
     startFirstRequests();
-    void loadSignedInScreens().catch((error: unknown) => console.warn('[app] workspace load failed', error));
+    let current = true;
+    loadSignedInScreens()
+      .catch((error: unknown) => console.warn('[app] workspace load failed', error))
+      .finally(() => {
+        if (current) setSignedInReady(true);
+      });
+    return () => {
+      current = false;
+    };
   }, [isAuthenticated]);
 
   // 2. The tray menu follows the signed-in state and the presence.
@@ -173,7 +184,7 @@ export function AppShell() {
   return (
     <div className="app-shell">
       <DesktopTitlebar />
-      {isAuthenticated ? (
+      {isAuthenticated && signedInReady ? (
         <Suspense fallback={null}>
           <ConnectionBanner />
         </Suspense>
@@ -181,9 +192,11 @@ export function AppShell() {
       <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
         {gateOpen ? (
           isAuthenticated ? (
-            <Suspense fallback={null}>
-              <WorkspacePage />
-            </Suspense>
+            signedInReady ? (
+              <Suspense fallback={null}>
+                <WorkspacePage />
+              </Suspense>
+            ) : null
           ) : (
             <AuthPage />
           )

@@ -10,6 +10,13 @@ let bindings: () => Promise<unknown> = async () => {};
 let loading: Promise<SignedInModule> | null = null;
 let loaded: SignedInModule | null = null;
 
+export const signedInLoadedMark = 'quorvel:signed-in-loaded';
+
+/** Whether the signed-in screens are in, so they draw without suspending. */
+export function signedInScreensLoaded(): boolean {
+  return loaded !== null;
+}
+
 export function setSignedInBindings(load: () => Promise<unknown>): void {
   bindings = load;
 }
@@ -18,7 +25,11 @@ export function setSignedInBindings(load: () => Promise<unknown>): void {
 export function loadSignedInScreens(): Promise<SignedInModule> {
   // The bindings' chunks and the workspace's load side by side; both are in before it shows.
   loading ??= Promise.all([bindings(), import('../../workspace/signedIn')])
-    .then(([, module]) => (loaded = module))
+    .then(([, module]) => {
+      // The benchmarks read when the signed-in half was in (resource timing leaves the shell's own scheme out).
+      performance.mark(signedInLoadedMark);
+      return (loaded = module);
+    })
     .catch((error: unknown) => {
       loading = null;
       throw error;
@@ -35,6 +46,8 @@ export function resetSignedInScreens(): void {
 
 // Suspends only while the chunk is on its way: once loaded (the stored
 // session starts loading it during the update gate) the screen draws at once.
+// The shell draws them only once loaded: a screen that suspended is revealed no
+// sooner than 300 ms after its fallback was committed (React's throttle).
 function signedInScreen(pick: (module: SignedInModule) => ComponentType): ComponentType {
   const Lazy = lazy(() => loadSignedInScreens().then((module) => ({ default: pick(module) })));
   return function SignedInScreen() {

@@ -1,8 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetSessionStores } from '../session/resetRegistry';
-import { forgetFirstRequests, startFirstRequests, takeFirstRequest } from './firstRequests';
+import { forgetFirstRequests, startFirstRequests, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
 
-const api = vi.hoisted(() => ({ getAll: vi.fn(async () => [] as unknown[]) }));
+const api = vi.hoisted(() => ({
+  getAll: vi.fn(async () => [] as unknown[]),
+  fetchServerBundle: vi.fn(async (serverId: string) => ({ serverId })),
+}));
+vi.mock('./loadServerBundle', () => ({ fetchServerBundle: api.fetchServerBundle }));
 vi.mock('../api', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../api')>();
   return {
@@ -16,7 +20,9 @@ vi.mock('../api', async (importOriginal) => {
 
 afterEach(() => {
   forgetFirstRequests();
-  api.getAll.mockClear();
+  api.getAll.mockReset();
+  api.getAll.mockImplementation(async () => []);
+  api.fetchServerBundle.mockClear();
 });
 
 describe('the first requests of a signed-in start', () => {
@@ -39,5 +45,36 @@ describe('the first requests of a signed-in start', () => {
     resetSessionStores();
     await takeFirstRequest('servers');
     expect(api.getAll).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("the first server's structure, asked for once the server list is in", () => {
+  const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it.each([
+    ['the start opens the first listed server: the early structure, once', [{ id: 's1' }, { id: 's2' }], 's1', 1, true],
+    ['the start opens another server: none, and none later either', [{ id: 's1' }, { id: 's2' }], 's2', 1, false],
+    ['no server listed: nothing asked for', [], 's1', 0, false],
+  ])('%s', async (_case, servers, opened, asked, early) => {
+    api.getAll.mockImplementation(async () => servers);
+    startFirstRequests();
+    await takeFirstRequest('servers');
+    expect(api.fetchServerBundle).toHaveBeenCalledTimes(asked);
+    if (asked) expect(api.fetchServerBundle).toHaveBeenCalledWith('s1');
+    const taken = takeFirstServerBundle(opened);
+    expect(taken !== undefined).toBe(early);
+    if (taken) expect(await taken).toEqual({ serverId: 's1' });
+    expect(takeFirstServerBundle('s1')).toBeUndefined();
+  });
+
+  it('asks for nothing when the session ended before the list answered', async () => {
+    let answer: (servers: unknown[]) => void = () => undefined;
+    api.getAll.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    startFirstRequests();
+    resetSessionStores();
+    answer([{ id: 's1' }]);
+    await flush();
+    expect(api.fetchServerBundle).not.toHaveBeenCalled();
+    expect(takeFirstServerBundle('s1')).toBeUndefined();
   });
 });

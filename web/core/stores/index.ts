@@ -26,7 +26,7 @@ export {
   type ConversationState,
   type ConversationStoreFields,
 } from './conversationStore';
-export { loadServerBundle, refetchVoiceOccupancy, toVoiceStateSnapshot } from './loadServerBundle';
+export { fetchServerBundle, loadServerBundle, refetchVoiceOccupancy, toVoiceStateSnapshot, type ServerBundle } from './loadServerBundle';
 export {
   emptyFriendsOverview,
   initialFriendsFields,
@@ -105,4 +105,4 @@ export {
 } from './memberPopoutStore';
 export { useProfileModalStore, type ProfileModalRequest, type ProfileModalState } from './profileModalStore';
 export { useExternalLinkStore, type ExternalLinkState, type PendingLink } from './externalLinkStore';
-export { forgetFirstRequests, startFirstRequests, takeFirstRequest, type FirstRequestName } from './firstRequests';
+export { forgetFirstRequests, startFirstRequests, takeFirstRequest, takeFirstServerBundle, type FirstRequestName } from './firstRequests';

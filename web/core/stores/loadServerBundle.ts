@@ -23,12 +23,21 @@ export async function refetchVoiceOccupancy(serverId: string, stillWanted: () =>
   useVoiceStore.getState().setChannelParticipantsSnapshot(voiceChannelIds, toVoiceStateSnapshot(voiceState));
 }
 
-/**
- * Loads a server's whole structure at once and stores it; gives its channel
- * list. When any request fails the call fails with that error and no store
- * changes, so screens never show half of one load beside half of another.
- */
-export async function loadServerBundle(serverId: string): Promise<Channel[]> {
+/** A server's whole structure, as its nine requests answer it. */
+export interface ServerBundle {
+  server: Awaited<ReturnType<typeof serverApi.getServer>>;
+  categories: Awaited<ReturnType<typeof serverApi.getChannelCategories>>;
+  channels: Channel[];
+  members: Awaited<ReturnType<typeof serverApi.getMembers>>;
+  directoryPage: Awaited<ReturnType<typeof serverApi.getMemberDirectoryPage>>;
+  readStates: Awaited<ReturnType<typeof serverApi.getChannelReadStates>>;
+  roles: Awaited<ReturnType<typeof serverApi.getRoles>>;
+  commands: Awaited<ReturnType<typeof serverApi.getCommands>>;
+  voiceState: ServerVoiceState;
+}
+
+/** Asks for a server's whole structure at once; fails with the first request that fails. */
+export async function fetchServerBundle(serverId: string): Promise<ServerBundle> {
   const [server, categories, channels, members, directoryPage, readStates, roles, commands, voiceState] = await Promise.all([
     serverApi.getServer(serverId),
     serverApi.getChannelCategories(serverId),
@@ -40,6 +49,17 @@ export async function loadServerBundle(serverId: string): Promise<Channel[]> {
     serverApi.getCommands(serverId),
     serverApi.getVoiceState(serverId),
   ]);
+  return { server, categories, channels, members, directoryPage, readStates, roles, commands, voiceState };
+}
+
+/**
+ * Loads a server's whole structure at once and stores it; gives its channel
+ * list. When any request fails the call fails with that error and no store
+ * changes, so screens never show half of one load beside half of another.
+ * `requested` is the structure when it was asked for already (the start's).
+ */
+export async function loadServerBundle(serverId: string, requested: Promise<ServerBundle> = fetchServerBundle(serverId)): Promise<Channel[]> {
+  const { server, categories, channels, members, directoryPage, readStates, roles, commands, voiceState } = await requested;
 
   const servers = useServerStore.getState();
   // A server that is not listed (left meanwhile, say) is not added back.
