@@ -114,6 +114,22 @@ describe('sending', () => {
     expect(useComposerDraftStore.getState().drafts).toEqual({});
   });
 
+  it('keeps keys typed right after a picked mention in order, however late the next frame comes', () => {
+    const frames: FrameRequestCallback[] = [];
+    const later = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
+    render(<Harness channelId="c1" />);
+    type('Look @bo');
+    enter();
+    expect(input().value).toBe('Look @Bob ');
+    // The next keys come before the page's next frame.
+    type('Look @Bob he');
+    for (const callback of frames.splice(0)) callback(performance.now());
+    const { selectionStart } = input();
+    const typed = `${input().value.slice(0, selectionStart)}re${input().value.slice(selectionStart)}`;
+    expect(typed).toBe('Look @Bob here');
+    later.mockRestore();
+  });
+
   it('keeps the text, its mentions and the reply when the send fails', async () => {
     api.send.mockRejectedValueOnce(new Error('offline'));
     useChannelMessageStore.getState().setReplyTarget('c1', makeMessage({ id: 'm9', channelId: 'c1' }));

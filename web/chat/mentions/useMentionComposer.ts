@@ -1,6 +1,6 @@
 // Makes a textarea mention-aware: the user edits "@Name", the hook keeps the
 // ranges and yields the stored form with tokens.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import type { Role, ServerMember } from '../../core/records';
 import { decodeMentions, encodeMentions, type MentionRange } from './mentionCodec';
 import { applyMention, findMentionQuery, shiftMentionRanges } from './mentionEditing';
@@ -57,13 +57,20 @@ export function useMentionComposer({ initialContent, members, roles, currentUser
   const activeSuggestion = suggestions[boundedIndex] ?? null;
   const encodedValue = useMemo(() => encodeMentions(draft.value, draft.mentions), [draft.value, draft.mentions]);
 
+  // The caret is put where the new text wants it as soon as that text is in
+  // the box, never at a later frame: keys typed before a late frame would
+  // otherwise land behind the caret moved back under them.
+  const pendingCaret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const caret = pendingCaret.current;
+    const element = textareaRef.current;
+    if (caret === null || !element) return;
+    pendingCaret.current = null;
+    element.focus();
+    element.setSelectionRange(caret, caret);
+  });
   const focusAt = useCallback((caret: number) => {
-    requestAnimationFrame(() => {
-      const element = textareaRef.current;
-      if (!element) return;
-      element.focus();
-      element.setSelectionRange(caret, caret);
-    });
+    pendingCaret.current = caret;
   }, []);
 
   const setValue = useCallback((value: string) => {
