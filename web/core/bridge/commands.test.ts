@@ -107,42 +107,13 @@ describe('inside the shell', () => {
     shell.fail('install_app_update', 'Güncelleme kurulamadı.');
     await expect(installAppUpdate()).rejects.toBe('Güncelleme kurulamadı.');
 
-    useSettingsStore.getState().setLocalePreference('tr');
-    await syncTrayMenuState(true, 'dnd');
+    await syncTrayMenuState(true, 'dnd', 'tr');
     expect(shell.calls('sync_tray_menu_state')[0]?.args).toEqual({
       isAuthenticated: true,
       presencePreference: 'dnd',
       language: 'tr',
     });
     expect(shell.calls('check_for_app_update')[0]?.args).toEqual({});
-  });
-
-  it('gives the tray the interface language again whenever it changes after a sync', async () => {
-    const settings = useSettingsStore.getState();
-    settings.setLocalePreference('en');
-    await syncTrayMenuState(false, 'idle');
-    // From this page's own sync on.
-    const start = shell.calls('sync_tray_menu_state').length - 1;
-    const sent = () => shell.calls('sync_tray_menu_state').slice(start).map((c) => c.args);
-    expect(sent()).toEqual([{ isAuthenticated: false, presencePreference: 'idle', language: 'en' }]);
-
-    settings.setLocalePreference('tr');
-    settings.setInputGain(80);
-    settings.setLocalePreference('tr');
-    expect(sent()).toEqual([
-      { isAuthenticated: false, presencePreference: 'idle', language: 'en' },
-      { isAuthenticated: false, presencePreference: 'idle', language: 'tr' },
-    ]);
-
-    // Following the system language, which the browser changes.
-    let language = 'tr-TR';
-    vi.spyOn(navigator, 'language', 'get').mockImplementation(() => language);
-    settings.setLocalePreference('system');
-    expect(sent()).toHaveLength(2);
-    language = 'en-GB';
-    window.dispatchEvent(new Event('languagechange'));
-    expect(sent().at(-1)).toEqual({ isAuthenticated: false, presencePreference: 'idle', language: 'en' });
-    expect(sent()).toHaveLength(3);
   });
 
   it('reads and switches start at sign-in through the facility', async () => {
@@ -239,6 +210,6 @@ describe('in a plain browser', () => {
     await expect(installAppUpdate()).rejects.toThrow(updaterOnly);
     await expect(isAutostartEnabled()).resolves.toBe(false);
     await expect(setAutostartEnabled(true)).rejects.toThrow('Autostart is only available in the desktop runtime.');
-    await expect(syncTrayMenuState(true, 'online')).resolves.toBeUndefined();
+    await expect(syncTrayMenuState(true, 'online', 'en')).resolves.toBeUndefined();
   });
 });

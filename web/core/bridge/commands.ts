@@ -1,10 +1,8 @@
 // The shell's six native commands as the page calls them, each with what a
 // plain browser does instead. The Error texts here are the wrappers' own; the
 // callers show dictionary texts, never the shell's rejection texts.
-import { getCurrentLocale } from '../i18n/translate';
 import type { Locale } from '../i18n/types';
 import type { Presence, UploadSession } from '../records';
-import { useSettingsStore } from '../settings/settingsStore';
 import { invoke, isDesktopRuntime } from './transport';
 import type { DownloadResult, UpdateInfo } from './types';
 
@@ -152,41 +150,8 @@ export async function installAppUpdate(): Promise<void> {
   await invoke('install_app_update', {});
 }
 
-interface TrayMenuState {
-  isAuthenticated: boolean;
-  presencePreference: Presence;
-}
-
-let lastTrayState: TrayMenuState | null = null;
-let lastTrayLanguage: Locale | null = null;
-let followingTrayLanguage = false;
-
-function sendTrayMenuState(state: TrayMenuState): Promise<unknown> {
-  const language = getCurrentLocale();
-  lastTrayState = state;
-  lastTrayLanguage = language;
-  return invoke('sync_tray_menu_state', { ...state, language });
-}
-
-// The tray's texts follow a language switch made between two syncs: the
-// settings choice, or the system language while the choice follows it.
-function followTrayLanguage(): void {
-  if (followingTrayLanguage) return;
-  followingTrayLanguage = true;
-  const resync = () => {
-    if (!lastTrayState || !isDesktopRuntime() || getCurrentLocale() === lastTrayLanguage) return;
-    sendTrayMenuState(lastTrayState).catch((error: unknown) => console.warn('[bridge] tray language sync failed', error));
-  };
-  useSettingsStore.subscribe(resync);
-  window.addEventListener('languagechange', resync);
-}
-
-/**
- * Tells the tray menu whether someone is signed in, which presence is chosen
- * and the interface language its texts take; a later language switch is sent too.
- */
-export async function syncTrayMenuState(isAuthenticated: boolean, presencePreference: Presence): Promise<void> {
+/** Tells the tray menu whether someone is signed in, which presence is chosen and the interface language its texts take. */
+export async function syncTrayMenuState(isAuthenticated: boolean, presencePreference: Presence, language: Locale): Promise<void> {
   if (!isDesktopRuntime()) return;
-  followTrayLanguage();
-  await sendTrayMenuState({ isAuthenticated, presencePreference });
+  await invoke('sync_tray_menu_state', { isAuthenticated, presencePreference, language });
 }

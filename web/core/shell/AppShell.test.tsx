@@ -6,6 +6,7 @@ import { bindServices } from '../services';
 import { useAuthStore } from '../session';
 import { usePresenceStore, useToastStore } from '../stores';
 import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
+import { useSettingsStore } from '../settings/settingsStore';
 import { AppShell } from './AppShell';
 import { resetSignedInScreens, setSignedInBindings } from './signedInScreens';
 
@@ -294,6 +295,24 @@ describe('AppShell inside the desktop runtime', () => {
     await flush();
     expect(usePresenceStore.getState().preference).toBe('dnd');
     expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'en' });
+
+    // A language switch reaches the tray's texts, also from the system language.
+    act(() => useSettingsStore.getState().setLocalePreference('tr'));
+    await flush();
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'tr' });
+    const system = vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-GB');
+    act(() => useSettingsStore.getState().setLocalePreference('system'));
+    await flush();
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'en' });
+    system.mockReturnValue('tr-TR');
+    act(() => {
+      window.dispatchEvent(new Event('languagechange'));
+    });
+    await flush();
+    expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'tr' });
+    system.mockRestore();
+    act(() => useSettingsStore.getState().setLocalePreference('en'));
+    await flush();
 
     act(() => {
       shell!.emit('quorvel://tray-action', { kind: 'setPresence', presence: 'busy' });

@@ -12,7 +12,7 @@ import {
   readLaunchParams,
   syncTrayMenuState,
 } from '../bridge';
-import { translate, useDocumentLanguage } from '../i18n';
+import { translate, useDocumentLanguage, useResolvedLocale } from '../i18n';
 import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
@@ -66,12 +66,13 @@ export function AppShell() {
     };
   }, [isAuthenticated]);
 
-  // 2. The tray menu follows the signed-in state and the presence.
+  // 2. The tray menu follows the signed-in state, the presence and the interface language.
+  const locale = useResolvedLocale();
   useEffect(() => {
-    syncTrayMenuState(isAuthenticated, presencePreference).catch((error: unknown) => {
+    syncTrayMenuState(isAuthenticated, presencePreference, locale).catch((error: unknown) => {
       console.warn('[app] tray menu sync failed', error);
     });
-  }, [isAuthenticated, presencePreference]);
+  }, [isAuthenticated, presencePreference, locale]);
 
   // 3. The update gate, once per attempt.
   useEffect(
