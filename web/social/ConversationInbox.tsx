@@ -8,7 +8,7 @@ import { useI18n } from '../core/i18n';
 import type { ConversationSummary } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useNotificationStore, useVoiceStore } from '../core/stores';
-import type { DirectContact } from './contacts';
+import { sharedServerLabel, type DirectContact } from './contacts';
 import { clipInboxPreview, conversationTitle, formatInboxTime } from './conversationTitles';
 import { activeVoiceCount, inboxFilters, unreadByConversation, visibleConversations, type InboxFilter } from './inboxFilter';
 import './social.css';
@@ -38,7 +38,7 @@ function DraftRow({ contact }: { contact: DirectContact }) {
         <div className="member-meta">
           <Label className="member-name" text={contact.displayName} />
           <span className="member-status">{t('social.inbox.newDirectMessage')}</span>
-          <bdi className="friend-row-shared">{contact.sharedServerLabel}</bdi>
+          <bdi className="friend-row-shared">{sharedServerLabel(contact.sharedServers)}</bdi>
         </div>
       </div>
     </div>

@@ -5,7 +5,7 @@ import { avatarInitial, compareText, labelText } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { Label } from '../core/ui/Label';
 import { ModalFrame } from '../core/ui/ModalFrame';
-import type { DirectContact } from './contacts';
+import { sharedServerLabel, type DirectContact } from './contacts';
 
 export const groupNameMaxLength = 64;
 
@@ -95,7 +95,7 @@ export function ConversationMemberPicker({
                         <span>
                           @<Label text={contact.username} kind="handle" />
                         </span>
-                        <bdi className="friend-request-user-meta">{contact.sharedServerLabel}</bdi>
+                        <bdi className="friend-request-user-meta">{sharedServerLabel(contact.sharedServers)}</bdi>
                       </span>
                     </span>
                     <input type="checkbox" checked={selected} disabled={submitting} onChange={() => toggle(contact.userId)} />

@@ -10,7 +10,7 @@ import { Label } from '../core/ui/Label';
 import type { FriendsOverview, User, VoiceParticipant } from '../core/records';
 import { useComposerDraftStore, conversationDraftPlace } from '../chat/composer/draftStore';
 import { useConversationStore, useRealtimeStore, useVoiceStore } from '../core/stores';
-import type { DirectContact } from './contacts';
+import { sharedServerLabel, type DirectContact } from './contacts';
 import { conversationHeaderSubtitle, conversationHeaderTitle, otherMember } from './conversationTitles';
 import { ConversationMemberPicker } from './ConversationMemberPicker';
 import { ConversationRenameModal } from './ConversationRenameModal';
@@ -182,7 +182,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
                 </span>
               ))
             : draft && !summary
-              ? <bdi className="friend-shared-pill">{draft.sharedServerLabel}</bdi>
+              ? <bdi className="friend-shared-pill">{sharedServerLabel(draft.sharedServers)}</bdi>
               : null}
         </div>
         {conversationId ? (

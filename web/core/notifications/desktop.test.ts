@@ -17,6 +17,7 @@ import {
   isAppInBackground,
   openNotificationTarget,
   readNotificationAction,
+  relabelNotificationActions,
   resetDesktopNotificationsForTests,
   setNotificationActionHandler,
   showDesktopNotification,
@@ -320,6 +321,24 @@ describe('initDesktopNotifications and notification clicks', () => {
     expect(desktopNotificationState.browserFocused).toBe(false);
     window.dispatchEvent(new Event('focus'));
     expect(desktopNotificationState.browserFocused).toBe(true);
+  });
+
+  it('registers the action again in a new interface language, and only then', async () => {
+    await initDesktopNotifications();
+    const titles = () =>
+      shell
+        .calls('plugin:notification|register_action_types')
+        .map((call) => (call.args as { types: { actions: { title: string }[] }[] }).types[0]?.actions[0]?.title);
+    await relabelNotificationActions('en');
+    expect(titles()).toEqual(['Open']);
+    useSettingsStore.getState().setLocalePreference('tr');
+    try {
+      await relabelNotificationActions('tr');
+      await relabelNotificationActions('tr');
+      expect(titles()).toEqual(['Open', 'Aç']);
+    } finally {
+      useSettingsStore.getState().setLocalePreference('en');
+    }
   });
 
   it('brings the window to the front, then calls the handler with the target', async () => {

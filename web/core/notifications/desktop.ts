@@ -1,7 +1,7 @@
 // System notifications for hub notifications that arrive while the user is
 // not looking at the application, and what a click on one opens.
 import { isolateText, labelText } from '../format';
-import { translate } from '../i18n';
+import { getCurrentLocale, translate, translateFor, type Locale } from '../i18n';
 import { joinServerLater } from '../services';
 import { conversationApi, serverApi } from '../api';
 import { isDesktopRuntime } from '../bridge/transport';
@@ -175,19 +175,34 @@ export async function showDesktopNotification(notification: AppNotification): Pr
   }
 }
 
+// The language the "open" action was last registered in: the facility keeps
+// the title it was given, so a switch of language registers it again.
+let actionsLocale: Locale | null = null;
+
 /** Registers the notification's "open" action; false where the facility shows no actions. */
 export async function registerNotificationActions(): Promise<boolean> {
+  const locale = getCurrentLocale();
   try {
     await registerActionTypes([
       {
         id: notificationActionTypeId,
-        actions: [{ id: openNotificationActionId, title: translate('common.open'), foreground: true }],
+        actions: [{ id: openNotificationActionId, title: translateFor(locale, 'common.open'), foreground: true }],
       },
     ]);
+    actionsLocale = locale;
     return true;
   } catch {
     return false;
   }
+}
+
+/**
+ * Gives the "open" action the given interface language, where actions are
+ * shown and it was registered in another; a failure keeps the old title.
+ */
+export async function relabelNotificationActions(locale: Locale): Promise<void> {
+  if (!notificationActionsEnabled || actionsLocale === null || actionsLocale === locale) return;
+  await registerNotificationActions();
 }
 
 function textOrNull(value: unknown): string | null {
@@ -360,5 +375,6 @@ export function resetDesktopNotificationsForTests(): void {
   Object.assign(desktopNotificationState, initialState());
   notificationsStarted = false;
   notificationActionsEnabled = false;
+  actionsLocale = null;
   notificationClickHandler = null;
 }

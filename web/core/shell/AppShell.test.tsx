@@ -16,6 +16,7 @@ const mocks = vi.hoisted(() => ({
   setNotificationActionHandler: vi.fn(),
   removeNotificationHandler: vi.fn(),
   startFirstRequests: vi.fn(),
+  relabelNotificationActions: vi.fn(async (_locale: string) => {}),
 }));
 
 vi.mock('../api', async (importOriginal) => {
@@ -28,6 +29,7 @@ vi.mock('../api', async (importOriginal) => {
 });
 vi.mock('../notifications/desktop', () => ({
   setNotificationActionHandler: mocks.setNotificationActionHandler,
+  relabelNotificationActions: mocks.relabelNotificationActions,
   openNotificationTarget: vi.fn(),
 }));
 // The screens themselves are tested on their own.
@@ -300,6 +302,8 @@ describe('AppShell inside the desktop runtime', () => {
     act(() => useSettingsStore.getState().setLocalePreference('tr'));
     await flush();
     expect(lastSync()).toEqual({ isAuthenticated: true, presencePreference: 'dnd', language: 'tr' });
+    // So does the desktop notification's action.
+    expect(mocks.relabelNotificationActions).toHaveBeenLastCalledWith('tr');
     const system = vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-GB');
     act(() => useSettingsStore.getState().setLocalePreference('system'));
     await flush();

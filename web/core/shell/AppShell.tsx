@@ -13,7 +13,7 @@ import {
   syncTrayMenuState,
 } from '../bridge';
 import { translate, useDocumentLanguage, useResolvedLocale } from '../i18n';
-import { openNotificationTarget, setNotificationActionHandler } from '../notifications/desktop';
+import { openNotificationTarget, relabelNotificationActions, setNotificationActionHandler } from '../notifications/desktop';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
 import { followSessionEndInOtherTabs, shareSessionRenewals, useAuthStore } from '../session';
@@ -73,6 +73,10 @@ export function AppShell() {
       console.warn('[app] tray menu sync failed', error);
     });
   }, [isAuthenticated, presencePreference, locale]);
+  // The desktop notification's "open" action keeps the title it was registered with.
+  useEffect(() => {
+    relabelNotificationActions(locale).catch(() => undefined);
+  }, [locale]);
 
   // 3. The update gate, once per attempt.
   useEffect(

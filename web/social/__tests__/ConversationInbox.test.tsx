@@ -198,6 +198,15 @@ describe('draft row and placeholder', () => {
     expect(screen.getByText('Your conversations will gather here in a single list.')).toBeInTheDocument();
   });
 
+  it("follows a language switch in the draft's shared servers", () => {
+    const shared = { ...draft, sharedServers: [{ name: 'Alpha' }, { name: 'Beta' }] } as DirectContact;
+    render(<ConversationInbox conversations={[]} selectedConversationId={null} selectedDraftContact={shared} onSelectConversation={vi.fn()} />);
+    const sharedLine = () => document.querySelector('.friend-row-shared')?.textContent?.replace(/[\u2066-\u2069]/g, '');
+    expect(sharedLine()).toBe('Alpha and Beta');
+    act(() => useSettingsStore.getState().setLocalePreference('tr'));
+    expect(sharedLine()).toBe('Alpha ve Beta');
+  });
+
   it('hides the draft while a conversation is selected', () => {
     render(
       <ConversationInbox conversations={[direct('bob', 'Bob')]} selectedConversationId="bob" selectedDraftContact={draft} onSelectConversation={vi.fn()} />,
