@@ -421,7 +421,7 @@ const mounts: Array<[string, Mount]> = [
         avatarUrl,
         status: 'online' as const,
         directConversationId: null,
-        sharedServers: [],
+        sharedServers: [server(`shared-${id}`, label)],
         sharedServerLabel: sharedServerLabel([{ name: label }]),
         friendsSince: null,
         isFriend: true,
