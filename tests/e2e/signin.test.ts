@@ -153,7 +153,10 @@ describe('sign-in in a real browser', () => {
       // The first tab's next request finds its token expired, and the renewal is refused.
       suite.service.control.advanceClock(20 * 60);
       suite.service.control.failNext({ path: '/api/auth/refresh', status: 401, body: { code: 'auth.refresh_token_invalid' } });
-      await channelRow(page, 'random').locator('.channel-item').click();
+      // A request of the tabs' own (a read mark, a heartbeat) may meet the expired token before
+      // the click does on a busy machine; the session ends the same way, and the page reloads.
+      const clicked = channelRow(page, 'random').locator('.channel-item').click().catch(() => undefined);
+      await Promise.race([clicked, page.locator('.auth-card').waitFor({ timeout: 10_000 })]);
     }
     // Nothing is done in the second tab: it follows on its own.
     await Promise.all([page.locator('.auth-card').waitFor({ timeout: 10_000 }), second.locator('.auth-card').waitFor({ timeout: 10_000 })]);
