@@ -10,13 +10,27 @@ import { describe, expect, it } from 'vitest';
 
 import { launchShell, makeProfile, portIsFree } from './support/shell';
 
+const appReady = `document.readyState === 'complete' && window.__QUORVEL__ !== undefined`;
+
+// The page's last writes before the end: a setting, a draft typed on (each
+// keystroke stores it again, the last is what counts) and a large value.
+const lastWrites = `
+  localStorage.setItem('last-words', 'kept');
+  for (let i = 1; i <= 200; i++) localStorage.setItem('draft-' + (i % 20), 'text ' + i);
+  localStorage.setItem('large', 'x'.repeat(1 << 20));`;
+const whatWasWritten = `JSON.stringify([
+  localStorage.getItem('last-words'),
+  Array.from({ length: 20 }, (_, i) => localStorage.getItem('draft-' + i)),
+  (localStorage.getItem('large') ?? '').length])`;
+const expected = JSON.stringify(['kept', Array.from({ length: 20 }, (_, i) => `text ${180 + (i === 0 ? 20 : i)}`), 1 << 20]);
+
 describe('ending the shell from outside', () => {
-  it('keeps a value stored just before SIGTERM and exits with 0', async () => {
+  it('keeps what the page stored just before SIGTERM and exits with 0', async () => {
     const profile = makeProfile();
     try {
       const first = await launchShell({ profile });
-      await first.page.waitFor(`document.readyState === 'complete'`);
-      await first.page.evaluate(`localStorage.setItem('last-words', 'kept')`);
+      await first.page.waitFor(appReady);
+      await first.page.evaluate(lastWrites);
       const exited = new Promise<number | null>((resolve) => first.process.once('exit', (code) => resolve(code)));
       first.process.kill('SIGTERM');
       expect(await exited).toBe(0);
@@ -24,8 +38,8 @@ describe('ending the shell from outside', () => {
 
       const second = await launchShell({ profile });
       try {
-        await second.page.waitFor(`document.readyState === 'complete'`);
-        expect(await second.page.evaluate(`localStorage.getItem('last-words')`)).toBe('kept');
+        await second.page.waitFor(appReady);
+        expect(await second.page.evaluate(whatWasWritten)).toBe(expected);
       } finally {
         await second.stop();
       }
