@@ -2,7 +2,8 @@
 // or the window around a message the user jumps to.
 import { defaultContextCount, messageApi } from '../../core/api';
 import type { Message } from '../../core/records';
-import { useChannelMessageStore } from '../../core/stores';
+import { takeFirstChannelPage, useChannelMessageStore } from '../../core/stores';
+import { showEarlyPage } from '../realtime/missedMessages';
 
 const store = useChannelMessageStore;
 
@@ -20,6 +21,8 @@ export function windowReachesNewest(messages: readonly Message[], messageId: str
 export async function loadChannelHistory(channelId: string): Promise<'normal' | 'jump'> {
   const state = store.getState();
   const target = state.pendingJumpTarget?.channelId === channelId ? state.pendingJumpTarget : null;
+  // The start's first channel: its page was asked for with the server's structure.
+  const early = takeFirstChannelPage(channelId);
   state.setLoading(channelId, true);
   if (state.jumpLoading !== !!target) state.setJumpLoading(!!target);
   let mode: 'normal' | 'jump' = target ? 'jump' : 'normal';
@@ -38,6 +41,14 @@ export async function loadChannelHistory(channelId: string): Promise<'normal' | 
         store.getState().clearPendingJumpTarget();
         store.getState().setHighlightedMessageId(null);
         mode = 'normal';
+      }
+    }
+    if (early && !target) {
+      try {
+        showEarlyPage(channelId, early.serverId, await early.page);
+        return mode;
+      } catch {
+        // Asked for again, as the list would have.
       }
     }
     try {

@@ -2,7 +2,7 @@ import { currentSessionGeneration } from '../../core/session';
 import { reconcileGroups } from './hubGroupPasses';
 import { startSignalR } from './hubLifecycle';
 import { hasSession, isDown, realtimeState } from './hubState';
-import { forgetCatchUpPoints } from './missedMessages';
+import { catchUpJoinedChannel, forgetCatchUpPoints } from './missedMessages';
 
 /** After a wish changed: with a session, start the hub when it is down, else apply the wish now. */
 async function applyWishes(): Promise<void> {
@@ -41,7 +41,12 @@ export async function leaveServer(serverId: string): Promise<void> {
 
 export async function joinChannel(channelId: string): Promise<void> {
   realtimeState.desiredChannelId = channelId;
-  await applyWishes();
+  try {
+    await applyWishes();
+  } finally {
+    // Joined by this pass rather than a connect's (which catches up itself): what came before the join is fetched.
+    if (realtimeState.joinedChannelId === channelId) void catchUpJoinedChannel(channelId);
+  }
 }
 
 export async function leaveChannel(channelId: string): Promise<void> {

@@ -6,7 +6,7 @@ import { FakeConnection } from '../../core/test/fakeHubConnection';
 import { makeMessage } from '../../core/test/storeFactories';
 import { useComposerDraftStore } from '../composer/draftStore';
 import { useUnconfirmedSendStore } from '../composer/unconfirmedSends';
-import { fetchMissedMessages, maxMissedPages, rememberCatchUpPoints } from './missedMessages';
+import { fetchMissedMessages, maxMissedPages, rememberCatchUpPoints, showEarlyPage } from './missedMessages';
 import {
   joinChannel,
   joinConversation,
@@ -157,9 +157,10 @@ describe('fetching what the open channel missed', () => {
   });
 });
 
-describe('catching up after the hub reconnects', () => {
-  let connection: FakeConnection;
+let connection: FakeConnection;
 
+/** A fake hub connection behind the realtime modules, with a stored session. */
+function withFakeHub(): void {
   beforeEach(() => {
     localStorage.setItem('accessToken', 'token');
     localStorage.setItem('refreshToken', 'refresh');
@@ -177,6 +178,10 @@ describe('catching up after the hub reconnects', () => {
     vi.unstubAllGlobals();
     localStorage.clear();
   });
+}
+
+describe('catching up after the hub reconnects', () => {
+  withFakeHub();
 
   /** Connects with the groups joined, drops the transport and comes back to find these pages. */
   async function dropAndReconnect(pages: MessagePage[], conversationPages: MessagePage[] = []): Promise<void> {
@@ -257,6 +262,64 @@ describe('catching up after the hub reconnects', () => {
     expect(api.countFetches).toBe(1);
     expect(useReadStateStore.getState().counts['channel-1']).toBe(0);
     expect(useNotificationStore.getState().unreadCount).toBe(3);
+  });
+});
+
+describe('a page fetched before the hub heard its channel', () => {
+  withFakeHub();
+  const early = page([1], true);
+  const joined = (call: string) => vi.waitFor(() => expect(connection.calls).toContain(call));
+
+  it.each<[string, () => Promise<void>]>([
+    [
+      // The channel joins with the connect; its group hears a message before the join answers.
+      'shown before the hub connects',
+      async () => {
+        connection.answer = async (method) => {
+          if (method === 'JoinChannel') connection.emit('NewMessage', m(5));
+        };
+        showEarlyPage('channel-1', 'server-1', early);
+        await joinServer('server-1');
+        await joinChannel('channel-1');
+      },
+    ],
+    [
+      'shown once the hub is in the server group',
+      async () => {
+        await joinServer('server-1');
+        await joined('JoinServer server-1');
+        connection.emit('NewMessage', m(5));
+        showEarlyPage('channel-1', 'server-1', early);
+      },
+    ],
+    [
+      'shown while the hub is connected in none of its groups, the channel joined after',
+      async () => {
+        await startSignalR();
+        showEarlyPage('channel-1', 'server-1', early);
+        expect(api.calls).toEqual([]);
+        await joinChannel('channel-1');
+      },
+    ],
+  ])('%s: what was sent after the page is fetched when the hub hears the channel, each message once and in order', async (_name, steps) => {
+    api.pages = [page([1, 2, 3, 4, 5], true)];
+    await steps();
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2', 'm3', 'm4', 'm5']));
+    expect(api.calls).toEqual([undefined]);
+    expect(useChannelMessageStore.getState()).toMatchObject({ hasMore: { 'channel-1': true }, oldestId: { 'channel-1': 'm1' } });
+    // Each message of someone else counted once, the live one included.
+    expect(useReadStateStore.getState().counts['channel-1']).toBe(4);
+  });
+
+  it('catches up once only: a later join of the channel fetches nothing', async () => {
+    await joinServer('server-1');
+    await joined('JoinServer server-1');
+    api.pages = [page([1, 2], false)];
+    showEarlyPage('channel-1', 'server-1', early);
+    await vi.waitFor(() => expect(held()).toEqual(['m1', 'm2']));
+    await joinChannel('channel-1');
+    await joined('JoinChannel channel-1');
+    expect(api.calls).toEqual([undefined]);
   });
 });
 

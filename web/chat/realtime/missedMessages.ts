@@ -1,6 +1,8 @@
 // After a reconnect the hub delivers only what is sent from then on; what the
 // open channel and conversation were sent in between is fetched here, newer
 // than the last message held when the connection was lost, and merged in order.
+// A page fetched before the hub heard its channel at all (the start's first
+// channel) is caught up the same way, from its newest message.
 import { conversationApi, messageApi } from '../../core/api';
 import type { Message, MessagePage } from '../../core/records';
 import { currentSessionGeneration, useAuthStore } from '../../core/session';
@@ -8,6 +10,7 @@ import { useChannelMessageStore, useConversationStore } from '../../core/stores'
 import { channelDraftPlace, conversationDraftPlace } from '../composer/draftStore';
 import { catchUpFinished, messageFoundAfterReconnect, unansweredCount } from '../composer/unconfirmedSends';
 import { countAsUnread } from './hubHandlers';
+import { isConnected, realtimeState } from './hubState';
 
 export const missedPageLimit = 100;
 /** Beyond this many pages the gap is closed by showing the newest page instead. */
@@ -165,4 +168,39 @@ export function forgetCatchUpPoints(places?: OpenPlaces): void {
 /** Fetches and merges what the open places missed; a failed fetch leaves them as they are. */
 export async function fetchMissedMessages(places: OpenPlaces): Promise<void> {
   await Promise.all(placesOf(places).map((place) => catchUp(place).catch(() => undefined)));
+}
+
+/** The older of two catch-up points; null (an empty place) is older than any message. */
+function olderPoint(a: Message | null, b: Message | null): Message | null {
+  if (a === null || b === null) return null;
+  return b.createdAt < a.createdAt ? b : a;
+}
+
+/** Whether the hub delivers the channel's messages now: in its group, or in its server's. */
+function hubHears(channelId: string, serverId: string): boolean {
+  const s = realtimeState;
+  return isConnected(s.connection) && (s.joinedChannelId === channelId || s.joinedServerIds.has(serverId));
+}
+
+/**
+ * Shows a channel's newest page that was fetched before the hub heard the
+ * channel, with the live messages that came since kept. What was sent between
+ * the page and the hub's join is caught up from the page's newest message: at
+ * once when the hub hears the channel already, else when it joins.
+ */
+export function showEarlyPage(channelId: string, serverId: string, page: MessagePage): void {
+  const store = useChannelMessageStore.getState();
+  const live = store.viewingOlder[channelId] ? [] : (store.messages[channelId] ?? []);
+  store.setViewingOlder(channelId, false);
+  store.setMessages(channelId, mergeInOrder(page.messages, live), page.hasMore, page.oldestId);
+  const key = channelPlace(channelId).key;
+  const point = page.messages[page.messages.length - 1] ?? null;
+  boundaries.set(key, boundaries.has(key) ? olderPoint(boundaries.get(key) ?? null, point) : point);
+  if (hubHears(channelId, serverId)) void fetchMissedMessages({ channelId, conversationId: null });
+}
+
+/** The channel's group was joined: a catch-up point still left for it is caught up now. */
+export function catchUpJoinedChannel(channelId: string): Promise<void> {
+  if (!boundaries.has(channelPlace(channelId).key)) return Promise.resolve();
+  return fetchMissedMessages({ channelId, conversationId: null });
 }

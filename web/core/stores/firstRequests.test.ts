@@ -1,16 +1,23 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetSessionStores } from '../session/resetRegistry';
-import { forgetFirstRequests, startFirstRequests, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
+import { forgetFirstRequests, startFirstRequests, takeFirstChannelPage, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
 
 const api = vi.hoisted(() => ({
   getAll: vi.fn(async () => [] as unknown[]),
-  fetchServerBundle: vi.fn(async (serverId: string) => ({ serverId })),
+  // The channels the structure's channel request answers, told as soon as it does.
+  channels: [] as unknown[],
+  fetchServerBundle: vi.fn(async (serverId: string, channelsKnown?: (channels: never[]) => void) => {
+    channelsKnown?.(api.channels as never[]);
+    return { serverId };
+  }),
+  getMessages: vi.fn(async (channelId: string) => ({ channelId })),
 }));
 vi.mock('./loadServerBundle', () => ({ fetchServerBundle: api.fetchServerBundle }));
 vi.mock('../api', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../api')>();
   return {
     ...actual,
+    messageApi: { ...actual.messageApi, getMessages: api.getMessages },
     serverApi: { ...actual.serverApi, getAll: api.getAll },
     notificationApi: { ...actual.notificationApi, getCenter: vi.fn(async () => ({})) },
     friendsApi: { ...actual.friendsApi, getOverview: vi.fn(async () => ({})) },
@@ -23,6 +30,8 @@ afterEach(() => {
   api.getAll.mockReset();
   api.getAll.mockImplementation(async () => []);
   api.fetchServerBundle.mockClear();
+  api.getMessages.mockClear();
+  api.channels = [];
 });
 
 describe('the first requests of a signed-in start', () => {
@@ -60,7 +69,7 @@ describe("the first server's structure, asked for once the server list is in", (
     startFirstRequests();
     await takeFirstRequest('servers');
     expect(api.fetchServerBundle).toHaveBeenCalledTimes(asked);
-    if (asked) expect(api.fetchServerBundle).toHaveBeenCalledWith('s1');
+    if (asked) expect(api.fetchServerBundle).toHaveBeenCalledWith('s1', expect.any(Function));
     const taken = takeFirstServerBundle(opened);
     expect(taken !== undefined).toBe(early);
     if (taken) expect(await taken).toEqual({ serverId: 's1' });
@@ -76,5 +85,59 @@ describe("the first server's structure, asked for once the server list is in", (
     await flush();
     expect(api.fetchServerBundle).not.toHaveBeenCalled();
     expect(takeFirstServerBundle('s1')).toBeUndefined();
+  });
+});
+
+describe("the first text channel's newest page, asked for once that server's channels are known", () => {
+  const readable = { effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] };
+  const channels = [
+    { id: 'v1', type: 'voice', ...readable },
+    { id: 'c1', type: 'text', ...readable },
+    { id: 'c2', type: 'text', ...readable },
+  ];
+  const servers = [{ id: 's1' }, { id: 's2' }];
+
+  async function startWith(list: unknown[]): Promise<void> {
+    api.channels = list;
+    api.getAll.mockImplementation(async () => servers);
+    startFirstRequests();
+    await takeFirstRequest('servers');
+  }
+
+  it.each([
+    ['the start opens that server and its list that channel: the early page, once', channels, 's1', 'c1', 1, true],
+    ['the list opens another channel first: none, and none later either', channels, 's1', 'c2', 1, false],
+    ['the start opens another server: dropped', channels, 's2', 'c1', 1, false],
+    ['a channel whose history the user may not read: not asked for', [{ id: 'c1', type: 'text', effectivePermissions: ['ViewChannel'] }], 's1', 'c1', 0, false],
+    ['no text channel: not asked for', [channels[0]], 's1', 'c1', 0, false],
+  ])('%s', async (_case, list, openedServer, openedChannel, asked, early) => {
+    await startWith(list);
+    expect(api.getMessages).toHaveBeenCalledTimes(asked);
+    if (asked) expect(api.getMessages).toHaveBeenCalledWith('c1');
+    takeFirstServerBundle(openedServer);
+    const taken = takeFirstChannelPage(openedChannel);
+    expect(taken !== undefined).toBe(early);
+    if (taken) expect({ serverId: taken.serverId, page: await taken.page }).toEqual({ serverId: 's1', page: { channelId: 'c1' } });
+    expect(takeFirstChannelPage('c1')).toBeUndefined();
+  });
+
+  it('drops the page when the session ends, and asks for none when it ended before the channels answered', async () => {
+    await startWith(channels);
+    resetSessionStores();
+    expect(takeFirstChannelPage('c1')).toBeUndefined();
+
+    api.getMessages.mockClear();
+    let channelsAnswer: () => void = () => undefined;
+    api.fetchServerBundle.mockImplementationOnce(async (serverId, channelsKnown) => {
+      await new Promise<void>((resolve) => (channelsAnswer = resolve));
+      channelsKnown?.(channels as never[]);
+      return { serverId };
+    });
+    await startWith(channels);
+    resetSessionStores();
+    channelsAnswer();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(api.getMessages).not.toHaveBeenCalled();
+    expect(takeFirstChannelPage('c1')).toBeUndefined();
   });
 });

@@ -105,4 +105,12 @@ export {
 } from './memberPopoutStore';
 export { useProfileModalStore, type ProfileModalRequest, type ProfileModalState } from './profileModalStore';
 export { useExternalLinkStore, type ExternalLinkState, type PendingLink } from './externalLinkStore';
-export { forgetFirstRequests, startFirstRequests, takeFirstRequest, takeFirstServerBundle, type FirstRequestName } from './firstRequests';
+export {
+  forgetFirstRequests,
+  startFirstRequests,
+  takeFirstChannelPage,
+  takeFirstRequest,
+  takeFirstServerBundle,
+  type EarlyChannelPage,
+  type FirstRequestName,
+} from './firstRequests';

@@ -36,12 +36,18 @@ export interface ServerBundle {
   voiceState: ServerVoiceState;
 }
 
-/** Asks for a server's whole structure at once; fails with the first request that fails. */
-export async function fetchServerBundle(serverId: string): Promise<ServerBundle> {
+/**
+ * Asks for a server's whole structure at once; fails with the first request
+ * that fails. `channelsKnown` is told the channel list as soon as it answers.
+ */
+export async function fetchServerBundle(serverId: string, channelsKnown?: (channels: Channel[]) => void): Promise<ServerBundle> {
   const [server, categories, channels, members, directoryPage, readStates, roles, commands, voiceState] = await Promise.all([
     serverApi.getServer(serverId),
     serverApi.getChannelCategories(serverId),
-    serverApi.getChannels(serverId),
+    serverApi.getChannels(serverId).then((list) => {
+      channelsKnown?.(list);
+      return list;
+    }),
     serverApi.getMembers(serverId),
     serverApi.getMemberDirectoryPage(serverId),
     serverApi.getChannelReadStates(serverId),
