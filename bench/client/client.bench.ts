@@ -19,7 +19,7 @@ import { treePss, treeProcesses } from './processTree';
 import { makeBenchProfile, navigationTimes, paintedAt, signIn, startProgram, type Program, type ProgramKind, type ProgramSetup } from './programs';
 import { serveBuild } from './site';
 import { trafficBurst } from './traffic';
-import { liveMessage as hubMessage } from './liveMessage';
+import { liveMessage as hubMessage, postAsBob } from './liveMessage';
 
 const runs = Math.max(1, Number(process.env.QUORVEL_BENCH_RUNS ?? 7));
 const soakMinutes = Number(process.env.QUORVEL_BENCH_SOAK_MINUTES ?? 10);
@@ -191,8 +191,9 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
         // Both programs get the same live messages at once; memory does not mind sharing the processor.
         const seconds = Math.round(soakMinutes * 60);
         for (let second = 0; second < seconds; second += 1) {
-          service.hub.emit('NewMessage', liveMessage(`Live message ${second} of the soak.`), { userId: alice });
-          await sleep(1_000);
+          // Kept by the service like any message, so the pages' read marks are answered.
+          const posted = postAsBob(service.origin, channelId, `Live message ${second} of the soak.`);
+          await Promise.all([posted, sleep(1_000)]);
           if ((second + 1) % 60 === 0 && second + 1 < seconds) perProcess((second + 1) / 60);
         }
         await sleep(5_000);
@@ -210,6 +211,7 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
         for (const program of programs) {
           for (const count of [100, 1_000]) {
             await traffic.part(`${program.kind}: burst of ${count}`, async () => {
+              // Faster than any client posts, so straight from the hub; the service never keeps them.
               const burst = await trafficBurst(program.page, count, (text) => service.hub.emit('NewMessage', liveMessage(text), { userId: alice }));
               traffic.add(`${program.kind}: main thread per NewMessage, burst of ${count}`, `${burst.perEventMs.toFixed(2)} ms`);
               traffic.add(`${program.kind}: frames dropped during the burst of ${count}`, `${burst.framesDropped} of ${burst.frames + burst.framesDropped} (${ms(burst.wallMs)} wall)`);

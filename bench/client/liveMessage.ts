@@ -1,5 +1,6 @@
-// A channel message as the hub delivers it, for the benchmarks' live traffic.
-import { fixtureIds } from '@quorvel/local-service';
+// Live traffic for the benchmarks: a channel message as the hub delivers it
+// (for bursts faster than a client posts), and Bob posting through the service.
+import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
 
 export function liveMessage(channelId: string, text: string, authorId: string = fixtureIds.users.bob) {
   return {
@@ -19,4 +20,20 @@ export function liveMessage(channelId: string, text: string, authorId: string = 
     attachments: [],
     reactions: [],
   };
+}
+
+// Posted as Bob's client would: the service keeps each message and announces
+// it on the hub, so the reader's page can mark it read as it does any other.
+let bobToken = '';
+export async function postAsBob(origin: string, channelId: string, text: string): Promise<void> {
+  if (!bobToken) {
+    const login = await fetch(`${origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.bob) });
+    bobToken = ((await login.json()) as { accessToken: string }).accessToken;
+  }
+  const sent = await fetch(`${origin}/api/channels/${channelId}/messages`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', authorization: `Bearer ${bobToken}` },
+    body: JSON.stringify({ content: text }),
+  });
+  if (!sent.ok) throw new Error(`Bob's message was refused: ${sent.status}`);
 }

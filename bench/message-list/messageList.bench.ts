@@ -13,6 +13,7 @@ import type { CDPSession, Page } from 'playwright-core';
 
 import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
+import { postAsBob } from '../client/liveMessage';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
@@ -31,22 +32,7 @@ const report = (name: string, value: number | string, unit = '', goal?: string) 
   figures.add(name, text, goal);
 };
 
-// Live messages are Bob's, sent through the service as his client would: the
-// service keeps each one and announces it on the hub, so Alice's page can
-// mark it read as it does any other.
-let bobToken = '';
-async function sendAsBob(origin: string, text: string): Promise<void> {
-  if (!bobToken) {
-    const login = await fetch(`${origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.bob) });
-    bobToken = ((await login.json()) as { accessToken: string }).accessToken;
-  }
-  const sent = await fetch(`${origin}/api/channels/${channelId}/messages`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', authorization: `Bearer ${bobToken}` },
-    body: JSON.stringify({ content: text }),
-  });
-  if (!sent.ok) throw new Error(`Bob's message was refused: ${sent.status}`);
-}
+const sendAsBob = (origin: string, text: string) => postAsBob(origin, channelId, text);
 
 // A key press until the frame that shows it has been painted: from the
 // event's own time stamp (when the browser took the key) to a task posted
