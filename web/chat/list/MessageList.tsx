@@ -12,7 +12,7 @@ import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
 import { loadChannelHistory, loadOlderHistory } from './historyLoader';
 import { messageLogProps, useMessageListKeys } from './useMessageListKeys';
 import { useReadMarker } from './useReadMarker';
-import { listPaddingStart, sizerOf, useMessageWindow } from './useMessageWindow';
+import { extentOf, listPaddingStart, useMessageWindow } from './useMessageWindow';
 
 export interface MessageListProps {
   channelId: string;
@@ -142,6 +142,14 @@ export function MessageList({
     });
   }, [virtualizer, measure, markRead]);
 
+  // New rows at the bottom: one write of the scroll position, with no
+  // settling of its own. The rows are measured in the frame that draws them,
+  // and the window keeps the end through that measurement.
+  const followEnd = useCallback(() => {
+    const element = container.current;
+    if (element) element.scrollTop = element.scrollHeight;
+  }, []);
+
   // Scrolling after renders: at most once per frame each. A frame's callbacks
   // run before its layout and paint, so what they move shows in the same frame.
   const frame = useRef<Map<string, number>>(new Map());
@@ -188,15 +196,14 @@ export function MessageList({
       return;
     }
     // A page put in front changes the count too, but moves nothing at the bottom.
-    // At the bottom the view stays there in the frame that draws the new rows,
-    // once however many came: a scroll to the end reads the layout, and read
-    // here, in the commit, it forced one for every message.
+    // At the bottom the view goes to the end here, in the commit: the layout
+    // this reads is the one the next frame would do, and the scroll's events
+    // then come in that same frame. From a frame callback they came in a
+    // frame of their own, and the window's settling in a third.
     if (count !== before.count && before.channelId === channelId && firstId === before.firstId && !highlightedMessageId && nearBottom.current) {
-      // Until it runs, no measurement takes the view for scrolled up.
-      endScroll.current = ++endScrolls.current;
-      onNextFrame('bottom', keepAtEnd);
+      followEnd();
     }
-  }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, keepAtEnd]);
+  }, [channelId, firstId, count, viewingOlder, highlightedMessageId, onNextFrame, keepAtEnd, followEnd]);
 
   // The highlighted message: centred, and unhighlighted 2,600 ms later; any change of the list repeats both.
   useEffect(() => {
@@ -319,7 +326,8 @@ export function MessageList({
   return (
     <div className="message-stream-frame">
       <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
-        <div className="message-stream-sizer" ref={sizerOf(virtualizer)}>
+        <div className="message-stream-sizer">
+          <div className="message-stream-extent" ref={extentOf(virtualizer)} aria-hidden="true" />
           {hasMore ? (
             <div className="message-load-more" style={{ top: listPaddingStart }}>
               {loading ? (

@@ -47,12 +47,12 @@ export function steppedRange(range: Range): number[] {
 }
 
 export type MessageWindow = Virtualizer<HTMLDivElement, Element> & {
-  /** With direct updates: given the sizer, whose height the window then sets itself. */
+  /** With direct updates: given the extent marker, which the window then places at the end of the content itself. */
   containerRef?: (node: HTMLElement | null) => void;
 };
 
-/** The sizer's ref callback of a window with direct updates. */
-export function sizerOf(window: MessageWindow): ((node: HTMLElement | null) => void) | undefined {
+/** The extent marker's ref callback of a window with direct updates. */
+export function extentOf(window: MessageWindow): ((node: HTMLElement | null) => void) | undefined {
   return window.containerRef;
 }
 
@@ -67,9 +67,9 @@ export interface MessageWindowOptions {
   /** The room above the first message when no older page exists (a conversation's lead block). */
   leadHeight?: number;
   /**
-   * Positions and the sizer's height are written by the window itself, so a
-   * row measured or the view scrolled renders nothing while the mounted range
-   * stays the same; the list then sets neither (see `containerRef`).
+   * Positions and the end of the content are written by the window itself,
+   * so a row measured or the view scrolled renders nothing while the mounted
+   * range stays the same; the list then sets neither (see `containerRef`).
    */
   directDomUpdates?: boolean;
 }
@@ -77,9 +77,15 @@ export interface MessageWindowOptions {
 type WindowOptions = Omit<VirtualizerOptions<HTMLDivElement, Element>, 'observeElementRect' | 'observeElementOffset' | 'scrollToFn' | 'onChange'>;
 type Instance = Virtualizer<HTMLDivElement, Element>;
 
-/** What a window with direct updates last wrote into the page and last rendered. */
+/**
+ * What a window with direct updates last wrote into the page and last
+ * rendered. Everything it writes is a 2D transform: the rows' positions, and
+ * the extent marker's, whose bottom is the end of the content. No box changes
+ * size, so a new row lays out itself and not the page above the list, and
+ * the rows share the list's compositor layer instead of one layer each.
+ */
 class RowPlacement {
-  private sizer: HTMLElement | null = null;
+  private extent: HTMLElement | null = null;
   private size: number | null = null;
   private readonly tops = new WeakMap<Element, number>();
   private rendered: { first: number; last: number } | null = null;
@@ -88,23 +94,23 @@ class RowPlacement {
   constructor(readonly direct: boolean) {}
 
   attach(node: HTMLElement | null, instance: Instance): void {
-    this.sizer = node;
+    this.extent = node;
     this.size = null;
     if (node) this.place(instance);
   }
 
   placeRow(item: VirtualItem, element: Element): void {
-    if (!this.direct || !this.sizer || this.tops.get(element) === item.start) return;
+    if (!this.direct || !this.extent || this.tops.get(element) === item.start) return;
     this.tops.set(element, item.start);
-    (element as HTMLElement).style.transform = `translate3d(0, ${item.start}px, 0)`;
+    (element as HTMLElement).style.transform = `translateY(${item.start}px)`;
   }
 
   place(instance: Instance): void {
-    if (!this.direct || !this.sizer) return;
+    if (!this.direct || !this.extent) return;
     const size = instance.getTotalSize();
     if (size !== this.size) {
       this.size = size;
-      this.sizer.style.height = `${size}px`;
+      this.extent.style.transform = `translateY(${size}px)`;
     }
     for (const item of instance.getVirtualItems()) {
       const element = instance.elementsCache.get(item.key);
@@ -131,8 +137,8 @@ class RowPlacement {
 }
 
 /**
- * The window bound to React. With direct updates it writes the sizer's height
- * and each row's position itself, and renders again only when the rows to
+ * The window bound to React. With direct updates it writes the end of the
+ * content and each row's position itself, and renders again only when the rows to
  * mount change: not when the view starts or stops scrolling, which the list
  * never shows. The list's own scroll to the end starts and stops a scroll for
  * every live message, and those two renders of the whole list cost more than

@@ -1,6 +1,6 @@
 // What jsdom cannot lay out for the message list's window: the stream's view
-// height, each row's height and the content height, which follows the height
-// the window gives its sizer. Scrolls write `scrollTop` (clamped like a
+// height, each row's height and the content height, which follows where the
+// window marks the end of its content. Scrolls write `scrollTop` (clamped like a
 // browser's) and report a scroll event, as the browser does.
 import { fireEvent } from '@testing-library/react';
 
@@ -8,7 +8,7 @@ export interface ListLayout {
   viewportHeight: number;
   rowHeight: number;
   scrollTop: number;
-  /** The content height: the height the window gives its sizer. */
+  /** The content height: where the window marks the end of its content. */
   readonly scrollHeight: number;
   /** The largest `scrollTop`: the view at the very bottom. */
   readonly bottom: number;
@@ -17,6 +17,9 @@ export interface ListLayout {
 const streamOf = (element: Element) => element.classList.contains('message-stream');
 
 function sizerHeight(stream: Element): number {
+  // The channel list marks the end of its content with a marker it moves; the conversation list sizes its sizer.
+  const extent = stream.querySelector<HTMLElement>('.message-stream-extent');
+  if (extent) return Number(/translateY\((-?[\d.]+)px\)/.exec(extent.style.transform)?.[1] ?? 0);
   const sizer = stream.querySelector<HTMLElement>('.message-stream-sizer');
   return sizer ? Number.parseFloat(sizer.style.height) || 0 : 0;
 }
