@@ -325,38 +325,40 @@ export function MessageList({
 
   return (
     <div className="message-stream-frame">
-      <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
-        <div className="message-stream-sizer">
-          <div className="message-stream-extent" ref={extentOf(virtualizer)} aria-hidden="true" />
-          {hasMore ? (
-            <div className="message-load-more" style={{ top: listPaddingStart }}>
-              {loading ? (
-                <span className="panel-chip">{t('common.loading')}</span>
-              ) : (
-                <button type="button" className="ghost-button-inline" onClick={() => void loadOlder()}>
-                  {t('common.loadMore')}
-                </button>
-              )}
-            </div>
-          ) : null}
-          {items.map((item) => {
-            const message = messages[item.index]!;
-            return (
-              <div key={item.key} className="message-slot" data-index={item.index} ref={virtualizer.measureElement}>
-                <MessageRow
-                  message={message}
-                  showHeader={startsMessageGroup(messages, item.index)}
-                  isHighlighted={message.id === highlightedMessageId}
-                  isUnreadRecent={isUnreadRecent(message, userId, firstUnreadMessageId, firstUnreadAtMs, joinedAtMs)}
-                  canManageMessages={canManageMessages}
-                  canReact={canReact}
-                  canManageReactions={canManageReactions}
-                  channelServerId={channelServerId}
-                  onPinMutation={onPinMutation}
-                />
+      <div className="message-stream-box">
+        <div className="message-stream" ref={container} onScroll={onScroll} data-message-count={count} {...messageLogProps(t('chat.list.label'))}>
+          <div className="message-stream-sizer">
+            <div className="message-stream-extent" ref={extentOf(virtualizer)} aria-hidden="true" />
+            {hasMore ? (
+              <div className="message-load-more" style={{ top: listPaddingStart }}>
+                {loading ? (
+                  <span className="panel-chip">{t('common.loading')}</span>
+                ) : (
+                  <button type="button" className="ghost-button-inline" onClick={() => void loadOlder()}>
+                    {t('common.loadMore')}
+                  </button>
+                )}
               </div>
-            );
-          })}
+            ) : null}
+            {items.map((item) => {
+              const message = messages[item.index]!;
+              return (
+                <div key={item.key} className="message-slot" data-index={item.index} ref={virtualizer.measureElement}>
+                  <MessageRow
+                    message={message}
+                    showHeader={startsMessageGroup(messages, item.index)}
+                    isHighlighted={message.id === highlightedMessageId}
+                    isUnreadRecent={isUnreadRecent(message, userId, firstUnreadMessageId, firstUnreadAtMs, joinedAtMs)}
+                    canManageMessages={canManageMessages}
+                    canReact={canReact}
+                    canManageReactions={canManageReactions}
+                    channelServerId={channelServerId}
+                    onPinMutation={onPinMutation}
+                  />
+                </div>
+              );
+            })}
+          </div>
         </div>
       </div>
       {viewingOlder ? (
