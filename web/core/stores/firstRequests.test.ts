@@ -1,14 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useAuthStore } from '../session';
 import { resetSessionStores } from '../session/resetRegistry';
-import {
-  forgetFirstRequests,
-  lastFirstServerKey,
-  startFirstRequests,
-  takeFirstChannelPage,
-  takeFirstRequest,
-  takeFirstServerBundle,
-} from './firstRequests';
+import { forgetFirstRequests, startFirstRequests, takeFirstChannelPage, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
 
 const api = vi.hoisted(() => ({
   getAll: vi.fn(async () => [] as unknown[]),
@@ -147,39 +139,5 @@ describe("the first text channel's newest page, asked for once that server's cha
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(api.getMessages).not.toHaveBeenCalled();
     expect(takeFirstChannelPage('c1')).toBeUndefined();
-  });
-});
-
-describe("the first server's structure asked for with the first requests, when the user's last start listed it first", () => {
-  const remember = (userId: string, serverId: string) => localStorage.setItem(lastFirstServerKey, JSON.stringify({ userId, serverId }));
-  const kept = () => JSON.parse(localStorage.getItem(lastFirstServerKey) ?? 'null') as unknown;
-
-  it.each([
-    ['the same server listed first: asked before the list answers, once', 'u1', 's1', ['s1'], ['s1']],
-    ['another server listed first now: that one is asked for too, and taken', 'u1', 's2', ['s2'], ['s2', 's1']],
-    ["another user's last start: asked once the list is in", 'u2', 's1', [], ['s1']],
-  ])('%s', async (_case, rememberedBy, remembered, beforeList, afterList) => {
-    useAuthStore.setState({ user: { id: 'u1' } as never });
-    remember(rememberedBy, remembered);
-    let answer: (servers: unknown[]) => void = () => undefined;
-    api.getAll.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
-    startFirstRequests();
-    expect(api.fetchServerBundle.mock.calls.map(([serverId]) => serverId)).toEqual(beforeList);
-    answer([{ id: 's1' }, { id: 's2' }]);
-    await takeFirstRequest('servers');
-    expect(api.fetchServerBundle.mock.calls.map(([serverId]) => serverId)).toEqual(afterList);
-    expect(await takeFirstServerBundle('s1')).toEqual({ serverId: 's1' });
-    // Kept for the next start.
-    expect(kept()).toEqual({ userId: 'u1', serverId: 's1' });
-  });
-
-  it('is forgotten when the session ends', async () => {
-    useAuthStore.setState({ user: { id: 'u1' } as never });
-    api.getAll.mockImplementation(async () => [{ id: 's1' }]);
-    startFirstRequests();
-    await takeFirstRequest('servers');
-    expect(kept()).toEqual({ userId: 'u1', serverId: 's1' });
-    resetSessionStores();
-    expect(kept()).toBeNull();
   });
 });

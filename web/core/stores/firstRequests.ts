@@ -2,13 +2,12 @@
 // (a stored session at start, or a sign-in) while the workspace's chunk is
 // still on its way, instead of only once it has loaded and shown. Each answer
 // is taken once, by the workspace's start; a session that ends drops them.
-// The structure of the first listed server (the one the start opens, unless it
-// resumes a voice room) is asked for with them when the user's last start
-// listed the same server first, else once the list is in; as soon as that
-// server is confirmed first and its channels are known, the newest page of its
-// first text channel (the channel the start shows, the page its message list
-// asks for). That page comes before the hub hears the channel: the chat part
-// that takes it catches up on what was sent after it.
+// Once the server list is in, the structure of its first server (the one the
+// start opens, unless it resumes a voice room) is asked for too, and as soon
+// as that server's channels are known, the newest page of its first text
+// channel (the channel the start shows, the page its message list asks for).
+// That page comes before the hub hears the channel: the chat part that takes it
+// catches up on what was sent after it.
 import { conversationApi, friendsApi, messageApi, notificationApi, serverApi } from '../api';
 import { hasMemberPermission } from '../permissions';
 import type { Channel, MessagePage, Server } from '../records';
@@ -46,67 +45,18 @@ export function startFirstRequests(): void {
   }
 }
 
-/** Where the first listed server of the user's last start is kept: `{ userId, serverId }`. */
-export const lastFirstServerKey = 'quorvel.start.firstServer';
-
-function lastFirstServer(userId: string): string | null {
-  try {
-    const entry = JSON.parse(localStorage.getItem(lastFirstServerKey) ?? 'null') as { userId?: unknown; serverId?: unknown } | null;
-    return entry?.userId === userId && typeof entry.serverId === 'string' ? entry.serverId : null;
-  } catch {
-    return null;
-  }
-}
-
-function keepFirstServer(userId: string, serverId: string | null): void {
-  try {
-    if (serverId) localStorage.setItem(lastFirstServerKey, JSON.stringify({ userId, serverId }));
-    else localStorage.removeItem(lastFirstServerKey);
-  } catch {
-    // The next start then asks once the list is in.
-  }
-}
-
-function forgetLastFirstServer(): void {
-  try {
-    localStorage.removeItem(lastFirstServerKey);
-  } catch {
-    // nothing to forget in a storage we cannot reach
-  }
-}
-
-interface RequestedStructure {
-  serverId: string;
-  bundle: Promise<ServerBundle>;
-  channels: Promise<Channel[]>;
-}
-
-function requestStructure(serverId: string): RequestedStructure {
-  let channelsKnown: (channels: Channel[]) => void = () => undefined;
-  const channels = new Promise<Channel[]>((resolve) => (channelsKnown = resolve));
-  const bundle = fetchServerBundle(serverId, channelsKnown);
-  bundle.catch(() => undefined);
-  return { serverId, bundle, channels };
-}
-
 function requestFirstServer(list: Promise<Answer<'servers'>>): void {
   const asked = generation;
-  const userId = useAuthStore.getState().user?.id;
-  const guessed = userId ? lastFirstServer(userId) : null;
-  // Most starts list the same server first: its structure need not wait for the list.
-  let structure = guessed ? requestStructure(guessed) : null;
   list.then(
     (servers) => {
-      if (asked !== generation) return;
       const first = servers[0];
-      if (userId) keepFirstServer(userId, first?.id ?? null);
-      if (!first) return;
-      if (structure?.serverId !== first.id) structure = requestStructure(first.id);
-      firstServer = { serverId: first.id, bundle: structure.bundle };
+      if (asked !== generation || !first) return;
       historyWantedFor = first.id;
-      void structure.channels.then((channels) => {
+      const bundle = fetchServerBundle(first.id, (channels) => {
         if (asked === generation && historyWantedFor === first.id) requestFirstHistory(first, channels);
       });
+      bundle.catch(() => undefined);
+      firstServer = { serverId: first.id, bundle };
     },
     () => undefined,
   );
@@ -161,7 +111,6 @@ export function takeFirstRequest<Name extends FirstRequestName>(name: Name): Pro
 }
 
 export function forgetFirstRequests(): void {
-  forgetLastFirstServer();
   started = {};
   firstServer = null;
   firstChannel = null;
