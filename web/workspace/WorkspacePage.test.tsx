@@ -2,7 +2,10 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, Server } from '../core/records';
+import { messageApi } from '../core/api';
 import {
+  startFirstRequests,
+  takeFirstChannelPage,
   useConversationStore,
   useFriendsStore,
   useNotificationStore,
@@ -184,14 +187,20 @@ describe('the start sequence', () => {
     expect(shown('NotificationLauncher') && shown('ServerDock') && shown('ProfileCard')).toBe(true);
   });
 
-  it('resumes a conversation call instead of opening the first server', async () => {
-    demoWorld();
+  it('resumes a conversation call instead of opening the first server, and drops that server\'s early page', async () => {
+    const readable = { ...general, effectivePermissions: ['ViewChannel', 'ReadMessageHistory'] } as Channel;
+    demoWorld({ channels: { lounge: [readable, random, lobby] } });
+    const early = vi.spyOn(messageApi, 'getMessages').mockResolvedValue({ messages: [], hasMore: false, oldestId: null });
     voice.readVoiceResume.mockReturnValue({ scope: 'conversation', roomId: 'older', serverId: null });
+    startFirstRequests();
     await renderLoaded();
     expect(voice.joinConversationVoice).toHaveBeenCalledWith('older');
     expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: 'older' });
     expect(useServerStore.getState().activeServerId).toBeNull();
     expect(shown('ConversationInbox') && shown('ConversationPanel') && shown('FriendsPanel')).toBe(true);
+    // Asked for with the first server's structure, it would be a stale page when #general opens later.
+    expect(early).toHaveBeenCalledWith('general');
+    expect(takeFirstChannelPage('general')).toBeUndefined();
   });
 
   it('writes nothing and starts no hub when the page goes away before the answers', async () => {

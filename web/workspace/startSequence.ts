@@ -5,6 +5,7 @@ import { translate } from '../core/i18n';
 import { toVoiceParticipant, type ConversationSummary, type FriendsOverview, type Server, type VoiceParticipant } from '../core/records';
 import {
   emptyFriendsOverview,
+  keepFirstChannelPageFor,
   takeFirstRequest,
   takeFirstServerBundle,
   toast,
@@ -135,6 +136,7 @@ export async function runStartSequence(stillWanted: StillWanted): Promise<StartR
     console.warn('[app] opening the first server failed', error);
     if (stillWanted()) toast.error(translate('app.page.serverOpenFailed'));
   }
+  keepFirstChannelPageFor(useServerStore.getState().activeChannelId);
   await others;
   return stillWanted() ? { serversLoaded: serverList.ok } : null;
 }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetSessionStores } from '../session/resetRegistry';
-import { forgetFirstRequests, startFirstRequests, takeFirstChannelPage, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
+import { forgetFirstRequests, keepFirstChannelPageFor, startFirstRequests, takeFirstChannelPage, takeFirstRequest, takeFirstServerBundle } from './firstRequests';
 
 const api = vi.hoisted(() => ({
   getAll: vi.fn(async () => [] as unknown[]),
@@ -119,6 +119,18 @@ describe("the first text channel's newest page, asked for once that server's cha
     expect(taken !== undefined).toBe(early);
     if (taken) expect({ serverId: taken.serverId, page: await taken.page }).toEqual({ serverId: 's1', page: { channelId: 'c1' } });
     expect(takeFirstChannelPage('c1')).toBeUndefined();
+  });
+
+  it.each([
+    ['shows that channel: kept for its list', 'c1', true],
+    ['shows a voice channel (a resumed room): dropped', 'v1', false],
+    ['shows no channel (a resumed conversation call): dropped', null, false],
+  ])('a start that %s', async (_case, shown, kept) => {
+    await startWith(channels);
+    takeFirstServerBundle('s1');
+    keepFirstChannelPageFor(shown);
+    // Only the channel's own list, at once, may show it; taken any later it would be a stale page.
+    expect(takeFirstChannelPage('c1') !== undefined).toBe(kept);
   });
 
   it('drops the page when the session ends, and asks for none when it ended before the channels answered', async () => {

@@ -93,6 +93,18 @@ export function takeFirstServerBundle(serverId: string): Promise<ServerBundle> |
 }
 
 /**
+ * Once the start has opened what it shows: the first channel's page stays
+ * only when that is the channel shown. A start that resumed a voice room, or
+ * opened nothing, drops it; taken much later it would show a page as it was
+ * at the start, with edits and deletions since then missing.
+ */
+export function keepFirstChannelPageFor(shownChannelId: string | null): void {
+  if (firstChannel !== null && firstChannel.channelId === shownChannelId) return;
+  firstChannel = null;
+  historyWantedFor = null;
+}
+
+/**
  * The first text channel's page as asked for early, when it is this channel's
  * and still on hand; taken once, by the first history load of any channel.
  */

@@ -107,6 +107,7 @@ export { useProfileModalStore, type ProfileModalRequest, type ProfileModalState 
 export { useExternalLinkStore, type ExternalLinkState, type PendingLink } from './externalLinkStore';
 export {
   forgetFirstRequests,
+  keepFirstChannelPageFor,
   startFirstRequests,
   takeFirstChannelPage,
   takeFirstRequest,
