@@ -266,6 +266,13 @@ describe('labels drawn from records', () => {
   });
 });
 
+describe("a contact's shared servers", () => {
+  it('are worded where they are drawn, never taken from the stored text, which keeps the language it was built in', () => {
+    const stored = sourceFiles(webRoot).filter((path) => /\.sharedServerLabel\b/.test(readFileSync(path, 'utf8')));
+    expect(stored.map((path) => relative(webRoot, path))).toEqual([]);
+  });
+});
+
 describe('the scan', () => {
   it.each([
     ['<b>{member.displayName}</b>', 1],
