@@ -9,7 +9,7 @@
 //   the node count stays flat as the history grows. Each part that fails
 //   says so in its row, and the next one runs.
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService } from '@quorvel/local-service';
-import type { CDPSession, Page } from 'playwright-core';
+import type { Browser, CDPSession, Page } from 'playwright-core';
 
 import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
@@ -70,6 +70,82 @@ const settle = (page: Page, ms = 300) => page.waitForTimeout(ms);
 const heldCount = (page: Page) => page.locator('.message-stream').evaluate((element) => Number((element as HTMLElement).dataset.messageCount ?? 0));
 const mountedRows = (page: Page) => page.locator('.message-stream .message-row').count();
 const listNodes = (page: Page) => page.evaluate(() => document.querySelector('.message-stream')?.querySelectorAll('*').length ?? 0);
+
+// The engine's own cost of the same work in a bare page: a scrolled list of
+// plain rows in which an in-page timer adds a row, drops the first and writes
+// the scroll position to the end, five times a second. No hub, store or
+// React: what is left of a live message once the client does nothing else,
+// beside which the client's own figure can be read.
+async function bareListFloor(browser: Browser): Promise<{ perRow: number; perFrame: number }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    await page.setContent(
+      '<style>body{margin:0;font:15px sans-serif;background:#10131a;color:#dde}' +
+        '#list{position:absolute;left:300px;top:60px;width:660px;height:540px;overflow-y:auto;background:rgba(20,24,34,.7)}' +
+        '.row{padding:4px 16px}#probe{position:fixed;left:0;top:0;width:2px;height:2px;background:red}</style>' +
+        '<div id="list"></div><div id="probe"></div>',
+    );
+    // Plain script, as the page runs it (the benchmark's own code is rewritten by its loader).
+    await page.addScriptTag({
+      content: `
+        const list = document.getElementById('list');
+        const probe = document.getElementById('probe');
+        function plainRow(text) {
+          const row = document.createElement('div');
+          row.className = 'row';
+          row.textContent = text;
+          return row;
+        }
+        for (let index = 0; index < 26; index += 1) list.append(plainRow('Seeded row ' + index + ' of the bare list.'));
+        list.scrollTop = list.scrollHeight;
+        window.__steps = {
+          row() {
+            list.append(plainRow('Live message from the benchmark.'));
+            list.firstElementChild.remove();
+            list.scrollTop = list.scrollHeight;
+          },
+          // A frame that only repaints two pixels: what any change on screen costs at the least.
+          frame() {
+            probe.style.background = probe.style.background === 'red' ? 'blue' : 'red';
+          },
+        };`,
+    });
+    await page.mouse.move(600, 300);
+    // A step runs in the page, `liveMessages` times at the live spacing; the idle span after it is taken off.
+    const measure = async (step: 'row' | 'frame') => {
+      const before = await mainThreadMs(cdp);
+      await page.evaluate(
+        ([name, count, spacing]) =>
+          new Promise<void>((done) => {
+            const run = (window as unknown as { __steps: Record<string, () => void> }).__steps[name]!;
+            let ran = 0;
+            const timer = setInterval(() => {
+              run();
+              ran += 1;
+              if (ran === count) {
+                clearInterval(timer);
+                done();
+              }
+            }, spacing);
+          }),
+        [step, liveMessages, liveSpacingMs] as const,
+      );
+      await settle(page, trailingMs);
+      const idleBefore = await mainThreadMs(cdp);
+      await settle(page, liveMessages * liveSpacingMs + trailingMs);
+      const idle = (await mainThreadMs(cdp)) - idleBefore;
+      return (idleBefore - before - idle) / liveMessages;
+    };
+    const perRow = await measure('row');
+    const perFrame = await measure('frame');
+    return { perRow, perFrame };
+  } finally {
+    await context.close();
+  }
+}
 
 async function main() {
   const service = await startLocalService();
@@ -149,6 +225,11 @@ async function main() {
       await settle(page, 300);
       upCost = await live(`scrolled up, ${await heldCount(page)} messages`);
       if (bottomCost > 0 && upCost > 0) report('live message at the bottom / scrolled up', `${(bottomCost / upCost).toFixed(2)}×`, '', '≤ 1.5×');
+    });
+    await figures.part('bare page', async () => {
+      const floor = await bareListFloor(browser);
+      report('  the engine alone, bare page: a plain row added and followed', floor.perRow, ' ms');
+      report('  the engine alone, bare page: a frame repainting two pixels', floor.perFrame, ' ms');
     });
     await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
     await settle(page, 500);
