@@ -4,9 +4,11 @@ import { initDesktopNotifications } from './notifications/desktop';
 import { useAuthStore } from './session';
 import { AppShell } from './shell/AppShell';
 import { installBrowserGuards } from './shell/browserGuards';
+import { loadFirstFaces } from './shell/firstFaces';
 import { setSignedInBindings } from './shell/signedInScreens';
 
 installBrowserGuards();
+loadFirstFaces();
 
 // Loaded with the workspace, before it shows: the hub manager and the voice
 // engine plug themselves into the core's late-bound services when loaded.
