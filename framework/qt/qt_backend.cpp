@@ -118,9 +118,9 @@ class QtBackend final : public Backend {
     QWebEngineUrlScheme::registerScheme(scheme);
 
     const bool has_gpu = machine_has_gpu();
-    // A choice made in the environment (a user's QT_QUICK_BACKEND) stands.
-    if (const char* backend = scene_graph_backend(has_gpu); backend && !std::getenv("QT_QUICK_BACKEND"))
-      setenv("QT_QUICK_BACKEND", backend, 1);
+    // A choice made in the environment (a user's QT_QUICK_BACKEND, say) stands.
+    for (const auto& [name, value] : toolkit_environment(has_gpu))
+      if (!std::getenv(name)) setenv(name, value, 1);
     argv_storage_ = toolkit_arguments(process, has_gpu);
     for (auto& arg : argv_storage_) argv_.push_back(arg.data());
     argv_.push_back(nullptr);

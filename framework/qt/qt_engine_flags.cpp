@@ -32,6 +32,9 @@ std::vector<std::string> engine_flags(bool has_gpu, int cores) {
   return flags;
 }
 
-const char* scene_graph_backend(bool has_gpu) { return has_gpu ? nullptr : "software"; }
+std::vector<EnvironmentDefault> toolkit_environment(bool has_gpu) {
+  if (has_gpu) return {};
+  return {{"QT_QUICK_BACKEND", "software"}, {"QT_XCB_GL_INTEGRATION", "none"}};
+}
 
 }  // namespace qv::fw::qt

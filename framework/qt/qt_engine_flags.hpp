@@ -25,10 +25,21 @@ inline constexpr int kMinimumRasterThreads = 2;
 // sign-in painted ~740 ms after the start with one thread, ~560 ms with two).
 std::vector<std::string> engine_flags(bool has_gpu, int usable_cores);
 
-// Qt's side of the same choice: without a GPU the view's own scene graph would
-// set up an emulated GL context on first show, which holds the event loop (and
-// with it the first navigation) for a few hundred milliseconds; its software
-// renderer draws the engine's frames at once. Null where Qt's default serves.
-const char* scene_graph_backend(bool has_gpu);
+// Qt's side of the same choice, as environment variables Qt reads when the
+// application starts. Without a GPU nothing the shell draws goes through GL:
+// - QT_QUICK_BACKEND=software: the view's own scene graph would set up an
+//   emulated GL context on first show, which holds the event loop (and with it
+//   the first navigation) for a few hundred milliseconds; its software
+//   renderer draws the engine's frames at once.
+// - QT_XCB_GL_INTEGRATION=none: the window system's GL would still load Mesa's
+//   software driver and make a context for the engine to share on start, for
+//   nobody to use (the first navigation came about 150 ms later under three
+//   cores). The engine's renderers keep their compositor thread either way.
+// Empty where Qt's defaults serve.
+struct EnvironmentDefault {
+  const char* name;
+  const char* value;
+};
+std::vector<EnvironmentDefault> toolkit_environment(bool has_gpu);
 
 }  // namespace qv::fw::qt
