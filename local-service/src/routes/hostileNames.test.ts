@@ -53,6 +53,13 @@ const hostile: Array<[string, string]> = [
   ['only a Hangul filler', '\u3164'],
   ['only soft hyphens', '\u00AD\u00AD'],
   ['only invisible characters of every kind', '\u200B\u200D\u2060\uFEFF\u3164\u00AD'],
+  ['interlinear annotation characters', '\uFFF9x\uFFFB'],
+  ['an annotation separator', 'a\uFFFAb'],
+  ['a noncharacter alone', '\uFFFF'],
+  ['a noncharacter among letters', 'a\uFDD0b'],
+  ['a noncharacter of another plane', 'a\u{10FFFE}b'],
+  ['only private-use characters', '\uE000\uE000'],
+  ['only private-use characters of the supplementary planes', '\u{F0000}\u{100000}'],
 ];
 
 const fine: Array<[string, string]> = [
@@ -66,6 +73,7 @@ const fine: Array<[string, string]> = [
   ['an emoji with a skin tone', 'wave 👋🏽'],
   ['a subdivision flag (an emoji tag sequence)', 'go 🏴\u{E0067}\u{E0062}\u{E0073}\u{E0063}\u{E0074}\u{E007F}'],
   ['a soft hyphen inside a word', 'co\u00ADop'],
+  ['a private-use character beside letters', 'ab\uE000'],
 ];
 
 describe.each(routes)('the name of %s (%s %s)', (_what, method, path, bodyOf) => {
@@ -101,6 +109,8 @@ describe.each([
     ['a lone low surrogate', 'a\uDE00b'],
     ['a line separator', 'a\u2028b'],
     ['an Arabic letter mark', 'ab\u061C'],
+    ['interlinear annotations hiding text', 'a\uFFF9hidden\uFFFBb'],
+    ['a noncharacter', 'a\uFFFEb'],
   ])('refuses %s', async (_case, topic) => {
     const answer = await call(method, path, as('alice', bodyOf(topic)));
     expect(answer).toMatchObject({ status: 400, body: { code: 'channels.topic_invalid' } });
