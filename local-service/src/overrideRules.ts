@@ -8,7 +8,7 @@ import type { OverrideRecord } from './overrideState.js';
 import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
 import type { RoleActor } from './roleRules.js';
-import { outranks, roleBelow } from './roleRules.js';
+import { outranks, roleBelow, unheldPermissions } from './roleRules.js';
 import type { ServerRecord, State } from './state.js';
 
 type Side = 'allow' | 'deny' | 'neutral';
@@ -61,6 +61,7 @@ export function ruleRefusal(
 ): RuleRefusal | null {
   if (actor.isOwner) return null;
   if (changes.some((change) => !mayTargetRule(state, server, actor, change.rule))) return 'hierarchy';
-  if (changes.some((change) => change.permissions.some((permission) => !held.includes(permission)))) return 'escalation';
+  const heldHere = new Set(held);
+  if (changes.some((change) => unheldPermissions(actor, change.permissions, heldHere).length > 0)) return 'escalation';
   return null;
 }

@@ -66,8 +66,17 @@ export function outranks(state: State, server: ServerRecord, actorId: string, ta
   return topRolePosition(state, server.id, actorId) > topRolePosition(state, server.id, targetId);
 }
 
-/** The permissions a change would add that the actor does not hold: nobody hands out more than they have. */
-export function escalatedPermissions(actor: RoleActor, before: readonly Permission[], after: readonly Permission[]): Permission[] {
+/** The permissions one list has and the other lacks: what a save changes. */
+export function changedPermissions(before: readonly Permission[], after: readonly Permission[]): Permission[] {
+  return [...after.filter((permission) => !before.includes(permission)), ...before.filter((permission) => !after.includes(permission))];
+}
+
+/**
+ * The changed permissions the actor does not hold (server-wide, or where a
+ * rule applies): nobody grants or takes away more than they have, on a role
+ * or in a rule. The owner holds everything.
+ */
+export function unheldPermissions(actor: RoleActor, changed: readonly Permission[], held: ReadonlySet<Permission> = actor.permissions): Permission[] {
   if (actor.isOwner) return [];
-  return after.filter((permission) => !before.includes(permission) && !actor.permissions.has(permission));
+  return changed.filter((permission) => !held.has(permission));
 }

@@ -8,7 +8,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { escalatedPermissions, mayEditRole, roleActor } from '../roleRules.js';
+import { mayEditRole, roleActor, unheldPermissions } from '../roleRules.js';
 import { serverAdminOf } from '../serverAdminState.js';
 import { memberServer } from '../socialAnswers.js';
 import type { ServerRecord } from '../state.js';
@@ -61,7 +61,7 @@ const updateRoles: Handler = (ctx) => {
   const changed = [...added, ...target.roleIds.filter((id) => !wanted.includes(id))];
   const rules = roleActor(state, server, actorId);
   const grants = added.flatMap((id) => state.roles.get(id)!.permissions);
-  if (!owner && (changed.some((id) => !mayEditRole(rules, state.roles.get(id)!)) || escalatedPermissions(rules, [], grants).length > 0)) {
+  if (!owner && (changed.some((id) => !mayEditRole(rules, state.roles.get(id)!)) || unheldPermissions(rules, grants).length > 0)) {
     throw new ApiError(403, 'moderation.role_forbidden', 'You may only hand out roles below your own, with permissions you hold.');
   }
   target.roleIds = wanted;

@@ -1,6 +1,6 @@
 // Creating, editing, deleting and ordering a server's roles. Every route holds
 // the hierarchy: a member with ManageRoles reaches only roles below their own
-// highest role, never hands out a permission they lack, and cannot move a role
+// highest role, never grants or takes away a permission they lack, and cannot move a role
 // above their reach. Only the owner is free of it. Each change tells the
 // server's members to reload its roles.
 import type { Handler, RequestContext } from '../core.js';
@@ -9,7 +9,7 @@ import { ApiError, bodyObject, ok } from '../http.js';
 import { overridesOf } from '../overrideState.js';
 import type { Permission } from '../permissions.js';
 import { permissionCatalog } from '../permissions.js';
-import { customRolesOf, escalatedPermissions, mayEditRole, mayManageRoles, roleActor } from '../roleRules.js';
+import { changedPermissions, customRolesOf, mayEditRole, mayManageRoles, roleActor, unheldPermissions } from '../roleRules.js';
 import type { RoleActor } from '../roleRules.js';
 import { memberServer } from '../socialAnswers.js';
 import type { RoleRecord, ServerRecord } from '../state.js';
@@ -102,8 +102,8 @@ const updateRole: Handler = (ctx) => {
   if (!mayEditRole(actor, role)) throw outOfReach();
   const body = bodyObject(ctx.body);
   const permissions = body.permissions === undefined ? [...role.permissions] : permissionsOf(body.permissions);
-  if (escalatedPermissions(actor, role.permissions, permissions).length > 0) {
-    throw new ApiError(403, 'moderation.role_permission_escalation', 'You cannot grant a permission you do not have.');
+  if (unheldPermissions(actor, changedPermissions(role.permissions, permissions)).length > 0) {
+    throw new ApiError(403, 'moderation.role_permission_escalation', 'You cannot grant or take away a permission you do not have.');
   }
   if (!role.isSystemDefault) {
     const name = body.name === undefined ? role.name : nameOf(body.name);
