@@ -5,8 +5,11 @@
 // Administrator are above every rule. Only what is done inside a channel can
 // change from one channel to the next: a rule that names a server-wide
 // permission (Administrator, kicking, editing channels, managing roles...)
-// changes nothing, so what a channel answers as a member's permissions is
-// exactly what its routes and the server's allow.
+// changes nothing. Some permissions take others: nothing is done in a channel
+// one cannot see, and reacting to or managing its messages acts on its
+// history, so without View or Read History those go too. What a channel
+// answers as a member's permissions is therefore exactly what its routes,
+// the hub and the server's routes allow: each checks this list alone.
 import { overridesOf } from './overrideState.js';
 import type { OverrideRecord } from './overrideState.js';
 import type { Permission } from './permissions.js';
@@ -38,10 +41,23 @@ function applyLayer(granted: Set<Permission>, rules: readonly OverrideRecord[], 
   apply(rules.filter((rule) => rule.targetType === 'Member' && rule.targetUserId === userId));
 }
 
+/** What each permission of a channel takes besides itself. */
+const takes: ReadonlyMap<Permission, readonly Permission[]> = new Map<Permission, Permission[]>([
+  ...[...channelScopedPermissions].filter((permission) => permission !== 'ViewChannel').map((permission): [Permission, Permission[]] => [permission, ['ViewChannel']]),
+  ['AddReactions', ['ViewChannel', 'ReadMessageHistory']],
+  ['ManageReactions', ['ViewChannel', 'ReadMessageHistory']],
+  ['ManageMessages', ['ViewChannel', 'ReadMessageHistory']],
+]);
+
+function withoutUnusable(granted: Set<Permission>): void {
+  for (const [permission, needed] of takes) if (!needed.every((other) => granted.has(other))) granted.delete(permission);
+}
+
 /** The server-wide permissions of a member with these roles, after each layer of rules in turn. */
 export function applyRuleLayers(base: readonly Permission[], layers: readonly (readonly OverrideRecord[])[], roleIds: ReadonlySet<string>, userId: string): Permission[] {
   const granted = new Set(base);
   for (const layer of layers) applyLayer(granted, layer, roleIds, userId);
+  withoutUnusable(granted);
   return permissionCatalog.filter((permission) => granted.has(permission));
 }
 
