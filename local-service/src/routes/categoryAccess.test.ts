@@ -168,6 +168,28 @@ describe('the routes of a category hidden from the caller', () => {
   });
 });
 
+describe('a category hidden from a role', () => {
+  beforeEach(() => setRules(`categories/${ids.staff}`, [rule('Role', ids.manager, [], ['ViewChannel'])]));
+
+  const categoryIds = async (who: Who) =>
+    ((await call('GET', `/api/servers/${ids.server}/channels/categories`, as(who))).body as Array<{ id: string }>).map((category) => category.id);
+
+  it('is left out of the list of whoever holds the role, and only theirs', async () => {
+    expect(await categoryIds('bob')).toEqual([]);
+    expect(await categoryIds('dave')).toEqual([ids.staff]);
+    expect(await categoryIds('alice')).toEqual([ids.staff]);
+  });
+
+  it('is left out of the layout they save, and keeps its place', async () => {
+    const channels = (await call('GET', `/api/servers/${ids.server}/channels`, as('bob'))).body as Array<{ id: string; categoryId: string | null; position: number }>;
+    expect(channels.map((channel) => channel.id)).toEqual([ids.open]);
+    const saved = await call('PUT', `/api/servers/${ids.server}/channels/layout`, as('bob', { categories: [], channels: [{ id: ids.open, categoryId: null, position: 0 }] }));
+    expect(saved.status).toBe(204);
+    const shown = (await call('GET', `/api/servers/${ids.server}/channels/categories`, as('alice'))).body as Array<{ id: string; position: number }>;
+    expect(shown).toMatchObject([{ id: ids.staff, position: 1 }]);
+  });
+});
+
 describe('read states', () => {
   beforeEach(() => setRules(`categories/${ids.staff}`, [everyoneDenied, managersAllowed]));
 

@@ -1,11 +1,11 @@
 // The order of a server's categories and channels, replaced as a whole by
 // whoever may arrange it. Every member then hears that the layout changed and
 // reloads it, the one who saved included. An arranger knows only the channels
-// they can see: those are the ones the layout lists. A channel moved out of a
-// category keeps the rules it had from it. Their order is merged
-// into the whole one, the hidden channels keeping their places among the
+// and categories they can see: those are the ones the layout lists. A channel
+// moved out of a category keeps the rules it had from it. Their order is
+// merged into the whole one, the hidden entries keeping their places among the
 // others, and every list is numbered again from 0, so no two entries tie.
-import { channelPermissions } from '../channelAccess.js';
+import { channelPermissions, maySeeCategory } from '../channelAccess.js';
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
@@ -63,12 +63,11 @@ function sortedByPlace<T extends CategoryPlace>(entries: T[]): T[] {
  * takes the next of their entries, hidden channels stay in their places, and
  * entries new to the list go at its end.
  */
-function mergeInto<T extends CategoryPlace>(current: readonly T[], wanted: readonly T[], visibleChannels: ReadonlySet<string>): T[] {
+function mergeInto<T extends CategoryPlace>(current: readonly T[], wanted: readonly T[], visible: ReadonlySet<string>): T[] {
   const queue = [...wanted];
   const merged: T[] = [];
-  const isHidden = (entry: T & { kind?: string }) => entry.kind !== 'category' && !visibleChannels.has(entry.id);
   for (const entry of current) {
-    if (isHidden(entry)) merged.push(entry);
+    if (!visible.has(entry.id)) merged.push(entry);
     else if (queue.length > 0) merged.push(queue.shift()!);
   }
   return [...merged, ...queue];
@@ -92,7 +91,8 @@ const replaceLayout: Handler = (ctx) => {
     (channel) => channel.serverId === server.id && channelPermissions(state, server, channel, userId).includes('ViewChannel'),
   );
   const ownChannels = new Set(visibleChannels.map((channel) => channel.id));
-  checkComplete(categories.map((category) => category.id), ownCategories, 'category');
+  const seenCategories = new Set([...ownCategories].filter((id) => maySeeCategory(state, state.categories.get(id)!, userId)));
+  checkComplete(categories.map((category) => category.id), seenCategories, 'category');
   checkComplete(channels.map((channel) => channel.id), ownChannels, 'channel');
   for (const channel of channels) {
     if (channel.categoryId !== null && !ownCategories.has(channel.categoryId)) {
@@ -115,7 +115,7 @@ const replaceLayout: Handler = (ctx) => {
     ...serverCategories.map((category) => ({ id: category.id, position: category.position, kind: 'category' as const })),
     ...serverChannels.filter((channel) => channel.categoryId === null).map((channel) => ({ id: channel.id, position: channel.position, kind: 'channel' as const })),
   ]);
-  mergeInto(currentTop, wantedTop, ownChannels).forEach((entry, index) => {
+  mergeInto(currentTop, wantedTop, new Set([...seenCategories, ...ownChannels])).forEach((entry, index) => {
     if (entry.kind === 'category') state.categories.get(entry.id)!.position = index;
     else Object.assign(state.channels.get(entry.id)!, { position: index, categoryId: null });
   });

@@ -1,7 +1,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
-import { channelPermissions } from '../channelAccess.js';
+import { categoryPermissions, channelPermissions } from '../channelAccess.js';
 import { memberServer } from '../socialAnswers.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord } from '../state.js';
 import { memberOf, serverPermissions } from '../state.js';
@@ -75,9 +75,14 @@ const listChannels: Handler = (ctx) => {
   return ok(visible.filter(({ permissions }) => permissions.includes('ViewChannel')).map(({ channel, permissions }) => channelAnswer(channel, permissions)));
 };
 
+// Like a channel, a category the member may not view is not listed at all; the others carry what the member holds under their rules.
 const listCategories: Handler = (ctx) => {
   const server = memberServer(ctx);
-  return ok([...ctx.core.state.categories.values()].filter((category) => category.serverId === server.id).sort(byPosition));
+  const state = ctx.core.state;
+  const userId = me(ctx).id;
+  const categories = [...state.categories.values()].filter((category) => category.serverId === server.id).sort(byPosition);
+  const listed = categories.map((category) => ({ category, permissions: categoryPermissions(state, server, category.id, userId) }));
+  return ok(listed.filter(({ permissions }) => permissions.includes('ViewChannel')).map(({ category, permissions }) => ({ ...category, currentUserPermissions: permissions })));
 };
 
 export const serverHandlers: Record<string, Handler> = {
