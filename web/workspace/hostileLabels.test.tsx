@@ -810,7 +810,7 @@ const mounts: Array<[string, Mount]> = [
         { ...rule, key: 'r', targetType: 'Role' as const, targetRoleId: roleId },
         { ...rule, key: 'm', targetType: 'Member' as const, targetUserId: userId },
       ];
-      const { container } = render(<CompactOverridesEditor rows={rows} onChange={noop} loading={false} roles={[role]} members={[member]} />);
+      const { container } = render(<CompactOverridesEditor rows={rows} onChange={noop} loading={false} roles={[role]} members={[member]} mayChange={() => true} />);
       const [roleCard, memberCard] = container.querySelectorAll('.channel-override-card');
       return [
         { text: container.querySelector('#channel-override-role option:not([value=""])')?.textContent },

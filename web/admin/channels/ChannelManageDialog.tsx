@@ -12,6 +12,7 @@ import { ChannelTopicField } from './ChannelTopicField';
 import { CompactOverridesEditor } from './CompactOverridesEditor';
 import { overridesToSave, trimOrNull } from './overrideRows';
 import { useEntityOverrides } from './useEntityOverrides';
+import { useRuleGate } from '../overrides/useRuleGate';
 import '../admin.css';
 import './channelDialogs.css';
 import { Label } from '../../core/ui/Label';
@@ -44,6 +45,8 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
   const roles = useServerStore((state) => state.roles[serverId] ?? noRoles);
   const members = useServerStore((state) => state.members[serverId] ?? noMembers);
   const overrides = useEntityOverrides(serverId, mode === 'permissions' ? entity : null);
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId) ?? null);
+  const mayChange = useRuleGate(server, { kind: entity.itemType, id: entity.id });
 
   const overridesReady = mode !== 'permissions' || overrides.load === 'loaded';
   const canConfirm = !saving && overridesReady && (mode !== 'edit' || name.trim() !== '');
@@ -120,7 +123,7 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
       ) : null}
       {mode === 'permissions' ? (
         <>
-          <CompactOverridesEditor rows={overrides.rows} onChange={overrides.setRows} loading={overrides.load === 'loading'} roles={roles} members={members} />
+          <CompactOverridesEditor rows={overrides.rows} onChange={overrides.setRows} loading={overrides.load === 'loading'} roles={roles} members={members} mayChange={mayChange} />
           {overrides.load === 'failed' ? (
             <p className="field-error" role="alert">
               {t('channelSidebar.permissions.loadFailedHint')}

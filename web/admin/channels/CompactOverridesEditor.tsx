@@ -2,9 +2,9 @@
 // pick what each rule allows and denies, chip by chip.
 import { useMemo, useState } from 'react';
 import { useI18n } from '../../core/i18n';
-import { getPermissionOptions } from '../../core/permissions';
+import { getPermissionOptions, type PermissionGate } from '../../core/permissions';
 import type { PermissionName, Role, ServerMember } from '../../core/records';
-import type { PermissionSide } from '../overrides/overrideRules';
+import { mayChangeWholeRule, type PermissionSide } from '../overrides/overrideRules';
 import { addTargetRow, overrideRowLabel, permissionChipRowStyle, permissionChipStyle, toggleRowChip, type OverrideRow } from './overrideRows';
 import { labelText } from '../../core/format';
 import { Label } from '../../core/ui/Label';
@@ -15,6 +15,8 @@ export interface CompactOverridesEditorProps {
   loading: boolean;
   roles: readonly Role[];
   members: readonly ServerMember[];
+  /** Whether the user may change a permission here; the others stay as they are. */
+  mayChange: PermissionGate;
 }
 
 const subtitleKey = {
@@ -23,7 +25,7 @@ const subtitleKey = {
   Member: 'channelSidebar.permissions.memberRule',
 } as const;
 
-export function CompactOverridesEditor({ rows, onChange, loading, roles, members }: CompactOverridesEditorProps) {
+export function CompactOverridesEditor({ rows, onChange, loading, roles, members, mayChange }: CompactOverridesEditorProps) {
   const { t } = useI18n();
   const [roleId, setRoleId] = useState('');
   const [userId, setUserId] = useState('');
@@ -44,6 +46,7 @@ export function CompactOverridesEditor({ rows, onChange, loading, roles, members
             title={option.description}
             aria-pressed={selected}
             style={permissionChipStyle(selected, side)}
+            disabled={!mayChange(option.value)}
             onClick={() => onChange((current) => toggleRowChip(current, row.key, option.value, side))}
           >
             {option.label}
@@ -125,7 +128,12 @@ export function CompactOverridesEditor({ rows, onChange, loading, roles, members
                   <span>{t(subtitleKey[row.targetType])}</span>
                 </div>
                 {row.targetType === 'Everyone' ? null : (
-                  <button type="button" className="ghost-button-inline" onClick={() => onChange((current) => current.filter((entry) => entry.key !== row.key))}>
+                  <button
+                    type="button"
+                    className="ghost-button-inline"
+                    disabled={!mayChangeWholeRule(row, mayChange)}
+                    onClick={() => onChange((current) => current.filter((entry) => entry.key !== row.key))}
+                  >
                     {t('serverSettings.permissions.remove')}
                   </button>
                 )}

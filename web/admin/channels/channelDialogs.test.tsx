@@ -24,7 +24,9 @@ vi.mock('../../core/api', async (importOriginal) => {
   return { ...actual, serverApi: { ...actual.serverApi, ...api } };
 });
 
-const category = (id: string, name: string, position: number): ChannelCategory => ({ id, serverId: 's', name, position });
+// What the signed-in user holds under each category: what a plain member holds, and the server's rights of `all` below.
+const heldUnder: PermissionName[] = ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'AddReactions', 'Connect', 'Speak', 'Stream', 'CreateChannels', 'EditChannels', 'DeleteChannels', 'ManageChannelOrder'];
+const category = (id: string, name: string, position: number): ChannelCategory => ({ id, serverId: 's', name, position, currentUserPermissions: heldUnder });
 const channel = (id: string, categoryId: string | null, position: number, type: Channel['type'] = 'text') =>
   makeChannel({ id, serverId: 's', name: id, categoryId, position, type, topic: null });
 const role = (id: string, name: string, isSystemDefault = false): Role => ({
@@ -258,6 +260,17 @@ describe('the compact override editor', () => {
     expect(save).toBeDisabled();
     fireEvent.click(save);
     expect(api.replaceCategoryPermissions).not.toHaveBeenCalled();
+  });
+
+  it('lets the user change only what they hold under the category, and keeps a rule naming anything else', async () => {
+    mount();
+    api.getCategoryPermissions.mockResolvedValue([stored({ id: 'm', targetType: 'Role', targetRoleId: 'mods', allowPermissions: ['ManageMessages'] })]);
+    const dialog = openEntity('[Chat]', 'Permissions');
+    await waitFor(() => expect(cards()).toEqual(['@everyone', 'Moderator']));
+    expect(chip('@everyone', 'Allow', 'Send messages')).toBeEnabled();
+    expect(chip('@everyone', 'Deny', 'Manage messages')).toBeDisabled();
+    expect(chip('Moderator', 'Allow', 'Manage messages')).toBeDisabled();
+    expect(within(dialog).getByRole('button', { name: 'Remove' })).toBeDisabled();
   });
 
   it('keeps one row per target, moves a denied permission to allow, and leaves rules without permissions unsent', async () => {

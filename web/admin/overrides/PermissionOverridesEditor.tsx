@@ -4,9 +4,9 @@
 // keeps no rows of its own: every edit hands a new list to `onChange`.
 import { useMemo } from 'react';
 import { useI18n } from '../../core/i18n';
-import { getPermissionOptions } from '../../core/permissions';
+import { getPermissionOptions, type PermissionGate } from '../../core/permissions';
 import type { PermissionName, PermissionOverrideInput, PermissionOverrideTargetType } from '../../core/records';
-import { permissionGroups, togglePermissionState } from './overrideRules';
+import { mayChangeWholeRule, permissionGroups, togglePermissionState } from './overrideRules';
 import './overrides.css';
 
 export interface OverrideTargetOption {
@@ -25,6 +25,8 @@ export interface PermissionOverridesEditorProps {
   resourceLabel: string;
   roleOptions: readonly OverrideTargetOption[];
   memberOptions: readonly OverrideTargetOption[];
+  /** Whether the user may change a permission here; the others stay as they are. */
+  mayChange: PermissionGate;
 }
 
 const targetTypes = [
@@ -53,7 +55,7 @@ export function retargetRow(
 }
 
 export function PermissionOverridesEditor(props: PermissionOverridesEditorProps) {
-  const { title, description, rows, onChange, roleOptions, memberOptions } = props;
+  const { title, description, rows, onChange, roleOptions, memberOptions, mayChange } = props;
   const { t } = useI18n();
   const groups = useMemo(() => permissionGroups(t), [t]);
   const options = useMemo(() => new Map(getPermissionOptions(t).map((option) => [option.value, option])), [t]);
@@ -62,14 +64,14 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
   const addRule = () =>
     onChange([...rows, { targetType: 'Role', targetRoleId: roleOptions[0]?.id ?? null, targetUserId: null, allowPermissions: [], denyPermissions: [] }]);
 
-  const targetSelect = (index: number, row: PermissionOverrideInput, kind: 'Role' | 'Member') => {
+  const targetSelect = (index: number, row: PermissionOverrideInput, kind: 'Role' | 'Member', locked: boolean) => {
     const list = kind === 'Role' ? roleOptions : memberOptions;
     const value = (kind === 'Role' ? row.targetRoleId : row.targetUserId) ?? '';
     const field = kind === 'Role' ? 'targetRoleId' : 'targetUserId';
     return (
       <label className="field-stack permission-field">
         <span className="field-label">{t(kind === 'Role' ? 'serverSettings.permissions.roleLabel' : 'serverSettings.permissions.memberLabel')}</span>
-        <select className="field-select" value={value} onChange={(event) => replaceAt(index, { ...row, [field]: event.target.value || null })}>
+        <select className="field-select" value={value} disabled={locked} onChange={(event) => replaceAt(index, { ...row, [field]: event.target.value || null })}>
           {list.length === 0 ? (
             <option value="">{t(kind === 'Role' ? 'serverSettings.permissions.noRole' : 'serverSettings.permissions.noMember')}</option>
           ) : (
@@ -106,7 +108,9 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
         <div className="permission-empty-state">{t('serverSettings.permissions.empty')}</div>
       ) : (
         <div className="permission-overrides-list">
-          {rows.map((row, index) => (
+          {rows.map((row, index) => {
+            const wholeRule = mayChangeWholeRule(row, mayChange);
+            return (
             // Rows carry no id of their own: their place is their identity.
             <div className="permission-override-card" key={index}>
               <div className="permission-override-header">
@@ -116,6 +120,7 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
                     <select
                       className="field-select"
                       value={row.targetType}
+                      disabled={!wholeRule}
                       onChange={(event) => replaceAt(index, retargetRow(row, event.target.value as PermissionOverrideTargetType, roleOptions, memberOptions))}
                     >
                       {targetTypes.map(([value, key]) => (
@@ -125,10 +130,15 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
                       ))}
                     </select>
                   </label>
-                  {row.targetType === 'Role' && targetSelect(index, row, 'Role')}
-                  {row.targetType === 'Member' && targetSelect(index, row, 'Member')}
+                  {row.targetType === 'Role' && targetSelect(index, row, 'Role', !wholeRule)}
+                  {row.targetType === 'Member' && targetSelect(index, row, 'Member', !wholeRule)}
                 </div>
-                <button type="button" className="ghost-button-inline permission-remove-button" onClick={() => onChange(rows.filter((_entry, at) => at !== index))}>
+                <button
+                  type="button"
+                  className="ghost-button-inline permission-remove-button"
+                  disabled={!wholeRule}
+                  onClick={() => onChange(rows.filter((_entry, at) => at !== index))}
+                >
                   {t('serverSettings.permissions.remove')}
                 </button>
               </div>
@@ -151,6 +161,7 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
                             data-permission={permission}
                             className={`permission-pill${allowed ? ' is-allow' : ''}${denied ? ' is-deny' : ''}`}
                             title={option?.description ?? permission}
+                            disabled={!mayChange(permission)}
                             onClick={() => replaceAt(index, clickPill(row, permission))}
                           >
                             <span className="permission-pill-label">{option?.label ?? permission}</span>
@@ -165,7 +176,8 @@ export function PermissionOverridesEditor(props: PermissionOverridesEditorProps)
                 ))}
               </div>
             </div>
-          ))}
+            );
+          })}
         </div>
       )}
     </div>

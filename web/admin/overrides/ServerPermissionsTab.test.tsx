@@ -36,7 +36,9 @@ const role = (id: string, position: number, isSystemDefault = false): Role => ({
   mentionable: false,
   permissions: [],
 });
-const category = (id: string, position: number): ChannelCategory => ({ id, serverId: 's', name: id, position });
+// What the signed-in user holds under each category: what a plain member holds, and Edit Channels.
+const heldUnder: PermissionName[] = ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'AddReactions', 'Connect', 'Speak', 'Stream', 'EditChannels'];
+const category = (id: string, position: number): ChannelCategory => ({ id, serverId: 's', name: id, position, currentUserPermissions: heldUnder });
 const channel = (id: string, categoryId: string | null, position: number, type: Channel['type'] = 'text') =>
   makeChannel({ id, serverId: 's', name: id, categoryId, position, type, topic: null });
 const rule = (extra: Partial<PermissionOverride>): PermissionOverride => ({
@@ -92,6 +94,7 @@ describe('PermissionOverridesEditor', () => {
         resourceLabel="Channel · general"
         roleOptions={[]}
         memberOptions={[{ id: 'u1', label: 'Ann' }]}
+        mayChange={() => true}
         {...rest}
       />
     );
@@ -196,6 +199,19 @@ describe('ServerPermissionsTab', () => {
     sent.forEach((row) => expect(Object.keys(row)).toEqual(['targetType', 'targetRoleId', 'targetUserId', 'allowPermissions', 'denyPermissions']));
     expect(sent[2]).toEqual({ targetType: 'Role', targetRoleId: 'mods', targetUserId: null, allowPermissions: [], denyPermissions: [] });
     expect(toastTexts('success')).toEqual(['Permissions updated']);
+  });
+
+  it('lets the user change only what they hold under the category, and keeps a rule naming anything else', async () => {
+    seed();
+    api.getCategoryPermissions.mockResolvedValue([rule({}), rule({ targetType: 'Role', targetRoleId: 'mods', allowPermissions: ['ManageMessages'] })]);
+    renderTab();
+    await waitFor(() => expect(saveButton()).toBeEnabled());
+    const enabled = [...document.querySelectorAll('.permission-override-card')[0]!.querySelectorAll<HTMLButtonElement>('[data-permission]')]
+      .filter((button) => !button.disabled)
+      .map((button) => button.dataset.permission);
+    expect(enabled.sort()).toEqual([...heldUnder].sort());
+    const removable = [...document.querySelectorAll<HTMLButtonElement>('.permission-remove-button')].map((button) => !button.disabled);
+    expect(removable).toEqual([true, false]);
   });
 
   it('shows the refusal of a save and leaves the rows as edited', async () => {

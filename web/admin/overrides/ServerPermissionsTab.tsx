@@ -14,6 +14,7 @@ import { refreshAfterChange } from '../settings/refreshAfterChange';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { normalizeOverrideRow } from './overrideRules';
 import { PermissionOverridesEditor, type OverrideTargetOption } from './PermissionOverridesEditor';
+import { useRuleGate } from './useRuleGate';
 
 export interface ServerPermissionsTabProps {
   server: Server;
@@ -78,6 +79,7 @@ export function ServerPermissionsTab({ server, onRefreshData }: ServerPermission
   // The choice stays while it exists; otherwise the first of the list.
   const selected = mayEdit ? (list.find((entry) => entry.id === chosenId) ?? list[0] ?? null) : null;
   const selectedId = selected?.id ?? null;
+  const mayChange = useRuleGate(server, selectedId ? { kind: scope, id: selectedId } : null);
 
   // The rows belong to one load: a new server, scope or choice starts them over.
   const loadKey = mayEdit && selectedId ? `${server.id}|${scope}|${selectedId}` : null;
@@ -177,6 +179,7 @@ export function ServerPermissionsTab({ server, onRefreshData }: ServerPermission
         resourceLabel={resourceLabel}
         roleOptions={roleOptions}
         memberOptions={memberOptions}
+        mayChange={mayChange}
       />
       {loading && <div className="friend-request-empty">{t('serverSettings.permissions.loading')}</div>}
     </div>

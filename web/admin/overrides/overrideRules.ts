@@ -27,6 +27,11 @@ export function togglePermissionState<R extends PermissionOverrideInput>(row: R,
   };
 }
 
+/** A rule may be removed or given another target only when each permission it names may change. */
+export function mayChangeWholeRule(row: Pick<PermissionOverrideInput, 'allowPermissions' | 'denyPermissions'>, mayChange: (permission: PermissionName) => boolean): boolean {
+  return [...row.allowPermissions, ...row.denyPermissions].every(mayChange);
+}
+
 export interface PermissionGroup {
   title: string;
   description: string;

@@ -3,7 +3,7 @@
 // permissions; its other controls are locked and its flags show unticked.
 import { useMemo } from 'react';
 import { useI18n } from '../../core/i18n';
-import { getPermissionOptions } from '../../core/permissions';
+import { getPermissionOptions, type PermissionGate } from '../../core/permissions';
 import type { Role } from '../../core/records';
 import { toggleDraftPermission, type RoleDraft } from './roleDraft';
 import { neutralRoleColor, roleColorPresets } from './roleOrder';
@@ -14,6 +14,8 @@ export interface RoleEditorProps {
   role: Role;
   draft: RoleDraft;
   editable: boolean;
+  /** Whether the user may grant or take away a permission; the others stay as they are. */
+  mayChange: PermissionGate;
   busy: boolean;
   reordering: boolean;
   onChange: (draft: RoleDraft) => void;
@@ -21,7 +23,7 @@ export interface RoleEditorProps {
   onDelete: () => void;
 }
 
-export function RoleEditor({ role, draft, editable, busy, reordering, onChange, onSave, onDelete }: RoleEditorProps) {
+export function RoleEditor({ role, draft, editable, mayChange, busy, reordering, onChange, onSave, onDelete }: RoleEditorProps) {
   const { t } = useI18n();
   const options = useMemo(() => getPermissionOptions(t), [t]);
   const isDefault = role.isSystemDefault;
@@ -127,7 +129,7 @@ export function RoleEditor({ role, draft, editable, busy, reordering, onChange, 
                   type="checkbox"
                   data-permission={option.value}
                   checked={draft.permissions.includes(option.value)}
-                  disabled={!editable}
+                  disabled={!editable || !mayChange(option.value)}
                   onChange={(event) => onChange(toggleDraftPermission(draft, option.value, event.target.checked))}
                 />
               </label>

@@ -182,7 +182,7 @@ describe('drag commit', () => {
 
 describe('editor', () => {
   it('sends a picked colour upper-cased and Clear as null, the name untrimmed', async () => {
-    const { onRefreshData } = setup();
+    const { onRefreshData } = setup({ permissions: ['ManageRoles', 'KickMembers'] });
     api.updateRole.mockImplementation(async (_s: string, id: string, body: Partial<Role>) => ({ ...role(id, 2), ...body }));
     fireEvent.click(item('greeter'));
     fireEvent.change(nameInput(), { target: { value: '  Greeters ' } });
@@ -205,8 +205,20 @@ describe('editor', () => {
     expect(api.updateRole.mock.calls[1]![2]).toMatchObject({ colorHex: null });
   });
 
+  it.each([
+    ['a manager', { permissions: ['ManageRoles', 'KickMembers'] as PermissionName[] }, ['ManageRoles', 'KickMembers']],
+    ['an administrator', { permissions: ['Administrator'] as PermissionName[] }, 'every'],
+    ['the owner', { permissions: [] as PermissionName[], owner: true }, 'every'],
+  ] as const)('lets %s grant or take away only a permission they hold', (_who, options, held) => {
+    setup(options);
+    fireEvent.click(item('greeter'));
+    const boxes = [...document.querySelectorAll<HTMLInputElement>('.role-permission-list input[data-permission]')];
+    const enabled = boxes.filter((box) => !box.disabled).map((box) => box.dataset.permission);
+    expect(enabled).toEqual(held === 'every' ? boxes.map((box) => box.dataset.permission) : held);
+  });
+
   it('locks the default role but its permissions, showing its flags unticked and sending them unchanged', async () => {
-    setup();
+    setup({ permissions: ['ManageRoles', 'Speak'] });
     api.updateRole.mockImplementation(async (_s: string, id: string, body: Partial<Role>) => ({ ...ladder[0]!, ...body, id }));
     fireEvent.click(item('everyone'));
     expect(nameInput()).toBeDisabled();

@@ -7,7 +7,7 @@ import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent }
 import { serverApi } from '../../core/api';
 import { compareText, isolateText } from '../../core/format';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
-import { canEditRole, canManageRoles, sortRoles } from '../../core/permissions';
+import { canEditRole, canManageRoles, mayChangePermission, sortRoles } from '../../core/permissions';
 import type { Role, Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useServerStore } from '../../core/stores';
@@ -173,6 +173,7 @@ export function ServerRolesTab({ server, onRefreshData }: ServerRolesTabProps) {
           role={selected}
           draft={draft}
           editable={isEditable(selected)}
+          mayChange={(permission) => mayChangePermission(server, server.currentUserPermissions, permission, userId)}
           busy={busy}
           reordering={reordering}
           onChange={(next) => setDraftOf({ source: selected, draft: next })}

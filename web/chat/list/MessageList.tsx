@@ -19,7 +19,11 @@ export interface MessageListProps {
   canManageMessages?: boolean;
   canReact?: boolean;
   canManageReactions?: boolean;
-  /** Without it the history is not asked for, and an empty list says why instead of inviting a first message. */
+  /**
+   * Without it the history is not asked for, an empty list says why instead
+   * of inviting a first message, and the messages that arrive live offer no
+   * editing, deleting or reporting: each acts on the history.
+   */
   canReadHistory?: boolean;
   channelServerId?: string | null;
   onPinMutation?: () => void;
@@ -352,6 +356,7 @@ export function MessageList({
                     canManageMessages={canManageMessages}
                     canReact={canReact}
                     canManageReactions={canManageReactions}
+                    canReadHistory={canReadHistory}
                     channelServerId={channelServerId}
                     onPinMutation={onPinMutation}
                   />

@@ -63,6 +63,8 @@ describe('the row’s actions', () => {
     ['another’s, managing and reacting', other, { canManageMessages: true, canReact: true }, ['Reply to message', 'Pin message', 'Add reaction', 'Report message']],
     ['a pinned one', { ...other, pinnedAt: '2026-01-01T00:00:00Z' }, { canManageMessages: true }, ['Reply to message', 'Remove message from pins', 'Report message']],
     ['a deleted one', { ...other, isDeleted: true }, { canReact: true }, ['Reply to message']],
+    ['own, without the history', own, { canReadHistory: false }, ['Reply to message']],
+    ['another’s, without the history', other, { canReadHistory: false }, ['Reply to message']],
   ])('%s', (_name, message, props, expected) => {
     expect(labels(hover(message, props))).toEqual(expected);
   });

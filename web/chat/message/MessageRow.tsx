@@ -28,6 +28,8 @@ export interface MessageRowProps {
   canManageMessages?: boolean;
   canReact?: boolean;
   canManageReactions?: boolean;
+  /** Editing, deleting and reporting act on the history. */
+  canReadHistory?: boolean;
   channelServerId?: string | null;
   onPinMutation?: () => void;
 }
@@ -75,6 +77,7 @@ export const MessageRow = memo(function MessageRow({
   canManageMessages = false,
   canReact = false,
   canManageReactions = false,
+  canReadHistory = true,
   channelServerId,
   onPinMutation,
 }: MessageRowProps) {
@@ -216,6 +219,7 @@ export const MessageRow = memo(function MessageRow({
           deleted={message.isDeleted}
           canManageMessages={canManageMessages}
           canReact={canReact}
+          canReadHistory={canReadHistory}
           pinBusy={pinBusy}
           onReply={() => useChannelMessageStore.getState().setReplyTarget(channelId, message)}
           onPin={() => void pin()}

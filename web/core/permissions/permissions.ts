@@ -78,6 +78,22 @@ export function hasMemberPermission(
   return effective.includes('Administrator') || effective.includes(permission);
 }
 
+/** Whether the signed-in user may change one permission where an editor works. */
+export type PermissionGate = (permission: PermissionName) => boolean;
+
+/**
+ * Whether the user may grant or take away a permission, on a role or in a
+ * rule: only one they hold where the change applies (`held`: the server's
+ * list for a role, the channel's or category's for its rules). The owner and
+ * `Administrator` hold every one.
+ */
+export function mayChangePermission(server: MaybeServer, held: readonly PermissionName[] | undefined, permission: PermissionName, userId?: UserId): boolean {
+  if (!server) return false;
+  if (isOwner(server, userId)) return true;
+  const granted = held ?? [];
+  return granted.includes('Administrator') || granted.includes(permission);
+}
+
 /** The server nickname when set, else the display name. */
 export function getMemberDisplayName(member: Pick<ServerMember, 'nickname' | 'displayName'>): string {
   return member.nickname && member.nickname.trim() !== '' ? member.nickname : member.displayName;

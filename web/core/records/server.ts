@@ -39,6 +39,8 @@ export interface ChannelCategory {
   name: string;
   /** Order among the categories and the top-level channels, ascending. */
   position: number;
+  /** What the signed-in user holds under the category's rules; missing means none. */
+  currentUserPermissions?: PermissionName[];
 }
 
 export interface ServerMember {

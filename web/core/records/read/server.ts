@@ -45,7 +45,7 @@ export const readChannel: Reader<Channel> = record<Channel>({
   effectivePermissions: optional(permissions),
 });
 
-export const readCategory: Reader<ChannelCategory> = record<ChannelCategory>({ id, serverId: id, name: text, position: count });
+export const readCategory: Reader<ChannelCategory> = record<ChannelCategory>({ id, serverId: id, name: text, position: count, currentUserPermissions: optional(permissions) });
 
 export const readMember: Reader<ServerMember> = record<ServerMember>({
   userId: id,
