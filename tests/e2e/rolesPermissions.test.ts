@@ -6,15 +6,20 @@
 // rank or hands out a permission he lacks. Alice denies everyone the view of a
 // channel, and it leaves Bob's sidebar while he watches. A channel rule Bob
 // writes for his own role, or with a permission he lacks, is refused with the
-// service's text, and nothing of it is kept. Screenshots of both tabs in
-// English and Turkish, at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, hierarchyIds, hierarchyServerSeed } from '@quorvel/local-service';
+// service's text, and nothing of it is kept; a permission Bob lacks is not
+// offered to grant or take away, on a role or in a rule. On the demo server,
+// with Read History denied on a category, a member's live messages offer
+// nothing the service would refuse, and a category hidden from a role is not
+// in its members' sidebar. Screenshots of both tabs in English and Turkish,
+// at 1280 x 800 and 900 x 600.
+import { fixtureCredentials, fixtureIds, hierarchyIds, hierarchyServerSeed, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
 import { expectOverlayOnTop } from './support/overlay';
 import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
+import { callAs } from './support/serviceCalls';
 
 const { roles: r } = hierarchyIds;
 const orderRoute = '/api/servers/{serverId}/roles/order';
@@ -30,6 +35,11 @@ async function signedIn(who: Who, locale = 'en-US'): Promise<Page> {
   await page.locator('nav.server-dock .server-dock-button[aria-label="Role Ladder"]').click();
   await page.locator('.channel-tree .channel-item', { hasText: 'ladder' }).waitFor();
   return page;
+}
+
+async function api(who: Who, method: string, path: string, body?: unknown): Promise<void> {
+  const answer = await callAs(suite.service, fixtureCredentials[who], method, path, body);
+  expect(answer.status, `${method} ${path}`).toBeLessThan(300);
 }
 
 const dialog = (page: Page) => page.getByRole('dialog');
@@ -133,16 +143,13 @@ describe('roles and permissions in a real browser', () => {
     await bob.unroute('**/roles/order');
     expect(await listedRoles(bob)).toEqual(['Top', 'Manager', 'Newcomer', 'Helper', 'Admins', 'Greeter', '@everyone']);
 
-    // Handing out a permission Bob lacks: refused, and the role keeps its permissions.
+    // A permission Bob lacks is neither offered to grant nor, where the role holds it, to take away.
     await roleItem(bob, 'Greeter').click();
-    await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').check();
-    await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
-    await toast(bob, 'You cannot grant a permission you do not have.');
-    expect(suite.service.core.state.roles.get(r.greeter)!.permissions).toEqual([]);
+    await expect(dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').isDisabled()).resolves.toBe(true);
+    await expect(dialog(bob).locator('.role-toggle-row', { hasText: 'Kick members' }).locator('input').isDisabled()).resolves.toBe(false);
 
     // A colour picked as lower case is stored upper-cased.
     await dialog(bob).locator('.role-color-input').fill('#aabbcc');
-    await dialog(bob).locator('.role-toggle-row', { hasText: 'Administrator' }).locator('input').uncheck();
     await dialog(bob).getByRole('button', { name: 'Save changes' }).click();
     await toast(bob, 'Role updated');
     expect(suite.service.core.state.roles.get(r.greeter)!.colorHex).toBe('#AABBCC');
@@ -180,25 +187,67 @@ describe('roles and permissions in a real browser', () => {
     await dialog(bob).locator('.server-permissions-tab select').first().selectOption({ label: '# ladder' });
     await dialog(bob).locator('.permission-empty-state').waitFor();
 
-    // His own role, with Administrator and Manage messages allowed.
+    // His own role, with Send messages allowed.
     await dialog(bob).getByRole('button', { name: 'New rule' }).click();
     const card = dialog(bob).locator('.permission-override-card').first();
     await card.locator('select').nth(1).selectOption({ label: 'Manager' });
-    for (const name of ['Administrator', 'Manage messages']) await card.locator('.permission-pill', { hasText: name }).click();
-    await expect(card.locator('.permission-pill.is-allow').count()).resolves.toBe(2);
+    await card.locator('.permission-pill', { hasText: 'Send messages' }).click();
+    await expect(card.locator('.permission-pill.is-allow').count()).resolves.toBe(1);
     await dialog(bob).getByRole('button', { name: 'Save permissions' }).click();
     await toast(bob, 'This role ranks at or above your highest role.');
     expect(suite.service.core.state.overrides?.get(hierarchyIds.channel)).toBeUndefined();
-
-    // A role below him, but with Manage messages, which he does not hold.
-    await card.getByRole('button', { name: 'Remove' }).click();
-    await dialog(bob).getByRole('button', { name: 'New rule' }).click();
-    await card.locator('select').nth(1).selectOption({ label: 'Helper' });
-    await card.locator('.permission-pill', { hasText: 'Manage messages' }).click();
-    await dialog(bob).getByRole('button', { name: 'Save permissions' }).click();
-    await toast(bob, 'You cannot grant a permission you do not have.');
-    expect(suite.service.core.state.overrides?.get(hierarchyIds.channel)).toBeUndefined();
     await expect(bob.locator('.toast-card', { hasText: 'Permissions updated' }).count()).resolves.toBe(0);
+
+    // What he does not hold there is not offered: Administrator and Manage messages stay as they are.
+    for (const name of ['Administrator', 'Manage messages']) await expect(card.locator('.permission-pill', { hasText: name }).isDisabled()).resolves.toBe(true);
+  });
+
+  it('offers Bob neither to grant nor to take away Manage messages, which he lacks, on a role or in a rule', async () => {
+    const helperMayManage = { targetType: 'Role', targetRoleId: r.helper, targetUserId: null, allowPermissions: ['ManageMessages'], denyPermissions: [] };
+    await api('alice', 'PATCH', `/api/servers/${hierarchyIds.server}/roles/${r.helper}`, { permissions: ['ManageMessages'] });
+    await api('alice', 'PUT', `/api/servers/${hierarchyIds.server}/channels/${hierarchyIds.channel}/permissions`, { overrides: [helperMayManage] });
+    const bob = await signedIn('bob');
+    await openTab(bob, 'Server settings', 'Roles');
+    await roleItem(bob, 'Helper').click();
+    const box = dialog(bob).locator('.role-toggle-row', { hasText: 'Manage messages' }).locator('input');
+    await expect(box.isChecked()).resolves.toBe(true);
+    await expect(box.isDisabled()).resolves.toBe(true);
+
+    await openTab(bob, 'Server settings', 'Permissions');
+    await dialog(bob).getByRole('button', { name: 'Channels' }).click();
+    await dialog(bob).locator('.server-permissions-tab select').first().selectOption({ label: '# ladder' });
+    const card = dialog(bob).locator('.permission-override-card').first();
+    await expect(card.locator('.permission-pill', { hasText: 'Manage messages' }).getAttribute('class')).resolves.toBe('permission-pill is-allow');
+    await expect(card.locator('.permission-pill', { hasText: 'Manage messages' }).isDisabled()).resolves.toBe(true);
+    await expect(card.getByRole('button', { name: 'Remove' }).isDisabled()).resolves.toBe(true);
+  });
+
+  it('offers in #random what its answer allows with Read History denied on Chat, and leaves Chat out of the sidebar of a role denied its view', async () => {
+    const { lounge } = fixtureIds.servers;
+    const { random } = socialFixtureIds.channels;
+    const everyoneWithoutHistory = { targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: ['ReadMessageHistory'] };
+    const moderatorsWithoutView = { targetType: 'Role', targetRoleId: fixtureIds.loungeRoles.moderator, targetUserId: null, allowPermissions: [], denyPermissions: ['ViewChannel'] };
+    await api('alice', 'PUT', `/api/servers/${lounge}/categories/${fixtureIds.loungeCategories.chat}/permissions`, { overrides: [everyoneWithoutHistory, moderatorsWithoutView] });
+    const [carol, bob] = await Promise.all([suite.signedInPage(fixtureCredentials.carol), suite.signedInPage(fixtureCredentials.bob)]);
+
+    await carol.locator('.channel-tree .channel-item', { hasText: 'random' }).click();
+    await carol.locator('textarea.composer-input').fill('from carol, live');
+    await carol.locator('textarea.composer-input').press('Enter');
+    await api('alice', 'POST', `/api/channels/${random}/messages`, { content: 'from alice, live' });
+    const actionsOf = async (text: string) => {
+      const row = carol.locator('.message-row', { hasText: text });
+      await row.hover();
+      await row.locator('.message-actions').waitFor();
+      return row.locator('.message-action-button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')));
+    };
+    await expect.poll(() => actionsOf('from carol, live')).toEqual(['Reply to message']);
+    await expect.poll(() => actionsOf('from alice, live')).toEqual(['Reply to message']);
+    await screenshotBothSizes(carol, 'roles-permissions/history-denied-en', { settle: 200, open: () => carol.locator('.message-row', { hasText: 'from alice, live' }).hover() });
+
+    await bob.locator('.channel-tree .channel-item').first().waitFor();
+    await expect.poll(() => bob.locator('.channel-category-name').allTextContents()).toEqual(['Voice']);
+    await expect(bob.locator('.channel-tree .channel-item', { hasText: 'random' }).count()).resolves.toBe(0);
+    await screenshotBothSizes(bob, 'roles-permissions/category-hidden-en', { settle: 200 });
   });
 
   it('reads in Turkish', async () => {

@@ -120,7 +120,8 @@ export function RoleEditor({ role, draft, editable, mayChange, busy, reordering,
           </div>
           <div className="role-permission-list">
             {options.map((option) => (
-              <label className="role-toggle-row" key={option.value}>
+              // A permission the user cannot change is dimmed, whatever the role holds.
+              <label className={`role-toggle-row${editable && !mayChange(option.value) ? ' is-locked' : ''}`} key={option.value}>
                 <span className="role-toggle-copy">
                   <strong>{option.label}</strong>
                   <span>{option.description}</span>

@@ -4,7 +4,7 @@ import type { NamespaceMessages } from '../../types';
 export const roleErrors = {
   'errors.api.moderation.role_forbidden': 'You may not manage the roles of this server.',
   'errors.api.moderation.role_hierarchy': 'This role ranks at or above your highest role.',
-  'errors.api.moderation.role_permission_escalation': 'You cannot grant a permission you do not have.',
+  'errors.api.moderation.role_permission_escalation': 'You cannot grant or take away a permission you do not have.',
   'errors.api.moderation.role_name_required': 'Enter a role name.',
   'errors.api.moderation.role_name_too_long': 'A role name has at most 64 characters.',
   'errors.api.moderation.role_not_found': 'The role could not be found.',
