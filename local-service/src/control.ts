@@ -9,10 +9,10 @@ import { routeTable } from './routes/table.js';
 import { handlers } from './routes/index.js';
 import { compilePath, matchPath, splitPath } from './router.js';
 import type { TokenLifetimes } from './sessions.js';
-import type { BanWording } from './state.js';
+import type { BanWording } from './records/state.js';
 import { addFixtureServer, addFixtureUser, stateFromFixtures } from './seed.js';
-import { emptyState, memberOf, newId } from './state.js';
-import { socialOf } from './socialState.js';
+import { emptyState, memberOf, newId } from './records/state.js';
+import { socialOf } from './records/socialState.js';
 
 export interface SeedUser extends Omit<FixtureUser, 'id' | 'email' | 'displayName'> {
   id?: string;

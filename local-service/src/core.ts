@@ -7,7 +7,7 @@ import { ApiError } from './http.js';
 import type { RequestLog } from './requestLog.js';
 import type { Sessions, TokenLifetimes } from './sessions.js';
 import type { ServiceSettings } from './settings.js';
-import type { State, UserRecord } from './state.js';
+import type { State, UserRecord } from './records/state.js';
 
 /** Who receives a hub event raised by a route. `except` leaves one connection out. */
 export type EventAudience = (

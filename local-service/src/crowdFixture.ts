@@ -3,7 +3,7 @@
 // (Control.seed), so the demo's own servers and counts stay as they are.
 import type { SeedInput } from './control.js';
 import { fixtureIds } from './fixtures.js';
-import { defaultMemberPermissions } from './permissions.js';
+import { defaultMemberPermissions } from './access/permissions.js';
 
 export const crowdFixtureIds = {
   server: '8a2b3c4d-5e6f-4a7b-9c8d-1e2f3a4b5c91',

@@ -1,10 +1,10 @@
-import type { Permission } from './permissions.js';
-import { defaultMemberPermissions } from './permissions.js';
-import type { InviteFixture } from './inviteState.js';
+import type { Permission } from './access/permissions.js';
+import { defaultMemberPermissions } from './access/permissions.js';
+import type { InviteFixture } from './records/inviteState.js';
 import { demoSocialFixtures } from './socialFixtures.js';
-import type { SocialFixtures } from './socialState.js';
-import type { BanFixture } from './serverAdminState.js';
-import type { LegalDocument } from './state.js';
+import type { SocialFixtures } from './records/socialState.js';
+import type { BanFixture } from './records/serverAdminState.js';
+import type { LegalDocument } from './records/state.js';
 import { fixtureIds } from './fixtureIds.js';
 
 export type { LegalDocument };

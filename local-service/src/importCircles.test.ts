@@ -23,7 +23,7 @@ describe('import circles', () => {
     const modules = importGraphOf(dirname(fileURLToPath(import.meta.url)));
     expect(importCircles(modules)).toEqual([]);
     // The walk did read the records and the seeding.
-    expect(modules.get('seed.ts')).toEqual(expect.arrayContaining(['state.ts', 'fixtures.ts', 'socialState.ts', 'inviteState.ts', 'serverAdminState.ts']));
+    expect(modules.get('seed.ts')).toEqual(expect.arrayContaining(['records/state.ts', 'fixtures.ts', 'records/socialState.ts', 'records/inviteState.ts', 'records/serverAdminState.ts']));
     // Parsing every module takes a second alone, several beside the other suites.
   }, 20_000);
 });

@@ -11,12 +11,12 @@ export { demoFixtures, fixtureCredentials, fixtureIds, fixtureInviteCodes } from
 export type { FixtureSet, LegalDocument } from './fixtures.js';
 export { defaultHost, defaultPort, settingsFromEnv } from './settings.js';
 export type { ServiceSettings } from './settings.js';
-export type { BanWording } from './state.js';
+export type { BanWording } from './records/state.js';
 export { ChatHub, groupName } from './hub/index.js';
 export type { Audience, ChatHubOptions, ConnectionInfo, HubAccess, InvocationEntry, InvocationFault } from './hub/index.js';
 export { archiveMessageId, generalMessageId, socialFixtureIds } from './socialFixtures.js';
-export { socialOf } from './socialState.js';
+export { socialOf } from './records/socialState.js';
 export { signMediaToken } from './media/mediaToken.js';
 export { crowdFixtureIds, crowdSeed, crowdUsername } from './crowdFixture.js';
 export { hierarchyIds, hierarchyServerSeed } from './roleFixtures.js';
-export { seedServerAdmin, serverAdminOf, type BanFixture } from './serverAdminState.js';
+export { seedServerAdmin, serverAdminOf, type BanFixture } from './records/serverAdminState.js';

@@ -3,8 +3,8 @@
 // Carol is an administrator at position 3; Dave holds only the default role.
 import type { SeedServer } from './control.js';
 import { fixtureIds } from './fixtures.js';
-import type { Permission } from './permissions.js';
-import { defaultMemberPermissions } from './permissions.js';
+import type { Permission } from './access/permissions.js';
+import { defaultMemberPermissions } from './access/permissions.js';
 
 const rolePrefix = '5e6f7a8b-9cad-4ebf-8c0d-6e7f8a9b0c';
 

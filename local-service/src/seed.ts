@@ -1,11 +1,11 @@
 // Building the service's state from a fixture set: the users, the servers with
 // their roles, members and channels, then each subsystem's own records.
 import type { FixtureServer, FixtureSet, FixtureUser } from './fixtures.js';
-import { seedInvites } from './inviteState.js';
+import { seedInvites } from './records/inviteState.js';
 import { hashPassword } from './passwords.js';
-import { seedServerAdmin } from './serverAdminState.js';
-import { seedSocial } from './socialState.js';
-import { emptyState, type MemberRecord, type ServerRecord, type State, type UserRecord } from './state.js';
+import { seedServerAdmin } from './records/serverAdminState.js';
+import { seedSocial } from './records/socialState.js';
+import { emptyState, type MemberRecord, type ServerRecord, type State, type UserRecord } from './records/state.js';
 
 // Fixture passwords are hashed once per process: resets are frequent in tests.
 const fixtureHashes = new Map<string, string>();

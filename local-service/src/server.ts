@@ -20,7 +20,7 @@ import { platformBanError, Sessions } from './sessions.js';
 import { settingsFromEnv } from './settings.js';
 import type { ServiceSettings } from './settings.js';
 import { stateFromFixtures } from './seed.js';
-import { emptyState } from './state.js';
+import { emptyState } from './records/state.js';
 import { handleStorage } from './storage/storageEndpoint.js';
 import { ChatHub, handleHubControl, hubControlPrefix } from './hub/index.js';
 import { UpdateChannel, updatesControlPath } from './routes/updates.js';

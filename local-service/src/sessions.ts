@@ -2,7 +2,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import type { Clock } from './clock.js';
 import { ApiError } from './http.js';
 import { signJwt, verifyJwt } from './jwt.js';
-import type { State, UserRecord } from './state.js';
+import type { State, UserRecord } from './records/state.js';
 
 export interface TokenLifetimes {
   accessTokenTtlSeconds: number;

@@ -1,13 +1,13 @@
 // How the social data and the server structure look on the wire.
-import { categoryPermissions, channelPermissions } from './channelAccess.js';
+import { categoryPermissions, channelPermissions } from './access/channelAccess.js';
 import type { RequestContext } from './core.js';
 import { me } from './core.js';
 import { ApiError } from './http.js';
-import type { Permission } from './permissions.js';
-import type { ConversationRecord, MessageRecord, NotificationRecord, SocialData } from './socialState.js';
-import { readMarkerKey, socialOf } from './socialState.js';
-import type { CategoryRecord, ChannelRecord, MemberRecord, ServerRecord, State, UserRecord } from './state.js';
-import { memberNickname, memberOf, serverPermissions } from './state.js';
+import type { Permission } from './access/permissions.js';
+import type { ConversationRecord, MessageRecord, NotificationRecord, SocialData } from './records/socialState.js';
+import { readMarkerKey, socialOf } from './records/socialState.js';
+import type { CategoryRecord, ChannelRecord, MemberRecord, ServerRecord, State, UserRecord } from './records/state.js';
+import { memberNickname, memberOf, serverPermissions } from './records/state.js';
 
 export function serverNotFound(): ApiError {
   return new ApiError(404, 'moderation.server_not_found', 'The server could not be found.');

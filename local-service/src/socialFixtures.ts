@@ -1,7 +1,7 @@
 // The demo's friendships, conversations, message histories, notifications and
 // voice rooms, on top of the demo users and servers.
 import { fixtureIds } from './fixtureIds.js';
-import type { SocialFixtures } from './socialState.js';
+import type { SocialFixtures } from './records/socialState.js';
 
 export const socialFixtureIds = {
   conversations: {

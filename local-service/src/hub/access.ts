@@ -1,7 +1,7 @@
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
-import { maySeeChannel } from '../channelAccess.js';
-import { memberOf } from '../state.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
+import { maySeeChannel } from '../access/channelAccess.js';
+import { memberOf } from '../records/state.js';
 
 /** Hub group names: one per server, text channel and conversation. */
 export const groupName = {

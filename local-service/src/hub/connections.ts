@@ -1,7 +1,7 @@
 // The hub's live connections and the groups they are in: who an event
 // reaches, and what a closed connection leaves behind (nothing but its record).
 import WebSocket from 'ws';
-import type { State, UserRecord } from '../state.js';
+import type { State, UserRecord } from '../records/state.js';
 import type { HubAccess } from './access.js';
 import { groupName } from './access.js';
 import { event, formatRecord } from './protocol.js';

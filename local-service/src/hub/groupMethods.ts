@@ -1,7 +1,7 @@
 // The hub methods a client invokes: joining and leaving the groups of a
 // server, a channel or a conversation (each join asks the access rules), the
 // typing signals, and the ping.
-import type { State, UserRecord } from '../state.js';
+import type { State, UserRecord } from '../records/state.js';
 import type { HubAccess } from './access.js';
 import { groupName } from './access.js';
 import type { HubConnections, LiveConnection } from './connections.js';

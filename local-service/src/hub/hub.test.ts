@@ -1,9 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { addFixtureServer, addFixtureUser } from '../seed.js';
-import { emptyState } from '../state.js';
+import { emptyState } from '../records/state.js';
 import { tokenOf, useLocalService, type Who } from '../testing.js';
 import { stateAccess } from './access.js';
 import type { Audience, ChatHub } from './hub.js';

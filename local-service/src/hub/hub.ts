@@ -7,7 +7,7 @@ import type { ServiceCore } from '../core.js';
 import { ApiError, splitUrl } from '../http.js';
 import type { Reply } from '../http.js';
 import { platformBanError } from '../sessions.js';
-import type { UserRecord } from '../state.js';
+import type { UserRecord } from '../records/state.js';
 import type { HubAccess } from './access.js';
 import { stateAccess } from './access.js';
 import {

@@ -1,6 +1,6 @@
 // What a connection may no longer follow after an access change: the server
 // and channel groups the access rules no longer let it join.
-import type { State } from '../state.js';
+import type { State } from '../records/state.js';
 import type { HubAccess } from './access.js';
 import { groupName } from './access.js';
 import type { LiveConnection } from './connections.js';

@@ -24,11 +24,11 @@ import {
 import WebSocket from 'ws';
 import type { WebSocketServer } from 'ws';
 import type { ServiceCore } from '../core.js';
-import type { State } from '../state.js';
+import type { State } from '../records/state.js';
 import { splitUrl } from '../http.js';
 import { removeFromRoom } from '../routes/voice.js';
 import { voiceGrants, type MediaSource } from '../routes/voiceGrants.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { maxMediaRooms, maxParticipantsPerRoom } from './limits.js';
 import { MediaParticipant } from './mediaParticipant.js';
 import { MediaRoom } from './mediaRoom.js';

@@ -1,10 +1,10 @@
 import { expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { groupMethods } from '../hub/groupMethods.js';
-import type { Permission } from '../permissions.js';
-import { defaultMemberPermissions } from '../permissions.js';
+import type { Permission } from '../access/permissions.js';
+import { defaultMemberPermissions } from '../access/permissions.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { storagePath } from '../storage/objectStore.js';
 import { useLocalService } from '../testing.js';
 import { routeTable } from './table.js';

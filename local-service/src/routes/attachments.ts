@@ -5,11 +5,11 @@ import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { readableChannel, visibleChannel } from '../socialAnswers.js';
-import type { AttachmentRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { ChannelRecord } from '../state.js';
-import { permissionsInChannel } from '../channelAccess.js';
-import { memberOf, newId } from '../state.js';
+import type { AttachmentRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { ChannelRecord } from '../records/state.js';
+import { permissionsInChannel } from '../access/channelAccess.js';
+import { memberOf, newId } from '../records/state.js';
 import {
   accessUrlLifetimeMs,
   bucketName,

@@ -2,10 +2,10 @@ import type { Handler } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
 import { hashPassword, verifyPassword } from '../passwords.js';
 import { platformBanError } from '../sessions.js';
-import { findUserByIdentifier, newId } from '../state.js';
-import type { UserRecord } from '../state.js';
+import { findUserByIdentifier, newId } from '../records/state.js';
+import type { UserRecord } from '../records/state.js';
 import { nowIso } from '../core.js';
-import { checkNameCharacters } from '../nameRules.js';
+import { checkNameCharacters } from '../text/nameRules.js';
 
 const usernamePattern = /^[a-z0-9]+([._-]?[a-z0-9]+)*$/;
 const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;

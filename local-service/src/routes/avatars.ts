@@ -4,7 +4,7 @@ import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { publicUser } from '../sessions.js';
-import { newId } from '../state.js';
+import { newId } from '../records/state.js';
 import { bucketOf, keySegmentOf, maxAvatarBytes, objectUrl } from '../storage/objectStore.js';
 import { originOf, presignedSession, uploadRequestOf } from './attachments.js';
 import { publishProfileUpdate } from './users.js';

@@ -3,9 +3,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { textField } from '../socialRules.js';
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
+import { textField } from '../access/socialRules.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
 
 function knownUser(state: State, userId: string | undefined) {
   const user = userId ? state.users.get(userId) : undefined;

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { SeedServer } from '../control.js';
 import { fixtureIds } from '../fixtures.js';
-import { defaultMemberPermissions } from '../permissions.js';
-import type { Permission } from '../permissions.js';
+import { defaultMemberPermissions } from '../access/permissions.js';
+import type { Permission } from '../access/permissions.js';
 import { useLocalService, type Who } from '../testing.js';
 import { routeTable } from './table.js';
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { useLocalService, type Who } from '../testing.js';
 
 // A channel hidden by its rules is hidden everywhere, not only in the list:

@@ -5,12 +5,12 @@
 // moved out of a category keeps the rules it had from it. Their order is
 // merged into the whole one, the hidden entries keeping their places among the
 // others, and every list is numbered again from 0, so no two entries tie.
-import { channelPermissions, maySeeCategory } from '../channelAccess.js';
+import { channelPermissions, maySeeCategory } from '../access/channelAccess.js';
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
 import { categoryInReach, permittedServer } from '../socialAnswers.js';
-import { keepCategoryRules } from '../categoryLeaving.js';
+import { keepCategoryRules } from '../access/categoryLeaving.js';
 
 interface CategoryPlace {
   id: string;

@@ -1,14 +1,14 @@
 // Writing in a text channel: send, edit, delete, react, pin. Each action raises
 // the hub event the real service raises, to everyone who may see the channel.
-import { permissionsInChannel } from '../channelAccess.js';
+import { permissionsInChannel } from '../access/channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { messageAnswer, readableChannel, visibleChannel } from '../socialAnswers.js';
-import type { MessageRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { ChannelRecord } from '../state.js';
-import { memberOf, newId } from '../state.js';
+import type { MessageRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { ChannelRecord } from '../records/state.js';
+import { memberOf, newId } from '../records/state.js';
 import { attachmentsOf } from './attachments.js';
 import { attachedPreview } from './linkPreviews.js';
 import { notifyMentions } from './mentionNotifications.js';

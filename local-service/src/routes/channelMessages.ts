@@ -12,8 +12,8 @@ import {
   readableChannel,
   readStateSnapshot,
 } from '../socialAnswers.js';
-import { readMarkerKey, socialOf } from '../socialState.js';
-import type { ChannelRecord } from '../state.js';
+import { readMarkerKey, socialOf } from '../records/socialState.js';
+import type { ChannelRecord } from '../records/state.js';
 
 export const defaultContextCount = 25;
 export const maxContextCount = 100;

@@ -5,15 +5,15 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
-import { ruleChanges, ruleRefusal } from '../overrideRules.js';
-import type { OverrideRecord, OverrideTargetType } from '../overrideState.js';
-import { overrideAnswer, overridesOf } from '../overrideState.js';
-import type { Permission } from '../permissions.js';
-import { permissionCatalog } from '../permissions.js';
-import { roleActor } from '../roleRules.js';
+import { ruleChanges, ruleRefusal } from '../access/overrideRules.js';
+import type { OverrideRecord, OverrideTargetType } from '../access/overrideState.js';
+import { overrideAnswer, overridesOf } from '../access/overrideState.js';
+import type { Permission } from '../access/permissions.js';
+import { permissionCatalog } from '../access/permissions.js';
+import { roleActor } from '../access/roleRules.js';
 import { categoryInReach, channelInReach } from '../socialAnswers.js';
-import type { ServerRecord } from '../state.js';
-import { memberOf, newId } from '../state.js';
+import type { ServerRecord } from '../records/state.js';
+import { memberOf, newId } from '../records/state.js';
 import { announceStructureChanged, channelEditableServer } from './channelStructure.js';
 
 type Resource = 'channel' | 'category';

@@ -1,19 +1,19 @@
 // Creating, renaming and deleting a server's channels and categories. A new
 // item goes to the end of its list; the client then saves the layout it wants.
 // Every member hears of each change and reloads the server's structure.
-import { leaveCategory } from '../categoryLeaving.js';
-import { channelPermissions, maySeeChannel } from '../channelAccess.js';
+import { leaveCategory } from '../access/categoryLeaving.js';
+import { channelPermissions, maySeeChannel } from '../access/channelAccess.js';
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { overridesOf } from '../overrideState.js';
-import type { Permission } from '../permissions.js';
+import { overridesOf } from '../access/overrideState.js';
+import type { Permission } from '../access/permissions.js';
 import { categoryInReach, channelInReach, permittedServer } from '../socialAnswers.js';
-import { socialOf } from '../socialState.js';
-import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../state.js';
-import { newId } from '../state.js';
+import { socialOf } from '../records/socialState.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../records/state.js';
+import { newId } from '../records/state.js';
 import { channelAnswer } from './servers.js';
-import { checkNameCharacters, checkTopicCharacters } from '../nameRules.js';
+import { checkNameCharacters, checkTopicCharacters } from '../text/nameRules.js';
 
 export const channelNameMaxLength = 100;
 export const channelTopicMaxLength = 120;

@@ -3,7 +3,7 @@
 // the line to the bot; the answer carries nothing.
 import type { Handler } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { maxMessageLength, writableChannel } from './channelMessageActions.js';
 
 const runCommand: Handler = (ctx) => {

@@ -4,10 +4,10 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { conversationSummary, memberConversation } from '../socialAnswers.js';
-import { areFriends, blockedBetween } from '../socialRules.js';
-import type { ConversationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import { newId } from '../state.js';
+import { areFriends, blockedBetween } from '../access/socialRules.js';
+import type { ConversationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import { newId } from '../records/state.js';
 import { groupName, maxGroupMembers } from './groups.js';
 import { directConversation } from './invites.js';
 

@@ -2,9 +2,9 @@
 // the real service does: the inbox badge and the bell count them.
 import type { ServiceCore } from '../core.js';
 import { notificationAnswer } from '../socialAnswers.js';
-import type { ConversationRecord, MessageRecord, NotificationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import { newId } from '../state.js';
+import type { ConversationRecord, MessageRecord, NotificationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import { newId } from '../records/state.js';
 import { publishNotificationCounts } from './notifications.js';
 
 const bodyMaxLength = 240;

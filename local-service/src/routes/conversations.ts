@@ -12,7 +12,7 @@ import {
   messagesOf,
   participantEntry,
 } from '../socialAnswers.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 
 const list: Handler = (ctx) => {
   const state = ctx.core.state;

@@ -4,11 +4,11 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import type { EmojiRecord } from '../serverAdminState.js';
-import { serverAdminOf } from '../serverAdminState.js';
+import type { EmojiRecord } from '../records/serverAdminState.js';
+import { serverAdminOf } from '../records/serverAdminState.js';
 import { memberServer, permittedServer } from '../socialAnswers.js';
-import type { ServerRecord } from '../state.js';
-import { memberOf, newId } from '../state.js';
+import type { ServerRecord } from '../records/state.js';
+import { memberOf, newId } from '../records/state.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 
 export const maxEmojisPerServer = 50;

@@ -7,10 +7,10 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { notificationAnswer } from '../socialAnswers.js';
-import { blockedBetween } from '../socialRules.js';
-import type { FriendshipRecord, NotificationRecord, SocialData } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { State, UserRecord } from '../state.js';
+import { blockedBetween } from '../access/socialRules.js';
+import type { FriendshipRecord, NotificationRecord, SocialData } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { State, UserRecord } from '../records/state.js';
 
 export const minSearchLength = 2;
 export const maxSearchResults = 20;

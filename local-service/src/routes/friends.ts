@@ -2,9 +2,9 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
-import type { FriendshipRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
+import type { FriendshipRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
 
 function person(state: State, userId: string) {
   const user = state.users.get(userId);

@@ -3,10 +3,10 @@ import type { Handler } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { conversationSummary } from '../socialAnswers.js';
-import { areFriends, blockedBetween } from '../socialRules.js';
-import { socialOf } from '../socialState.js';
-import { newId } from '../state.js';
-import { checkNameCharacters } from '../nameRules.js';
+import { areFriends, blockedBetween } from '../access/socialRules.js';
+import { socialOf } from '../records/socialState.js';
+import { newId } from '../records/state.js';
+import { checkNameCharacters } from '../text/nameRules.js';
 
 /** Everyone in the group, its creator included. */
 export const maxGroupMembers = 10;

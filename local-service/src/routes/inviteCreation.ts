@@ -4,10 +4,10 @@
 import type { Handler } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import type { InviteRecord } from '../inviteState.js';
-import { invitesOf, newInviteCode } from '../inviteState.js';
+import type { InviteRecord } from '../records/inviteState.js';
+import { invitesOf, newInviteCode } from '../records/inviteState.js';
 import { memberServer } from '../socialAnswers.js';
-import { newId, serverPermissions } from '../state.js';
+import { newId, serverPermissions } from '../records/state.js';
 import { inviteAnswer } from './invites.js';
 
 export const defaultInviteLifetimeHours = 24;

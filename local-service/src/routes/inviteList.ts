@@ -2,9 +2,9 @@
 // and deleted one by one.
 import type { Handler, RequestContext } from '../core.js';
 import { ApiError, ok } from '../http.js';
-import { invitesOf } from '../inviteState.js';
+import { invitesOf } from '../records/inviteState.js';
 import { permittedServer } from '../socialAnswers.js';
-import type { ServerRecord } from '../state.js';
+import type { ServerRecord } from '../records/state.js';
 import { inviteAnswer } from './invites.js';
 
 function managedServer(ctx: RequestContext): ServerRecord {

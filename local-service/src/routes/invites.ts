@@ -2,15 +2,15 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import type { InviteRecord } from '../inviteState.js';
-import { activeBanOf } from '../serverAdminState.js';
-import { invitesOf, isExpired, isUsedUp, newInviteCode } from '../inviteState.js';
-import { blockedBetween, areFriends, textField } from '../socialRules.js';
+import type { InviteRecord } from '../records/inviteState.js';
+import { activeBanOf } from '../records/serverAdminState.js';
+import { invitesOf, isExpired, isUsedUp, newInviteCode } from '../records/inviteState.js';
+import { blockedBetween, areFriends, textField } from '../access/socialRules.js';
 import { messageAnswer, permittedServer } from '../socialAnswers.js';
-import type { ConversationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
-import { memberOf, newId } from '../state.js';
+import type { ConversationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
+import { memberOf, newId } from '../records/state.js';
 import { announceMembersChanged } from './serverLifecycle.js';
 import { serverAnswer } from './servers.js';
 

@@ -4,7 +4,7 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import type { LinkPreviewRecord } from '../socialState.js';
+import type { LinkPreviewRecord } from '../records/socialState.js';
 
 const maxUrlLength = 2048;
 

@@ -8,11 +8,11 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { mayEditRole, roleActor, unheldPermissions } from '../roleRules.js';
-import { serverAdminOf } from '../serverAdminState.js';
+import { mayEditRole, roleActor, unheldPermissions } from '../access/roleRules.js';
+import { serverAdminOf } from '../records/serverAdminState.js';
 import { memberServer } from '../socialAnswers.js';
-import type { ServerRecord } from '../state.js';
-import { memberOf, newId, serverPermissions } from '../state.js';
+import type { ServerRecord } from '../records/state.js';
+import { memberOf, newId, serverPermissions } from '../records/state.js';
 import { logAction } from './moderationLog.js';
 import { removeFromServerRooms } from './voice.js';
 import { targetMember, topRolePosition } from './voiceModeration.js';

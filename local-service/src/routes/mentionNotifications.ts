@@ -1,11 +1,11 @@
 // Mentions in a channel message become notifications for the people mentioned.
 import type { ServiceCore } from '../core.js';
 import { notificationAnswer } from '../socialAnswers.js';
-import type { MessageRecord, NotificationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { ChannelRecord, State } from '../state.js';
-import { channelPermissions } from '../channelAccess.js';
-import { memberNickname, memberOf, newId } from '../state.js';
+import type { MessageRecord, NotificationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { ChannelRecord, State } from '../records/state.js';
+import { channelPermissions } from '../access/channelAccess.js';
+import { memberNickname, memberOf, newId } from '../records/state.js';
 import { publishNotificationCounts } from './notifications.js';
 
 const uuid = '[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}';

@@ -4,7 +4,7 @@ import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { memberAnswer, memberServer } from '../socialAnswers.js';
-import { memberOf } from '../state.js';
+import { memberOf } from '../records/state.js';
 
 const updateOwnMentionPreference: Handler = (ctx) => {
   const server = memberServer(ctx);

@@ -5,11 +5,11 @@ import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { limitQuery, memberConversation, messageAnswer, messagesOf, reactionList, readableChannel } from '../socialAnswers.js';
-import type { MessageRecord, ReactionRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import { permissionsInChannel } from '../channelAccess.js';
-import type { ChannelRecord, State } from '../state.js';
-import { visibleText } from '../visibleText.js';
+import type { MessageRecord, ReactionRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import { permissionsInChannel } from '../access/channelAccess.js';
+import type { ChannelRecord, State } from '../records/state.js';
+import { visibleText } from '../text/visibleText.js';
 import { reactionKeyOf } from './messageWriting.js';
 
 export const defaultSearchLimit = 25;

@@ -1,7 +1,7 @@
 // What sending and reacting share between channels and conversations.
 import type { ServiceCore } from '../core.js';
 import { ApiError, bodyObject } from '../http.js';
-import type { MessageRecord, SocialData } from '../socialState.js';
+import type { MessageRecord, SocialData } from '../records/socialState.js';
 
 export { reactionList } from '../socialAnswers.js';
 

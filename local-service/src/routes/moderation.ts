@@ -4,12 +4,12 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
-import type { Permission } from '../permissions.js';
-import { activeBanOf, logModeration, serverAdminOf } from '../serverAdminState.js';
-import { outranks } from '../roleRules.js';
+import type { Permission } from '../access/permissions.js';
+import { activeBanOf, logModeration, serverAdminOf } from '../records/serverAdminState.js';
+import { outranks } from '../access/roleRules.js';
 import { permittedServer } from '../socialAnswers.js';
-import type { ServerRecord, State } from '../state.js';
-import { memberOf } from '../state.js';
+import type { ServerRecord, State } from '../records/state.js';
+import { memberOf } from '../records/state.js';
 
 const moderatorPermissions: Permission[] = ['ManageRoles', 'KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers'];
 

@@ -3,9 +3,9 @@ import type { Handler, ServiceCore } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { notificationAnswer } from '../socialAnswers.js';
-import type { NotificationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
+import type { NotificationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
 
 const mentionTypes = new Set(['user_tagged', 'role_tagged']);
 

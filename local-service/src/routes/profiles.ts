@@ -3,9 +3,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { socialOf } from '../socialState.js';
-import type { State, UserRecord } from '../state.js';
-import { maxNoteLength, readNote, writeNote } from '../userNotes.js';
+import { socialOf } from '../records/socialState.js';
+import type { State, UserRecord } from '../records/state.js';
+import { maxNoteLength, readNote, writeNote } from '../records/userNotes.js';
 
 function subjectOf(ctx: RequestContext): UserRecord {
   const user = ctx.core.state.users.get(ctx.params.userId ?? '');

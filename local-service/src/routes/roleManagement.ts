@@ -6,15 +6,15 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { overridesOf } from '../overrideState.js';
-import type { Permission } from '../permissions.js';
-import { permissionCatalog } from '../permissions.js';
-import { changedPermissions, customRolesOf, mayEditRole, mayManageRoles, roleActor, unheldPermissions } from '../roleRules.js';
-import type { RoleActor } from '../roleRules.js';
+import { overridesOf } from '../access/overrideState.js';
+import type { Permission } from '../access/permissions.js';
+import { permissionCatalog } from '../access/permissions.js';
+import { changedPermissions, customRolesOf, mayEditRole, mayManageRoles, roleActor, unheldPermissions } from '../access/roleRules.js';
+import type { RoleActor } from '../access/roleRules.js';
 import { memberServer } from '../socialAnswers.js';
-import type { RoleRecord, ServerRecord } from '../state.js';
-import { newId } from '../state.js';
-import { checkNameCharacters } from '../nameRules.js';
+import type { RoleRecord, ServerRecord } from '../records/state.js';
+import { newId } from '../records/state.js';
+import { checkNameCharacters } from '../text/nameRules.js';
 
 export const roleNameMaxLength = 64;
 const newRoleName = 'new role';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { seedServerAdmin } from '../serverAdminState.js';
+import { seedServerAdmin } from '../records/serverAdminState.js';
 import { postUploadForm, useLocalService, type Who } from '../testing.js';
 import { emojiMaxBytes, maxEmojisPerServer } from './emojis.js';
 

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureIds, fixtureInviteCodes } from '../fixtures.js';
-import { invitesOf } from '../inviteState.js';
+import { invitesOf } from '../records/inviteState.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { useLocalService, type Who } from '../testing.js';
 
 const local = useLocalService();

@@ -3,15 +3,15 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { invitesOf } from '../inviteState.js';
-import { defaultMemberPermissions } from '../permissions.js';
+import { invitesOf } from '../records/inviteState.js';
+import { defaultMemberPermissions } from '../access/permissions.js';
 import { memberServer } from '../socialAnswers.js';
-import { socialOf } from '../socialState.js';
-import type { ServerRecord, State } from '../state.js';
-import { newId } from '../state.js';
-import { maySeeChannel } from '../channelAccess.js';
+import { socialOf } from '../records/socialState.js';
+import type { ServerRecord, State } from '../records/state.js';
+import { newId } from '../records/state.js';
+import { maySeeChannel } from '../access/channelAccess.js';
 import { serverAnswer } from './servers.js';
-import { checkNameCharacters } from '../nameRules.js';
+import { checkNameCharacters } from '../text/nameRules.js';
 
 export const serverNameMaxLength = 100;
 

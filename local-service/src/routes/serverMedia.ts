@@ -4,7 +4,7 @@
 import type { RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject } from '../http.js';
-import { newId } from '../state.js';
+import { newId } from '../records/state.js';
 import { bucketOf, keySegmentOf, objectUrl, type StoredObject, type UploadGrant } from '../storage/objectStore.js';
 import { originOf, uploadSessionAnswer } from './attachments.js';
 

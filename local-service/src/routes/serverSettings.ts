@@ -3,7 +3,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { bodyObject, ok } from '../http.js';
 import { permittedServer } from '../socialAnswers.js';
-import type { ServerRecord } from '../state.js';
+import type { ServerRecord } from '../records/state.js';
 import { serverName } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 import { serverAnswer } from './servers.js';

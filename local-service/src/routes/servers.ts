@@ -1,10 +1,10 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
-import { categoryPermissions, channelPermissions } from '../channelAccess.js';
+import { categoryPermissions, channelPermissions } from '../access/channelAccess.js';
 import { memberServer } from '../socialAnswers.js';
-import type { CategoryRecord, ChannelRecord, ServerRecord } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord } from '../records/state.js';
+import { memberOf, serverPermissions } from '../records/state.js';
 
 export function serverAnswer(ctx: RequestContext, server: ServerRecord) {
   const state = ctx.core.state;

@@ -4,9 +4,9 @@ import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { limitQuery, memberAnswer, memberServer, participantEntry, readStateSnapshot } from '../socialAnswers.js';
-import { socialOf } from '../socialState.js';
-import { memberNickname, type MemberRecord, type State } from '../state.js';
-import { maySeeChannel } from '../channelAccess.js';
+import { socialOf } from '../records/socialState.js';
+import { memberNickname, type MemberRecord, type State } from '../records/state.js';
+import { maySeeChannel } from '../access/channelAccess.js';
 
 export const defaultDirectoryLimit = 120;
 export const maxDirectoryLimit = 200;

@@ -2,10 +2,10 @@ import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { publicUser } from '../sessions.js';
-import type { Presence, State, UserRecord } from '../state.js';
-import { socialOf } from '../socialState.js';
+import type { Presence, State, UserRecord } from '../records/state.js';
+import { socialOf } from '../records/socialState.js';
 import { maxDisplayNameLength } from './auth.js';
-import { checkNameCharacters } from '../nameRules.js';
+import { checkNameCharacters } from '../text/nameRules.js';
 
 const presences: readonly Presence[] = ['online', 'idle', 'dnd', 'offline'];
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
-import { socialOf } from '../socialState.js';
+import { socialOf } from '../records/socialState.js';
 import { useLocalService } from '../testing.js';
 
 const local = useLocalService();

@@ -7,14 +7,14 @@ import { me, nowIso } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { maxParticipantsPerRoom } from '../media/limits.js';
 import { mediaTokenTtlSeconds, signMediaToken } from '../media/mediaToken.js';
-import type { Permission } from '../permissions.js';
+import type { Permission } from '../access/permissions.js';
 import { participantEntry } from '../socialAnswers.js';
-import type { ConversationRecord } from '../socialState.js';
-import { socialOf } from '../socialState.js';
-import type { ChannelRecord, ServerRecord, State } from '../state.js';
-import { channelPermissions } from '../channelAccess.js';
-import { memberOf, serverPermissions } from '../state.js';
-import { voiceChannelAudience } from '../voiceVisibility.js';
+import type { ConversationRecord } from '../records/socialState.js';
+import { socialOf } from '../records/socialState.js';
+import type { ChannelRecord, ServerRecord, State } from '../records/state.js';
+import { channelPermissions } from '../access/channelAccess.js';
+import { memberOf, serverPermissions } from '../records/state.js';
+import { voiceChannelAudience } from '../access/voiceVisibility.js';
 import { voiceGrants } from './voiceGrants.js';
 
 /** The media server of this service when it runs (the client adds /rtc), else a fake room's address. */

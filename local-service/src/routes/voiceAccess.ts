@@ -2,11 +2,11 @@
 // channel and Connect there. A change of rules, roles or members can take
 // either away; whoever lost it is taken out of the room, which everyone who
 // follows the room hears, and the media server then ends their session.
-import { channelPermissions, maySeeChannel } from '../channelAccess.js';
+import { channelPermissions, maySeeChannel } from '../access/channelAccess.js';
 import type { ServiceCore } from '../core.js';
-import { socialOf } from '../socialState.js';
-import type { ChannelRecord, State } from '../state.js';
-import { memberOf } from '../state.js';
+import { socialOf } from '../records/socialState.js';
+import type { ChannelRecord, State } from '../records/state.js';
+import { memberOf } from '../records/state.js';
 import { announceLeft, removeFromRoom } from './voice.js';
 
 /** Whether the user may sit in the channel's voice room. */

@@ -1,10 +1,10 @@
 // What a participant may send in a voice room, read from the service's own
 // state: the media token carries it, and the media server checks it again
 // whenever the state may have changed (a role edit, a server mute).
-import { channelPermissions } from '../channelAccess.js';
-import { socialOf } from '../socialState.js';
-import type { State } from '../state.js';
-import { memberOf } from '../state.js';
+import { channelPermissions } from '../access/channelAccess.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
+import { memberOf } from '../records/state.js';
 
 export type MediaSource = 'microphone' | 'screen_share' | 'screen_share_audio';
 

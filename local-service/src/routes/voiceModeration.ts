@@ -6,12 +6,12 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import type { Permission } from '../permissions.js';
+import type { Permission } from '../access/permissions.js';
 import { memberServer } from '../socialAnswers.js';
-import { socialOf } from '../socialState.js';
-import type { MemberRecord, ServerRecord, State } from '../state.js';
-import { memberOf, serverPermissions } from '../state.js';
-import { maySeeChannel } from '../channelAccess.js';
+import { socialOf } from '../records/socialState.js';
+import type { MemberRecord, ServerRecord, State } from '../records/state.js';
+import { memberOf, serverPermissions } from '../records/state.js';
+import { maySeeChannel } from '../access/channelAccess.js';
 import { logAction } from './moderationLog.js';
 import { announce, removeFromRoom } from './voice.js';
 import { maySitInVoice } from './voiceAccess.js';

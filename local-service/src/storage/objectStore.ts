@@ -3,7 +3,7 @@
 // the state object, so a reset starts with an empty bucket.
 import { createHmac, timingSafeEqual } from 'node:crypto';
 import { ApiError } from '../http.js';
-import type { State } from '../state.js';
+import type { State } from '../records/state.js';
 
 export const storagePath = '/storage/attachments';
 export const maxAttachmentBytes = 26_214_400;

@@ -3,8 +3,8 @@
 // owner stands above the hierarchy; Administrator grants every permission but
 // no rank, so an administrator too edits only roles below their own.
 import type { Permission } from './permissions.js';
-import type { RoleRecord, ServerRecord, State } from './state.js';
-import { memberOf, serverPermissions } from './state.js';
+import type { RoleRecord, ServerRecord, State } from '../records/state.js';
+import { memberOf, serverPermissions } from '../records/state.js';
 
 export function rolesOf(state: State, serverId: string): RoleRecord[] {
   return [...state.roles.values()].filter((role) => role.serverId === serverId);

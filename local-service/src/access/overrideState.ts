@@ -2,7 +2,7 @@
 // name a target (everyone, a role, a member) and what they allow and deny.
 // Kept on the State object, so a reset starts them over too.
 import type { Permission } from './permissions.js';
-import type { State } from './state.js';
+import type { State } from '../records/state.js';
 
 export type OverrideTargetType = 'Everyone' | 'Role' | 'Member';
 
@@ -15,7 +15,7 @@ export interface OverrideRecord {
   denyPermissions: Permission[];
 }
 
-declare module './state.js' {
+declare module '../records/state.js' {
   interface State {
     /** Category or channel id → its rules, in order. */
     overrides?: Map<string, OverrideRecord[]>;

@@ -9,7 +9,7 @@
 // no font draws the same for everyone, reads as nobody. Letters of right-to-left scripts,
 // joiners inside words and emoji sequences are names like any other. Topics
 // take the character rule too.
-import { ApiError } from './http.js';
+import { ApiError } from '../http.js';
 
 const controlOrDirection = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069]/;
 const loneSurrogate = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;

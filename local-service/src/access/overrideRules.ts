@@ -9,7 +9,7 @@ import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
 import type { RoleActor } from './roleRules.js';
 import { outranks, roleBelow, unheldPermissions } from './roleRules.js';
-import type { ServerRecord, State } from './state.js';
+import type { ServerRecord, State } from '../records/state.js';
 
 type Side = 'allow' | 'deny' | 'neutral';
 

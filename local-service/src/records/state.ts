@@ -1,6 +1,6 @@
 import { randomUUID } from 'node:crypto';
-import type { Permission } from './permissions.js';
-import { permissionCatalog } from './permissions.js';
+import type { Permission } from '../access/permissions.js';
+import { permissionCatalog } from '../access/permissions.js';
 
 export interface LegalDocument {
   slug: string;

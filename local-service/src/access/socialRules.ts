@@ -1,6 +1,6 @@
 // Who may reach whom: friendships and blocks between two users.
-import { socialOf } from './socialState.js';
-import type { State } from './state.js';
+import { socialOf } from '../records/socialState.js';
+import type { State } from '../records/state.js';
 
 export function areFriends(state: State, a: string, b: string): boolean {
   for (const friendship of socialOf(state).friendships.values()) {

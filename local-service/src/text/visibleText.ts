@@ -1,7 +1,7 @@
 // A message as its readers see it: mention tokens read as "@" and the
 // member's shown name or the role's name, as the client draws them.
-import type { State } from './state.js';
-import { memberNickname, memberOf } from './state.js';
+import type { State } from '../records/state.js';
+import { memberNickname, memberOf } from '../records/state.js';
 
 const mentionToken = /<@(&?)([0-9a-fA-F-]{36})>/g;
 

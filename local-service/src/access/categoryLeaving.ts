@@ -5,8 +5,8 @@
 // into one list per target, a category rule for a role or a member gives way
 // wherever a later rule of the channel would have overruled it, and where the
 // order cannot be kept (a role the member may gain later) the denial wins.
-import { newId } from './state.js';
-import type { ChannelRecord, State } from './state.js';
+import { newId } from '../records/state.js';
+import type { ChannelRecord, State } from '../records/state.js';
 import type { OverrideRecord } from './overrideState.js';
 import { overridesOf } from './overrideState.js';
 import type { Permission } from './permissions.js';

@@ -14,8 +14,8 @@ import { overridesOf } from './overrideState.js';
 import type { OverrideRecord } from './overrideState.js';
 import type { Permission } from './permissions.js';
 import { permissionCatalog } from './permissions.js';
-import type { CategoryRecord, ChannelRecord, ServerRecord, State } from './state.js';
-import { memberOf, serverPermissions } from './state.js';
+import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../records/state.js';
+import { memberOf, serverPermissions } from '../records/state.js';
 
 /** What a category or channel rule can allow or deny; every other permission is the server's alone. */
 export const channelScopedPermissions: ReadonlySet<Permission> = new Set<Permission>([
