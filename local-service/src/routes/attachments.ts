@@ -4,7 +4,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { readableChannel, visibleChannel } from '../socialAnswers.js';
+import { readableChannel, visibleChannel } from '../access/routeGuards.js';
 import type { AttachmentRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord } from '../records/state.js';

@@ -9,7 +9,7 @@ import { channelPermissions, maySeeCategory } from '../access/channelAccess.js';
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, isObject, ok } from '../http.js';
-import { categoryInReach, permittedServer } from '../socialAnswers.js';
+import { categoryInReach, permittedServer } from '../access/routeGuards.js';
 import { keepCategoryRules } from '../access/categoryLeaving.js';
 
 interface CategoryPlace {

@@ -2,16 +2,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import {
-  defaultMessagePageLimit,
-  historyPage,
-  limitQuery,
-  maxMessagePageLimit,
-  messageAnswer,
-  messagesOf,
-  readableChannel,
-  readStateSnapshot,
-} from '../socialAnswers.js';
+import { defaultMessagePageLimit, historyPage, limitQuery, maxMessagePageLimit } from './paging.js';
+import { messageAnswer, messagesOf, readStateSnapshot } from '../wire/messages.js';
+import { readableChannel } from '../access/routeGuards.js';
 import { readMarkerKey, socialOf } from '../records/socialState.js';
 import type { ChannelRecord } from '../records/state.js';
 

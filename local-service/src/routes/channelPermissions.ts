@@ -11,7 +11,7 @@ import { overrideAnswer, overridesOf } from '../access/overrideState.js';
 import type { Permission } from '../access/permissions.js';
 import { permissionCatalog } from '../access/permissions.js';
 import { roleActor } from '../access/roleRules.js';
-import { categoryInReach, channelInReach } from '../socialAnswers.js';
+import { categoryInReach, channelInReach } from '../access/routeGuards.js';
 import type { ServerRecord } from '../records/state.js';
 import { memberOf, newId } from '../records/state.js';
 import { announceStructureChanged, channelEditableServer } from './channelStructure.js';

@@ -8,7 +8,7 @@ import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { overridesOf } from '../access/overrideState.js';
 import type { Permission } from '../access/permissions.js';
-import { categoryInReach, channelInReach, permittedServer } from '../socialAnswers.js';
+import { categoryInReach, channelInReach, permittedServer } from '../access/routeGuards.js';
 import { socialOf } from '../records/socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../records/state.js';
 import { newId } from '../records/state.js';

@@ -3,7 +3,8 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { conversationSummary, memberConversation } from '../socialAnswers.js';
+import { conversationSummary } from '../wire/messages.js';
+import { memberConversation } from '../access/routeGuards.js';
 import { areFriends, blockedBetween } from '../access/socialRules.js';
 import type { ConversationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';

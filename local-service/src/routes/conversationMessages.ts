@@ -3,7 +3,8 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { memberConversation, messageAnswer } from '../socialAnswers.js';
+import { memberConversation } from '../access/routeGuards.js';
+import { messageAnswer } from '../wire/messages.js';
 import type { ConversationRecord, MessageRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import { newId } from '../records/state.js';

@@ -1,7 +1,7 @@
 // A message in a conversation leaves every other member a notification, as
 // the real service does: the inbox badge and the bell count them.
 import type { ServiceCore } from '../core.js';
-import { notificationAnswer } from '../socialAnswers.js';
+import { notificationAnswer } from '../wire/notifications.js';
 import type { ConversationRecord, MessageRecord, NotificationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import { newId } from '../records/state.js';

@@ -2,16 +2,10 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
-import {
-  conversationSummary,
-  defaultMessagePageLimit,
-  historyPage,
-  limitQuery,
-  maxMessagePageLimit,
-  memberConversation,
-  messagesOf,
-  participantEntry,
-} from '../socialAnswers.js';
+import { conversationSummary, messagesOf } from '../wire/messages.js';
+import { defaultMessagePageLimit, historyPage, limitQuery, maxMessagePageLimit } from './paging.js';
+import { memberConversation } from '../access/routeGuards.js';
+import { participantEntry } from '../wire/people.js';
 import { socialOf } from '../records/socialState.js';
 
 const list: Handler = (ctx) => {

@@ -6,7 +6,7 @@ import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import type { EmojiRecord } from '../records/serverAdminState.js';
 import { serverAdminOf } from '../records/serverAdminState.js';
-import { memberServer, permittedServer } from '../socialAnswers.js';
+import { memberServer, permittedServer } from '../access/routeGuards.js';
 import type { ServerRecord } from '../records/state.js';
 import { memberOf, newId } from '../records/state.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';

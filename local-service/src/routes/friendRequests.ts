@@ -6,7 +6,7 @@ import { randomUUID } from 'node:crypto';
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { notificationAnswer } from '../socialAnswers.js';
+import { notificationAnswer } from '../wire/notifications.js';
 import { blockedBetween } from '../access/socialRules.js';
 import type { FriendshipRecord, NotificationRecord, SocialData } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';

@@ -2,7 +2,7 @@
 import type { Handler } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { conversationSummary } from '../socialAnswers.js';
+import { conversationSummary } from '../wire/messages.js';
 import { areFriends, blockedBetween } from '../access/socialRules.js';
 import { socialOf } from '../records/socialState.js';
 import { newId } from '../records/state.js';

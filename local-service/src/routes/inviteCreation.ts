@@ -6,7 +6,7 @@ import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import type { InviteRecord } from '../records/inviteState.js';
 import { invitesOf, newInviteCode } from '../records/inviteState.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import { newId, serverPermissions } from '../records/state.js';
 import { inviteAnswer } from './invites.js';
 

@@ -3,7 +3,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { ApiError, ok } from '../http.js';
 import { invitesOf } from '../records/inviteState.js';
-import { permittedServer } from '../socialAnswers.js';
+import { permittedServer } from '../access/routeGuards.js';
 import type { ServerRecord } from '../records/state.js';
 import { inviteAnswer } from './invites.js';
 

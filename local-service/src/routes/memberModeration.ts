@@ -10,7 +10,7 @@ import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { mayEditRole, roleActor, unheldPermissions } from '../access/roleRules.js';
 import { serverAdminOf } from '../records/serverAdminState.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import type { ServerRecord } from '../records/state.js';
 import { memberOf, newId, serverPermissions } from '../records/state.js';
 import { logAction } from './moderationLog.js';

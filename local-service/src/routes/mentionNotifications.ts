@@ -1,6 +1,6 @@
 // Mentions in a channel message become notifications for the people mentioned.
 import type { ServiceCore } from '../core.js';
-import { notificationAnswer } from '../socialAnswers.js';
+import { notificationAnswer } from '../wire/notifications.js';
 import type { MessageRecord, NotificationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord, State } from '../records/state.js';

@@ -3,7 +3,8 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { memberAnswer, memberServer } from '../socialAnswers.js';
+import { memberAnswer } from '../wire/people.js';
+import { memberServer } from '../access/routeGuards.js';
 import { memberOf } from '../records/state.js';
 
 const updateOwnMentionPreference: Handler = (ctx) => {

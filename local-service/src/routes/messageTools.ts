@@ -4,7 +4,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { limitQuery, memberConversation, messageAnswer, messagesOf, reactionList, readableChannel } from '../socialAnswers.js';
+import { limitQuery } from './paging.js';
+import { memberConversation, readableChannel } from '../access/routeGuards.js';
+import { messageAnswer, messagesOf, reactionList } from '../wire/messages.js';
 import type { MessageRecord, ReactionRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import { permissionsInChannel } from '../access/channelAccess.js';

@@ -3,7 +3,7 @@ import type { ServiceCore } from '../core.js';
 import { ApiError, bodyObject } from '../http.js';
 import type { MessageRecord, SocialData } from '../records/socialState.js';
 
-export { reactionList } from '../socialAnswers.js';
+export { reactionList } from '../wire/messages.js';
 
 /**
  * A new message's time: now, but always after the newest message, so that

@@ -7,7 +7,7 @@ import { ApiError, ok } from '../http.js';
 import type { Permission } from '../access/permissions.js';
 import { activeBanOf, logModeration, serverAdminOf } from '../records/serverAdminState.js';
 import { outranks } from '../access/roleRules.js';
-import { permittedServer } from '../socialAnswers.js';
+import { permittedServer } from '../access/routeGuards.js';
 import type { ServerRecord, State } from '../records/state.js';
 import { memberOf } from '../records/state.js';
 

@@ -2,7 +2,7 @@
 import type { Handler, ServiceCore } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { notificationAnswer } from '../socialAnswers.js';
+import { notificationAnswer } from '../wire/notifications.js';
 import type { NotificationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { State } from '../records/state.js';

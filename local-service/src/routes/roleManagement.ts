@@ -11,7 +11,7 @@ import type { Permission } from '../access/permissions.js';
 import { permissionCatalog } from '../access/permissions.js';
 import { changedPermissions, customRolesOf, mayEditRole, mayManageRoles, roleActor, unheldPermissions } from '../access/roleRules.js';
 import type { RoleActor } from '../access/roleRules.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import type { RoleRecord, ServerRecord } from '../records/state.js';
 import { newId } from '../records/state.js';
 import { checkNameCharacters } from '../text/nameRules.js';

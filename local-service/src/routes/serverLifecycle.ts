@@ -5,7 +5,7 @@ import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { invitesOf } from '../records/inviteState.js';
 import { defaultMemberPermissions } from '../access/permissions.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import { socialOf } from '../records/socialState.js';
 import type { ServerRecord, State } from '../records/state.js';
 import { newId } from '../records/state.js';

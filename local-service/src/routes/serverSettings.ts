@@ -2,7 +2,7 @@
 // change on the hub and reloads the server.
 import type { Handler, RequestContext } from '../core.js';
 import { bodyObject, ok } from '../http.js';
-import { permittedServer } from '../socialAnswers.js';
+import { permittedServer } from '../access/routeGuards.js';
 import type { ServerRecord } from '../records/state.js';
 import { serverName } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';

@@ -2,7 +2,7 @@ import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
 import { categoryPermissions, channelPermissions } from '../access/channelAccess.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord } from '../records/state.js';
 import { memberOf, serverPermissions } from '../records/state.js';
 

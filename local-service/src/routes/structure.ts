@@ -3,7 +3,10 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, ok } from '../http.js';
-import { limitQuery, memberAnswer, memberServer, participantEntry, readStateSnapshot } from '../socialAnswers.js';
+import { limitQuery } from './paging.js';
+import { memberAnswer, participantEntry } from '../wire/people.js';
+import { memberServer } from '../access/routeGuards.js';
+import { readStateSnapshot } from '../wire/messages.js';
 import { socialOf } from '../records/socialState.js';
 import { memberNickname, type MemberRecord, type State } from '../records/state.js';
 import { maySeeChannel } from '../access/channelAccess.js';

@@ -8,7 +8,7 @@ import { ApiError, ok } from '../http.js';
 import { maxParticipantsPerRoom } from '../media/limits.js';
 import { mediaTokenTtlSeconds, signMediaToken } from '../media/mediaToken.js';
 import type { Permission } from '../access/permissions.js';
-import { participantEntry } from '../socialAnswers.js';
+import { participantEntry } from '../wire/people.js';
 import type { ConversationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../records/state.js';

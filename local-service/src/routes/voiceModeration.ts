@@ -7,7 +7,7 @@ import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import type { Permission } from '../access/permissions.js';
-import { memberServer } from '../socialAnswers.js';
+import { memberServer } from '../access/routeGuards.js';
 import { socialOf } from '../records/socialState.js';
 import type { MemberRecord, ServerRecord, State } from '../records/state.js';
 import { memberOf, serverPermissions } from '../records/state.js';
