@@ -1,4 +1,5 @@
 // Who may reach whom: friendships and blocks between two users.
+import type { ConversationRecord, FriendshipRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { State } from '../records/state.js';
 
@@ -8,6 +9,21 @@ export function areFriends(state: State, a: string, b: string): boolean {
     if ((friendship.requesterId === a && friendship.addresseeId === b) || (friendship.requesterId === b && friendship.addresseeId === a)) return true;
   }
   return false;
+}
+
+/** The user's accepted friendships, each with the friend's id. */
+export function friendshipsOf(state: State, userId: string): Array<{ friendId: string; friendship: FriendshipRecord }> {
+  return [...socialOf(state).friendships.values()]
+    .filter((friendship) => friendship.status === 'accepted' && (friendship.requesterId === userId || friendship.addresseeId === userId))
+    .map((friendship) => ({ friendId: friendship.requesterId === userId ? friendship.addresseeId : friendship.requesterId, friendship }));
+}
+
+/** The direct conversation of two different users: exactly the two of them. */
+export function directConversationOf(state: State, a: string, b: string): ConversationRecord | undefined {
+  if (a === b) return undefined;
+  return [...socialOf(state).conversations.values()].find(
+    (conversation) => conversation.type === 'direct' && conversation.memberIds.length === 2 && conversation.memberIds.includes(a) && conversation.memberIds.includes(b),
+  );
 }
 
 /** Either of the two blocked the other. */

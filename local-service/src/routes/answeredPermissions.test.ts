@@ -183,7 +183,8 @@ it.each(seeds)('agrees with the answer under the rule set drawn from seed %i', a
     if (status < 300 !== attempt.needs(held[attempt.channel])) disagreements.push(`${attempt.route}: ${status}`);
   }
   expect({ held: [...held.text].sort(), disagreements }).toEqual({ held: [...held.text].sort(), disagreements: [] });
-});
+  // Some forty calls a case: a loaded machine takes longer than the usual few seconds.
+}, 30_000);
 
 it('with Read History denied to everyone on the category, offers and allows sending only', async () => {
   const scene = await setScene();

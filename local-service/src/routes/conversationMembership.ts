@@ -3,6 +3,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
+import { directConversationOf } from '../access/socialRules.js';
 import { conversationSummary } from '../wire/messages.js';
 import { memberConversation } from '../access/routeGuards.js';
 import { areFriends, blockedBetween } from '../access/socialRules.js';
@@ -10,7 +11,6 @@ import type { ConversationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import { newId } from '../records/state.js';
 import { groupName, maxGroupMembers } from './groups.js';
-import { directConversation } from './invites.js';
 
 function announce(ctx: RequestContext, conversation: ConversationRecord): void {
   ctx.core.publish('ConversationUpdated', { conversationId: conversation.id }, { userIds: conversation.memberIds });
@@ -22,7 +22,7 @@ const openDirect: Handler = (ctx) => {
   const targetId = ctx.params.userId ?? '';
   const target = state.users.get(targetId);
   if (!target || target.id === user.id) throw new ApiError(404, 'conversations.user_not_found', 'This person could not be found.');
-  const existing = directConversation(state, user.id, target.id);
+  const existing = directConversationOf(state, user.id, target.id);
   if (existing) return ok(conversationSummary(state, existing));
   if (blockedBetween(state, user.id, target.id)) throw new ApiError(403, 'messages.direct_message_blocked', 'You cannot write to this user.');
   if (!target.allowDirectMessagesFromNonFriends && !areFriends(state, user.id, target.id)) {

@@ -7,7 +7,7 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { notificationAnswer } from '../wire/notifications.js';
-import { blockedBetween } from '../access/socialRules.js';
+import { blockedBetween, directConversationOf } from '../access/socialRules.js';
 import type { FriendshipRecord, NotificationRecord, SocialData } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { State, UserRecord } from '../records/state.js';
@@ -43,17 +43,9 @@ function person(user: UserRecord) {
   return { userId: user.id, username: user.username, displayName: user.displayName, avatarUrl: user.avatarUrl, status: user.status };
 }
 
-function directConversationId(social: SocialData, a: string, b: string): string | null {
-  for (const conversation of social.conversations.values()) {
-    if (conversation.type === 'direct' && conversation.memberIds.includes(a) && conversation.memberIds.includes(b)) return conversation.id;
-  }
-  return null;
-}
-
 /** Tells both people to reload their overview; the caller's other tabs follow too. */
 function announceFriendship(ctx: RequestContext, friendship: FriendshipRecord): void {
-  const social = socialOf(ctx.core.state);
-  const conversationId = directConversationId(social, friendship.requesterId, friendship.addresseeId);
+  const conversationId = directConversationOf(ctx.core.state, friendship.requesterId, friendship.addresseeId)?.id;
   const payload = { friendshipId: friendship.id, ...(conversationId ? { directConversationId: conversationId } : {}) };
   ctx.core.publish('FriendshipUpdated', payload, { userIds: [friendship.requesterId, friendship.addresseeId] });
 }

@@ -2,6 +2,7 @@
 import type { Handler } from '../core.js';
 import { me } from '../core.js';
 import { ok } from '../http.js';
+import { directConversationOf, friendshipsOf } from '../access/socialRules.js';
 import type { FriendshipRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { State } from '../records/state.js';
@@ -15,13 +16,6 @@ function person(state: State, userId: string) {
     avatarUrl: user?.avatarUrl ?? null,
     status: user?.status ?? 'offline',
   };
-}
-
-function directConversationId(state: State, a: string, b: string): string | null {
-  for (const conversation of socialOf(state).conversations.values()) {
-    if (conversation.type === 'direct' && conversation.memberIds.includes(a) && conversation.memberIds.includes(b)) return conversation.id;
-  }
-  return null;
 }
 
 const newestFirst = (a: { createdAt: string }, b: { createdAt: string }) => b.createdAt.localeCompare(a.createdAt);
@@ -41,18 +35,12 @@ const overview: Handler = (ctx) => {
     createdAt: friendship.createdAt,
     user: person(state, otherId),
   });
-  const accepted = friendships.filter(
-    (friendship) => friendship.status === 'accepted' && (friendship.requesterId === userId || friendship.addresseeId === userId),
-  );
   return ok({
-    friends: accepted.map((friendship) => {
-      const otherId = friendship.requesterId === userId ? friendship.addresseeId : friendship.requesterId;
-      return {
-        ...person(state, otherId),
-        directConversationId: directConversationId(state, userId, otherId),
-        friendsSince: friendship.acceptedAt,
-      };
-    }),
+    friends: friendshipsOf(state, userId).map(({ friendId, friendship }) => ({
+      ...person(state, friendId),
+      directConversationId: directConversationOf(state, userId, friendId)?.id ?? null,
+      friendsSince: friendship.acceptedAt,
+    })),
     incomingRequests: friendships
       .filter((friendship) => friendship.status === 'pending' && friendship.addresseeId === userId)
       .sort(newestFirst)

@@ -5,10 +5,9 @@ import { ApiError, bodyObject, ok } from '../http.js';
 import type { InviteRecord } from '../records/inviteState.js';
 import { activeBanOf } from '../records/serverAdminState.js';
 import { invitesOf, isExpired, isUsedUp, newInviteCode } from '../records/inviteState.js';
-import { blockedBetween, areFriends, textField } from '../access/socialRules.js';
+import { blockedBetween, areFriends, directConversationOf, textField } from '../access/socialRules.js';
 import { messageAnswer } from '../wire/messages.js';
 import { permittedServer } from '../access/routeGuards.js';
-import type { ConversationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { State } from '../records/state.js';
 import { memberOf, newId } from '../records/state.js';
@@ -85,12 +84,6 @@ const join: Handler = (ctx) => {
   return ok(serverAnswer(ctx, server));
 };
 
-export function directConversation(state: State, a: string, b: string): ConversationRecord | undefined {
-  return [...socialOf(state).conversations.values()].find(
-    (conversation) => conversation.type === 'direct' && conversation.memberIds.length === 2 && conversation.memberIds.includes(a) && conversation.memberIds.includes(b),
-  );
-}
-
 const sendDirect: Handler = (ctx) => {
   const state = ctx.core.state;
   const social = socialOf(state);
@@ -123,7 +116,7 @@ const sendDirect: Handler = (ctx) => {
   };
   invitesOf(state).set(invite.code, invite);
 
-  let conversation = directConversation(state, sender.id, target.id);
+  let conversation = directConversationOf(state, sender.id, target.id);
   const created = !conversation;
   if (!conversation) {
     conversation = { id: newId(), type: 'direct', name: null, ownerId: null, memberIds: [sender.id, target.id], createdAt: now, updatedAt: now };

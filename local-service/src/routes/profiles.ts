@@ -3,7 +3,7 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { socialOf } from '../records/socialState.js';
+import { directConversationOf, friendshipsOf } from '../access/socialRules.js';
 import type { State, UserRecord } from '../records/state.js';
 import { maxNoteLength, readNote, writeNote } from '../records/userNotes.js';
 
@@ -15,25 +15,11 @@ function subjectOf(ctx: RequestContext): UserRecord {
 
 /** The ids of everyone the user is friends with, mapped to when the friendship began. */
 function friendsOf(state: State, userId: string): Map<string, string | null> {
-  const friends = new Map<string, string | null>();
-  for (const friendship of socialOf(state).friendships.values()) {
-    if (friendship.status !== 'accepted') continue;
-    if (friendship.requesterId === userId) friends.set(friendship.addresseeId, friendship.acceptedAt);
-    else if (friendship.addresseeId === userId) friends.set(friendship.requesterId, friendship.acceptedAt);
-  }
-  return friends;
+  return new Map(friendshipsOf(state, userId).map(({ friendId, friendship }) => [friendId, friendship.acceptedAt]));
 }
 
 function serverIdsOf(state: State, userId: string): string[] {
   return [...state.members.entries()].filter(([, members]) => members.has(userId)).map(([serverId]) => serverId);
-}
-
-function directConversationBetween(state: State, viewerId: string, subjectId: string): string | null {
-  if (viewerId === subjectId) return null;
-  const direct = [...socialOf(state).conversations.values()].find(
-    (conversation) => conversation.type === 'direct' && conversation.memberIds.includes(viewerId) && conversation.memberIds.includes(subjectId),
-  );
-  return direct?.id ?? null;
 }
 
 const byName = (a: { name: string }, b: { name: string }) => a.name.localeCompare(b.name);
@@ -73,7 +59,7 @@ const profile: Handler = (ctx) => {
     isBot: subject.isBot,
     isFriend,
     friendsSince: isFriend ? (viewerFriends.get(subject.id) ?? null) : null,
-    directConversationId: directConversationBetween(state, viewer.id, subject.id),
+    directConversationId: directConversationOf(state, viewer.id, subject.id)?.id ?? null,
     mutualServers,
     mutualFriends,
   });

@@ -1,9 +1,9 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
+import { friendshipsOf } from '../access/socialRules.js';
 import { publicUser } from '../sessions.js';
 import type { Presence, State, UserRecord } from '../records/state.js';
-import { socialOf } from '../records/socialState.js';
 import { maxDisplayNameLength } from './auth.js';
 import { checkNameCharacters } from '../text/nameRules.js';
 
@@ -66,9 +66,7 @@ function serverPeersOf(state: State, userId: string): Set<string> {
 }
 
 function friendIdsOf(state: State, userId: string): string[] {
-  return [...socialOf(state).friendships.values()]
-    .filter((friendship) => friendship.status === 'accepted' && (friendship.requesterId === userId || friendship.addresseeId === userId))
-    .map((friendship) => (friendship.requesterId === userId ? friendship.addresseeId : friendship.requesterId));
+  return friendshipsOf(state, userId).map(({ friendId }) => friendId);
 }
 
 export const userHandlers: Record<string, Handler> = {
