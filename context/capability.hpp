@@ -1,7 +1,7 @@
 // The permission catalogue of the framework and the facilities, the capability
 // of window `main`, and the allowed-command table resolved from the two, which
 // the framework's access check reads for every facility command from the page.
-// The six native commands are not facility commands and pass no such check.
+// The shell's own native commands are not facility commands and pass no such check.
 #pragma once
 
 #include <map>

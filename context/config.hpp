@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "context/build_settings.hpp"
 #include "framework/core/context.hpp"
 
 namespace qv::ctx {
 
 inline constexpr const char* kProductName = "Quorvel";
-inline constexpr const char* kVersion = "0.1.5";
 inline constexpr const char* kIdentifier = "com.vomo.quorvel.beta";
 inline constexpr const char* kDevelopmentUrl = "https://localhost:5173/";
 inline constexpr const char* kDistributionDirectory = "../dist";

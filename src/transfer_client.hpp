@@ -1,6 +1,7 @@
-// The HTTP client of the two transfer commands: one libcurl handle per command
-// call, HTTP/1.1, TLS always verified, at most 10 redirects and never from https
-// to http, proxies only from the environment, connect and stall time-outs.
+// The HTTP client of the download, the upload and the update commands: one
+// libcurl handle per command call, HTTP/1.1, TLS always verified, at most 10
+// redirects and never from https to http, proxies only from the environment,
+// connect and stall time-outs.
 #pragma once
 
 #include <chrono>

@@ -15,8 +15,6 @@ inline constexpr const char* kWindowsRunKey = "SOFTWARE\\Microsoft\\Windows\\Cur
 inline constexpr const char* kWindowsStartupApprovedKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
-// One argument quoted so the program's argument splitter reads it back unchanged.
-std::string windows_quote_argument(std::string_view arg);
 // "\"<program>\" --hidden": the program always quoted, each argument as needed.
 std::string windows_run_value(std::string_view program, const std::vector<std::string>& args);
 // Explorer's switch: absent means enabled; a first byte with the low bit set

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/core/autostart_windows.hpp"
+#include "framework/core/windows_command_line.hpp"
 #include "framework/core/autostart_xdg.hpp"
 
 namespace qv::fw {
