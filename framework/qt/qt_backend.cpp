@@ -25,6 +25,7 @@
 #include "qt_html.hpp"
 #include "qt_signals.hpp"
 #include "qt_notifications.hpp"
+#include "qt_profile_closing.hpp"
 #include "qt_save_dialog.hpp"
 #include "qt_single_instance.hpp"
 #include "qt_tray.hpp"
@@ -209,12 +210,16 @@ class QtBackend final : public Backend {
 
   void shutdown() override {
     instances_.close();
+    // What the page stored last is kept (qt_profile_closing.hpp): the page
+    // ends first, then the profile closes, and the engine writes its storage
+    // out before the application object takes the engine down.
+    for (auto& window : windows_) window->end_page(kPageEndLimit);
     for (auto& window : windows_) window->release_page();
+    const QString storage = profile_ ? profile_->persistentStoragePath() : QString();
     delete profile_;
     profile_ = nullptr;
     windows_.clear();
-    // The engine commits web storage to disk only when it shuts down with the
-    // application object; ending the process before that loses recent writes.
+    if (!storage.isEmpty()) run_events_until([&storage] { return !local_storage_open(storage); }, kStorageWriteLimit);
     std::unique_ptr<QApplication> application;
     {
       std::lock_guard lock(shutdown_mutex_);

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "framework/core/page_runtime.hpp"
+#include "qt_profile_closing.hpp"
 #include "qt_bridge.hpp"
 #include "qt_window_frame.hpp"
 
@@ -208,6 +209,15 @@ std::string QtWindow::page_origin() {
 }
 
 QtWindow::~QtWindow() = default;
+
+void QtWindow::end_page(std::chrono::milliseconds limit) {
+  if (!page_) return;
+  bool ended = false;
+  auto connection = QObject::connect(page_, &QWebEnginePage::windowCloseRequested, page_, [&ended] { ended = true; });
+  page_->triggerAction(QWebEnginePage::RequestClose);
+  run_events_until([&ended] { return ended; }, limit);
+  QObject::disconnect(connection);
+}
 
 void QtWindow::release_page() {
   // A page must go before its profile.

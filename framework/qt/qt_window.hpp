@@ -1,6 +1,8 @@
 // Window `main` on Qt: a frameless top-level widget holding the web view.
 #pragma once
 
+#include <chrono>
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -70,6 +72,10 @@ class QtWindow final : public Window {
 
   // Shows the window once set-up has run, unless set-up hid it.
   void reveal_after_setup();
+  // Asks the page to end as a closing tab does (its unload handlers run) and
+  // waits, at most `limit`, until it has: every storage write it made before
+  // has then reached the profile.
+  void end_page(std::chrono::milliseconds limit);
   void release_page();
   QWidget* widget() { return widget_; }
   AppPage* page() { return page_; }

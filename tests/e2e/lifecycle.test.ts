@@ -6,9 +6,10 @@
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchShell, makeProfile, portIsFree } from './support/shell';
+import { launchShell, makeProfile, portIsFree, type Shell } from './support/shell';
+import { startBus, TrayHost } from './support/trayHost';
 
 const appReady = `document.readyState === 'complete' && window.__QUORVEL__ !== undefined`;
 
@@ -46,6 +47,90 @@ describe('ending the shell from outside', () => {
     } finally {
       profile.remove();
     }
+  });
+
+  // A setting changed and a burst of values stored, still going on when the
+  // ending comes at a different moment each round: every value the page had
+  // stored before it is there at the next start. Each start checks the round
+  // before and writes its own, so a round costs one start.
+  describe('in the middle of a burst of writes', () => {
+    let bus: Awaited<ReturnType<typeof startBus>>;
+    let host: TrayHost;
+    const profile = makeProfile();
+    const delays = Array.from({ length: 20 }, (_, i) => Math.round((i * 500) / 19));
+
+    beforeAll(async () => {
+      bus = await startBus();
+      host = await TrayHost.start(bus.address);
+    });
+    afterAll(() => {
+      host?.stop();
+      bus?.stop();
+      profile.remove();
+    });
+
+    // The setting as the settings store writes it, then values written on
+    // and on, each pass a task of its own, as a page typing or syncing does.
+    const startWriting = (round: string) => `(() => {
+      const round = ${JSON.stringify(round)};
+      const settings = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
+      settings.state.micDeviceId = round;
+      localStorage.setItem('quorvel-settings', JSON.stringify(settings));
+      const filler = 'x'.repeat(4096);
+      window.__stored = 0;
+      const pass = () => {
+        const n = window.__stored + 1;
+        for (let i = 0; i < 5; i++) localStorage.setItem('burst-' + ((n * 5 + i) % 20), round + ' ' + n + filler);
+        localStorage.setItem('burst-last', round + ' ' + n);
+        window.__stored = n;
+        setTimeout(pass, 0);
+      };
+      pass();
+    })()`;
+    // The round and the last pass found, and whether that pass's values are all there.
+    const readBack = `(() => {
+      const [round, last] = (localStorage.getItem('burst-last') ?? ' 0').split(/ (?=\\d+$)/);
+      const n = Number(last);
+      const whole = [0, 1, 2, 3, 4].every((i) => localStorage.getItem('burst-' + ((n * 5 + i) % 20))?.startsWith(round + ' ' + n + 'x'));
+      return { setting: JSON.parse(localStorage.getItem('quorvel-settings') ?? '{}').state?.micDeviceId, round, last: n, whole };
+    })()`;
+
+    const endings = [
+      { ending: 'SIGTERM', end: async (shell: Shell) => expect(shell.process.kill('SIGTERM')).toBe(true) },
+      { ending: 'Quit', end: async () => expect((await host.request({ cmd: 'click', label: 'Quit Quorvel' })).ok).toBe(true) },
+    ];
+
+    it.each(endings)('by $ending', async ({ ending, end }) => {
+      let before: { round: string; stored: number } | undefined;
+      const lost: string[] = [];
+      for (const delay of [...delays, undefined]) {
+        const shell = await launchShell({
+          profile,
+          env: { DBUS_SESSION_BUS_ADDRESS: bus.address, LANG: 'en_US.UTF-8', LANGUAGE: 'en' },
+        });
+        try {
+          await shell.page.waitFor(appReady);
+          if (before) {
+            const found = await shell.page.evaluate<{ setting: string; round: string; last: number; whole: boolean }>(readBack);
+            if (found.setting !== before.round || found.round !== before.round || found.last < before.stored || !found.whole)
+              lost.push(`${before.round} (${before.stored} passes stored): found ${JSON.stringify(found)}`);
+          }
+          if (delay === undefined) break;
+          if (ending === 'Quit') await host.waitForItem();
+          const round = `${ending} after ${delay} ms`;
+          await shell.page.evaluate(startWriting(round));
+          await new Promise((resolve) => setTimeout(resolve, delay));
+          // Stored before the ending: the page had answered with it.
+          before = { round, stored: await shell.page.evaluate<number>('window.__stored') };
+          const exited = new Promise<number | null>((resolve) => shell.process.once('exit', (code) => resolve(code)));
+          await end(shell);
+          expect(await exited).toBe(0);
+        } finally {
+          await shell.stop();
+        }
+      }
+      expect(lost).toEqual([]);
+    }, 600_000);
   });
 });
 
