@@ -15,7 +15,12 @@
 #include "context/build_settings.hpp"
 #include "framework/core/facilities/updater.hpp"
 #include "framework/core/log.hpp"
-#include "src/updater_install.hpp"
+#include "src/updater_elf.hpp"
+#include "src/updater_package_kind.hpp"
+#include "src/updater_record.hpp"
+#include "src/updater_relaunch.hpp"
+#include "src/updater_replace.hpp"
+#include "src/updater_version_probe.hpp"
 #include "src/updater_minisign.hpp"
 #include "src/web_url.hpp"
 

@@ -17,7 +17,8 @@
 #include "framework/core/json.hpp"
 #include "framework/core/result.hpp"
 #include "src/transfer_client.hpp"
-#include "src/updater_install.hpp"
+#include "src/updater_record.hpp"
+#include "src/updater_version_probe.hpp"
 #include "src/updater_manifest.hpp"
 
 namespace qv::shell {

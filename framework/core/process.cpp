@@ -59,8 +59,17 @@ void exit_process(int code) {
   _exit(code);
 }
 
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 void die(std::string_view message, int code) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  const std::string line = one_line(message);
+  std::fprintf(stderr, "%s\n", line.c_str());
   exit_process(code);
 }
 

@@ -36,7 +36,11 @@ ThreadResult run_on_thread_with_stack(std::string_view name, std::size_t stack_b
 // network calls, so static destructors must not run under them.
 [[noreturn]] void exit_process(int code);
 
-// Writes one line to standard error and ends the process with `code`.
+// The text with its line breaks as spaces and no trailing space: a report on
+// standard error is one line, whatever causes it carries.
+std::string one_line(std::string_view text);
+
+// Writes the message as one line to standard error and ends the process with `code`.
 [[noreturn]] void die(std::string_view message, int code);
 
 }  // namespace qv::fw

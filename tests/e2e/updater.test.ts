@@ -180,11 +180,13 @@ describe.runIf(free)('a signed release that does not run, offered to the real sh
   // The update tests' stand-in program, built beside the shell: it answers the
   // probe with the version in its last line, and these copies crash once
   // started: before they say so, and a second after (the window shown, the
-  // engine or the page then bringing it down).
+  // engine or the page then bringing it down), or a second after saying at
+  // once that they are healthy, which ends no hand-over.
   const standIn = join(dirname(shellBinary()), '../tests/updater/updater_stand_in');
   const crashes = [
     { version: '0.2.1', behaviour: 'crash', cause: 'it ended with signal 11' },
     { version: '0.2.2', behaviour: 'crash-after-started', cause: 'it ended with signal 11 after its window showed' },
+    { version: '0.2.3', behaviour: 'healthy-at-once', cause: 'it said "H" out of turn before it had started' },
   ];
 
   it.runIf(existsSync(standIn)).each(crashes)(

@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 #include "framework/core/facilities.hpp"
-#include "src/updater_install.hpp"
+#include "src/handover_protocol.hpp"
 #include "shell_harness.hpp"
 
 namespace qv::shell {
@@ -243,9 +243,11 @@ TEST_F(ProcessEnd, ARestartStartsTheNewProgramOnlyAfterTheLoopHasEnded) {
     };
     run(process(), std::move(startup));
   };
-  // The new program says on the channel it was given that it started,
-  // painted and is healthy; the old process then ends with 0.
-  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; printf 1PH >&\"$QUORVEL_STARTED_FD\"; sleep 1"}),
+  // The new program says on the channel it was given that it started and
+  // painted, and some seconds later that it is healthy; the old process then
+  // ends with 0.
+  EXPECT_EXIT(run_and_restart("/bin/sh", {"-c", "echo started anew >&2; printf 1P >&\"$QUORVEL_STARTED_FD\"; sleep 5.5; "
+                                                "printf H >&\"$QUORVEL_STARTED_FD\"; sleep 1"}),
               ::testing::ExitedWithCode(0), ::testing::HasSubstr("started anew"));
   EXPECT_EXIT(run_and_restart("/nonexistent/quorvel", {}), ::testing::ExitedWithCode(kExitFatal),
               ::testing::AllOf(::testing::HasSubstr("updated program could not be started"), lines_written(1)));

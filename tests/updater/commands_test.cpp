@@ -10,7 +10,9 @@
 
 #include "framework/core/log.hpp"
 #include "tests/transfers/transfer_support.hpp"
-#include "src/updater_install.hpp"
+#include "src/handover_watch.hpp"
+#include "src/updater_record.hpp"
+#include "src/updater_replace.hpp"
 #include "tests/updater/updater_support.hpp"
 
 namespace qv::shell {
@@ -605,6 +607,44 @@ TEST_F(InstallTest, AFailedReleaseIsTriedAgainOnlyAsAnotherPackage) {
   for (int i = 0; i < 3000 && third.restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(third.restarts().size(), 1u);
   EXPECT_EQ(testing::file_digest(exe), testing::digest(kPackage));
+}
+
+// Signed with a key made for the test by the minisign tool and offered as
+// 0.2.0, each answers the probe with 0.2.0 and replaces the program, and then
+// says the hand-over's words out of their order or time before it dies: none
+// ends the hand-over. The old program is put back, the same bytes, and starts;
+// the release is not offered again.
+TEST_F(InstallTest, AReleaseThatSaysItIsHealthyOutOfTurnIsRolledBack) {
+  testing::MinisignTool tool;
+  const std::pair<const char*, const char*> releases[] = {
+      {"healthy-at-once", "it said \"H\" out of turn before it had started"},
+      {"painted-before-started", "it said \"P\" out of turn before it had started"},
+      {"healthy-too-soon", "it said it was healthy sooner than 5000 ms after its first screen painted"},
+  };
+  for (const auto& [behaviour, cause] : releases) {
+    std::filesystem::remove(installed_release_record(exe));
+    UpdaterApp installing(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe,
+                          {"quorvel", "--hidden"});
+    server.package = testing::stand_in("0.2.0", behaviour);
+    server.offer_signed("0.2.0", tool.sign_b64(server.package, false, "timestamp:0\tfile:package"));
+    (void)installing.start("install_app_update");
+    for (int i = 0; i < 3000 && installing.restarts().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(installing.restarts().size(), 1u) << behaviour;
+    ASSERT_EQ(testing::file_digest(exe), testing::digest(server.package)) << behaviour;
+    const auto restart = installing.restarts()[0];
+    EXPECT_EXIT(start_instead({restart.exe, restart.args}), ::testing::ExitedWithCode(0),
+                std::string("could not be started: ") + cause + "; the previous program was put back")
+        << behaviour;
+    EXPECT_EQ(testing::file_digest(exe), testing::digest(kOld)) << behaviour;
+    EXPECT_FALSE(std::filesystem::exists(previous_executable(exe))) << behaviour;
+    EXPECT_TRUE(probe_program(exe, "0.1.5")) << behaviour;
+    const auto failed = read_updater_record(exe).failed;
+    ASSERT_TRUE(failed) << behaviour;
+    EXPECT_EQ(failed->sha256, testing::digest(server.package)) << behaviour;
+    UpdaterApp next_start(fw::Json::array({server.url("/latest.json")}), tool.public_file_b64(), options(), exe,
+                          {"quorvel"});
+    EXPECT_TRUE(run(next_start, "check_for_app_update").value.is_null()) << behaviour;
+  }
 }
 
 // Properly signed, yet no program this machine can start: the old program

@@ -2,11 +2,15 @@
 // carry their version and behaviour in a last line appended to the file,
 // "stand-in <version> <behaviour>", so a test makes packages of any release:
 //   --version   prints the version (how the updater probes a package)
-//   ready       says on the updater's channel that it started, painted and is
-//               healthy, logs and ends
+//   ready       says on the updater's channel that it started and painted,
+//               1.5 s later that it is healthy, logs and ends
 //   crash-after-started, crash-after-painted
 //               logs, says it started (and painted), and one second later
 //               dies of SIGSEGV, before it would be healthy
+//   healthy-at-once, painted-before-started, healthy-too-soon
+//               logs, says "H" at once, "P1" and 1.5 s later "H", or "1PH"
+//               at once, and one second later dies of SIGSEGV: a release
+//               that would end the hand-over, if it could, and then never run
 //   crash       logs and dies of SIGSEGV before it says it started
 //   silent      logs and waits without ever saying it started; asked to end
 //               (SIGTERM), it logs "<version> silent asked to end" and ends
@@ -25,7 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/updater_install.hpp"
+#include <sys/socket.h>
+
+#include "src/handover_protocol.hpp"
+#include "src/updater_version_probe.hpp"
 
 namespace {
 
@@ -58,7 +65,15 @@ int main(int argc, char** argv) {
     std::printf("%s\n", t.version.c_str());
     return 0;
   }
-  qv::shell::take_started_channel();
+  // Its words go on the channel as they are, in whatever order it says them.
+  const char* channel = std::getenv(qv::shell::kStartedChannelVariable);
+  const int fd = channel ? std::atoi(channel) : -1;
+  auto say = [fd](const std::string& words) {
+    if (fd > 2) (void)send(fd, words.data(), words.size(), MSG_NOSIGNAL);
+  };
+  auto pause = [fd](int ms) {
+    if (fd > 2) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  };
   auto log = [&](const std::string& line) {
     if (const char* path = std::getenv("QV_STAND_IN_LOG")) std::ofstream(path, std::ios::app) << line << '\n';
   };
@@ -76,8 +91,18 @@ int main(int argc, char** argv) {
   };
   if (t.behaviour == "crash") crash();
   if (t.behaviour == "crash-after-started" || t.behaviour == "crash-after-painted") {
-    qv::shell::announce_started();
-    if (t.behaviour == "crash-after-painted") qv::shell::announce_painted();
+    say(t.behaviour == "crash-after-painted" ? "1P" : "1");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    crash();
+  }
+  if (t.behaviour == "healthy-at-once" || t.behaviour == "painted-before-started" || t.behaviour == "healthy-too-soon") {
+    if (t.behaviour == "healthy-at-once") say("H");
+    if (t.behaviour == "healthy-too-soon") say("1PH");
+    if (t.behaviour == "painted-before-started") {
+      say("P1");
+      pause(1500);
+      say("H");
+    }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     crash();
   }
@@ -86,8 +111,8 @@ int main(int argc, char** argv) {
     if (sigtimedwait(&terminate, nullptr, &ten_minutes) == SIGTERM) log(t.version + " silent asked to end");
     return 0;
   }
-  qv::shell::announce_started();
-  qv::shell::announce_painted();
-  qv::shell::announce_healthy();
+  say("1P");
+  pause(1500);
+  say("H");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "updater_support.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <sodium.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,28 @@ std::string whole_file(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 }  // namespace
+
+std::vector<std::uint8_t> zip_archive(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::uint8_t> out(1 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_memory(a, out.data(), out.size(), &used);
+  for (const auto& [name, content] : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
 
 std::string stand_in(const std::string& version, const std::string& behaviour) {
   std::string program = whole_file(QV_STAND_IN);

@@ -43,6 +43,9 @@ struct TestKey {
 // `machine` when one is given (62 is x86-64, 183 AArch64).
 std::string elf_package(std::size_t size, std::optional<std::uint16_t> machine = std::nullopt);
 
+// A ZIP archive of these files (name, content), in this order.
+std::vector<std::uint8_t> zip_archive(const std::vector<std::pair<std::string, std::string>>& files);
+
 // A copy of the stand-in program (stand_in_program.cpp) that reports `version`
 // and behaves as `behaviour` says when started.
 std::string stand_in(const std::string& version, const std::string& behaviour = "ready");

@@ -1,0 +1,67 @@
+// The hand-over's words, their order and their timing, as both processes
+// judge them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/handover_protocol.hpp"
+
+namespace qv::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using Step = HandOverProgress::Step;
+
+TEST(HandOverProtocolTest, OnlyTheWordsInTheirOrderAndTimeEndIt) {
+  const struct {
+    const char* what;
+    std::string words;
+    std::vector<std::chrono::milliseconds> at;  // when each word came
+    Step outcome;                                // of the last word
+    std::string refusal;
+  } cases[] = {
+      {"in order and in time", "1PH", {0ms, 800ms, 5800ms}, Step::Healthy, ""},
+      {"healthy just when the delay is over", "1PH", {0ms, 0ms, 5000ms}, Step::Healthy, ""},
+      {"started, then painted", "1P", {0ms, 300ms}, Step::Further, ""},
+      {"healthy at once", "H", {0ms}, Step::Refused, "it said \"H\" out of turn before it had started"},
+      {"painted before it started", "P", {0ms}, Step::Refused, "it said \"P\" out of turn before it had started"},
+      {"healthy before it painted", "1H", {0ms, 6000ms}, Step::Refused,
+       "it said \"H\" out of turn after its window showed"},
+      {"started twice", "11", {0ms, 1ms}, Step::Refused, "it said \"1\" out of turn after its window showed"},
+      {"healthy sooner than the delay after painting", "1PH", {0ms, 1000ms, 5999ms}, Step::Refused,
+       "it said it was healthy sooner than 5000 ms after its first screen painted"},
+      {"healthy twice", "1PHH", {0ms, 0ms, 5000ms, 5001ms}, Step::Refused,
+       "it said \"H\" out of turn after it said it was healthy"},
+      {"a word of no hand-over", "1x", {0ms, 1ms}, Step::Refused, "it said \"x\", no word of the hand-over"},
+  };
+  for (const auto& c : cases) {
+    HandOverProgress progress;
+    const auto start = HandOverProgress::Clock::now();
+    Step step = Step::Further;
+    for (std::size_t i = 0; i < c.words.size(); ++i) {
+      step = progress.take(c.words[i], start + c.at[i]);
+      if (i + 1 < c.words.size()) ASSERT_NE(step, Step::Refused) << c.what << ": word " << i;
+    }
+    EXPECT_EQ(step, c.outcome) << c.what;
+    EXPECT_EQ(step == Step::Refused ? progress.refusal() : "", c.refusal) << c.what;
+  }
+}
+
+TEST(HandOverProtocolTest, ARefusedWordDoesNotCountAndTheDelayRunsFromThePaint) {
+  HandOverProgress progress(1000ms);
+  const auto start = HandOverProgress::Clock::now();
+  EXPECT_FALSE(progress.healthy_from());
+  EXPECT_EQ(progress.take('P', start), Step::Refused);
+  EXPECT_EQ(progress.reached(), " before it had started");
+  EXPECT_EQ(progress.take('1', start), Step::Further);
+  EXPECT_EQ(progress.reached(), " after its window showed");
+  EXPECT_EQ(progress.take('P', start + 200ms), Step::Further);
+  EXPECT_EQ(progress.healthy_from(), start + 1200ms);
+  EXPECT_EQ(progress.take('H', start + 1199ms), Step::Refused);
+  EXPECT_EQ(progress.last(), kPaintedWord);
+  EXPECT_EQ(progress.take('H', start + 1200ms), Step::Healthy);
+}
+
+}  // namespace
+}  // namespace qv::shell
