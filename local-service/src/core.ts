@@ -23,10 +23,10 @@ export type EventAudience = (
 ) & { except?: string };
 
 /** An event's payload, or one made for each receiving user (a reaction list says whether they reacted). */
-export type EventPayload = unknown | ((userId: string) => unknown);
+type EventPayload = unknown | ((userId: string) => unknown);
 
 /** Raises a realtime event, as the real service does after the action that causes it. */
-export type EventPublisher = (target: string, payload: EventPayload, audience: EventAudience) => void;
+type EventPublisher = (target: string, payload: EventPayload, audience: EventAudience) => void;
 
 /** Everything a handler may touch. `state` is replaced wholesale on reset. */
 export interface ServiceCore {

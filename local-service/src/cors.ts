@@ -4,10 +4,10 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 const appOrigins = new Set(['quorvel-app://localhost', 'http://quorvel.localhost']);
 const localhostOrigin = /^https?:\/\/(localhost|127\.0\.0\.1|\[::1\])(:\d{1,5})?$/;
 
-export const allowedRequestHeaders = 'Authorization, Content-Type, X-Requested-With, X-SignalR-User-Agent';
-export const allowedMethods = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
+const allowedRequestHeaders = 'Authorization, Content-Type, X-Requested-With, X-SignalR-User-Agent';
+const allowedMethods = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
 
-export function isAllowedOrigin(origin: string, extra: readonly string[]): boolean {
+function isAllowedOrigin(origin: string, extra: readonly string[]): boolean {
   return appOrigins.has(origin) || localhostOrigin.test(origin) || extra.includes(origin);
 }
 

@@ -20,7 +20,7 @@ export interface FixtureUser {
   isBot?: boolean;
 }
 
-export interface FixtureRole {
+interface FixtureRole {
   id: string;
   name: string;
   position: number;
@@ -31,7 +31,7 @@ export interface FixtureRole {
   permissions: Permission[];
 }
 
-export interface FixtureChannel {
+interface FixtureChannel {
   id: string;
   name: string;
   type: 'text' | 'voice';
@@ -39,14 +39,14 @@ export interface FixtureChannel {
   position: number;
 }
 
-export interface FixtureCategory {
+interface FixtureCategory {
   id: string;
   name: string;
   position: number;
   channels: FixtureChannel[];
 }
 
-export interface FixtureMember {
+interface FixtureMember {
   userId: string;
   roleIds?: string[];
   nickname?: string | null;

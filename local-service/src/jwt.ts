@@ -1,6 +1,6 @@
 import { createHmac, timingSafeEqual } from 'node:crypto';
 
-export interface AccessClaims {
+interface AccessClaims {
   sub: string;
   name: string;
   iat: number;
@@ -26,7 +26,7 @@ export function signJwt(claims: AccessClaims, secret: string): string {
 }
 
 export type ClaimsCheck<T> = { ok: true; claims: T } | { ok: false; reason: 'malformed' | 'signature' | 'expired' };
-export type JwtCheck = ClaimsCheck<AccessClaims>;
+type JwtCheck = ClaimsCheck<AccessClaims>;
 
 /** Verifies signature, the claims' shape and expiry against the given time (seconds). */
 export function verifyClaims<T extends { exp: number }>(

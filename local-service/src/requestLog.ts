@@ -32,7 +32,7 @@ export interface RequestFilter {
 }
 
 /** What the log knows of a request when it arrives, besides its headers. */
-export interface Arrival {
+interface Arrival {
   at: number;
   method: string;
   path: string;
@@ -45,9 +45,9 @@ export interface Arrival {
 }
 
 /** Bodies are kept as text up to this length, so a huge one cannot fill the log. */
-export const loggedBodyChars = 64 * 1024;
+const loggedBodyChars = 64 * 1024;
 /** A parsed body nesting deeper than this is kept as text: the log answer must always serialise. */
-export const loggedBodyDepth = 64;
+const loggedBodyDepth = 64;
 
 function nestsDeeperThan(value: unknown, limit: number): boolean {
   let level: unknown[] = [value];

@@ -10,7 +10,7 @@ export interface TokenLifetimes {
   handoffCodeTtlSeconds: number;
 }
 
-export interface PublicUser {
+interface PublicUser {
   id: string;
   username: string;
   displayName: string;
@@ -21,7 +21,7 @@ export interface PublicUser {
   allowDirectMessagesFromNonFriends: boolean;
 }
 
-export interface AuthAnswer {
+interface AuthAnswer {
   user: PublicUser;
   accessToken: string;
   refreshToken: string;

@@ -22,7 +22,7 @@ export interface ServiceSettings {
 export const defaultPort = 5080;
 export const defaultHost = '127.0.0.1';
 
-export const defaultTokenLifetimes = {
+const defaultTokenLifetimes = {
   accessTokenTtlSeconds: 15 * 60,
   refreshTokenTtlSeconds: 30 * 24 * 60 * 60,
   handoffCodeTtlSeconds: 5 * 60,

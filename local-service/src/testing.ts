@@ -5,19 +5,19 @@ import { RawHubClient } from './hub/testing.js';
 import { startLocalService } from './server.js';
 import type { RunningService, StartOptions } from './server.js';
 
-export interface JsonAnswer<T = any> {
+interface JsonAnswer<T = any> {
   status: number;
   body: T;
   headers: Headers;
 }
 
-export interface JsonOptions {
+interface JsonOptions {
   body?: unknown;
   token?: string;
   headers?: Record<string, string>;
 }
 
-export type JsonCall = <T = any>(method: string, path: string, options?: JsonOptions) => Promise<JsonAnswer<T>>;
+type JsonCall = <T = any>(method: string, path: string, options?: JsonOptions) => Promise<JsonAnswer<T>>;
 
 /** A small JSON client for tests against a running service. */
 export function jsonClient(service: RunningService): JsonCall {
@@ -44,14 +44,14 @@ export async function tokenOf(call: JsonCall, who: Who): Promise<string> {
 }
 
 /** One hub event a route raised. */
-export interface PublishedEvent {
+interface PublishedEvent {
   target: string;
   payload: any;
   audience: EventAudience;
 }
 
 /** Hands every event the routes raise to `record`, and still delivers it. */
-export function tapPublished(service: RunningService, record: (event: PublishedEvent) => void): void {
+function tapPublished(service: RunningService, record: (event: PublishedEvent) => void): void {
   const publish = service.core.publish;
   service.core.publish = (target, payload, audience) => {
     record({ target, payload, audience });
@@ -67,7 +67,7 @@ export function postUploadForm(uploadUrl: string, fields: Record<string, string>
   return fetch(uploadUrl, { method: 'POST', body: form });
 }
 
-export interface LocalServiceOptions {
+interface LocalServiceOptions {
   /** Started with these settings instead of the defaults. */
   start?: StartOptions;
   /** Who is signed in before each test; every fixture user by default. */
@@ -75,7 +75,7 @@ export interface LocalServiceOptions {
 }
 
 /** What a test file gets from `useLocalService`; valid inside tests and hooks. */
-export interface LocalServiceKit {
+interface LocalServiceKit {
   readonly service: RunningService;
   call: JsonCall;
   /** Request options with the token of a user signed in for this test (and a body, when given). */

@@ -18,7 +18,7 @@ import type { CategoryRecord, ChannelRecord, ServerRecord, State } from '../reco
 import { memberOf, serverPermissions } from '../records/state.js';
 
 /** What a category or channel rule can allow or deny; every other permission is the server's alone. */
-export const channelScopedPermissions: ReadonlySet<Permission> = new Set<Permission>([
+const channelScopedPermissions: ReadonlySet<Permission> = new Set<Permission>([
   'ViewChannel',
   'SendMessages',
   'ReadMessageHistory',

@@ -14,7 +14,7 @@ import type { ServerRecord, State } from '../records/state.js';
 type Side = 'allow' | 'deny' | 'neutral';
 
 /** One target whose rule a save changes, and the permissions whose side moves. */
-export interface RuleChange {
+interface RuleChange {
   rule: OverrideRecord;
   permissions: Permission[];
 }
@@ -40,7 +40,7 @@ export function ruleChanges(before: readonly OverrideRecord[], after: readonly O
 }
 
 /** Whether the actor stands above the rule's target: everyone, a role below their rank, a member ranked below them. */
-export function mayTargetRule(state: State, server: ServerRecord, actor: RoleActor, rule: OverrideRecord): boolean {
+function mayTargetRule(state: State, server: ServerRecord, actor: RoleActor, rule: OverrideRecord): boolean {
   if (actor.isOwner || rule.targetType === 'Everyone') return true;
   if (rule.targetType === 'Role') {
     const role = rule.targetRoleId === null ? undefined : state.roles.get(rule.targetRoleId);
@@ -49,7 +49,7 @@ export function mayTargetRule(state: State, server: ServerRecord, actor: RoleAct
   return rule.targetUserId !== null && outranks(state, server, actor.userId, rule.targetUserId);
 }
 
-export type RuleRefusal = 'hierarchy' | 'escalation';
+type RuleRefusal = 'hierarchy' | 'escalation';
 
 /** Why the actor may not make these changes, holding `held` where the rules apply; null when they may. */
 export function ruleRefusal(

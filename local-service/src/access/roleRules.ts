@@ -6,7 +6,7 @@ import type { Permission } from './permissions.js';
 import type { RoleRecord, ServerRecord, State } from '../records/state.js';
 import { memberOf, serverPermissions } from '../records/state.js';
 
-export function rolesOf(state: State, serverId: string): RoleRecord[] {
+function rolesOf(state: State, serverId: string): RoleRecord[] {
   return [...state.roles.values()].filter((role) => role.serverId === serverId);
 }
 

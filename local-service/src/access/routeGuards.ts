@@ -10,7 +10,7 @@ import { socialOf } from '../records/socialState.js';
 import type { CategoryRecord, ChannelRecord, ServerRecord } from '../records/state.js';
 import { memberOf, serverPermissions } from '../records/state.js';
 
-export function serverNotFound(): ApiError {
+function serverNotFound(): ApiError {
   return new ApiError(404, 'moderation.server_not_found', 'The server could not be found.');
 }
 

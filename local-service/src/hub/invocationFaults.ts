@@ -28,7 +28,7 @@ export interface InvocationEntry {
   error: string | null;
 }
 
-export interface PendingFault extends InvocationFault {
+interface PendingFault extends InvocationFault {
   id: number;
   remaining: number;
 }

@@ -20,8 +20,6 @@ export interface InvocationMessage {
   arguments: unknown[];
 }
 
-export type HubMessage = InvocationMessage | { type: number; [key: string]: unknown };
-
 /** One record, ready to send. */
 export function formatRecord(message: object): string {
   return JSON.stringify(message) + recordSeparator;
@@ -47,7 +45,7 @@ export function splitRecords(frame: string): string[] {
   return frame.split(recordSeparator).slice(0, -1);
 }
 
-export interface HandshakeRequest {
+interface HandshakeRequest {
   protocol: string;
   version: number;
 }

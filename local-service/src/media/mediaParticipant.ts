@@ -35,7 +35,7 @@ import { sendingTrackIds } from './sdpTracks.js';
 import { startsVp8Keyframe } from './vp8.js';
 import type { MediaSource, VoiceGrants } from '../routes/voiceGrants.js';
 
-export const maxTracksPerParticipant = 4;
+const maxTracksPerParticipant = 4;
 
 /** A track a participant sends, and the subscribers its packets go to. */
 export interface PublishedTrack {
@@ -70,7 +70,7 @@ const sourceValues: Record<MediaSource, TrackSource> = {
 };
 
 /** Quality from what the server sees of a participant: the round trip it reports and the packets lost on the way in. */
-export function qualityOf(rttMs: number, lossRatio: number): ConnectionQuality {
+function qualityOf(rttMs: number, lossRatio: number): ConnectionQuality {
   if (rttMs < 150 && lossRatio < 0.02) return ConnectionQuality.EXCELLENT;
   if (rttMs < 400 && lossRatio < 0.1) return ConnectionQuality.GOOD;
   return ConnectionQuality.POOR;
@@ -87,7 +87,7 @@ export interface ParticipantRoom {
 }
 
 /** How often the publisher is asked again for a key frame that a subscriber still waits for. */
-export const keyframeRetryMs = 500;
+const keyframeRetryMs = 500;
 
 /** A packet at or above this loudness counts as speech (in -dBov). */
 const speechLevel = 50;

@@ -6,7 +6,7 @@ import type { MediaParticipant, ParticipantRoom, PublishedTrack } from './mediaP
 import { newSid } from './mediaParticipant.js';
 
 /** How often every participant hears how the connections fare. */
-export const qualityIntervalMs = 2000;
+const qualityIntervalMs = 2000;
 
 export class MediaRoom implements ParticipantRoom {
   readonly sid = newSid('RM');

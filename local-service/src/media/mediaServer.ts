@@ -34,7 +34,7 @@ import { MediaParticipant } from './mediaParticipant.js';
 import { MediaRoom } from './mediaRoom.js';
 import { verifyMediaToken } from './mediaToken.js';
 
-export const mediaPath = '/rtc';
+const mediaPath = '/rtc';
 export { maxMediaRooms, maxParticipantsPerRoom };
 const pingIntervalSeconds = 5;
 const pingTimeoutSeconds = 20;

@@ -4,7 +4,7 @@
 import { signClaims, verifyClaims, type ClaimsCheck } from '../jwt.js';
 import type { MediaSource } from '../routes/voiceGrants.js';
 
-export interface MediaClaims {
+interface MediaClaims {
   /** The participant's identity: the user id. */
   sub: string;
   name: string;
@@ -22,7 +22,7 @@ export function signMediaToken(claims: MediaClaims, secret: string): string {
   return signClaims(claims, secret);
 }
 
-export type MediaTokenCheck = ClaimsCheck<MediaClaims>;
+type MediaTokenCheck = ClaimsCheck<MediaClaims>;
 
 /** Checks signature, shape and expiry (seconds since the epoch). */
 export function verifyMediaToken(token: string, secret: string, nowSeconds: number): MediaTokenCheck {

@@ -61,7 +61,7 @@ export function seedInvites(state: State, fixtures: readonly InviteFixture[] | u
 // Capitals and digits without the look-alikes (0/O, 1/I): the client shows codes
 // in capitals, so a code someone reads out and types again must not depend on case.
 const codeAlphabet = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
-export const inviteCodeLength = 8;
+const inviteCodeLength = 8;
 
 /** A code no invite of the state has yet. */
 export function newInviteCode(state: State): string {

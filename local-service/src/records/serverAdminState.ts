@@ -4,7 +4,7 @@
 import type { State } from './state.js';
 import { newId } from './state.js';
 
-export interface BanRecord {
+interface BanRecord {
   id: string;
   serverId: string;
   userId: string;
@@ -15,7 +15,7 @@ export interface BanRecord {
   liftedAt: string | null;
 }
 
-export interface ModerationLogRecord {
+interface ModerationLogRecord {
   id: string;
   serverId: string;
   actionType: string;

@@ -14,7 +14,7 @@ export interface FriendshipRecord {
   acceptedAt: string | null;
 }
 
-export interface BlockRecord {
+interface BlockRecord {
   blockerId: string;
   blockedId: string;
   createdAt: string;
@@ -72,7 +72,7 @@ export interface MessageRecord {
   reactions: ReactionRecord[];
 }
 
-export interface ReadMarkerRecord {
+interface ReadMarkerRecord {
   lastReadMessageId: string;
   lastReadAt: string;
 }
@@ -96,7 +96,7 @@ export interface NotificationRecord {
   readAt: string | null;
 }
 
-export interface SlashCommandRecord {
+interface SlashCommandRecord {
   id: string;
   serverId: string;
   name: string;

@@ -79,7 +79,7 @@ export interface MemberRecord {
   joinedAt: string;
 }
 
-export interface RefreshTokenRecord {
+interface RefreshTokenRecord {
   userId: string;
   /** Tokens rotated from one sign-in share a family; reuse revokes the family. */
   family: string;
@@ -87,7 +87,7 @@ export interface RefreshTokenRecord {
   usedAtMs: number | null;
 }
 
-export interface HandoffCodeRecord {
+interface HandoffCodeRecord {
   userId: string;
   expiresAtMs: number;
   used: boolean;

@@ -25,7 +25,7 @@ import {
   type UploadGrant,
 } from '../storage/objectStore.js';
 
-export const maxAttachmentsPerMessage = 5;
+const maxAttachmentsPerMessage = 5;
 const mediaType = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/i;
 
 /** The service's own address, the base of every URL it stores. */
@@ -49,7 +49,7 @@ function writableChannel(ctx: RequestContext): ChannelRecord {
   return channel;
 }
 
-export interface UploadRequest {
+interface UploadRequest {
   fileName: string;
   contentType: string;
   size: number;

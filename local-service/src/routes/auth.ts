@@ -9,7 +9,7 @@ import { checkNameCharacters } from '../text/nameRules.js';
 
 const usernamePattern = /^[a-z0-9]+([._-]?[a-z0-9]+)*$/;
 const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-export const minPasswordLength = 8;
+const minPasswordLength = 8;
 export const maxDisplayNameLength = 64;
 
 function text(value: unknown): string {

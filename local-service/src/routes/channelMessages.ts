@@ -8,8 +8,8 @@ import { readableChannel } from '../access/routeGuards.js';
 import { readMarkerKey, socialOf } from '../records/socialState.js';
 import type { ChannelRecord } from '../records/state.js';
 
-export const defaultContextCount = 25;
-export const maxContextCount = 100;
+const defaultContextCount = 25;
+const maxContextCount = 100;
 
 function visibleHistory(ctx: RequestContext, channel: ChannelRecord) {
   // Deleted messages stay only as what replies quote.

@@ -15,8 +15,8 @@ import { newId } from '../records/state.js';
 import { channelAnswer } from './servers.js';
 import { checkNameCharacters, checkTopicCharacters } from '../text/nameRules.js';
 
-export const channelNameMaxLength = 100;
-export const channelTopicMaxLength = 120;
+const channelNameMaxLength = 100;
+const channelTopicMaxLength = 120;
 
 /** The route's server, when the caller holds one of the permissions to change its channels this way. */
 export function channelEditableServer(ctx: RequestContext, permissions: Permission[], code: string): ServerRecord {

@@ -14,7 +14,7 @@ import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia
 export const maxEmojisPerServer = 50;
 export const emojiMaxBytes = 256 * 1024;
 /** Letters, digits and underscores, 2 to 32 of them: the name goes between colons in a message. */
-export const emojiNamePattern = /^[A-Za-z0-9_]{2,32}$/;
+const emojiNamePattern = /^[A-Za-z0-9_]{2,32}$/;
 
 function emojiRule(server: ServerRecord): ImageRule {
   return {

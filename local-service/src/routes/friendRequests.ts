@@ -12,8 +12,8 @@ import type { FriendshipRecord, NotificationRecord, SocialData } from '../record
 import { socialOf } from '../records/socialState.js';
 import type { State, UserRecord } from '../records/state.js';
 
-export const minSearchLength = 2;
-export const maxSearchResults = 20;
+const minSearchLength = 2;
+const maxSearchResults = 20;
 
 type Relationship = 'friends' | 'blocked' | 'none' | 'rejected' | 'incoming' | 'outgoing';
 

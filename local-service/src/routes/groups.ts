@@ -10,7 +10,7 @@ import { checkNameCharacters } from '../text/nameRules.js';
 
 /** Everyone in the group, its creator included. */
 export const maxGroupMembers = 10;
-export const maxGroupNameLength = 100;
+const maxGroupNameLength = 100;
 
 /** A group's name from a body: undefined when none is given, null when it is blank. */
 export function groupName(value: unknown): string | null | undefined {

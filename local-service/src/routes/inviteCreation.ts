@@ -10,9 +10,9 @@ import { memberServer } from '../access/routeGuards.js';
 import { newId, serverPermissions } from '../records/state.js';
 import { inviteAnswer } from './invites.js';
 
-export const defaultInviteLifetimeHours = 24;
-export const maxInviteLifetimeHours = 24 * 30;
-export const maxInviteUses = 1_000;
+const defaultInviteLifetimeHours = 24;
+const maxInviteLifetimeHours = 24 * 30;
+const maxInviteUses = 1_000;
 
 function lifetimeHours(body: Record<string, unknown>): number | null {
   if (body.isUnlimited === true) return null;

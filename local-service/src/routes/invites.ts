@@ -15,10 +15,10 @@ import { announceMembersChanged } from './serverLifecycle.js';
 import { serverAnswer } from './servers.js';
 
 /** How long an invite sent in a direct message stays valid. */
-export const directInviteLifetimeHours = 24;
+const directInviteLifetimeHours = 24;
 
 /** The content of the message that carries an invite; the client shows it as an invite card. */
-export const invitePrefix = 'quorvel-invite:';
+const invitePrefix = 'quorvel-invite:';
 
 function inviteOf(ctx: RequestContext): InviteRecord {
   const invite = invitesOf(ctx.core.state).get(ctx.params.code ?? '');

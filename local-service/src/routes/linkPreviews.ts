@@ -27,7 +27,7 @@ function readablePath(url: URL): string {
   }
 }
 
-export function describeLink(url: URL): LinkPreviewRecord {
+function describeLink(url: URL): LinkPreviewRecord {
   const path = readablePath(url).replace(/\/+$/, '');
   return {
     url: url.href,

@@ -14,9 +14,9 @@ import type { ChannelRecord, State } from '../records/state.js';
 import { visibleText } from '../text/visibleText.js';
 import { reactionKeyOf } from './messageWriting.js';
 
-export const defaultSearchLimit = 25;
-export const maxSearchLimit = 100;
-export const maxReportReasonLength = 500;
+const defaultSearchLimit = 25;
+const maxSearchLimit = 100;
+const maxReportReasonLength = 500;
 
 function notFound(): ApiError {
   return new ApiError(404, 'messages.message_not_found', 'The message could not be found.');
@@ -170,7 +170,7 @@ const search: Handler = (ctx) => {
 const reportsByState = new WeakMap<State, Map<string, { reason: string | null; reportedAt: string }>>();
 
 /** The reports the service holds, keyed "message id:reporter id". */
-export function reportsOf(state: State): Map<string, { reason: string | null; reportedAt: string }> {
+function reportsOf(state: State): Map<string, { reason: string | null; reportedAt: string }> {
   let reports = reportsByState.get(state);
   if (!reports) reportsByState.set(state, (reports = new Map()));
   return reports;

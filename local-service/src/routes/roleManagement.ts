@@ -16,7 +16,7 @@ import type { RoleRecord, ServerRecord } from '../records/state.js';
 import { newId } from '../records/state.js';
 import { checkNameCharacters } from '../text/nameRules.js';
 
-export const roleNameMaxLength = 64;
+const roleNameMaxLength = 64;
 const newRoleName = 'new role';
 const colorPattern = /^#[0-9a-f]{6}$/i;
 const knownPermissions = new Set<string>(permissionCatalog);
@@ -43,7 +43,7 @@ function announceRolesChanged(ctx: RequestContext, serverId: string): void {
   ctx.core.publish('ServerRolesChanged', { serverId }, { userIds });
 }
 
-export function roleAnswer({ serverId: _serverId, ...role }: RoleRecord) {
+function roleAnswer({ serverId: _serverId, ...role }: RoleRecord) {
   return { ...role, permissions: [...role.permissions] };
 }
 

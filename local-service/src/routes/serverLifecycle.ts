@@ -13,7 +13,7 @@ import { maySeeChannel } from '../access/channelAccess.js';
 import { serverAnswer } from './servers.js';
 import { checkNameCharacters } from '../text/nameRules.js';
 
-export const serverNameMaxLength = 100;
+const serverNameMaxLength = 100;
 
 /** Everyone in the server but the one who acted. */
 function otherMemberIds(state: State, serverId: string, actorId: string): string[] {

@@ -8,7 +8,7 @@ import { serverName } from './serverLifecycle.js';
 import { imageUploadSession, uploadedImage, type ImageRule } from './serverMedia.js';
 import { serverAnswer } from './servers.js';
 
-export const serverImageMaxBytes = 8 * 1024 * 1024;
+const serverImageMaxBytes = 8 * 1024 * 1024;
 const serverImageTypes = ['image/png', 'image/jpeg', 'image/webp'];
 
 type MediaField = 'iconUrl' | 'backgroundUrl';

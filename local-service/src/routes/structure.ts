@@ -11,8 +11,8 @@ import { socialOf } from '../records/socialState.js';
 import { memberNickname, type MemberRecord, type State } from '../records/state.js';
 import { maySeeChannel } from '../access/channelAccess.js';
 
-export const defaultDirectoryLimit = 120;
-export const maxDirectoryLimit = 200;
+const defaultDirectoryLimit = 120;
+const maxDirectoryLimit = 200;
 
 function membersOf(state: State, serverId: string): MemberRecord[] {
   return [...(state.members.get(serverId)?.values() ?? [])];

@@ -14,10 +14,10 @@ import { ApiError, isObject } from '../http.js';
 import type { Reply } from '../http.js';
 
 export const updatesControlPath = '/__test__/updates';
-export const manifestPath = '/downloads/desktop/latest.json';
+const manifestPath = '/downloads/desktop/latest.json';
 const packagePrefix = '/downloads/desktop/packages/';
 
-export interface UpdateOffer {
+interface UpdateOffer {
   version: string;
   notes: string | null;
   pubDate: string | null;
@@ -48,7 +48,7 @@ interface SigningKey {
 const b64url = (bytes: Buffer) => bytes.toString('base64url');
 
 /** The unencrypted minisign secret key file of the local test service. */
-export function loadTestSigningKey(): SigningKey {
+function loadTestSigningKey(): SigningKey {
   const text = readFileSync(new URL('../../fixtures/updater-test.key', import.meta.url), 'utf8');
   const raw = Buffer.from(text.split('\n')[1] ?? '', 'base64');
   // alg(2) kdf(2) checksum alg(2) salt(32) opslimit(8) memlimit(8), then key id(8) and the Ed25519 secret key(64).

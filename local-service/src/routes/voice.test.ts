@@ -8,7 +8,7 @@ const local = useLocalService();
 const { call, as, published } = local;
 
 const { alice, bob } = fixtureIds.users;
-const { lounge, studyHall } = fixtureIds.servers;
+const { lounge } = fixtureIds.servers;
 const { lobby, general, quietRoom } = socialFixtureIds.channels;
 const { aliceBob } = socialFixtureIds.conversations;
 

@@ -13,7 +13,7 @@ import type { ConversationRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord, ServerRecord, State } from '../records/state.js';
 import { channelPermissions } from '../access/channelAccess.js';
-import { memberOf, serverPermissions } from '../records/state.js';
+import { memberOf } from '../records/state.js';
 import { voiceChannelAudience } from '../access/voiceVisibility.js';
 import { voiceGrants } from './voiceGrants.js';
 

@@ -8,7 +8,7 @@ const unsavedCharacters = /[\p{Cf}\p{Cc}]/gu;
 const unsavableCharacters = /[<>:"/\\|?*]/g;
 
 /** The name a download saves under. */
-export function savedFileName(fileName: string): string {
+function savedFileName(fileName: string): string {
   const cleaned = fileName.replace(unsavedCharacters, '').replace(unsavableCharacters, '_').replace(/^[\s.~]+/, '').trim();
   return cleaned || 'download';
 }

@@ -20,7 +20,7 @@ const annotationOrNoncharacter = /[\uFFF9-\uFFFB\p{Noncharacter_Code_Point}]/u;
 /** Characters that draw nothing: blanks, marks on nothing, fillers, the default-ignorable ones and private use. */
 const drawsNothing = /[\s\p{Default_Ignorable_Code_Point}\p{M}\p{Cc}\p{Cf}\p{Co}\u2800]/gu;
 
-export function nameCharactersAllowed(name: string): boolean {
+function nameCharactersAllowed(name: string): boolean {
   return (
     !controlOrDirection.test(name) &&
     !loneSurrogate.test(name) &&
@@ -30,7 +30,7 @@ export function nameCharactersAllowed(name: string): boolean {
 }
 
 /** Whether some character of the text shows. */
-export function hasVisibleCharacter(text: string): boolean {
+function hasVisibleCharacter(text: string): boolean {
   return text.replace(drawsNothing, '') !== '';
 }
 
