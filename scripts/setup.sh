@@ -14,6 +14,8 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin
   xdotool x11-utils imagemagick minisign chromium fonts-noto-color-emoji
+  # the sound scripts and the noise-suppression benchmark's fake microphone
+  sox
   # web client
   nodejs npm
 )
