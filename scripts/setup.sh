@@ -12,8 +12,10 @@ DEBIAN_PACKAGES=(
   nlohmann-json3-dev libarchive-dev libx11-dev libglib2.0-dev libidn2-dev
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin
+  xvfb xauth dbus dbus-x11 python3-dbus python3-gi python3-dbusmock dunst libnotify-bin iproute2
   xdotool x11-utils imagemagick minisign chromium fonts-noto-color-emoji
+  # the sound scripts and the noise-suppression benchmark's fake microphone
+  sox
   # web client
   nodejs npm
 )

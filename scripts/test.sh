@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test suite, then prints one line
 # "N passed, N failed" over all of them. Exits non-zero when anything failed.
+# Once everything is built, C++ and the unit suites run first, alone; then
+# the rest in lanes side by side, each lane's output printed whole as it ends:
+#   e2e-browser  the end-to-end files that need only Chromium and a local
+#                service on a free port, several files at once
+#                (QUORVEL_E2E_BROWSER_WORKERS, default one per core)
+#   e2e-machine  the end-to-end files that use the display, D-Bus or the fixed
+#                port 5080 (scripts/lib/e2e-lanes.js tells them apart), each in
+#                a network namespace and on a display of its own, several at
+#                once (QUORVEL_E2E_MACHINE_LANES, default one per two cores);
+#                one after another where no network namespace can be had (not root)
+#   checks       the type checks and the lint
+#   release      the release build's asset tests and its page in the real shell
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -36,13 +48,21 @@ export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
 
 RESULTS="$ROOT/.test-results"
-rm -rf "$RESULTS"; mkdir -p "$RESULTS"
-total_passed=0
-total_failed=0
+rm -rf "$RESULTS"; mkdir -p "$RESULTS/counts" "$RESULTS/logs"
+# Each mode of the web client is built once for the whole run, by whichever lane needs it first.
+QUORVEL_E2E_BUILD_CACHE=$(mktemp -d)
+export QUORVEL_E2E_BUILD_CACHE
+trap 'rm -rf "$QUORVEL_E2E_BUILD_CACHE" "$XDG_RUNTIME_DIR"; _qv_cleanup' EXIT
+cores=$(nproc)
+browser_workers=${QUORVEL_E2E_BROWSER_WORKERS:-$cores}
+machine_lanes=${QUORVEL_E2E_MACHINE_LANES:-$(( cores > 1 ? cores / 2 : 1 ))}
+# The last run's time per end-to-end file, so the slowest start first.
+durations="$ROOT/${BUILD_DIR:-build}/e2e-durations.json"
+
+# Each lane writes "suite passed failed" lines into a file of its own ($COUNTS).
+COUNTS="$RESULTS/counts/main"
 record() {  # suite passed failed
-  echo "suite $1: $2 passed, $3 failed"
-  total_passed=$((total_passed + $2))
-  total_failed=$((total_failed + $3))
+  echo "$1 $2 $3" >>"$COUNTS"
 }
 
 record_ctest() {  # suite log
@@ -56,54 +76,160 @@ record_ctest() {  # suite log
     record "$1" 0 1
   fi
 }
-record_vitest() {  # suite report
+record_vitest() {  # suite report... (summed; a report that is missing or unreadable counts as one failure)
   local p f
-  if [ -f "$2" ]; then
-    read -r p f < <(node -e 'const r=require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests + (r.success===false && r.numFailedTests===0 ? 1 : 0))' "$2")
-    record "$1" "$p" "$f"
-  else
-    record "$1" 0 1
-  fi
+  read -r p f < <(node -e '
+    const fs = require("node:fs");
+    let passed = 0, failed = 0;
+    for (const file of process.argv.slice(1)) {
+      let r;
+      try { r = JSON.parse(fs.readFileSync(file, "utf8")); } catch { failed += 1; continue; }
+      passed += r.numPassedTests;
+      failed += r.numFailedTests + (r.success === false && r.numFailedTests === 0 ? 1 : 0);
+    }
+    console.log(passed, failed);' "${@:2}")
+  record "$1" "$p" "$f"
 }
 
-# C++: every GoogleTest case is one CTest test.
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) | tee "$RESULTS/ctest.log"
-record_ctest ctest "$RESULTS/ctest.log"
+# Prints a finished job's log in one piece, never interleaved with another's,
+# on the command's own output (3) even from inside a lane.
+exec 3>&1
+print_log() {  # title log
+  { echo "== $1"; cat "$2"; } | flock "$RESULTS/logs/.print" cat >&3
+}
 
-# Web client and local service: Vitest with a JSON report per package.
-for pkg in web local-service; do
-  report="$RESULTS/vitest-$pkg.json"
-  (cd "$pkg" && npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$report")
-  record_vitest "vitest-$pkg" "$report"
-done
+# lane NAME COMMAND...: runs in the background with its output in a log.
+lanes=()
+lane() {
+  local name=$1
+  shift
+  (
+    COUNTS="$RESULTS/counts/$name"
+    started=$(date +%s)
+    "$@" >"$RESULTS/logs/$name.log" 2>&1
+    print_log "lane $name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/$name.log"
+  ) &
+  lanes+=($!)
+}
 
-# Web client: the strict type check and the lint, one counted suite each.
-if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
-# The benchmarks are not run here; their scripts must still compile and parse.
-if npx tsc --noEmit -p bench/tsconfig.json && bash -n bench/run.sh; then record bench-typecheck 1 0; else record bench-typecheck 0 1; fi
-if npx tsc --noEmit -p tests/e2e/tsconfig.json; then record e2e-typecheck 1 0; else record e2e-typecheck 0 1; fi
-if (cd web && npx eslint . --max-warnings=0); then record web-lint 1 0; else record web-lint 0 1; fi
+# C++ and the unit suites first, alone: several of their cases wait on a
+# child process or a timer with a deadline, which a machine busy with
+# browsers could miss.
+unit_suites() {
+  # C++: every GoogleTest case is one CTest test.
+  (cd build && ctest --output-on-failure -j"$cores" --timeout 300) | tee "$RESULTS/ctest.log"
+  record_ctest ctest "$RESULTS/ctest.log"
 
-# The real shell on the display, driven through its page's DevTools socket.
-report="$RESULTS/vitest-e2e.json"
-(cd web && QUORVEL_BINARY="${QUORVEL_BINARY:-$ROOT/${BUILD_DIR:-build}/src/quorvel}" npx vitest run \
-  --config ../tests/e2e/vitest.config.mts --reporter=default --reporter=json --outputFile.json="$report")
-record_vitest vitest-e2e "$report"
-[ "$e2e_shell_built" = 1 ] || record e2e-shell-build 0 1
+  # Web client and local service: Vitest with a JSON report per package.
+  for pkg in web local-service; do
+    report="$RESULTS/vitest-$pkg.json"
+    (cd "$pkg" && npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$report")
+    record_vitest "vitest-$pkg" "$report"
+  done
+}
+
+checks() {
+  # Web client: the strict type check and the lint, one counted suite each.
+  if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
+  # The benchmarks are not run here; their scripts must still compile and parse.
+  if npx tsc --noEmit -p bench/tsconfig.json && bash -n bench/run.sh; then record bench-typecheck 1 0; else record bench-typecheck 0 1; fi
+  if npx tsc --noEmit -p tests/e2e/tsconfig.json; then record e2e-typecheck 1 0; else record e2e-typecheck 0 1; fi
+  if (cd web && npx eslint . --max-warnings=0); then record web-lint 1 0; else record web-lint 0 1; fi
+}
+
+own_network=0
+unshare -n true 2>/dev/null && own_network=1
+browser_files=()
+machine_files=()
+while read -r kind file; do
+  if [ "$kind" = browser ]; then browser_files+=("$file"); else machine_files+=("$file"); fi
+done < <(node scripts/lib/e2e-lanes.js tests/e2e "$durations")
+shell_binary="${QUORVEL_BINARY:-$ROOT/${BUILD_DIR:-build}/src/quorvel}"
+e2e_report() { echo "$RESULTS/vitest-e2e-$(basename "$1" .test.ts).json"; }
+
+browser() {
+  [ "${#browser_files[@]}" -gt 0 ] || { touch "$COUNTS"; return 0; }
+  local report="$RESULTS/vitest-e2e-browser.json"
+  (cd web && QUORVEL_E2E_FILES=$(printf '%s\n' "${browser_files[@]}") npx vitest run --config ../tests/e2e/vitest.config.mts \
+    --fileParallelism --maxWorkers="$browser_workers" --reporter=default --reporter=json --outputFile.json="$report")
+  record_vitest vitest-e2e-browser "$report"
+}
+
+# The real shell on a display, driven through its page's DevTools socket.
+machine() {
+  [ "${#machine_files[@]}" -gt 0 ] || { touch "$COUNTS"; return 0; }
+  local reports=() file
+  if [ "$own_network" = 0 ]; then
+    local report="$RESULTS/vitest-e2e-machine.json"
+    (cd web && QUORVEL_E2E_FILES=$(printf '%s\n' "${machine_files[@]}") QUORVEL_BINARY="$shell_binary" npx vitest run \
+      --config ../tests/e2e/vitest.config.mts --reporter=default --reporter=json --outputFile.json="$report")
+    record_vitest vitest-e2e-machine "$report"
+    return
+  fi
+  for file in "${machine_files[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$machine_lanes" ]; do wait -n; done
+    reports+=("$(e2e_report "$file")")
+    (
+      name=$(basename "$file" .test.ts)
+      started=$(date +%s)
+      QUORVEL_E2E_FILES=$file QUORVEL_BINARY="$shell_binary" bash scripts/lib/isolated-e2e.sh \
+        --reporter=default --reporter=json --outputFile.json="$(e2e_report "$file")" >"$RESULTS/logs/e2e-$name.log" 2>&1
+      print_log "$name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/e2e-$name.log"
+    ) &
+  done
+  wait
+  record_vitest vitest-e2e-machine "${reports[@]}"
+}
 
 # The release build: its store, digests and header policy, then the page under
 # its policy in the real shell.
-if [ "$release_built" = 1 ]; then
-  (cd "$RELEASE_DIR" && ctest -L assets --output-on-failure -j"$(nproc)" --timeout 300) | tee "$RESULTS/ctest-release.log"
+release() {
+  if [ "$release_built" != 1 ]; then
+    record release-build 0 1
+    return
+  fi
+  (cd "$RELEASE_DIR" && ctest -L assets --output-on-failure -j"$cores" --timeout 300) | tee "$RESULTS/ctest-release.log"
   record_ctest ctest-release "$RESULTS/ctest-release.log"
-  report="$RESULTS/vitest-e2e-release.json"
-  (cd web && QUORVEL_BINARY="$ROOT/$RELEASE_DIR/src/quorvel" npx vitest run --config ../tests/e2e/vitest.config.mts \
-    assets.test.ts -t 'the shell serving the embedded web client' \
-    --reporter=default --reporter=json --outputFile.json="$report")
+  local report="$RESULTS/vitest-e2e-release.json"
+  local args=(--reporter=default --reporter=json --outputFile.json="$report" -t 'the shell serving the embedded web client')
+  export QUORVEL_E2E_FILES="$ROOT/tests/e2e/assets.test.ts" QUORVEL_BINARY="$ROOT/$RELEASE_DIR/src/quorvel"
+  if [ "$own_network" = 1 ]; then
+    bash scripts/lib/isolated-e2e.sh "${args[@]}"
+  else
+    (cd web && npx vitest run --config ../tests/e2e/vitest.config.mts "${args[@]}")
+  fi
   record_vitest vitest-e2e-release "$report"
-else
-  record release-build 0 1
-fi
+}
+
+[ "$e2e_shell_built" = 1 ] || record e2e-shell-build 0 1
+unit_suites
+lane e2e-machine machine
+lane e2e-browser browser
+lane checks checks
+lane release release
+wait "${lanes[@]}"
+
+# What each end-to-end file took, for the order of the next run.
+node -e '
+  const fs = require("node:fs"), path = require("node:path");
+  const folder = process.argv[1], times = {};
+  for (const name of fs.readdirSync(folder).filter((n) => n.startsWith("vitest-e2e-") && n.endsWith(".json") && n !== "vitest-e2e-release.json")) {
+    try {
+      for (const file of JSON.parse(fs.readFileSync(path.join(folder, name), "utf8")).testResults) times[file.name] = file.endTime - file.startTime;
+    } catch {}
+  }
+  fs.writeFileSync(process.argv[2], JSON.stringify(times, null, 1));' "$RESULTS" "$durations" || true
+
+total_passed=0
+total_failed=0
+while read -r suite passed failed; do
+  echo "suite $suite: $passed passed, $failed failed"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+done < <(for name in main checks e2e-browser e2e-machine release; do
+  # A lane that ended before it counted anything counts as a failure.
+  if [ -f "$RESULTS/counts/$name" ] || [ "$name" = main ]; then cat "$RESULTS/counts/$name" 2>/dev/null; else echo "lane-$name 0 1"; fi
+done)
 
 node scripts/lib/failures.js "$RESULTS"
 echo "$total_passed passed, $total_failed failed"

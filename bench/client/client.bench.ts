@@ -8,14 +8,14 @@
 //   QUORVEL_BENCH_OUT           where the figures go as JSON (default: printed only)
 //   BUILD_DIR                   the shell's build folder (default build)
 import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
 import { repoRoot } from '../../tests/e2e/support/shell';
 import { bundleTable } from './bundle';
 import { firstLine, Figures, mib, ms, percent, ratio, spread, spreadText } from './figures';
-import { treePss, treeProcesses } from './processTree';
+import { treeMemory, treeProcesses, type TreeMemory } from './processTree';
 import { makeBenchProfile, navigationTimes, paintedAt, signIn, startProgram, type Program, type ProgramKind, type ProgramSetup } from './programs';
 import { serveBuild } from './site';
 import { trafficBurst } from './traffic';
@@ -160,19 +160,19 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
   const programs: Program[] = [];
   const both = [memory, traffic].filter((figures): figures is Figures => !!figures);
   try {
-    let idle: Tree[] = [];
-    let opened: Tree[] = [];
+    let idle: TreeMemory[] = [];
+    let opened: TreeMemory[] = [];
     // Both parts need the two programs signed in with the channel open; when that fails, both say so.
     const ready = await both[0]!.part('programs signed in', async () => {
       for (const [index, kind] of kinds.entries()) programs.push(await startProgram(kind, profiles[index]!, setup));
       for (const program of programs) await paintedAt(program.page, 'signin');
       await sleep(5_000);
-      idle = programs.map((program) => treePss(program.pid));
+      idle = programs.map((program) => treeMemory(program.pid));
       for (const program of programs) await signInAndWait(program);
       await hubJoined(service, programs.length);
       for (const program of programs) await openChannel(program);
       await sleep(5_000);
-      opened = programs.map((program) => treePss(program.pid));
+      opened = programs.map((program) => treeMemory(program.pid));
     });
     if (!ready) {
       for (const figures of both.slice(1)) figures.add('programs signed in: failed', 'see above');
@@ -181,9 +181,9 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
 
     if (memory) {
       await memory.part('memory', async () => {
-        const row = (name: string, values: Tree[]) => memoryRows(memory, name, values);
-        row('PSS idle on the sign-in screen', idle);
-        row(`PSS after opening a channel of ${historySize.toLocaleString('en')} messages`, opened);
+        const row = (name: string, values: TreeMemory[]) => memoryRows(memory, name, values);
+        row('idle on the sign-in screen', idle);
+        row(`after opening a channel of ${historySize.toLocaleString('en')} messages`, opened);
         const perProcess = (minute: number) => {
           for (const program of programs) memory.add(`${program.kind} at ${minute} min`, processBreakdown(program.pid));
         };
@@ -198,10 +198,12 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
         }
         await sleep(5_000);
         perProcess(soakMinutes);
-        const soaked = programs.map((program) => treePss(program.pid));
-        row(`PSS after ${soakMinutes} min of one live message a second`, soaked);
+        const soaked = programs.map((program) => treeMemory(program.pid));
+        row(`after ${soakMinutes} min of one live message a second`, soaked);
         for (const [index, kind] of kinds.entries()) {
-          growthRow(memory, `growth over the ${soakMinutes} min (${kind})`, opened[index]!.bytes, soaked[index]!.bytes);
+          for (const measure of ['pss', 'uss'] as const) {
+            growthRow(memory, `${measure.toUpperCase()} growth over the ${soakMinutes} min (${kind})`, opened[index]![measure], soaked[index]![measure]);
+          }
         }
       });
     }
@@ -228,19 +230,23 @@ async function memoryAndTrafficFigures(setup: ProgramSetup, service: RunningServ
 
 /** Each process of the tree by its role, largest first: where a growth sits. */
 function processBreakdown(root: number): string {
-  const processes = treeProcesses(root).sort((a, b) => b.bytes - a.bytes);
-  const total = processes.reduce((sum, entry) => sum + entry.bytes, 0);
-  return `${mib(total)}: ${processes.map((entry) => `${entry.role} ${mib(entry.bytes)}`).join(', ')}`;
+  const processes = treeProcesses(root).sort((a, b) => b.pss - a.pss);
+  const total = (measure: 'pss' | 'uss') => processes.reduce((sum, entry) => sum + entry[measure], 0);
+  const parts = processes.map((entry) => `${entry.role} ${mib(entry.pss)}/${mib(entry.uss)}`);
+  return `PSS ${mib(total('pss'))}, USS ${mib(total('uss'))} (PSS/USS): ${parts.join(', ')}`;
 }
 
-type Tree = { bytes: number; processes: number };
-
-// The shell's figure, the browser's and their ratio.
-function memoryRows(memory: Figures, name: string, values: Tree[]) {
-  const [shell, browser] = values as [Tree, Tree];
-  memory.add(`${name}: shell`, `${mib(shell.bytes)} (${shell.processes} processes)`);
-  memory.add(`${name}: browser`, `${mib(browser.bytes)} (${browser.processes} processes)`);
-  memory.add(`${name}: shell / browser`, ratio(shell.bytes / browser.bytes), '≤ 0.7× browser');
+// The shell's figure, the browser's and their ratio, in PSS and in USS. PSS
+// alone flatters a program whose engine other processes of the machine also
+// map (they take a share of its pages), so each figure says how many there were.
+function memoryRows(memory: Figures, name: string, values: TreeMemory[]) {
+  const [shell, browser] = values as [TreeMemory, TreeMemory];
+  const others = (tree: TreeMemory) => `${tree.others} other ${tree.others === 1 ? 'process' : 'processes'} mapping ${basename(tree.engine)}`;
+  for (const [kind, tree] of [['shell', shell], ['browser', browser]] as const) {
+    memory.add(`${name}: ${kind}`, `PSS ${mib(tree.pss)}, USS ${mib(tree.uss)} (${tree.processes} processes; ${others(tree)})`);
+  }
+  memory.add(`${name}: shell / browser, PSS`, ratio(shell.pss / browser.pss), '≤ 0.7× browser');
+  memory.add(`${name}: shell / browser, USS`, ratio(shell.uss / browser.uss), '≤ 0.7× browser');
 }
 
 function growthRow(memory: Figures, name: string, before: number, after: number) {

@@ -1,6 +1,6 @@
 // The built web client served over plain HTTP, and Debian's Chromium to open
 // it, for the end-to-end tests that run the client in a real browser.
-import { cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { closeSync, cpSync, createReadStream, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -87,12 +87,48 @@ function replaceOrigin(folder: string, apiOrigin: string): void {
   }
 }
 
+// Files of the run build side by side (in workers and lanes of their own), so
+// the first to need a mode builds it under a lock file holding its process id
+// and the others wait for the folder; a lock whose process has gone is taken over.
+function lockHolderAlive(lock: string): boolean {
+  let pid: number;
+  try {
+    pid = Number(readFileSync(lock, 'utf8'));
+  } catch {
+    return false;
+  }
+  if (!pid) return true; // made this instant, the id not written yet
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return (error as NodeJS.ErrnoException).code === 'EPERM';
+  }
+}
+
 async function cachedBuild(cacheRoot: string, options: BuildOptions): Promise<string> {
   const folder = join(cacheRoot, options.mode ?? 'production');
-  if (!existsSync(folder)) {
-    const fresh = mkdtempSync(join(cacheRoot, 'building-'));
-    await viteBuild(fresh, standInOrigin, options);
-    renameSync(fresh, folder);
+  const lock = `${folder}.lock`;
+  while (!existsSync(folder)) {
+    let handle: number;
+    try {
+      handle = openSync(lock, 'wx');
+    } catch {
+      if (!lockHolderAlive(lock)) rmSync(lock, { force: true });
+      else await new Promise((done) => setTimeout(done, 200));
+      continue;
+    }
+    try {
+      writeFileSync(handle, String(process.pid));
+      if (!existsSync(folder)) {
+        const fresh = mkdtempSync(join(cacheRoot, 'building-'));
+        await viteBuild(fresh, standInOrigin, options);
+        renameSync(fresh, folder);
+      }
+    } finally {
+      closeSync(handle);
+      rmSync(lock, { force: true });
+    }
   }
   return folder;
 }
