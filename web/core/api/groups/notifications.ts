@@ -24,6 +24,8 @@ const getNotifications = async () => normalizeNotificationList(await send<unknow
 const getUnreadCount = async () => {
   const answer = await send<unknown>(n.getUnreadCount);
   const count = typeof answer === 'object' && answer !== null ? (answer as { unreadCount?: unknown }).unreadCount : undefined;
+  // Not sent is none; sent but no whole number from 0 cannot be read, and the count shown stays.
+  if (count === undefined) return 0;
   return isCount(count) ? count : null;
 };
 

@@ -35,7 +35,7 @@ import {
 } from './shape';
 
 // A field of the other place is never read.
-const absent: Reader<undefined> = () => undefined;
+const absent: Reader<undefined> = noted(() => undefined, { sample: undefined });
 
 const no = () => false;
 

@@ -14,7 +14,7 @@ import type {
   UserProfileSummary,
   UserSearchResult,
 } from '../conversation';
-import { count, entries, flag, id, list, listOrEmpty, oneOf, optional, orElse, orNull, record, text, time, type Reader } from './shape';
+import { count, entries, flag, id, list, listOrEmpty, noted, oneOf, optional, orElse, orNull, readerNote, record, text, time, type Reader } from './shape';
 import { readPresence } from './server';
 
 const no = () => false;
@@ -184,6 +184,9 @@ export const readUserProfileSummary: Reader<UserProfileSummary> = record<UserPro
   { unreadableWithout: ['userId', 'username', 'displayName'] },
 );
 
-const noteFields = record<UserNote>({ content: optional(orNull(text)) });
-/** The service may answer a note without a body. */
-export const readUserNote: Reader<UserNote> = (value, path) => (value === '' || value === null || value === undefined ? {} : noteFields(value, path));
+const noteFields = record<UserNote>({ content: optional(orNull(text)) }, { unreadableWithout: [] });
+/** The service may answer a note without a body; a wrong text reads as none. */
+export const readUserNote: Reader<UserNote> = noted(
+  (value, path) => (value === '' || value === null || value === undefined ? {} : noteFields(value, path)),
+  readerNote(noteFields)!,
+);
