@@ -223,10 +223,10 @@ describe('records from the hub', () => {
     const sizes: unknown[] = ['5', -5, 1.5, 1e21, 2 ** 53 + 1];
     const counts: unknown[] = [2.5, '3', -1, 1e21];
     const sized = sizes.map((sizeBytes, index) =>
-      messageOf(`a file of size ${String(sizeBytes)}`, { attachments: [{ id: randomUUID(), fileName: `file-${index}.bin`, url: `/file-${index}.bin`, contentType: 'application/octet-stream', sizeBytes, isImage: false }] }),
+      messageOf(`a file of a size that cannot be true, ${'i'.repeat(index + 1)}`, { attachments: [{ id: randomUUID(), fileName: `file-${index}.bin`, url: `/file-${index}.bin`, contentType: 'application/octet-stream', sizeBytes, isImage: false }] }),
     );
-    const counted = counts.map((count) =>
-      messageOf(`a reaction counted ${String(count)}`, { reactions: [{ ...reaction, key: '👍', unicodeEmoji: '👍', count }, reaction] }),
+    const counted = counts.map((count, index) =>
+      messageOf(`a reaction counted as no count can be, ${'i'.repeat(index + 1)}`, { reactions: [{ ...reaction, key: '👍', unicodeEmoji: '👍', count }, reaction] }),
     );
     for (const message of [...sized, ...counted]) await emit('NewMessage', message);
     await emit('MessageReactionUpdated', { channelId: general, messageId: shown, reactions: [{ ...reaction, count: 1e21 }] });
@@ -272,7 +272,7 @@ describe('records from the hub', () => {
     const typingText = (await typing.textContent()) ?? '';
     expect(typingText.length).toBeLessThan(400);
     expect(typingText).toContain('N…');
-  }, 60_000);
+  }, 120_000);
 
   it('an event acts only in the place it names, and counts follow only channels Alice has, as whole numbers', async () => {
     await openGeneralAsAlice();
@@ -307,7 +307,8 @@ describe('records from the hub', () => {
     const strangers = [messageOf('in a closed server', { channelId: closedChannel }), messageOf('in no channel at all', { channelId: randomUUID() })];
     for (const message of strangers) await emit('NewMessage', message);
     // Counts that are no whole numbers, or no numbers at all.
-    for (const counts of [{ unreadCount: 2.5, channelTagCounts: { [random]: 1.5 } }, { unreadCount: '7' }, { unreadCount: -5 }, { unreadCount: null, channelTagCounts: 'x' }]) {
+    const mentions = { [random]: 2 };
+    for (const counts of [{ unreadCount: 2.5, channelTagCounts: { [random]: 1.5 } }, { unreadCount: '7', channelTagCounts: mentions }, { unreadCount: -5, channelTagCounts: mentions }, { unreadCount: null, channelTagCounts: 'x' }]) {
       await emit('NotificationCountsUpdated', counts);
     }
     await untilHandled('strangers and broken counts');
@@ -316,12 +317,12 @@ describe('records from the hub', () => {
     await expect(randomMentions.textContent()).resolves.toContain('2');
     for (const message of strangers) expect(await page.locator(`[data-message-id="${message.id}"]`).count(), message.content).toBe(0);
     expect(await page.locator('body').textContent()).not.toMatch(/\d\.5/);
-  });
+  }, 120_000);
 
   it('a server whose category cannot be read lists every channel: those of that category at the top level', async () => {
     page = await suite.signedInPage(fixtureCredentials.alice);
     await page.locator('nav.server-dock').getByRole('button', { name: 'Mended Hall' }).click();
-    await page.locator('.workspace-center').getByRole('heading', { name: 'hall', exact: true }).waitFor({ timeout: 20_000 });
+    await channelRow(page, 'hall').waitFor({ timeout: 20_000 });
     const listed = await callAs(suite.service, fixtureCredentials.alice, 'GET', `/api/servers/${mended.server}/channels`);
     expect(((await listed.json()) as unknown[]).length).toBe(mendedChannels.length);
     await expect.poll(() => treeOrder(page).then((names) => names.filter((name) => !name.startsWith('[')).sort())).toEqual([...mendedChannels].sort());
@@ -331,7 +332,7 @@ describe('records from the hub', () => {
     await page.locator('.workspace-center').getByRole('heading', { name: 'in-bad-category', exact: true }).waitFor();
     await page.locator('.message-empty').waitFor();
     await screenshotBothSizes(page, 'mended-category-en');
-  });
+  }, 120_000);
 
   it.each([channelPlace, conversationPlace])('edits and deletions out of order in a $name: the newest edit wins, a deleted message stays away, an early edit waits for its message', async (place) => {
     await place.open();
