@@ -5,7 +5,7 @@
 // so a new reader or field joins the cases by itself.
 import { readerNote, RecordMismatch, type Reader } from '../records';
 
-export const wrongValues: readonly (readonly [kind: string, value: unknown])[] = [
+const wrongValues: readonly (readonly [kind: string, value: unknown])[] = [
   ['a fraction', 2.5],
   ['a negative number', -5],
   ['a text for a number', '7'],
@@ -81,7 +81,7 @@ export function withValueAt(value: unknown, path: FieldPath, to: unknown): unkno
   return copy;
 }
 
-export function valueAt(value: unknown, path: FieldPath): unknown {
+function valueAt(value: unknown, path: FieldPath): unknown {
   return path.reduce<unknown>((at, key) => (at === null || typeof at !== 'object' ? undefined : (at as Record<string | number, unknown>)[key]), value);
 }
 
