@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Channel, ChannelCategory } from '../../core/records';
 import { makeChannel } from '../../core/test/storeFactories';
-import { buildTopLevelLayout, channelLayoutBody, moveLayoutItem, sortByPosition, type LayoutDropTarget, type LayoutItem } from './channelLayout';
+import { buildTopLevelLayout, channelLayoutBody, channelsByCategory, moveLayoutItem, sortByPosition, type LayoutDropTarget, type LayoutItem } from './channelLayout';
 
 const category = (id: string, position: number): ChannelCategory => Object.freeze({ id, serverId: 's', name: id, position });
 const channel = (id: string, categoryId: string | null, position: number, type: Channel['type'] = 'text'): Channel =>
@@ -76,12 +76,13 @@ describe('moveLayoutItem', () => {
     expect(channels[5]).toMatchObject({ categoryId: 'voice', position: 1 });
   });
 
-  it('keeps a channel whose category is missing out of every list: it is neither moved nor renumbered', () => {
+  it('shows a channel whose category is missing (one that could not be read) at the top level, where it moves like the others', () => {
     const orphan = channel('orphan', 'gone', 7);
     const withOrphan = [...channels, orphan];
-    expect(moveLayoutItem(categories, withOrphan, ch('orphan'), top(0))).toBeNull();
-    const result = moveLayoutItem(categories, withOrphan, ch('welcome'), top(4))!;
-    expect(result.channels.at(-1)).toEqual(orphan);
+    expect(buildTopLevelLayout(categories, withOrphan).map((entry) => entry.id).at(-1)).toBe('orphan');
+    expect([...channelsByCategory(categories, withOrphan).values()].flat()).not.toContain(orphan);
+    const result = moveLayoutItem(categories, withOrphan, ch('orphan'), top(0))!;
+    expect(result.channels.at(-1)).toMatchObject({ id: 'orphan', categoryId: null, position: 0 });
   });
 
   it('shows positions 3, 7, 7 in that order, ties by id with digit runs read as numbers, and saves them as 0, 1, 2 after any move', () => {

@@ -36,22 +36,36 @@ export function sortByPosition<T extends { id: string; position: number }>(items
   return [...items].sort(compareByPosition);
 }
 
-/** Every category and every channel without a category, in shown order. */
+/**
+ * The category a channel is shown in: its own when that is listed; null (the
+ * top level) when it has none or names one that is not listed (a category the
+ * client could not read, say), so no channel is ever hidden.
+ */
+export function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
+  return channel.categoryId !== null && categoryIds.has(channel.categoryId) ? channel.categoryId : null;
+}
+
+const idsOf = (categories: readonly ChannelCategory[]) => new Set(categories.map((category) => category.id));
+
+/** Every category and every channel outside a listed category, in shown order. */
 export function buildTopLevelLayout(categories: readonly ChannelCategory[], channels: readonly Channel[]): TopLevelEntry[] {
+  const categoryIds = idsOf(categories);
   const entries: TopLevelEntry[] = [
     ...categories.map((category) => ({ kind: 'category' as const, id: category.id, position: category.position })),
     ...channels
-      .filter((channel) => channel.categoryId === null)
+      .filter((channel) => shownCategoryId(channel, categoryIds) === null)
       .map((channel) => ({ kind: 'channel' as const, id: channel.id, position: channel.position })),
   ];
   return entries.sort(compareByPosition);
 }
 
-/** The channels of each category, in shown order. A channel naming a missing category is in none. */
+/** The channels of each category, in shown order. */
 export function channelsByCategory(categories: readonly ChannelCategory[], channels: readonly Channel[]): Map<string, Channel[]> {
   const lists = new Map<string, Channel[]>(categories.map((category) => [category.id, []]));
+  const categoryIds = idsOf(categories);
   for (const channel of channels) {
-    if (channel.categoryId !== null) lists.get(channel.categoryId)?.push(channel);
+    const categoryId = shownCategoryId(channel, categoryIds);
+    if (categoryId !== null) lists.get(categoryId)!.push(channel);
   }
   for (const list of lists.values()) list.sort(compareByPosition);
   return lists;
@@ -72,7 +86,9 @@ export function moveLayoutItem(
   target: LayoutDropTarget,
 ): ChannelLayout | null {
   const categoryCopies = categories.map((category) => ({ ...category }));
-  const channelCopies = channels.map((channel) => ({ ...channel }));
+  // A channel is moved from where it is shown: outside a category that is not listed.
+  const categoryIds = idsOf(categories);
+  const channelCopies = channels.map((channel) => ({ ...channel, categoryId: shownCategoryId(channel, categoryIds) }));
   const topLevel: LayoutItem[] = buildTopLevelLayout(categoryCopies, channelCopies).map(({ kind, id }) => ({ kind, id }));
   const lists = new Map([...channelsByCategory(categoryCopies, channelCopies)].map(([id, list]) => [id, list.map((channel) => channel.id)]));
 

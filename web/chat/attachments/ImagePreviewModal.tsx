@@ -47,7 +47,7 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
           <strong title={labelText(attachment.fileName, 'file')}>
             <Label text={attachment.fileName} kind="file" />
           </strong>
-          <span>{formatFileSize(attachment.sizeBytes)}</span>
+          {attachment.sizeBytes !== undefined && <span>{formatFileSize(attachment.sizeBytes)}</span>}
         </div>
         <div className="image-preview-actions">
           <button type="button" className="image-preview-download" disabled={saving} onClick={() => void save(attachment)}>

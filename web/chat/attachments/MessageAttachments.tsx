@@ -24,7 +24,7 @@ function AttachmentCopy({ attachment }: { attachment: MessageAttachment }) {
       <strong title={labelText(attachment.fileName, 'file')}>
         <Label text={attachment.fileName} kind="file" />
       </strong>
-      <span>{formatFileSize(attachment.sizeBytes)}</span>
+      {attachment.sizeBytes !== undefined && <span>{formatFileSize(attachment.sizeBytes)}</span>}
     </span>
   );
 }

@@ -25,7 +25,8 @@ import {
   makeParticipant,
   makeServer,
 } from '../../core/test/storeFactories';
-import { hubEventHandlers } from './hubHandlers';
+import { holds, withValueAt, wrongFieldCases, wrongFieldOutcomes } from '../../core/test/wrongFields';
+import { hubEventHandlers, hubEventReaders } from './hubHandlers';
 
 const bundle = vi.hoisted(() => ({ channels: [] as Channel[], fail: false }));
 vi.mock('../../core/stores/loadServerBundle', async (original) => ({
@@ -205,7 +206,18 @@ describe('the table', () => {
       expect(useNotificationStore.getState().notifications.map((n) => [n.id, n.isRead])).toEqual([['n0', true]]);
       expect(useNotificationStore.getState().unreadCount).toBe(0);
     }],
-    ['counts with a non-numeric unread count', 'NotificationCountsUpdated', { unreadCount: 'many', channelTagCounts: [{ channelId: 'channel-1', count: 3 }] }, () => useNotificationStore.setState({ unreadCount: 5 }), () => expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 0, channelTagCounts: { 'channel-1': 3 } })],
+    ['counts with a non-numeric unread count: the count shown stays', 'NotificationCountsUpdated', { unreadCount: 'many', channelTagCounts: [{ channelId: 'channel-1', count: 3 }] }, () => useNotificationStore.setState({ unreadCount: 5 }), () => expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 5, channelTagCounts: { 'channel-1': 3 } })],
+    ['counts that are no whole numbers: the counts shown stay', 'NotificationCountsUpdated', { unreadCount: 2.5, channelTagCounts: { 'channel-1': 1.5, 'channel-2': 4 } }, () => useNotificationStore.setState({ unreadCount: 9, channelTagCounts: { 'channel-1': 1, 'channel-9': 2 } }), () => expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 9, channelTagCounts: { 'channel-1': 1, 'channel-2': 4 } })],
+    ['a message in a channel of no server the user has: neither listed nor counted', 'NewMessage', message({ channelId: 'channel-elsewhere' }), () => {}, () => {
+      expect(useChannelMessageStore.getState().messages['channel-elsewhere']).toBeUndefined();
+      expect(useReadStateStore.getState().counts).toEqual({});
+    }],
+    ['an edit and a deletion naming another channel: the message stays as it is, also once that channel is loaded', 'MessageUpdated', makeMessage({ id: 'm1', channelId: 'channel-2', authorId: other, content: 'from elsewhere', editedAt: '2026-01-01T00:00:05.000Z' }), () => {}, () => {
+      emit('MessageDeleted', { channelId: 'channel-2', messageId: 'm1' });
+      useChannelMessageStore.getState().setMessages('channel-2', [], false, null);
+      useChannelMessageStore.getState().setMessages('channel-1', [makeMessage({ id: 'm1', authorId: other })], false, 'm1');
+      expect(channelList().map((m) => [m.id, m.content, m.editedAt])).toEqual([['m1', makeMessage({}).content, null]]);
+    }],
     ['a conversation message: appended, never counted', 'ConversationMessageCreated', makeConversationMessage({ id: 'c2', authorId: other }), () => {}, () => {
       expect(useConversationStore.getState().messages['conversation-1']!.map((m) => m.id)).toEqual(['c1', 'c2']);
       expect(useReadStateStore.getState().counts).toEqual({});
@@ -345,68 +357,43 @@ describe('reloads and voice', () => {
 
 describe('a payload with one field of the wrong kind', () => {
   const reaction = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 2, reactedByCurrentUser: true };
+  const attachment = { id: 'a1', fileName: 'a.png', url: '/a.png', contentType: 'image/png', sizeBytes: 5, isImage: true };
   const edited = '2026-01-01T00:05:00.000Z';
-  // What a wrong field may hold: a number or a record for a text, a text for a list or a record, and so on.
-  const messageFields = (channel: boolean): [string, unknown][] => [
-    ['id', 7],
-    ['authorId', null],
-    ['authorUsername', 1],
-    ['authorDisplayName', {}],
-    ['authorAvatarUrl', 5],
-    ['content', 42],
-    ['content', { x: 1 }],
-    ['createdAt', 'yesterday'],
-    ['editedAt', 3],
-    ['isDeleted', 'no'],
-    ['pinnedAt', true],
-    ['replyTo', 'y'],
-    ['replyTo', { authorId: other, authorDisplayName: 'Bob', authorAvatarUrl: null, content: 5, isDeleted: false }],
-    ['linkPreview', 'x'],
-    ['linkPreview', { url: 9 }],
-    ['attachments', 'x'],
-    ['attachments', [{ id: 'a1', fileName: 'a.png' }]],
-    ['reactions', 'x'],
-    ['reactions', [{ ...reaction, count: 'two' }]],
-    ['reactions', [{ ...reaction, kind: 'sticker' }]],
-    ['reactions', [{ ...reaction, unicodeEmoji: null }]],
-    ...(channel ? ([['channelId', 5]] as [string, unknown][]) : ([['conversationId', 5]] as [string, unknown][])),
-  ];
-  const reactionFields: [string, unknown][] = [['messageId', null], ['reactions', 'x'], ['reactions', [{ ...reaction, key: 3 }]], ['reactions', [{ ...reaction, customEmoji: 'x' }]]];
-  const typingFields = (place: string): [string, unknown][] => [[place, 1], ['userId', 2], ['username', 3], ['displayName', []]];
-  const voiceFields = (place: string): [string, unknown][] => [['action', 1], [place, 2], ['userId', 3], ['displayName', 4], ['avatarUrl', 5]];
+  const full = { reactions: [reaction], attachments: [attachment], replyTo: { authorId: other, authorDisplayName: 'Bob', authorAvatarUrl: null, content: 'before', isDeleted: false } };
 
-  // event, a payload the client applies, its fields with a wrong value each, set-up
-  const events: [string, Record<string, unknown>, [string, unknown][], () => void][] = [
-    ['NewMessage', { ...makeMessage({ id: 'm9', authorId: other }) }, messageFields(true), () => {}],
-    ['MessageUpdated', { ...makeMessage({ id: 'm1', authorId: other, content: 'edited', editedAt: edited }) }, messageFields(true), () => {}],
-    ['MessageReactionUpdated', { channelId: 'channel-1', messageId: 'm1', reactions: [reaction] }, [['channelId', 5], ...reactionFields], () => {}],
-    ['MessageDeleted', { channelId: 'channel-1', messageId: 'm1' }, [['channelId', 1], ['messageId', {}]], () => {}],
-    ['TypingStarted', { channelId: 'channel-1', userId: other, username: 'bob', displayName: 'Bob' }, typingFields('channelId'), () => {}],
-    ['PresenceChanged', { userId: other, status: 'dnd' }, [['userId', 1], ['status', 'away'], ['status', 5]], () => {}],
-    ['FriendPresenceChanged', { userId: other, status: 'idle' }, [['userId', 1], ['status', true]], () => {}],
-    ['UserProfileUpdated', { userId: other, displayName: 'Robert', avatarUrl: null, username: 'rob' }, [['userId', 1], ['displayName', 42], ['avatarUrl', 5], ['username', {}]], () => {}],
-    ['FriendshipUpdated', { directConversationId: 'conversation-7' }, [['directConversationId', 5]], () => {}],
-    ['FriendshipRemoved', { userId: other }, [['userId', 5]], () => {}],
-    ['ChannelLayoutChanged', { serverId: 'server-1' }, [['serverId', 5]], () => {}],
-    ['ServerRolesChanged', { serverId: 'server-1' }, [['serverId', null]], () => {}],
-    ['ServerMembersChanged', { serverId: 'server-1' }, [['serverId', []]], () => {}],
-    ['ServerUpdated', { serverId: 'server-1' }, [['serverId', '']], () => {}],
-    ['ServerRemoved', { serverId: 'server-2' }, [['serverId', 5]], () => {}],
-    ['ServerMuteStateChanged', { serverId: 'server-1', isMuted: true }, [['serverId', 5], ['isMuted', 'yes']], () => {}],
-    ['VoiceChannelMoveRequested', { fromChannelId: 'voice-1', toChannelId: 'voice-2' }, [['fromChannelId', 5], ['toChannelId', null]], () => useVoiceStore.getState().setActiveChannel('voice-1')],
-    ['ServerTextMuteStateChanged', { serverId: 'server-1', isTextMuted: true }, [['serverId', 5], ['isTextMuted', 1]], () => {}],
-    ['ServerTimeoutStateChanged', { serverId: 'server-1', userId: other, timedOutUntil: '2030-01-01T00:00:00.000Z' }, [['userId', 5], ['timedOutUntil', 5], ['timedOutUntil', 'soon']], () => {}],
-    ['ServerBanStateChanged', { serverId: 'server-1', userId: own, isActive: true }, [['serverId', 1], ['userId', 5], ['isActive', 'true']], () => {}],
-    ['NotificationCreated', { id: 'n1', type: 'user_tagged', isRead: false }, [['id', 5]], () => {}],
-    ['ConversationUpdated', { conversationId: 'conversation-1' }, [['conversationId', 5]], () => {}],
-    ['ConversationMessageCreated', { ...makeConversationMessage({ id: 'c9', authorId: other }) }, messageFields(false), () => {}],
-    ['ConversationMessageUpdated', { ...makeConversationMessage({ id: 'c1', content: 'changed', editedAt: edited }) }, messageFields(false), () => {}],
-    ['ConversationMessageReactionUpdated', { conversationId: 'conversation-1', messageId: 'c1', reactions: [reaction] }, [['conversationId', 5], ...reactionFields], () => {}],
-    ['ConversationMessageDeleted', { conversationId: 'conversation-1', messageId: 'c1' }, [['conversationId', 1], ['messageId', 2]], () => {}],
-    ['ConversationTypingStarted', { conversationId: 'conversation-1', userId: other, username: 'bob', displayName: 'Bob' }, typingFields('conversationId'), () => {}],
-    ['VoiceStateChanged', { action: 'joined', channelId: 'voice-1', userId: other, displayName: 'Bob', avatarUrl: null }, voiceFields('channelId'), () => {}],
-    ['ConversationVoiceStateChanged', { action: 'joined', conversationId: 'conversation-1', userId: other, displayName: 'Bob', avatarUrl: null }, voiceFields('conversationId'), () => {}],
-    ['ConversationVoicePingReceived', { conversationId: 'conversation-1', conversationName: 'Weekend', actorUserId: other, actorDisplayName: 'Bob' }, [['conversationId', 5], ['conversationName', 6], ['actorUserId', 7], ['actorDisplayName', {}]], () => {}],
+  // event, a payload the client applies (every field of its reader filled), set-up
+  const events: [string, Record<string, unknown>, () => void][] = [
+    ['NewMessage', { ...makeMessage({ id: 'm9', authorId: other }), ...full }, () => {}],
+    ['MessageUpdated', { ...makeMessage({ id: 'm1', authorId: other, content: 'edited', editedAt: edited }), ...full }, () => {}],
+    ['MessageReactionUpdated', { channelId: 'channel-1', messageId: 'm1', reactions: [reaction] }, () => {}],
+    ['MessageDeleted', { channelId: 'channel-1', messageId: 'm1' }, () => {}],
+    ['TypingStarted', { channelId: 'channel-1', userId: other, username: 'bob', displayName: 'Bob' }, () => {}],
+    ['PresenceChanged', { userId: other, status: 'dnd' }, () => {}],
+    ['FriendPresenceChanged', { userId: other, status: 'idle' }, () => {}],
+    ['UserProfileUpdated', { userId: other, displayName: 'Robert', avatarUrl: null, username: 'rob' }, () => {}],
+    ['FriendshipUpdated', { directConversationId: 'conversation-7' }, () => {}],
+    ['FriendshipRemoved', { userId: other }, () => {}],
+    ['ChannelLayoutChanged', { serverId: 'server-1' }, () => {}],
+    ['ServerRolesChanged', { serverId: 'server-1' }, () => {}],
+    ['ServerMembersChanged', { serverId: 'server-1' }, () => {}],
+    ['ServerUpdated', { serverId: 'server-1' }, () => {}],
+    ['ServerRemoved', { serverId: 'server-2' }, () => {}],
+    ['ServerMuteStateChanged', { serverId: 'server-1', isMuted: true }, () => {}],
+    ['VoiceChannelMoveRequested', { fromChannelId: 'voice-1', toChannelId: 'voice-2' }, () => useVoiceStore.getState().setActiveChannel('voice-1')],
+    ['ServerTextMuteStateChanged', { serverId: 'server-1', isTextMuted: true }, () => {}],
+    ['ServerTimeoutStateChanged', { serverId: 'server-1', userId: other, timedOutUntil: '2030-01-01T00:00:00.000Z' }, () => {}],
+    ['ServerBanStateChanged', { serverId: 'server-1', userId: own, isActive: true }, () => {}],
+    ['NotificationCreated', { id: 'n1', type: 'user_tagged', isRead: false }, () => {}],
+    ['NotificationCountsUpdated', { unreadCount: 4, channelTagCounts: { 'channel-1': 2 } }, () => useNotificationStore.setState({ unreadCount: 1, channelTagCounts: { 'channel-9': 1 } })],
+    ['ConversationUpdated', { conversationId: 'conversation-1' }, () => {}],
+    ['ConversationMessageCreated', { ...makeConversationMessage({ id: 'c9', authorId: other }), ...full }, () => {}],
+    ['ConversationMessageUpdated', { ...makeConversationMessage({ id: 'c1', content: 'changed', editedAt: edited }), ...full }, () => {}],
+    ['ConversationMessageReactionUpdated', { conversationId: 'conversation-1', messageId: 'c1', reactions: [reaction] }, () => {}],
+    ['ConversationMessageDeleted', { conversationId: 'conversation-1', messageId: 'c1' }, () => {}],
+    ['ConversationTypingStarted', { conversationId: 'conversation-1', userId: other, username: 'bob', displayName: 'Bob' }, () => {}],
+    ['VoiceStateChanged', { action: 'joined', channelId: 'voice-1', userId: other, displayName: 'Bob', avatarUrl: null }, () => {}],
+    ['ConversationVoiceStateChanged', { action: 'joined', conversationId: 'conversation-1', userId: other, displayName: 'Bob', avatarUrl: null }, () => {}],
+    ['ConversationVoicePingReceived', { conversationId: 'conversation-1', conversationName: 'Weekend', actorUserId: other, actorDisplayName: 'Bob' }, () => {}],
   ];
 
   // Everything a handler may touch: the stores, the requests, the voice subsystem and the server reloads.
@@ -418,11 +405,16 @@ describe('a payload with one field of the wrong kind', () => {
   });
 
   it('covers every event that reads a field', () => {
-    const readNothing = ['UserBlockUpdated', 'PlatformAccessRevoked', 'NotificationCountsUpdated'];
+    const readNothing = ['UserBlockUpdated', 'PlatformAccessRevoked'];
     expect(events.map(([event]) => event).sort()).toEqual([...hubEventHandlers.keys()].filter((event) => !readNothing.includes(event)).sort());
   });
 
-  it.each(events.map(([event, payload, , arrange]) => [event, payload, arrange] as const))('%s with every field right is applied', async (event, payload, arrange) => {
+  it.each([...hubEventReaders])('%s: each wrong field is mended or makes the payload unreadable, as the notes beside its reader say', (_event, read) => {
+    const { done, noted } = wrongFieldOutcomes(read);
+    expect(done).toEqual(noted);
+  });
+
+  it.each(events.map(([event, payload, arrange]) => [event, payload, arrange] as const))('%s with every field right is applied', async (event, payload, arrange) => {
     arrange();
     const before = world();
     emit(event, payload);
@@ -431,18 +423,26 @@ describe('a payload with one field of the wrong kind', () => {
     expect(console.warn).not.toHaveBeenCalled();
   });
 
-  it.each(events.flatMap(([event, payload, fields, arrange]) => fields.map(([field, value]) => [event, field, value, payload, arrange] as const)))(
-    '%s with %s = %j is ignored whole, with a warning',
-    async (event, field, value, payload, arrange) => {
-      arrange();
-      const before = world();
-      const sent = { ...payload, [field]: value };
-      emit(event, sent);
-      await flush();
-      expect(world()).toEqual(before);
-      expect(console.warn).toHaveBeenCalledWith(expect.stringContaining(`[signalr] ignored ${event}: ${field}`), sent);
-    },
+  // Each field of the payload the event applies, to any depth, with each kind of wrong value.
+  const cases = events.flatMap(([event, payload, arrange]) =>
+    wrongFieldCases(hubEventReaders.get(event)!).map(({ path, kind, value, kept }) => [event, path.join('.'), kind, kept ? 'applied without it' : 'ignored whole', { path, value, kept, payload, arrange }] as const),
   );
+
+  it.each(cases)('%s with %s %s: %s', async (event, field, _kind, _outcome, { path, value, kept, payload, arrange }) => {
+    arrange();
+    const before = world();
+    const sent = withValueAt(payload, path, value);
+    emit(event, sent);
+    await flush();
+    if (kept) {
+      expect(world()).not.toEqual(before);
+      expect(console.warn).not.toHaveBeenCalledWith(expect.stringContaining('[signalr] ignored'), expect.anything());
+      if (typeof value === 'number') expect(holds(world().stores, value)).toBe(false);
+    } else {
+      expect(world()).toEqual(before);
+      expect(console.warn).toHaveBeenCalledWith(expect.stringContaining(`[signalr] ignored ${event}: ${field.replace(/\.(\d+)/g, '[$1]')}`), sent);
+    }
+  });
 
   it('a message without reactions or attachments is mended, not dropped', () => {
     const { reactions: _reactions, attachments: _attachments, ...bare } = makeMessage({ id: 'm9', authorId: other });

@@ -5,9 +5,9 @@ import { startClientHarness } from '../../core/test/localService';
 
 // The official client against the local hub, with the socket cut again and again while messages stream in.
 const harness = await startClientHarness();
-const { authApi, messageApi } = await import('../../core/api');
+const { authApi, messageApi, serverApi } = await import('../../core/api');
 const { useAuthStore } = await import('../../core/session');
-const { useChannelMessageStore, useReadStateStore, useRealtimeStore } = await import('../../core/stores');
+const { loadServerBundle, useChannelMessageStore, useReadStateStore, useRealtimeStore, useServerStore } = await import('../../core/stores');
 const { joinChannel, joinServer, stopSignalR } = await import('./hubConnection');
 
 const { service } = harness;
@@ -46,6 +46,9 @@ describe('messages across forced drops', () => {
       useAuthStore.getState().setAuth(answer.user, answer.accessToken, answer.refreshToken);
       const page = await messageApi.getMessages(general);
       useChannelMessageStore.getState().setMessages(general, page.messages, page.hasMore, page.oldestId);
+      // The channel is Alice's: its server is listed and its structure loaded, as when she opens it.
+      useServerStore.getState().setServers(await serverApi.getAll());
+      await loadServerBundle(lounge);
       const before = ids();
       await Promise.all([joinServer(lounge), joinChannel(general)]);
       await vi.waitFor(() => expect(openConnection()?.groups).toContain(`channel:${general}`));

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Channel, Message, MessagePage, ReadStateSnapshot } from '../../core/records';
+import type { Channel, Message, MessagePage, ReadStateSnapshot, Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore, useNotificationStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { FakeConnection } from '../../core/test/fakeHubConnection';
@@ -62,6 +62,11 @@ const held = () => (useChannelMessageStore.getState().messages['channel-1'] ?? [
 beforeEach(() => {
   useChannelMessageStore.getState().reset();
   useReadStateStore.getState().reset();
+  // The channels are the user's: their server's structure is known, as once it is opened.
+  useServerStore.setState({
+    servers: [{ id: 'server-1' } as Server],
+    channels: { 'server-1': ['channel-1', 'channel-2'].map((id) => ({ id, serverId: 'server-1', type: 'text' }) as Channel) },
+  });
   useAuthStore.setState({ user: { ...useAuthStore.getState().user!, id: 'user-own' } as never });
   api.pages = [];
   api.conversationPages = [];

@@ -9,7 +9,7 @@ import { currentSessionGeneration, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore } from '../../core/stores';
 import { channelDraftPlace, conversationDraftPlace } from '../composer/draftStore';
 import { catchUpFinished, messageFoundAfterReconnect, unansweredCount } from '../composer/unconfirmedSends';
-import { countAsUnread } from './hubHandlers';
+import { countAsUnread } from './hubMessageEffects';
 import { isConnected, realtimeState } from './hubState';
 
 export const missedPageLimit = 100;

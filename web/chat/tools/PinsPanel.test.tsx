@@ -64,7 +64,7 @@ describe('the pins panel', () => {
 
   it.each<[string, unknown]>([
     ['a list', [pin('a', { content: 'kept a' }), pin('bad', { createdAt: 'not a time' }), { id: 'x' }, pin('b', { content: 'kept b' })]],
-    ['a list under `items`', { items: [pin('a', { content: 'kept a' }), pin('bad', { attachments: [{}] as never }), pin('b', { content: 'kept b' })] }],
+    ['a list under `items`', { items: [pin('a', { content: 'kept a' }), pin('bad', { content: 42 as never }), pin('b', { content: 'kept b' })] }],
   ])('a pin that does not fit is left out of %s, the others stay', async (_name, answer) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     api.getPins.mockResolvedValue(answer);

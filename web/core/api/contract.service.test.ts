@@ -352,9 +352,11 @@ describe('notification answers', () => {
 
   it.each([
     [{ unreadCount: 3 }, 3],
-    [{ unreadCount: '3' }, 0],
+    // A count that cannot be read is none, so the count shown stays.
+    [{ unreadCount: '3' }, null],
+    [{ unreadCount: 2.5 }, null],
     [{}, 0],
-  ])('reads the unread count of %j as %i', async (body, count) => {
+  ])('reads the unread count of %j as %s', async (body, count) => {
     canned('/api/notifications/unread-count', body);
     expect(await notificationApi.getUnreadCount()).toBe(count);
   });

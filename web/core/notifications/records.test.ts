@@ -84,17 +84,18 @@ describe('list and count shapes', () => {
     expect(normalizeNotificationList(answer).map((notification) => notification.id)).toEqual(ids);
   });
 
-  it.each<[string, unknown, Record<string, number>]>([
+  // A count that is no whole number from 0 is null, so the count shown for it stays; a value of no form is null as a whole.
+  it.each<[string, unknown, Record<string, number | null> | null]>([
     ['a zero count', [{ channelId: 'c', count: 0 }], {}],
     ['a later entry for the same channel', [{ channelId: 'c', count: 2 }, { channelId: 'c', count: 5 }, { channelId: 'd', count: 1 }], { c: 5, d: 1 }],
     ['a later zero for the same channel', [{ channelId: 'c', count: 2 }, { channelId: 'c', count: 0 }], {}],
-    ['malformed entries', [{ channelId: 1, count: 2 }, { channelId: 'c', count: '2' }, null, 'x'], {}],
+    ['malformed entries', [{ channelId: 1, count: 2 }, { channelId: 'c', count: '2' }, null, 'x'], { c: null }],
     ['a wrapped map', { channelTagCounts: { c: 3 } }, { c: 3 }],
     ['a wrapped list', { channelTagCounts: [{ channelId: 'c', count: 4 }] }, { c: 4 }],
-    ['a wrapped text', { channelTagCounts: 'x' }, {}],
+    ['a wrapped text', { channelTagCounts: 'x' }, null],
     ['a wrapper in a wrapper', { channelTagCounts: { channelTagCounts: [{ channelId: 'c', count: 1 }] } }, { c: 1 }],
-    ['a map', { c: 2, d: 0, e: -1, f: 'x' }, { c: 2 }],
-    ['a text', 'x', {}],
+    ['a map', { c: 2, d: 0, e: -1, f: 'x', g: 1.5 }, { c: 2, e: null, f: null, g: null }],
+    ['a text', 'x', null],
     ['nothing', undefined, {}],
   ])('normalizeChannelTagCounts of %s', (_name, value, expected) => {
     expect(normalizeChannelTagCounts(value)).toEqual(expected);

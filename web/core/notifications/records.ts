@@ -1,4 +1,5 @@
 // Notifications as the service sends them and as the client keeps them.
+import { isCount } from '../records';
 
 /** Who caused a notification. */
 export interface NotificationActor {
@@ -148,32 +149,71 @@ export function normalizeNotificationList(answer: unknown): AppNotification[] {
   return list.filter(isObject).map((raw) => normalizeNotification(raw as unknown as RawNotification));
 }
 
-function countsFromList(list: unknown[]): ChannelTagCounts {
-  const counts: ChannelTagCounts = {};
-  for (const entry of list) {
-    if (!isObject(entry) || typeof entry.channelId !== 'string' || typeof entry.count !== 'number') continue;
-    counts[entry.channelId] = entry.count;
-  }
-  return dropZeroCounts(counts);
+/**
+ * Mention counts as sent: a channel whose count is no whole number from 0 maps
+ * to null, so the count shown for it stays.
+ */
+export type ChannelTagCountsSent = Readonly<Record<string, number | null>>;
+
+function sentCount(value: unknown): number | null {
+  return isCount(value) ? value : null;
 }
 
-/** A copy without the entries of 0 or less (or that are no number at all). */
+function countsFromList(list: unknown[]): ChannelTagCountsSent {
+  const counts: Record<string, number | null> = {};
+  for (const entry of list) {
+    if (!isObject(entry) || typeof entry.channelId !== 'string') continue;
+    counts[entry.channelId] = sentCount(entry.count);
+  }
+  return withoutZeros(counts);
+}
+
+function withoutZeros(counts: Readonly<Record<string, unknown>>): ChannelTagCountsSent {
+  const result: Record<string, number | null> = {};
+  for (const [channelId, count] of Object.entries(counts)) {
+    const read = sentCount(count);
+    if (read !== 0) result[channelId] = read;
+  }
+  return result;
+}
+
+/** A copy with only the whole counts above 0. */
 export function dropZeroCounts(counts: Readonly<Record<string, unknown>>): ChannelTagCounts {
   const result: ChannelTagCounts = {};
   for (const [channelId, count] of Object.entries(counts)) {
-    if (typeof count === 'number' && count > 0) result[channelId] = count;
+    if (isCount(count) && count > 0) result[channelId] = count;
   }
   return result;
 }
 
 /**
+ * The counts after a snapshot: each channel takes its sent count, a channel
+ * sent without a readable count keeps the one shown, a channel not sent has none.
+ */
+export function countsAfterSnapshot(shown: ChannelTagCounts, sent: Readonly<Record<string, unknown>>): ChannelTagCounts {
+  const result: ChannelTagCounts = {};
+  for (const [channelId, count] of Object.entries(sent)) {
+    const kept = isCount(count) ? count : shown[channelId];
+    if (isCount(kept) && kept > 0) result[channelId] = kept;
+  }
+  return result;
+}
+
+/** The unread count after a snapshot: the sent one when it is a whole number from 0, otherwise the one shown. */
+export function unreadCountAfterSnapshot(shown: number, sent: unknown): number {
+  return isCount(sent) ? sent : shown;
+}
+
+/**
  * Mention counts from the counts answer or a hub event: a list of
  * {channelId, count}, an object holding such a value under `channelTagCounts`,
- * or a map already. Counts of 0 or less are dropped.
+ * or a map already. Counts of 0 are dropped; nothing sent reads as no counts,
+ * a value of none of these forms as null (every count shown stays).
  */
-export function normalizeChannelTagCounts(value: unknown): ChannelTagCounts {
+export function normalizeChannelTagCounts(value: unknown): ChannelTagCountsSent | null {
+  if (value === undefined || value === null) return {};
   if (Array.isArray(value)) return countsFromList(value);
-  if (!isObject(value)) return {};
+  if (!isObject(value)) return null;
   if (Object.hasOwn(value, 'channelTagCounts')) return normalizeChannelTagCounts(value.channelTagCounts);
-  return dropZeroCounts(value);
+  return withoutZeros(value);
 }

@@ -15,7 +15,8 @@ export interface MessageAttachment {
   /** A stored address; exchanged for a short-lived access URL before it is shown or saved. */
   url: string;
   contentType: string;
-  sizeBytes: number;
+  /** Absent when the service's size could not be read. */
+  sizeBytes?: number;
   isImage: boolean;
 }
 
@@ -126,7 +127,8 @@ export interface MessageContext<M extends Message = Message> {
 /** Read state of one channel. */
 export interface ReadStateSnapshot {
   channelId: Id;
-  unreadCount: number;
+  /** Absent when the service's count could not be read: the count shown stays. */
+  unreadCount?: number;
   firstUnreadAt: IsoDateTime | null;
   firstUnreadMessageId: Id | null;
   lastReadAt: IsoDateTime | null;

@@ -123,7 +123,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
       const stored = listOf(state.messages, channelId);
       if (stored.some((listed) => listed.id === message.id)) return state;
       if (state.viewingOlder[channelId]) {
-        isNew = !ledger.isDeleted(message.id);
+        isNew = !ledger.isDeleted(message);
         return state;
       }
       const settled = ledger.settle(message);
@@ -136,7 +136,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
 
   updateMessage: (message) =>
     set((state) => {
-      if (!message.channelId || ledger.isDeleted(message.id)) return state;
+      if (!message.channelId || ledger.isDeleted(message)) return state;
       // An edit of a message not listed yet is applied when the message comes.
       ledger.noteEdit(message);
       const messages = updateKey(state.messages, message.channelId, (list) => replaceMessage(list, message));
@@ -161,7 +161,7 @@ export const useChannelMessageStore = create<ChannelMessageState>()((set) => ({
 
   deleteMessage: (channelId, messageId) =>
     set((state) => {
-      ledger.markDeleted(messageId);
+      ledger.markDeleted(channelId, messageId);
       const messages = updateKey(state.messages, channelId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),

@@ -4,6 +4,15 @@
 /** Maps keyed by id are plain objects; an absent key reads as absent. */
 export type IdMap<T> = Record<string, T>;
 
+/**
+ * The key of what is kept about a message: its place (a channel or a
+ * conversation) and its id, so an event that names another place never
+ * reaches it.
+ */
+export function placedKey(placeId: string, messageId: string): string {
+  return `${placeId}\u0000${messageId}`;
+}
+
 /** The given fields without the ones left undefined (absent from a partial). */
 export function definedFields<T extends object>(partial: T): Partial<T> {
   const result: Partial<T> = {};

@@ -121,7 +121,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   updateMessage: (message) =>
     set((state) => {
-      if (!message.conversationId || ledger.isDeleted(message.id)) return state;
+      if (!message.conversationId || ledger.isDeleted(message)) return state;
       // An edit of a message not listed yet is applied when the message comes.
       ledger.noteEdit(message);
       const messages = updateKey(state.messages, message.conversationId, (list) => replaceMessage(list, message));
@@ -144,7 +144,7 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 
   deleteMessage: (conversationId, messageId) =>
     set((state) => {
-      ledger.markDeleted(messageId);
+      ledger.markDeleted(conversationId, messageId);
       const messages = updateKey(state.messages, conversationId, (list) => withoutDeleted(list, messageId));
       return messages === state.messages ? state : { messages };
     }),

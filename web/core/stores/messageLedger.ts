@@ -2,7 +2,10 @@
 // that the hub delivers out of order, or before the message itself, still end
 // where the service ended: the newest edit (by `editedAt`) wins, a deleted id
 // stays deleted, and an edit that came first is applied when its message comes.
+// All of it is kept by place and id: an edit or deletion that names another
+// place than the message's own never reaches the message.
 import type { Message } from '../records';
+import { placedKey } from './collections';
 
 /** How many deleted ids and how many edits a store remembers; the oldest are forgotten first. */
 export const ledgerLimit = 2000;
@@ -15,6 +18,11 @@ function editTime(message: Message): number {
 /** True when `candidate` was written before `than` (an edit older than the one held, or the unedited message). */
 export function isOlderEdit(candidate: Message, than: Message): boolean {
   return editTime(candidate) < editTime(than);
+}
+
+/** A message's place: its channel or its conversation. */
+function keyOf(message: Message): string {
+  return placedKey(message.channelId ?? message.conversationId ?? '', message.id);
 }
 
 function remember<K, V>(entries: Map<K, V>, key: K, value: V): void {
@@ -32,21 +40,23 @@ export class MessageLedger {
     this.edits.clear();
   }
 
-  markDeleted(messageId: string): void {
-    this.edits.delete(messageId);
-    remember(this.deleted, messageId, true);
+  markDeleted(placeId: string, messageId: string): void {
+    const key = placedKey(placeId, messageId);
+    this.edits.delete(key);
+    remember(this.deleted, key, true);
   }
 
-  isDeleted(messageId: string): boolean {
-    return this.deleted.has(messageId);
+  isDeleted(message: Message): boolean {
+    return this.deleted.has(keyOf(message));
   }
 
   /** Keeps an edit unless a newer one of the same message is known. */
   noteEdit(message: Message): void {
-    if (this.deleted.has(message.id)) return;
-    const known = this.edits.get(message.id);
+    const key = keyOf(message);
+    if (this.deleted.has(key)) return;
+    const known = this.edits.get(key);
     if (known && isOlderEdit(message, known)) return;
-    remember(this.edits, message.id, message);
+    remember(this.edits, key, message);
   }
 
   /**
@@ -55,8 +65,9 @@ export class MessageLedger {
    * came before it, otherwise itself.
    */
   settle<M extends Message>(message: M): M | null {
-    if (this.deleted.has(message.id)) return null;
-    const known = this.edits.get(message.id);
+    const key = keyOf(message);
+    if (this.deleted.has(key)) return null;
+    const known = this.edits.get(key);
     if (!known || !isOlderEdit(message, known)) return message;
     return { ...message, content: known.content, editedAt: known.editedAt, linkPreview: known.linkPreview };
   }

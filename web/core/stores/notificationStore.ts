@@ -1,5 +1,12 @@
 import { create } from 'zustand';
-import { dropZeroCounts, type AppNotification, type ChannelTagCounts } from '../notifications/records';
+import {
+  countsAfterSnapshot,
+  dropZeroCounts,
+  unreadCountAfterSnapshot,
+  type AppNotification,
+  type ChannelTagCounts,
+  type ChannelTagCountsSent,
+} from '../notifications/records';
 
 export interface NotificationStoreFields {
   /** Always newest first by `createdAt`. */
@@ -12,15 +19,18 @@ export interface NotificationStoreFields {
   hydrated: boolean;
 }
 
-export interface NotificationCenterSnapshot {
-  notifications: AppNotification[];
-  channelTagCounts: ChannelTagCounts;
-  unreadCount: number;
+/**
+ * Counts as the service sent them: an unread count that is no whole number
+ * from 0 (null, say), a channel whose count is none, or mention counts that
+ * could not be read at all (null) leave the counts shown as they are.
+ */
+export interface NotificationCountsSnapshot {
+  unreadCount: number | null;
+  channelTagCounts: ChannelTagCountsSent | null;
 }
 
-export interface NotificationCountsSnapshot {
-  unreadCount: number;
-  channelTagCounts: ChannelTagCounts;
+export interface NotificationCenterSnapshot extends NotificationCountsSnapshot {
+  notifications: AppNotification[];
 }
 
 export interface NotificationStoreActions {
@@ -71,8 +81,11 @@ export function decrementCount(counts: ChannelTagCounts, channelId: string | nul
   return result;
 }
 
-function atLeastZero(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? Math.max(0, value) : 0;
+function countsAfter(state: NotificationStoreFields, snapshot: NotificationCountsSnapshot) {
+  return {
+    unreadCount: unreadCountAfterSnapshot(state.unreadCount, snapshot.unreadCount),
+    channelTagCounts: snapshot.channelTagCounts === null ? state.channelTagCounts : countsAfterSnapshot(state.channelTagCounts, snapshot.channelTagCounts),
+  };
 }
 
 function markRead(notification: AppNotification, now: string): AppNotification {
@@ -94,16 +107,10 @@ function markMatchingRead(list: readonly AppNotification[], match: (notification
 export const useNotificationStore = create<NotificationState>()((set) => ({
   ...initialNotificationFields(),
 
-  applyCenterSnapshot: ({ notifications, channelTagCounts, unreadCount }) =>
-    set({
-      notifications: sortNotifications(notifications),
-      channelTagCounts: dropZeroCounts(channelTagCounts ?? {}),
-      unreadCount: atLeastZero(unreadCount),
-      hydrated: true,
-    }),
+  applyCenterSnapshot: (snapshot) =>
+    set((state) => ({ notifications: sortNotifications(snapshot.notifications), ...countsAfter(state, snapshot), hydrated: true })),
 
-  applyCountsSnapshot: ({ unreadCount, channelTagCounts }) =>
-    set({ unreadCount: atLeastZero(unreadCount), channelTagCounts: dropZeroCounts(channelTagCounts ?? {}), hydrated: true }),
+  applyCountsSnapshot: (snapshot) => set((state) => ({ ...countsAfter(state, snapshot), hydrated: true })),
 
   upsertNotification: (notification) =>
     set((state) => {

@@ -9,7 +9,7 @@ beforeEach(() => {
 });
 
 describe('read state snapshots', () => {
-  it('applyReadStateSnapshot sets non-empty markers, deletes empty ones and never stores a negative count', () => {
+  it('applyReadStateSnapshot sets non-empty markers, deletes empty ones and never stores a negative count (the count shown stays)', () => {
     let markers = applyReadStateSnapshot(initialReadStateFields(), 'c', makeReadState({
       channelId: 'c',
       unreadCount: 3,
@@ -26,7 +26,7 @@ describe('read state snapshots', () => {
       firstUnreadMessageId: '',
       lastReadMessageId: 'm9',
     }));
-    expect(markers.counts.c).toBe(0);
+    expect(markers.counts.c).toBe(3);
     expect(markers.firstUnreadMessageId).not.toHaveProperty('c');
     expect(markers.firstUnreadAt).not.toHaveProperty('c');
     expect(markers.lastReadMessageId.c).toBe('m9');

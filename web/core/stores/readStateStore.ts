@@ -1,6 +1,6 @@
 import { create } from 'zustand';
-import type { ReadStateSnapshot } from '../records';
-import { setKey, type IdMap } from './collections';
+import { isCount, type ReadStateSnapshot } from '../records';
+import { placedKey, setKey, type IdMap } from './collections';
 import { registerSessionReset } from '../session/resetRegistry';
 
 /** Unread counts and read markers per text channel. */
@@ -81,8 +81,9 @@ class MarkerDraft {
 }
 
 function writeSnapshot(draft: MarkerDraft, channelId: string, snapshot: ReadStateSnapshot | null | undefined): void {
-  const unread = snapshot?.unreadCount;
-  draft.set('counts', channelId, typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.trunc(unread)) : 0);
+  const unread = snapshot ? snapshot.unreadCount : 0;
+  // A snapshot whose count could not be read leaves the count shown.
+  if (isCount(unread)) draft.set('counts', channelId, unread);
   for (const key of markerKeys) {
     const value: unknown = snapshot?.[key];
     if (typeof value === 'string' && value !== '') draft.set(key, channelId, value);
@@ -105,14 +106,16 @@ export function applyReadStateSnapshot(
   return draft.markers;
 }
 
-// The ids already counted: a message delivered twice (by the hub, or by the hub
-// and a catch-up) counts once, also where no list holds it to compare.
+// The messages already counted, by channel and id: a message delivered twice
+// (by the hub, or by the hub and a catch-up) counts once, also where no list
+// holds it to compare; the same id in another channel is another message.
 const countedIds = new Set<string>();
 const countedIdsKept = 5_000;
 
-function firstCount(messageId: string): boolean {
-  if (countedIds.has(messageId)) return false;
-  countedIds.add(messageId);
+function firstCount(channelId: string, messageId: string): boolean {
+  const key = placedKey(channelId, messageId);
+  if (countedIds.has(key)) return false;
+  countedIds.add(key);
   if (countedIds.size > countedIdsKept) countedIds.delete(countedIds.values().next().value!);
   return true;
 }
@@ -133,7 +136,7 @@ export const useReadStateStore = create<ReadState>()((set) => ({
 
   incrementFromMessage: (channelId, messageId, createdAt) =>
     set((state) => {
-      if (!firstCount(messageId)) return state;
+      if (!firstCount(channelId, messageId)) return state;
       const patch: Partial<ReadStateMarkers> = { counts: setKey(state.counts, channelId, (state.counts[channelId] ?? 0) + 1) };
       if (!Object.hasOwn(state.firstUnreadAt, channelId)) patch.firstUnreadAt = setKey(state.firstUnreadAt, channelId, createdAt);
       if (!Object.hasOwn(state.firstUnreadMessageId, channelId)) {

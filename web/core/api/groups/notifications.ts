@@ -1,5 +1,6 @@
 import { normalizeChannelTagCounts, normalizeNotificationList } from '../../notifications/records';
-import type { AppNotification, ChannelTagCounts } from '../../notifications/records';
+import type { AppNotification, ChannelTagCountsSent } from '../../notifications/records';
+import { isCount } from '../../records';
 import { send } from '../client';
 import { routes } from '../routes';
 
@@ -11,10 +12,11 @@ export type MarkReadBody =
   | { conversationId: string }
   | { markAll: true };
 
+/** Counts that could not be read are null (the counts shown stay). */
 export interface NotificationCenter {
   notifications: AppNotification[];
-  channelTagCounts: ChannelTagCounts;
-  unreadCount: number;
+  channelTagCounts: ChannelTagCountsSent | null;
+  unreadCount: number | null;
 }
 
 const getNotifications = async () => normalizeNotificationList(await send<unknown>(n.getNotifications));
@@ -22,7 +24,9 @@ const getNotifications = async () => normalizeNotificationList(await send<unknow
 const getUnreadCount = async () => {
   const answer = await send<unknown>(n.getUnreadCount);
   const count = typeof answer === 'object' && answer !== null ? (answer as { unreadCount?: unknown }).unreadCount : undefined;
-  return typeof count === 'number' && Number.isFinite(count) ? count : 0;
+  // Not sent is none; sent but no whole number from 0 cannot be read, and the count shown stays.
+  if (count === undefined) return 0;
+  return isCount(count) ? count : null;
 };
 
 const getChannelTagCounts = async () => normalizeChannelTagCounts(await send<unknown>(n.getChannelTagCounts));

@@ -26,13 +26,18 @@ describe('reading a message', () => {
   it.each([
     ['content', 42, 'content'],
     ['content', { x: 1 }, 'content'],
-    ['replyTo', 'y', 'replyTo'],
-    ['reactions', 'x', 'reactions'],
-    ['attachments', [{}], 'attachments[0].id'],
     ['createdAt', 'not a time', 'createdAt'],
     ['channelId', undefined, 'channelId'],
   ])('does not take %s = %j', (field, value, path) => {
     expect(() => readAnswer(readChannelMessage, { ...message, [field]: value })).toThrow(`${path} is not`);
+  });
+
+  it.each([
+    ['replyTo', 'y', null],
+    ['reactions', 'x', []],
+    ['attachments', [{}], []],
+  ])('mends %s = %j and keeps the message', (field, value, mended) => {
+    expect(readAnswer(readChannelMessage, { ...message, [field]: value })).toEqual({ ...message, [field]: mended });
   });
 
   it('reads a conversation message without the fields of a channel', () => {
@@ -55,12 +60,13 @@ describe('reading an answer', () => {
   });
 
   it.each([
-    ['a server', readServer, makeServer(), { memberCount: 'many' }],
-    ['a channel', readChannel, makeChannel(), { type: 'stage' }],
-    ['a member', readMember, makeMember(), { roleIds: 'admin' }],
-  ] as const)('%s that fits is kept, one with a field of the wrong kind is dropped', (_name, read, record, wrong) => {
+    ['a server', readServer, makeServer(), { name: 5 }, { memberCount: 'many' }, { memberCount: 0 }],
+    ['a channel', readChannel, makeChannel(), { type: 'stage' }, { topic: 7 }, { topic: null }],
+    ['a member', readMember, makeMember(), { joinedAt: 'soon' }, { roleIds: 'admin' }, { roleIds: [] }],
+  ] as const)('%s that fits is kept, one with a needed field of the wrong kind is dropped, one with another mended', (_name, read, record, wrongNeeded, wrongOther, mended) => {
     expect(readOrDrop(read as never, 'record', record)).toEqual(record);
-    expect(readOrDrop(read as never, 'record', { ...record, ...wrong })).toBeNull();
+    expect(readOrDrop(read as never, 'record', { ...record, ...wrongNeeded })).toBeNull();
+    expect(readOrDrop(read as never, 'record', { ...record, ...wrongOther })).toEqual({ ...record, ...mended });
   });
 
   it('reads presence it does not know as offline and drops permission names it does not know', () => {
@@ -79,21 +85,22 @@ describe('hostile values', () => {
   const attachment = { id: 'a1', fileName: 'a.png', url: '/a.png', contentType: 'image/png', sizeBytes: 5, isImage: true };
   const reaction = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 2, reactedByCurrentUser: false };
 
+  const { sizeBytes: _size, ...unsized } = attachment;
   it.each([
-    ['an attachment of a negative size', { attachments: [{ ...attachment, sizeBytes: -5 }] }],
-    ['an attachment of an endless size', { attachments: [{ ...attachment, sizeBytes: Number.POSITIVE_INFINITY }] }],
-    ['a reaction counted past any real count', { reactions: [{ ...reaction, count: 1e21 }] }],
-    ['a reaction of a negative count', { reactions: [{ ...reaction, count: -1 }] }],
-    ['a reaction of a broken count', { reactions: [{ ...reaction, count: 1.5 }] }],
-  ])('drops a message with %s', (_name, fields) => {
-    expect(readOrDrop(readChannelMessage, 'message', { ...message, ...fields })).toBeNull();
+    ['an attachment of a negative size', { attachments: [{ ...attachment, sizeBytes: -5 }] }, { attachments: [unsized] }],
+    ['an attachment of an endless size', { attachments: [{ ...attachment, sizeBytes: Number.POSITIVE_INFINITY }] }, { attachments: [unsized] }],
+    ['a reaction counted past any real count', { reactions: [{ ...reaction, count: 1e21 }, reaction] }, { reactions: [reaction] }],
+    ['a reaction of a negative count', { reactions: [{ ...reaction, count: -1 }] }, { reactions: [] }],
+    ['a reaction of a broken count', { reactions: [{ ...reaction, count: 1.5 }] }, { reactions: [] }],
+  ])('keeps a message with %s, without what cannot be true', (_name, fields, kept) => {
+    expect(readOrDrop(readChannelMessage, 'message', { ...message, ...fields })).toEqual({ ...message, ...kept });
   });
 
   it.each([
-    ['a server of a negative member count', readServer, { ...makeServer(), memberCount: -3 }],
-    ['a channel at an endless position', readChannel, { ...makeChannel(), position: Number.POSITIVE_INFINITY }],
-  ] as const)('drops %s', (_name, read, value) => {
-    expect(readOrDrop(read as never, 'record', value)).toBeNull();
+    ['a server of a negative member count', readServer, makeServer(), { memberCount: -3 }, { memberCount: 0 }],
+    ['a channel at an endless position', readChannel, makeChannel(), { position: Number.POSITIVE_INFINITY }, { position: 0 }],
+  ] as const)('keeps %s, with the default in its place', (_name, read, record, wrong, mended) => {
+    expect(readOrDrop(read as never, 'record', { ...record, ...wrong })).toEqual({ ...record, ...mended });
   });
 
   it.each([

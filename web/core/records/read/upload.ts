@@ -1,21 +1,23 @@
 import type { UploadSession } from '../upload';
-import { id, record, RecordMismatch, type Reader } from './shape';
+import { id, noted, optional, record, RecordMismatch, text, type Reader } from './shape';
 
-/** A presigned form: its fields must all be texts, or the form post would carry something else. */
-export const readUploadSession: Reader<UploadSession> = (value, path) => {
-  const session = value as Partial<UploadSession> | null;
-  const fields = session?.fields;
-  const fit =
-    typeof session?.uploadUrl === 'string' &&
-    typeof session.objectKey === 'string' &&
-    session.objectKey !== '' &&
-    typeof fields === 'object' &&
-    fields !== null &&
-    Object.values(fields).every((field) => typeof field === 'string') &&
-    (session.publicUrl === undefined || typeof session.publicUrl === 'string');
-  if (!fit) throw new RecordMismatch(path, 'an upload session');
-  return { uploadUrl: session.uploadUrl!, fields: { ...fields }, objectKey: session.objectKey!, ...(session.publicUrl ? { publicUrl: session.publicUrl } : {}) };
-};
+/** A presigned form's fields: all texts, or the form post would carry something else. */
+const formFields: Reader<Record<string, string>> = noted(
+  (value, path) => {
+    const fit = typeof value === 'object' && value !== null && !Array.isArray(value) && Object.values(value).every((field) => typeof field === 'string');
+    if (!fit) throw new RecordMismatch(path, 'form fields');
+    return { ...(value as Record<string, string>) };
+  },
+  { sample: { key: 'uploads/a' } },
+);
+
+/** An upload session needs every field: a form that cannot be read cannot be posted. */
+export const readUploadSession: Reader<UploadSession> = record<UploadSession>({
+  uploadUrl: text,
+  fields: formFields,
+  objectKey: id,
+  publicUrl: optional(text),
+});
 
 /** The answer of an access-address request. */
 export const readAccessUrl: Reader<{ url: string }> = record<{ url: string }>({ url: id });

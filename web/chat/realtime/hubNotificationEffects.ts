@@ -1,0 +1,29 @@
+// A notification from the hub: read at once where the user is, listed and
+// shown on the desktop otherwise.
+import { normalizeNotification, type RawNotification } from '../../core/notifications/records';
+import { showDesktopNotification } from '../../core/notifications/desktop';
+import { useConversationStore, useNotificationStore, useServerStore } from '../../core/stores';
+import { getStoredUserId } from './hubConnection';
+import { markNotificationsReadQuietly, reloadFriendsOverview } from './hubReloads';
+
+export function applyNotification(raw: Record<string, unknown>): void {
+  const notification = normalizeNotification(raw as unknown as RawNotification);
+  if (notification.actorId !== null && notification.actorId === getStoredUserId()) return;
+  const notifications = useNotificationStore.getState();
+  if (!notification.isRead && notification.channelId !== null && notification.channelId === useServerStore.getState().activeChannelId) {
+    notifications.markNotificationAsRead(notification.id);
+    markNotificationsReadQuietly({ notificationIds: [notification.id] });
+    return;
+  }
+  const { activeConversationId } = useConversationStore.getState();
+  if (!notification.isRead && notification.conversationId !== null && notification.conversationId === activeConversationId) {
+    notifications.markConversationNotificationsAsRead(notification.conversationId);
+    markNotificationsReadQuietly({ notificationIds: [notification.id] });
+    return;
+  }
+  notifications.upsertNotification(notification);
+  if (notification.type === 'friendRequest' || notification.type === 'friendAccepted' || notification.friendshipId) {
+    void reloadFriendsOverview();
+  }
+  void showDesktopNotification(notification);
+}
