@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { dictionary, dictionaryNamespaces } from './dictionary';
-import type { MessageEntry } from './types';
+import type { MessageEntry, MessageParams } from './types';
 
 // The parameter names an entry uses: the placeholders of a text, or the names
 // a function entry reads from its parameters.
@@ -9,7 +9,7 @@ function parameterNames(entry: MessageEntry): string[] {
     return [...new Set([...entry.matchAll(/\{(\w+)\}/g)].map((match) => match[1] ?? ''))].sort();
   }
   const read = new Set<string>();
-  const probe = new Proxy({} as Record<string, unknown>, {
+  const probe = new Proxy({} as MessageParams, {
     get(_target, name) {
       if (typeof name === 'string') read.add(name);
       return undefined;

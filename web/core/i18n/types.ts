@@ -6,7 +6,8 @@ export type LocalePreference = 'system' | Locale;
 
 export const localePreferences: readonly LocalePreference[] = ['system', 'en', 'tr'];
 
-export type MessageParams = Readonly<Record<string, unknown>>;
+/** What a text is built around: a label goes in through the label form (`isolateText`), never raw. */
+export type MessageParams = Readonly<Record<string, string | number | boolean | null | undefined>>;
 
 /** A dictionary entry: a text, possibly with `{name}` placeholders, or a function of the parameters. */
 export type MessageEntry = string | ((params: MessageParams) => string);

@@ -1,9 +1,10 @@
+import type { UserLabel } from '../records';
 // Notifications as the service sends them and as the client keeps them.
 
 /** Who caused a notification. */
 export interface NotificationActor {
   userId: string;
-  displayName: string;
+  displayName: UserLabel;
   avatarUrl: string | null;
 }
 
@@ -13,12 +14,12 @@ export interface RawNotification {
   type: string;
   friendshipId: string | null;
   serverId: string | null;
-  serverName: string | null;
+  serverName: UserLabel | null;
   channelId: string | null;
-  channelName: string | null;
+  channelName: UserLabel | null;
   messageId: string | null;
   conversationId: string | null;
-  conversationName: string | null;
+  conversationName: UserLabel | null;
   conversationMessageId: string | null;
   actor: NotificationActor | null;
   title: string | null;
@@ -46,15 +47,15 @@ export interface AppNotification {
   rawType: string;
   friendshipId: string | null;
   serverId: string | null;
-  serverName: string | null;
+  serverName: UserLabel | null;
   channelId: string | null;
-  channelName: string | null;
+  channelName: UserLabel | null;
   messageId: string | null;
   conversationId: string | null;
-  conversationName: string | null;
+  conversationName: UserLabel | null;
   conversationMessageId: string | null;
   actorId: string | null;
-  actorDisplayName: string | null;
+  actorDisplayName: UserLabel | null;
   actorAvatarUrl: string | null;
   title: string | null;
   body: string | null;

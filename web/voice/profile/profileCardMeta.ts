@@ -1,8 +1,9 @@
 // What the profile card shows about the connections and the voice session:
 // the two badges and the voice location, in the interface language.
 import { translate, type DictionaryKey } from '../../core/i18n';
-import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
+import type { Channel, ConversationSummary, Presence, Server, UserLabel } from '../../core/records';
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
+import { labelText, isolateText } from '../../core/format';
 
 export type ConnectionBadgeVariant = 'online' | 'offline' | 'neutral';
 
@@ -15,8 +16,8 @@ export interface ConnectionBadgeMeta {
 
 export interface VoiceLocation {
   /** Null for a conversation call. */
-  serverName: string | null;
-  channelName: string;
+  serverName: UserLabel | null;
+  channelName: UserLabel;
 }
 
 export const presenceMenuOptions: ReadonlyArray<{ value: Presence; labelKey: DictionaryKey }> = [
@@ -65,13 +66,14 @@ export function voiceQualityBadge(
 
 function conversationCallTitle(summary: ConversationSummary | undefined): string {
   if (!summary) return conversationCallName();
-  const name = summary.name?.trim();
+  const name = labelText(summary.name).trim();
   if (name) return name;
   const members = summary.members
     .slice(0, 3)
-    .map((member) => member.displayName)
+    .map((member) => labelText(member.displayName))
+    .filter((shown) => shown.trim() !== '')
     .join(', ');
-  return members.trim() ? members : conversationCallName();
+  return members || conversationCallName();
 }
 
 export function activeVoiceLocation(
@@ -93,6 +95,8 @@ export function activeVoiceLocation(
   return null;
 }
 
+/** The line the card shows: each name in its shown form and set apart, so none turns the line around. */
 export function voiceLocationText(location: VoiceLocation): string {
-  return location.serverName === null ? location.channelName : `${location.serverName} / ${location.channelName}`;
+  const channel = isolateText(location.channelName);
+  return location.serverName === null ? channel : `${isolateText(location.serverName)} / ${channel}`;
 }
