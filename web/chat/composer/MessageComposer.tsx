@@ -4,7 +4,7 @@
 import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { messageApi, type ChannelMessageBody } from '../../core/api';
-import { isolateText, labelSource } from '../../core/format';
+import { isolateText, labelSource, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Role, ServerMember, SlashCommand, UserLabel } from '../../core/records';
 import { useAuthStore } from '../../core/session';
@@ -292,7 +292,7 @@ function ChannelComposer({
             <div className="composer-command-copy">
               <Label className="composer-command-kicker" text={resolved.botDisplayName} />
               <strong>{formatCommandSyntax(resolved)}</strong>
-              <Label text={resolved.description} />
+              <span>{labelText(resolved.description)}</span>
             </div>
           </div>
         ) : null}

@@ -1,7 +1,7 @@
 // What the profile card shows about the connections and the voice session:
 // the two badges and the voice location, in the interface language.
 import { translate, type DictionaryKey } from '../../core/i18n';
-import type { Channel, ConversationSummary, Presence, Server, UserLabel } from '../../core/records';
+import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
 import { labelText, isolateText } from '../../core/format';
 
@@ -14,10 +14,11 @@ export interface ConnectionBadgeMeta {
   tooltip: string;
 }
 
+/** Where the user's voice session is, each name in its shown form, set apart from the text around it. */
 export interface VoiceLocation {
   /** Null for a conversation call. */
-  serverName: UserLabel | null;
-  channelName: UserLabel;
+  serverName: string | null;
+  channelName: string;
 }
 
 export const presenceMenuOptions: ReadonlyArray<{ value: Presence; labelKey: DictionaryKey }> = [
@@ -67,11 +68,11 @@ export function voiceQualityBadge(
 function conversationCallTitle(summary: ConversationSummary | undefined): string {
   if (!summary) return conversationCallName();
   const name = labelText(summary.name).trim();
-  if (name) return name;
+  if (name) return isolateText(name);
   const members = summary.members
     .slice(0, 3)
-    .map((member) => labelText(member.displayName))
-    .filter((shown) => shown.trim() !== '')
+    .filter((member) => labelText(member.displayName).trim() !== '')
+    .map((member) => isolateText(member.displayName))
     .join(', ');
   return members || conversationCallName();
 }
@@ -90,13 +91,11 @@ export function activeVoiceLocation(
   if (!activeChannelId) return null;
   for (const server of servers) {
     const channel = channelsByServer[server.id]?.find((entry) => entry.id === activeChannelId && entry.type === 'voice');
-    if (channel) return { serverName: server.name, channelName: channel.name };
+    if (channel) return { serverName: isolateText(server.name), channelName: isolateText(channel.name) };
   }
   return null;
 }
 
-/** The line the card shows: each name in its shown form and set apart, so none turns the line around. */
 export function voiceLocationText(location: VoiceLocation): string {
-  const channel = isolateText(location.channelName);
-  return location.serverName === null ? channel : `${isolateText(location.serverName)} / ${channel}`;
+  return location.serverName === null ? location.channelName : `${location.serverName} / ${location.channelName}`;
 }
