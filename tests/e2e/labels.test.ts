@@ -5,7 +5,7 @@
 // the member card. What the page draws is read glyph by glyph, left to right;
 // screenshots of the rows, the mention list and the member card in English and
 // Turkish at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
@@ -395,11 +395,14 @@ describe('hostile labels in a real browser', () => {
   it('a reaction that is not one emoji is refused on every route, and another page shows none seeded or sent', async () => {
     const hostile = ['evil\u202Elive', 'FREE PRIZE CLICK HERE', 'a\u0000\u001b[31m', '\uD800', '\u200B'];
     const target = await postMessage(suite.service, impostor, ids.channel, 'react to this');
-    const group = await api(impostor, 'POST', '/api/conversations/group', { memberUserIds: [fixtureIds.users.alice], name: 'group' });
-    const inGroup = await api(impostor, 'POST', `/api/conversations/${String(group.id)}/messages`, { content: 'and to this' });
-    for (const path of [`/api/channels/${ids.channel}/messages/${target}`, `/api/conversations/${String(group.id)}/messages/${String(inGroup.id)}`]) {
+    const withBob = socialFixtureIds.conversations.aliceBob;
+    const inConversation = await api(fixtureCredentials.bob, 'POST', `/api/conversations/${withBob}/messages`, { content: 'and to this' });
+    for (const [who, path] of [
+      [impostor, `/api/channels/${ids.channel}/messages/${target}`],
+      [fixtureCredentials.bob, `/api/conversations/${withBob}/messages/${String(inConversation.id)}`],
+    ] as const) {
       for (const unicodeEmoji of hostile) {
-        const answer = await callAs(suite.service, impostor, 'PUT', `${path}/reactions/me`, { unicodeEmoji });
+        const answer = await callAs(suite.service, who, 'PUT', `${path}/reactions/me`, { unicodeEmoji });
         expect(answer.status, `${JSON.stringify(unicodeEmoji)} on ${path}`).toBe(400);
       }
     }
