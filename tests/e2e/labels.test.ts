@@ -5,11 +5,12 @@
 // the member card. What the page draws is read glyph by glyph, left to right;
 // screenshots of the rows, the mention list and the member card in English and
 // Turkish at 1280 x 800 and 900 x 600.
-import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
+import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { drawnText } from './support/drawnText';
 import { expectOverlayOnTop } from './support/overlay';
 import { screenshotBothSizes } from './support/screenshots';
 import { callAs, postFile, postMessage, untilHubAnswers } from './support/serviceCalls';
@@ -25,6 +26,9 @@ const ids = {
   dave: '1abe1000-0000-4000-8000-000000000014',
   ali: '1abe1000-0000-4000-8000-000000000015',
   long: '1abe1000-0000-4000-8000-000000000016',
+  fourByFour: '1abe1000-0000-4000-8000-000000000017',
+  rv: '1abe1000-0000-4000-8000-000000000018',
+  endlessRole: '1abe1000-0000-4000-8000-000000000005',
   category: '1abe1000-0000-4000-8000-000000000021',
   release: '1abe1000-0000-4000-8000-000000000022',
   hostile: '1abe1000-0000-4000-8000-000000000023',
@@ -39,6 +43,8 @@ const impostor = { identifier: 'impostor@quorvel.test', password: 'impostor-pass
 const zed = { identifier: 'zed', password: 'zed-password' };
 const longNickname = 'Nick '.repeat(2000).trim();
 const longRoleName = 'A role name that goes on and on '.repeat(8).trim();
+/** A mentionable role of 3,000 characters. */
+const endlessRoleName = 'Endless role '.repeat(231).slice(0, 3_000);
 const memberPermissions = ['ViewChannel', 'SendMessages', 'ReadMessageHistory', 'AddReactions', 'Connect', 'Speak'] as const;
 
 const suite = browserSuite({
@@ -53,6 +59,9 @@ const suite = browserSuite({
         { id: ids.dave, username: 'isolate', password: dave.password, displayName: 'Dave\u2067 (admin' },
         { id: ids.ali, username: 'ali-rtl', password: ali.password, displayName: 'علی' },
         { id: ids.long, username: 'longname', password: long.password, displayName: longName },
+        // Names a face's contextual alternates would draw as "zz4×4" and "rv136×0".
+        { id: ids.fourByFour, username: 'zz4x4', password: 'zz4x4-password', displayName: 'zz4x4' },
+        { id: ids.rv, username: 'rv136x0', password: 'rv136x0-password', displayName: 'rv136x0' },
       ],
       servers: [
         {
@@ -62,8 +71,16 @@ const suite = browserSuite({
           roles: [
             { id: ids.everyone, name: '@everyone', position: 0, colorHex: null, isSystemDefault: true, permissions: [...memberPermissions] },
             { id: ids.longRole, name: longRoleName, position: 1, colorHex: '#7bd3ff', permissions: [...memberPermissions] },
+            { id: ids.endlessRole, name: endlessRoleName, position: 2, colorHex: '#ff9f6b', mentionable: true, permissions: [...memberPermissions] },
           ],
-          members: [{ userId: fixtureIds.users.alice }, { userId: ids.impostor, roleIds: [ids.longRole] }, { userId: ids.zed }, { userId: ids.nick, nickname: longNickname }],
+          members: [
+            { userId: fixtureIds.users.alice },
+            { userId: ids.impostor, roleIds: [ids.longRole] },
+            { userId: ids.zed },
+            { userId: ids.nick, nickname: longNickname },
+            { userId: ids.fourByFour },
+            { userId: ids.rv },
+          ],
           channels: [
             { id: ids.channel, name: 'general', type: 'text', position: 0 },
             { id: ids.hostile, name: 'hostile', type: 'text', position: 1 },
@@ -75,27 +92,6 @@ const suite = browserSuite({
 });
 
 const rowOf = (page: Page, id: string) => page.locator(`.message-row[data-message-id="${id}"]`);
-
-/** The text as the page draws it: each glyph's box, read left to right. */
-function drawnText(locator: Locator): Promise<string> {
-  return locator.evaluate((element) => {
-    const glyphs: Array<{ character: string; left: number }> = [];
-    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
-      for (let index = 0; index < node.data.length; index += 1) {
-        const range = document.createRange();
-        range.setStart(node, index);
-        range.setEnd(node, index + 1);
-        const box = range.getBoundingClientRect();
-        if (box.width > 0) glyphs.push({ character: node.data[index]!, left: box.left });
-      }
-    }
-    return glyphs
-      .sort((a, b) => a.left - b.left)
-      .map((glyph) => glyph.character)
-      .join('');
-  });
-}
 
 /** Stays on one line and inside its box: its height is one line's, its text ends in an ellipsis. */
 async function expectOneLineWithEllipsis(locator: Locator, inside: Locator, name: string) {
@@ -110,6 +106,28 @@ async function expectOneLineWithEllipsis(locator: Locator, inside: Locator, name
     return clip ? clip.scrollWidth > clip.clientWidth : false;
   });
   expect(cut, `${name}: cut with an ellipsis`).toBe(true);
+}
+
+/**
+ * How the element is drawn as it stands, with the face's contextual
+ * alternates forced off, and forced on: pictures of its pixels.
+ */
+async function drawnWithAlternates(locator: Locator): Promise<{ asShown: Buffer; off: Buffer; on: Buffer }> {
+  await locator.page().addStyleTag({
+    content: '.alternates-off, .alternates-off * { font-variant-ligatures: no-contextual !important } .alternates-on, .alternates-on * { font-variant-ligatures: contextual !important }',
+  });
+  const drawnAs = async (mode: string | null) => {
+    await locator.evaluate((element, name) => {
+      element.classList.remove('alternates-off', 'alternates-on');
+      if (name) element.classList.add(name);
+    }, mode);
+    return locator.screenshot({ animations: 'disabled' });
+  };
+  const asShown = await drawnAs(null);
+  const off = await drawnAs('alternates-off');
+  const on = await drawnAs('alternates-on');
+  await drawnAs(null);
+  return { asShown, off, on };
 }
 
 async function api(credentials: { identifier: string; password: string }, method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
@@ -198,6 +216,43 @@ describe('hostile labels in a real browser', () => {
         await expectOneLineWithEllipsis(card.locator('.role-chip-name'), card.locator('.member-popout-role-chip'), `the role name at ${width}x${height}`);
       },
     });
+    await page.keyboard.press('Escape');
+
+    // The members panel draws "4x4" and "136x0" with the letters they hold.
+    for (const name of ['zz4x4', 'rv136x0']) {
+      const shown = page.locator('.member-card .member-name', { hasText: name }).first();
+      await shown.scrollIntoViewIfNeeded();
+      await expect(drawnText(shown)).resolves.toBe(name);
+      const drawn = await drawnWithAlternates(shown);
+      // The face does swap the glyph when its alternates are on, so the pictures tell them apart.
+      expect(drawn.on.equals(drawn.off), `${name}: the alternates change the picture`).toBe(false);
+      expect(drawn.asShown.equals(drawn.off), `${name} is drawn with the alternates off`).toBe(true);
+    }
+    await screenshotBothSizes(page, `labels-members-panel-${language}`, {
+      settle: 150,
+      open: () => page.locator('.member-card .member-name', { hasText: 'zz4x4' }).first().scrollIntoViewIfNeeded(),
+    });
+
+    // A mentionable role of 3,000 characters: one line in the "@" list, cut with an ellipsis, its dot round.
+    const openRoles = async () => {
+      await composer.fill('');
+      await composer.click();
+      await page.keyboard.insertText('@');
+      await page.locator('.mention-popover-item', { hasText: 'Endless role' }).first().waitFor();
+    };
+    await openRoles();
+    const roleRow = page.locator('.mention-popover-item', { hasText: 'Endless role' }).first();
+    await screenshotBothSizes(page, `labels-mention-role-${language}`, {
+      settle: 150,
+      open: openRoles,
+      after: async ({ width, height }) => {
+        await expectOverlayOnTop(page.locator('.mention-popover'), `the mention list at ${width}x${height}`);
+        await expectOneLineWithEllipsis(roleRow.locator('.mention-popover-copy strong'), roleRow, `the role's name at ${width}x${height}`);
+        const dot = (await roleRow.locator('.mention-popover-role-dot').boundingBox())!;
+        expect([Math.round(dot.width), Math.round(dot.height)], `the role's dot at ${width}x${height}`).toEqual([12, 12]);
+      },
+    });
+    await composer.fill('');
   });
 
   it.each([
@@ -335,5 +390,51 @@ describe('hostile labels in a real browser', () => {
       after: async ({ width, height }) =>
         expectOneLineWithEllipsis(strip.locator('.friend-shared-pill').first(), page.locator('.conversation-center-panel'), `the member strip at ${width}x${height}`),
     });
+  });
+
+  it('a reaction that is not one emoji is refused on every route, and another page shows none seeded or sent', async () => {
+    const hostile = ['evil\u202Elive', 'FREE PRIZE CLICK HERE', 'a\u0000\u001b[31m', '\uD800', '\u200B'];
+    const target = await postMessage(suite.service, impostor, ids.channel, 'react to this');
+    const withBob = socialFixtureIds.conversations.aliceBob;
+    const inConversation = await api(fixtureCredentials.bob, 'POST', `/api/conversations/${withBob}/messages`, { content: 'and to this' });
+    for (const [who, path] of [
+      [impostor, `/api/channels/${ids.channel}/messages/${target}`],
+      [fixtureCredentials.bob, `/api/conversations/${withBob}/messages/${String(inConversation.id)}`],
+    ] as const) {
+      for (const unicodeEmoji of hostile) {
+        const answer = await callAs(suite.service, who, 'PUT', `${path}/reactions/me`, { unicodeEmoji });
+        expect(answer.status, `${JSON.stringify(unicodeEmoji)} on ${path}`).toBe(400);
+      }
+    }
+    await api(impostor, 'PUT', `/api/channels/${ids.channel}/messages/${target}/reactions/me`, { unicodeEmoji: '\u{1F44D}\u{1F3FD}' });
+    // A service that let them through anyway: stored on the message, and sent as an event.
+    const stored = suite.service.core.state.messages!.get(target)!;
+    stored.reactions.push(
+      ...hostile.slice(0, 3).map((text) => ({ key: text, kind: 'unicode' as const, unicodeEmoji: text, customEmoji: null, userIds: [ids.impostor] })),
+    );
+
+    const page = await openLabelHall('en-US');
+    const row = rowOf(page, target);
+    await row.locator('.message-reaction-pill').first().waitFor();
+    const pills = () => row.locator('.message-reaction-pill-icon').evaluateAll((icons) => icons.map((icon) => icon.textContent));
+    await expect(pills()).resolves.toEqual(['\u{1F44D}\u{1F3FD}']);
+
+    await untilHubAnswers(suite.service, fixtureIds.users.alice);
+    const reactionOf = (text: string) => ({ key: text, kind: 'unicode', unicodeEmoji: text, customEmoji: null, count: 1, reactedByCurrentUser: false });
+    const sent = await fetch(`${suite.service.origin}/__test__/hub/emit`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({
+        target: 'MessageReactionUpdated',
+        userId: fixtureIds.users.alice,
+        payload: { channelId: ids.channel, messageId: target, reactions: [reactionOf('\u{1F525}'), ...hostile.map(reactionOf)] },
+      }),
+    });
+    expect(sent.status).toBe(200);
+    await expect.poll(pills, { timeout: 10_000 }).toEqual(['\u{1F525}']);
+    const shown = await row.locator('.message-reaction-tray').evaluate((tray) =>
+      [tray.textContent ?? '', ...[...tray.querySelectorAll('*')].flatMap((element) => [element.getAttribute('title') ?? '', element.getAttribute('aria-label') ?? ''])].join(' '),
+    );
+    for (const text of ['evil', 'live', 'FREE PRIZE', '[31m', '\u200B', '\u202E']) expect(shown).not.toContain(text);
   });
 });

@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { drawnText } from './support/drawnText';
 import { screenshotBothSizes } from './support/screenshots';
 
 const { lobby } = socialFixtureIds.channels;
@@ -79,4 +80,31 @@ describe('the profile card and the audio settings in a real browser', () => {
     await card().locator('.profile-presence-button').click();
     await screenshots('presence-menu-tr');
   }, 120_000);
+
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ])('names the voice location as the sidebar does, whatever controls the names hold (%s)', async (language, locale) => {
+    // Read raw, these two give "Bank hq) Official (support / voice".
+    const { state } = suite.service.core;
+    const channel = state.channels.get(lobby)!;
+    state.servers.get(channel.serverId)!.name = '\u202DBank\u202C \u2067Official (support';
+    channel.name = 'voice\u2067 (hq';
+    page = await suite.signedInPage(fixtureCredentials.alice, { locale });
+    await page.locator('nav.server-dock').getByRole('button', { name: 'Bank Official (support' }).click();
+    const voiceRow = page.locator('aside.channel-panel .channel-item', { hasText: 'voice (hq' }).first();
+    await voiceRow.waitFor({ timeout: 20_000 });
+    await expect(drawnText(voiceRow.locator('.channel-item-name'))).resolves.toBe('voice (hq');
+    await voiceRow.click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __voiceProbe: { voice(): { activeChannelId: string | null } } }).__voiceProbe.voice().activeChannelId), { timeout: 20_000 }).toBe(lobby);
+
+    const line = card().locator('.profile-presence-text');
+    await expect.poll(() => drawnText(line), { timeout: 10_000 }).toBe('Bank Official (support / voice (hq');
+    await expect(card().locator('.profile-presence-button').getAttribute('title')).resolves.toBe('Bank Official (support / voice (hq');
+    await expect(drawnText(page.locator('aside.channel-panel .channel-server-name'))).resolves.toBe('Bank Official (support');
+    await screenshotBothSizes(page, `profile-card-hostile-location-${language}`, {
+      settle: 300,
+      after: async () => expect(drawnText(line)).resolves.toBe('Bank Official (support / voice (hq'),
+    });
+  });
 });

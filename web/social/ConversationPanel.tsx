@@ -4,7 +4,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { ReportMessageModal, sendConversationTyping, sendReport, TypingIndicator, useLinkPreview, useTypingSignal, useUnconfirmedSend } from '../chat';
 import { conversationApi } from '../core/api';
-import { avatarInitial, labelText } from '../core/format';
+import { avatarInitial, labelText, labelSource } from '../core/format';
 import { useI18n } from '../core/i18n';
 import { Label } from '../core/ui/Label';
 import type { FriendsOverview, User, VoiceParticipant } from '../core/records';
@@ -244,7 +244,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
           description={t(isGroup ? 'social.conversationCenter.modal.groupAddMembersDescription' : 'social.conversationCenter.modal.directToGroupDescription')}
           confirmLabel={t(isGroup ? 'social.conversationCenter.modal.groupAddMembersConfirm' : 'social.conversationCenter.modal.directToGroupConfirm')}
           contacts={candidates}
-          initialName={isGroup ? (summary.name ?? '') : ''}
+          initialName={isGroup ? labelSource(summary.name) : ''}
           submitting={flows.adding}
           onClose={() => flows.setPickerOpen(false)}
           onSubmit={flows.addMembers}
@@ -252,7 +252,7 @@ export function ConversationPanel(props: ConversationPanelProps) {
       ) : null}
       {flows.renameOpen && isGroup ? (
         <ConversationRenameModal
-          initialName={summary.name ?? ''}
+          initialName={labelSource(summary.name)}
           submitting={flows.renaming}
           onClose={() => flows.setRenameOpen(false)}
           onSubmit={flows.rename}

@@ -1,5 +1,5 @@
 import { useI18n, type DictionaryKey } from '../core/i18n';
-import type { UserProfileSummary } from '../core/records';
+import type { UserProfileSummary, UserLabel } from '../core/records';
 import { avatarInitial, labelText } from '../core/format';
 import { formatMemberCount } from './profileModel';
 import { Label } from '../core/ui/Label';
@@ -13,10 +13,10 @@ interface ProfileListProps {
 interface ListEntry {
   key: string;
   imageUrl: string | null;
-  name: string;
+  name: UserLabel;
   detail: string;
   /** A person's handle, shown instead of the detail. */
-  handle?: string;
+  handle?: UserLabel;
 }
 
 interface ProfileListTexts {

@@ -2,7 +2,7 @@
 // is about to write to, with the servers both belong to.
 import { compareText, isolateText, labelText } from '../core/format';
 import { translate } from '../core/i18n';
-import type { Friend, Presence, Server, ServerMember } from '../core/records';
+import type { Friend, Presence, Server, ServerMember, UserLabel } from '../core/records';
 import { normalizePresence, type DirectContact } from '../core/stores';
 
 export type { DirectContact };
@@ -13,8 +13,8 @@ export type MemberListsByServer = Readonly<Record<string, readonly ServerMember[
 /** Someone who may be shown as a contact; the direct conversation may be unknown. */
 export interface DirectPerson {
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: string | null;
   status: unknown;
   directConversationId?: string | null;

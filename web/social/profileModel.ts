@@ -1,8 +1,8 @@
 // What the profile dialog shows, worked out from the profile answer and the stores.
-import { compareText, formatDate, formatNumber, formatRelativeTime, safeColour } from '../core/format';
+import { compareText, formatDate, formatNumber, formatRelativeTime, safeColour, labelSource } from '../core/format';
 import { translate } from '../core/i18n';
 import { getMemberDisplayName, sortRoles } from '../core/permissions';
-import type { ConversationSummary, Friend, Presence, Role, ServerMember, UserProfileSummary } from '../core/records';
+import type { ConversationSummary, Friend, Presence, Role, ServerMember, UserProfileSummary, UserLabel } from '../core/records';
 import type { RealtimeStatus } from '../core/stores';
 import { effectivePresence, normalizePresence } from '../core/stores';
 import { ownRoles } from './memberRoles';
@@ -37,7 +37,7 @@ export function heroColor(roles: readonly Role[]): string {
   return defaultHeroColor;
 }
 
-export function profileDisplayName(member: ServerMember | null, summary: UserProfileSummary | null): string {
+export function profileDisplayName(member: ServerMember | null, summary: UserProfileSummary | null): UserLabel {
   return member ? getMemberDisplayName(member) : (summary?.displayName ?? '');
 }
 
@@ -49,8 +49,8 @@ export function profilePresence(summary: UserProfileSummary | null, hubStatus: R
 }
 
 /** The server nickname worth showing beside the name: one that differs from it beyond case and accents. */
-export function nicknameChipText(member: ServerMember | null, summary: UserProfileSummary | null): string | null {
-  const nickname = member?.nickname?.trim() ?? '';
+export function nicknameChipText(member: ServerMember | null, summary: UserProfileSummary | null): UserLabel | null {
+  const nickname = labelSource(member?.nickname).trim();
   if (!nickname || !summary?.displayName) return null;
   return compareText(nickname, summary.displayName, undefined, { sensitivity: 'base' }) === 0 ? null : nickname;
 }

@@ -7,6 +7,7 @@ import type { Channel } from '../core/records';
 import { useAuthStore } from '../core/session';
 import { useServerStore, useVoiceStore, type ScreenSharePreferences } from '../core/stores';
 import { ModalFrame } from '../core/ui/ModalFrame';
+import { Label } from '../core/ui/Label';
 import {
   isScreenShareSupported,
   restartScreenShare,
@@ -81,7 +82,7 @@ export function ScreenShareModal({ onClose }: ScreenShareModalProps) {
           </div>
           <div className="screen-share-status-card dock-shell">
             <div className="screen-share-status-copy">
-              <strong>{ownShare ? ownShare.label : t('screenShare.modal.streamOff')}</strong>
+              <strong>{ownShare ? <Label text={ownShare.label} /> : t('screenShare.modal.streamOff')}</strong>
               <p>
                 {ownShare
                   ? t('screenShare.modal.streamVisible', { value: ownShare.surfaceLabel })

@@ -3,13 +3,14 @@ import { ScreenShareView } from '../voice/ScreenShareView';
 import { VoiceStage } from '../voice/VoiceStage';
 import { useI18n } from '../core/i18n';
 import { PanelErrorBoundary } from '../core/ui/PanelErrorBoundary';
-import type { Channel } from '../core/records';
+import { Label } from '../core/ui/Label';
+import type { Channel, UserLabel } from '../core/records';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { centerViewOf } from './derived';
 
 export interface ServerCenterPanelProps {
   /** The waiting card's line; a channel shows only its own topic. */
-  focusText: string;
+  focusText: UserLabel;
   memberCount: number;
   activeTextChannelId: string | null;
   onLeaveVoiceChannel: () => void;
@@ -67,7 +68,7 @@ export function ServerCenterPanel({ focusText, memberCount, activeTextChannelId,
             <div className="message-empty-card">
               <span className="section-kicker">{t('app.page.channelContent.focusKicker')}</span>
               <strong>{t('app.page.channelContent.noActiveChannel')}</strong>
-              <p>{focusText}</p>
+              <p><Label text={focusText} /></p>
             </div>
           </div>
         </section>

@@ -1,6 +1,6 @@
 // What the workspace shows, worked out from the stores' values alone.
 import { toDirectContact, type DirectContact } from '../social/contacts';
-import type { Channel, ConversationSummary, Server, ServerMember } from '../core/records';
+import type { Channel, ConversationSummary, Server, ServerMember, UserLabel } from '../core/records';
 import type { IdMap, ScreenShareInfo } from '../core/stores';
 
 const activityOf = (conversation: ConversationSummary) => conversation.lastMessageAt ?? conversation.updatedAt;
@@ -11,7 +11,7 @@ export function sortConversations(summaries: IdMap<ConversationSummary>): Conver
 }
 
 /** The text of the first text channel that has a topic, else null (the caller's default then). */
-export function firstTopic(channels: readonly Channel[]): string | null {
+export function firstTopic(channels: readonly Channel[]): UserLabel | null {
   return channels.find((channel) => channel.type === 'text' && channel.topic)?.topic ?? null;
 }
 

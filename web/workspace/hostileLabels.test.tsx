@@ -74,6 +74,8 @@ import { ServerRolesTab } from '../admin/roles/ServerRolesTab';
 import { ServerPermissionsTab } from '../admin/overrides/ServerPermissionsTab';
 import { MemberContextMenu } from '../members/menu/MemberContextMenu';
 import { MemberCard } from '../members/panel/MemberCard';
+import { MembersPanel } from '../members/panel/MembersPanel';
+import { ServerCenterPanel } from './ServerCenterPanel';
 import { conversationApi, inviteApi, messageApi, serverApi, userApi } from '../core/api';
 import { avatarInitial, isolateText, labelText, type LabelKind } from '../core/format';
 import { translate } from '../core/i18n';
@@ -125,6 +127,20 @@ function seedServer(label: string) {
     },
     roles: { [serverId]: [makeRole({ id: roleId, name: label, position: 1 })] },
   });
+}
+
+function makeConversationMember(displayName: string) {
+  return { userId, username: 'member', displayName, avatarUrl: null, status: 'online' as const, isOwner: false };
+}
+
+/** The two names of the card's presence line (its text and its tooltip), split where the line joins them. */
+function voiceLocationPlaces(joiner: string | null): Shown[] {
+  const button = document.querySelector('.profile-presence-button');
+  const line = button?.querySelector('.profile-presence-text')?.textContent ?? null;
+  expect(button?.classList.contains('is-voice-active'), 'the card shows a voice location').toBe(true);
+  return [line, button?.getAttribute('title') ?? null].flatMap((text) =>
+    (joiner === null ? [text] : (text?.split(joiner) ?? [null])).map((part): Shown => ({ text: part, sentence: true })),
+  );
 }
 
 const mounts: Array<[string, Mount]> = [
@@ -853,6 +869,67 @@ const mounts: Array<[string, Mount]> = [
         { element: card?.querySelector('.profile-handle bdi'), kind: 'handle' },
         { text: card?.querySelector('.profile-head-main')?.getAttribute('aria-label')?.split(' @')[0] },
       ];
+    },
+  ],
+  [
+    'the own profile card in a voice channel: the server and the channel on the presence line and its tooltip',
+    (label) => {
+      useServerStore.setState({
+        servers: [makeServer({ id: serverId, name: label })],
+        channels: { [serverId]: [makeChannel({ id: 'voice-1', serverId, name: label, type: 'voice' })] },
+      });
+      useVoiceStore.setState({ activeScope: 'channel', activeChannelId: 'voice-1', activeConversationId: null });
+      render(<ProfileCard onOpenScreenShareModal={noop} />);
+      return voiceLocationPlaces(' / ');
+    },
+  ],
+  [
+    'the own profile card in a conversation call: the call named, and named by its members',
+    (label) => {
+      useConversationStore.setState({
+        summaries: {
+          named: makeConversation({ id: 'named', type: 'group', name: label }),
+          nameless: makeConversation({ id: 'nameless', type: 'group', members: [makeConversationMember(label), makeConversationMember(label)] }),
+        },
+      });
+      useVoiceStore.setState({ activeScope: 'conversation', activeChannelId: null, activeConversationId: 'named' });
+      const { unmount } = render(<ProfileCard onOpenScreenShareModal={noop} />);
+      const named = voiceLocationPlaces(null);
+      const shownNamed = named.map((place) => ('text' in place ? place.text : ''));
+      unmount();
+      useVoiceStore.setState({ activeConversationId: 'nameless' });
+      render(<ProfileCard onOpenScreenShareModal={noop} />);
+      return [...shownNamed.map((text): Shown => ({ text, sentence: true })), ...voiceLocationPlaces(', ')];
+    },
+  ],
+  [
+    'the members panel: a role group titled by its role',
+    (label) => {
+      seedServer(label);
+      useServerStore.setState({ roles: { [serverId]: [makeRole({ id: roleId, name: label, position: 1, displaySeparately: true })] } });
+      const { members } = useServerStore.getState();
+      const { container } = render(
+        <MembersPanel
+          server={makeServer({ id: serverId, name: 'Lounge', ownerId: me.id })}
+          members={members[serverId]!}
+          hasMoreMembers={false}
+          isLoadingMoreMembers={false}
+          onLoadMoreMembers={noop}
+          onOpenDirectMessage={noop}
+          onInviteToServer={async () => undefined}
+          onUpdateBlockedUser={async () => undefined}
+          onRefreshServer={noop}
+        />,
+      );
+      const group = container.querySelector(`.member-group[aria-label]`);
+      return [{ text: group?.getAttribute('aria-label') }, { element: group?.querySelector('bdi') }];
+    },
+  ],
+  [
+    'the waiting card of a server without an open channel: the first topic',
+    (label) => {
+      const { container } = render(<ServerCenterPanel focusText={label} memberCount={1} activeTextChannelId={null} onLeaveVoiceChannel={noop} onOpenScreenShareModal={noop} />);
+      return [{ element: container.querySelector('.message-empty-card p bdi') }];
     },
   ],
   [

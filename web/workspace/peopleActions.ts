@@ -5,16 +5,17 @@ import { toDirectContact } from '../social/contacts';
 import { sendServerInviteToUser } from '../social/serverInvite';
 import { conversationApi, friendsApi, serverApi } from '../core/api';
 import { getApiErrorMessage, translate } from '../core/i18n';
-import type { ConversationSummary, Server } from '../core/records';
+import type { ConversationSummary, Server, UserLabel } from '../core/records';
 import { toast, useConversationStore, useServerStore, useWorkspaceStore } from '../core/stores';
 import { chooseConversation, fetchIntoStore, showFriendsWorkspace } from './friendsNavigation';
 import { loadConversationVoiceSnapshots, refreshFriendsOverview } from './startSequence';
+import { isolateText } from '../core/format';
 
 /** Someone picked in a member list or a profile. */
 export interface PersonRef {
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: string | null;
   status: string;
 }
@@ -32,7 +33,7 @@ export async function inviteToServer(person: PersonRef, server: Server): Promise
   try {
     const members = await membersOf(server.id);
     if (members.some((member) => member.userId === person.userId)) {
-      toast.info(translate('app.page.inviteMemberAlreadyThere', { member: person.displayName, server: server.name }));
+      toast.info(translate('app.page.inviteMemberAlreadyThere', { member: isolateText(person.displayName), server: isolateText(server.name) }));
       return;
     }
     const sent = await sendServerInviteToUser({ serverId: server.id, targetUserId: person.userId });
@@ -49,7 +50,7 @@ export async function inviteToServer(person: PersonRef, server: Server): Promise
         .getState()
         .setSelectedDirectContact(toDirectContact({ ...person, directConversationId: sent.conversationId }, servers, loaded));
     }
-    toast.success(translate('app.page.serverInviteSent', { server: server.name, member: person.displayName }));
+    toast.success(translate('app.page.serverInviteSent', { server: isolateText(server.name), member: isolateText(person.displayName) }));
   } catch (error) {
     toast.error(getApiErrorMessage(error, 'social.serverInviteSendFailed'));
     throw error;
@@ -65,7 +66,7 @@ export async function updateBlockedUser(person: PersonRef, block: boolean): Prom
     throw error;
   }
   await refreshFriendsOverview();
-  toast.success(translate(block ? 'app.page.blocked' : 'app.page.unblocked', { name: person.displayName }));
+  toast.success(translate(block ? 'app.page.blocked' : 'app.page.unblocked', { name: isolateText(person.displayName) }));
 }
 
 /** The next page of the active server's member directory, when there is one and none is loading. */

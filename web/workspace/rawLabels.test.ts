@@ -1,9 +1,11 @@
 // @vitest-environment node
-// Names are other people's text: every place that draws one from a record goes
-// through the label form (`Label`, `labelText`, `isolateText`), and the
-// component that does so is rendered by the hostile table
-// (hostileLabels.test.tsx). Both are checked here over every component, so a
-// new one that draws a name raw, or draws it without joining the table, fails.
+// Names are other people's text. A record's label has a type of its own
+// (`UserLabel`) that no string operation, template, attribute or React child
+// takes: only the label form (`Label`, `labelText`, `isolateText`) turns it
+// into text, so the compiler stops every place, `.ts` or `.tsx`, that would
+// draw one raw. Here the compiler is shown the ways a label could be drawn; and
+// every component that draws one is rendered by the hostile table
+// (hostileLabels.test.tsx), so a new one that does not join it fails.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,35 +15,8 @@ import { describe, expect, it } from 'vitest';
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const tablePath = join(webRoot, 'workspace/hostileLabels.test.tsx');
 
-// The user-controlled labels of the records (core/records): what people,
-// servers, channels, categories, roles, conversations, files and sites are called.
-const labelFields = new Set([
-  'name',
-  'displayName',
-  'username',
-  'nickname',
-  'topic',
-  'fileName',
-  'authorDisplayName',
-  'authorUsername',
-  'actorDisplayName',
-  'targetDisplayName',
-  'creatorDisplayName',
-  'botDisplayName',
-  'serverName',
-  'sourceServerName',
-  'channelName',
-  'siteName',
-  'screenShareLabel',
-]);
-
-// Attributes a person reads or hears.
-const shownAttributes = new Set(['title', 'aria-label', 'aria-description', 'aria-roledescription', 'alt', 'placeholder']);
 // The label form, and the helpers that give a name's shown form (the avatar initial).
 const labelHelpers = new Set(['labelText', 'isolateText', 'avatarInitial', 'serverInitials']);
-const translators = new Set(['t', 'translate', 'translateFor']);
-// String methods whose result still shows the text they are called on.
-const keepsText = new Set(['trim', 'trimStart', 'trimEnd', 'slice', 'substring', 'toUpperCase', 'toLowerCase', 'toLocaleUpperCase', 'toLocaleLowerCase', 'padStart', 'padEnd', 'at', 'charAt', 'concat', 'join', 'repeat', 'normalize']);
 
 function sourceFiles(directory: string): string[] {
   return readdirSync(directory, { withFileTypes: true }).flatMap((entry) => {
@@ -55,145 +30,16 @@ function parse(path: string, text = readFileSync(path, 'utf8')): ts.SourceFile {
   return ts.createSourceFile(path, text, ts.ScriptTarget.Latest, true, ts.ScriptKind.TSX);
 }
 
-function calleeName(call: ts.CallExpression): string | null {
-  const callee = call.expression;
-  if (ts.isIdentifier(callee)) return callee.text;
-  if (ts.isPropertyAccessExpression(callee)) return callee.name.text;
-  return null;
-}
-
-/** The initializer a local constant was given, or the field it was taken out of a record by; null for a parameter or anything else. */
-function declarationOf(name: ts.Identifier): ts.Node | null {
-  for (let scope: ts.Node | undefined = name.parent; scope; scope = scope.parent) {
-    if (ts.isFunctionLike(scope) && scope.parameters.some((parameter) => declares(parameter.name, name.text))) return null;
-    const statements = ts.isBlock(scope) || ts.isSourceFile(scope) ? scope.statements : null;
-    if (!statements) continue;
-    for (const statement of statements) {
-      if (!ts.isVariableStatement(statement) || statement.pos > name.pos) continue;
-      for (const declaration of statement.declarationList.declarations) {
-        if (ts.isIdentifier(declaration.name) && declaration.name.text === name.text) return declaration.initializer ?? null;
-        if (ts.isObjectBindingPattern(declaration.name)) {
-          const element = declaration.name.elements.find((binding) => ts.isIdentifier(binding.name) && binding.name.text === name.text);
-          if (element) {
-            const field = element.propertyName && ts.isIdentifier(element.propertyName) ? element.propertyName.text : name.text;
-            return labelFields.has(field) && declaration.initializer ? element : null;
-          }
-        }
-      }
-    }
-  }
-  return null;
-}
-
-function declares(binding: ts.BindingName, text: string): boolean {
-  if (ts.isIdentifier(binding)) return binding.text === text;
-  return binding.elements.some((element) => !ts.isOmittedExpression(element) && declares(element.name, text));
-}
-
-/** The reads of a record's label that end up in what the expression gives, unless a label helper or another function took them first. */
-function labelReads(node: ts.Node, seen = new Set<ts.Node>()): ts.Node[] {
-  if (seen.has(node)) return [];
-  seen.add(node);
-  if (ts.isParenthesizedExpression(node) || ts.isAsExpression(node) || ts.isNonNullExpression(node) || ts.isSatisfiesExpression(node)) {
-    return labelReads(node.expression, seen);
-  }
-  if (ts.isConditionalExpression(node)) return [...labelReads(node.whenTrue, seen), ...labelReads(node.whenFalse, seen)];
-  if (ts.isBinaryExpression(node)) {
-    const operator = node.operatorToken.kind;
-    if (operator === ts.SyntaxKind.AmpersandAmpersandToken) return labelReads(node.right, seen);
-    if (operator === ts.SyntaxKind.BarBarToken || operator === ts.SyntaxKind.QuestionQuestionToken || operator === ts.SyntaxKind.PlusToken) {
-      return [...labelReads(node.left, seen), ...labelReads(node.right, seen)];
-    }
-    return [];
-  }
-  if (ts.isTemplateExpression(node)) return node.templateSpans.flatMap((span) => labelReads(span.expression, seen));
-  if (ts.isArrayLiteralExpression(node)) return node.elements.flatMap((element) => labelReads(element, seen));
-  if (ts.isPropertyAccessExpression(node)) return labelFields.has(node.name.text) ? [node] : [];
-  if (ts.isCallExpression(node) && ts.isPropertyAccessExpression(node.expression) && keepsText.has(node.expression.name.text)) {
-    return [...labelReads(node.expression.expression, seen), ...node.arguments.flatMap((argument) => labelReads(argument, seen))];
-  }
-  if (ts.isCallExpression(node) && ts.isIdentifier(node.expression)) {
-    // A helper of the same file that builds the text: what it returns.
-    const helper = localFunction(node.expression);
-    return helper ? returnedBy(helper).flatMap((returned) => labelReads(returned, seen)) : [];
-  }
-  if (ts.isArrowFunction(node) || ts.isFunctionExpression(node)) return [];
-  if (ts.isIdentifier(node)) {
-    const declaration = declarationOf(node);
-    if (!declaration) return [];
-    return ts.isBindingElement(declaration) ? [node] : labelReads(declaration, seen);
-  }
-  return [];
-}
-
-function localFunction(name: ts.Identifier): ts.FunctionLikeDeclaration | null {
-  const declared = name.getSourceFile().statements.find(
-    (statement): statement is ts.FunctionDeclaration => ts.isFunctionDeclaration(statement) && statement.name?.text === name.text,
-  );
-  if (declared) return declared;
-  const initializer = declarationOf(name);
-  return initializer && (ts.isArrowFunction(initializer) || ts.isFunctionExpression(initializer)) ? initializer : null;
-}
-
-function returnedBy(helper: ts.FunctionLikeDeclaration): ts.Node[] {
-  if (!helper.body) return [];
-  if (!ts.isBlock(helper.body)) return [helper.body];
-  const returned: ts.Node[] = [];
+/** Whether a component draws a label: through `<Label>` or a helper of the label form. */
+function drawsLabels(source: ts.SourceFile): boolean {
+  let found = false;
   const visit = (node: ts.Node) => {
-    if (ts.isReturnStatement(node) && node.expression) returned.push(node.expression);
-    if (!ts.isFunctionLike(node)) ts.forEachChild(node, visit);
-  };
-  ts.forEachChild(helper.body, visit);
-  return returned;
-}
-
-/** What a translated text is given to build its sentence around. */
-function translateParams(call: ts.CallExpression): ts.Expression[] {
-  return call.arguments.slice(1).flatMap((argument) =>
-    ts.isObjectLiteralExpression(argument)
-      ? argument.properties.flatMap((property) =>
-          ts.isPropertyAssignment(property) ? [property.initializer] : ts.isShorthandPropertyAssignment(property) ? [property.name] : [],
-        )
-      : [argument],
-  );
-}
-
-interface LabelDraws {
-  /** Lines where a label is drawn raw: "line: what". */
-  raw: string[];
-  /** Whether the file draws a label through the label form. */
-  throughLabelForm: boolean;
-}
-
-function labelDraws(source: ts.SourceFile): LabelDraws {
-  const raw: string[] = [];
-  let throughLabelForm = false;
-  const report = (reads: ts.Node[], where: string) => {
-    for (const read of reads) {
-      const line = source.getLineAndCharacterOfPosition(read.getStart(source)).line + 1;
-      raw.push(`${line}: ${read.getText(source)} in ${where}`);
-    }
-  };
-  const visit = (node: ts.Node) => {
-    if (ts.isJsxExpression(node) && node.expression && (ts.isJsxElement(node.parent) || ts.isJsxFragment(node.parent))) {
-      report(labelReads(node.expression), 'text');
-    }
-    if (ts.isJsxAttribute(node) && node.initializer && ts.isJsxExpression(node.initializer) && node.initializer.expression) {
-      const attribute = node.name.getText(source);
-      const element = node.parent.parent;
-      const tag = ts.isJsxOpeningLikeElement(element) ? element.tagName.getText(source) : '';
-      if (shownAttributes.has(attribute)) report(labelReads(node.initializer.expression), attribute);
-      if (tag === 'Label' && attribute === 'text' && labelReads(node.initializer.expression).length > 0) throughLabelForm = true;
-    }
-    if (ts.isCallExpression(node)) {
-      const callee = calleeName(node);
-      if (callee && translators.has(callee)) for (const param of translateParams(node)) report(labelReads(param), `${callee}()`);
-      if (callee && labelHelpers.has(callee) && node.arguments.some((argument) => labelReads(argument).length > 0)) throughLabelForm = true;
-    }
-    ts.forEachChild(node, visit);
+    if (ts.isJsxOpeningLikeElement(node) && node.tagName.getText(source) === 'Label') found = true;
+    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && labelHelpers.has(node.expression.text)) found = true;
+    if (!found) ts.forEachChild(node, visit);
   };
   visit(source);
-  return { raw, throughLabelForm };
+  return found;
 }
 
 function resolveModule(from: string, specifier: string): string | null {
@@ -237,22 +83,20 @@ const shownWithin: Record<string, string> = {
   'admin/sidebar/voice/VoiceUserList.tsx': 'admin/sidebar/ChannelSidebar.tsx',
   'chat/attachments/AttachmentImage.tsx': 'chat/attachments/MessageAttachments.tsx',
   'members/menu/MemberMenuView.tsx': 'members/menu/MemberContextMenu.tsx',
+  'admin/sidebar/SidebarContextMenu.tsx': 'admin/sidebar/ChannelSidebar.tsx',
+  'chat/reactions/ReactionTray.tsx': 'chat/message/MessageRow.tsx',
   'social/RoleChip.tsx': 'social/MemberPopout.tsx',
   'social/friends/PersonCard.tsx': 'social/friends/RequestSections.tsx',
 };
 
-const components = sourceFiles(webRoot);
-const draws = new Map(components.map((path) => [relative(webRoot, path), labelDraws(parse(path))]));
+// The label form itself aside.
+const components = sourceFiles(webRoot).filter((path) => relative(webRoot, path) !== 'core/ui/Label.tsx');
+const draws = new Map(components.map((path) => [relative(webRoot, path), drawsLabels(parse(path))]));
 
 describe('labels drawn from records', () => {
-  it('are never drawn raw: text, title, accessible name, alt, placeholder or a translated sentence', () => {
-    const raw = [...draws].flatMap(([path, found]) => found.raw.map((line) => `${path}:${line}`));
-    expect(raw).toEqual([]);
-  });
-
   it('are drawn only by components the hostile table renders', () => {
     const table = new Set(importsOf(tablePath).map((path) => relative(webRoot, path)));
-    const drawing = [...draws].filter(([, found]) => found.throughLabelForm).map(([path]) => path);
+    const drawing = [...draws].filter(([, found]) => found).map(([path]) => path);
     const missing = drawing.filter((path) => !table.has(path) && !(path in shownWithin));
     expect(missing).toEqual([]);
   });
@@ -260,7 +104,7 @@ describe('labels drawn from records', () => {
   it('knows where every part it lets through is rendered', () => {
     const table = new Set(importsOf(tablePath).map((path) => relative(webRoot, path)));
     const wrong = Object.entries(shownWithin).filter(
-      ([part, within]) => !draws.get(part)?.throughLabelForm || !table.has(within) || !reaches(join(webRoot, within), join(webRoot, part)),
+      ([part, within]) => !draws.get(part) || !table.has(within) || !reaches(join(webRoot, within), join(webRoot, part)),
     );
     expect(wrong).toEqual([]);
   });
@@ -273,22 +117,60 @@ describe("a contact's shared servers", () => {
   });
 });
 
-describe('the scan', () => {
-  it.each([
-    ['<b>{member.displayName}</b>', 1],
-    ['<b title={server.name} />', 1],
-    ['<b aria-label={`${user.username} menu`} />', 1],
-    ['<img alt={channel?.name ?? ""} />', 1],
-    ["<b>{t('x.y', { name: role.name })}</b>", 1],
-    ['const { nickname } = member; <b>{nickname}</b>', 1],
-    ['const shown = member.nickname || member.username; <b>{shown}</b>', 2],
-    ['const shown = (emoji: E) => `${emoji.name} •`; <b title={shown(e)} />', 1],
-    ['function shown(role: R) { return role.name; } <b>{shown(r)}</b>', 1],
-    ['<b>{labelText(member.displayName)}</b>', 0],
-    ['<Label text={member.displayName} />', 0],
-    ['<b>{member.name.length > 3 && <i />}</b>', 0],
-    ['function Row({ name }: { name: string }) { return <b>{name}</b>; }', 0],
-  ])('%s: %i raw', (code, count) => {
-    expect(labelDraws(parse('case.tsx', code)).raw).toHaveLength(count);
-  });
+// What the compiler is shown: a module of the client that takes records and draws from them.
+const preamble = `
+import type { Channel, ConversationSummary, Server, ServerMember } from '../core/records';
+import { isolateText, labelText } from '../core/format';
+import { translate } from '../core/i18n';
+import { Label } from '../core/ui/Label';
+declare const server: Server;
+declare const channel: Channel;
+declare const member: ServerMember;
+declare const call: ConversationSummary;
+`;
+
+const raw: Array<[string, string]> = [
+  ['a name as a child', '<b>{member.displayName}</b>'],
+  ['a name as a tooltip', '<b title={server.name} />'],
+  ['a handle as an accessible name', '<b aria-label={member.username} />'],
+  ['a nickname taken out of its record', 'export function Row() { const { nickname } = member; return <b>{nickname}</b>; }'],
+  ['names joined in a template, in a .ts helper', 'export function location() { return `${server.name} / ${channel.name}`; }'],
+  ['names joined with +', 'export const line = server.name + " / " + channel.name;'],
+  ['a trimmed call name', 'export const title = call.name?.trim() ?? "";'],
+  ['a name put in a translated sentence', 'export const line = translate("chat.placeholder", { channel: channel.name });'],
+  ['a topic passed on as text', 'export const topic: string | null = channel.topic;'],
+];
+
+const clean: Array<[string, string]> = [
+  ['the label form as a child', '<b>{labelText(member.displayName)}</b>'],
+  ['the label component', '<Label text={server.name} />'],
+  ['names joined in their shown form', 'export function location() { return `${isolateText(server.name)} / ${isolateText(channel.name)}`; }'],
+  ['a shown name in a translated sentence', 'export const line = translate("chat.placeholder", { channel: isolateText(channel.name) });'],
+];
+
+/** The compiler's errors for each case, checked as a module of the client among the others. */
+function compile(cases: Array<[string, string]>): number[] {
+  const parsed = ts.getParsedCommandLineOfConfigFile(join(webRoot, 'tsconfig.json'), {}, { ...ts.sys, onUnRecoverableConfigFileDiagnostic: () => undefined })!;
+  const files = cases.map((_entry, index) => join(webRoot, `workspace/labelCase${index}.tsx`));
+  // A case that is an element is drawn by a component; any other is a module's own code.
+  const body = (code: string) => (code.startsWith('<') ? `export const Drawn = () => ${code};` : code);
+  const texts = new Map(files.map((file, index) => [file, `${preamble}\n${body(cases[index]![1])}\n`]));
+  const host = ts.createCompilerHost(parsed.options);
+  const readFile = host.readFile.bind(host);
+  const getSourceFile = host.getSourceFile.bind(host);
+  host.readFile = (file) => texts.get(file) ?? readFile(file);
+  host.fileExists = (file) => texts.has(file) || ts.sys.fileExists(file);
+  host.getSourceFile = (file, language) => (texts.has(file) ? ts.createSourceFile(file, texts.get(file)!, language, true, ts.ScriptKind.TSX) : getSourceFile(file, language));
+  const program = ts.createProgram(files, { ...parsed.options, noUnusedLocals: false }, host);
+  return files.map((file) => program.getSemanticDiagnostics(program.getSourceFile(file)).length);
+}
+
+describe('the compiler', () => {
+  it('refuses every raw draw of a label and takes each through the label form', () => {
+    const errors = compile([...raw, ...clean]);
+    const refused = raw.map(([name], index) => [name, errors[index]! > 0]);
+    const taken = clean.map(([name], index) => [name, errors[raw.length + index]]);
+    expect(refused).toEqual(raw.map(([name]) => [name, true]));
+    expect(taken).toEqual(clean.map(([name]) => [name, 0]));
+  }, 120_000);
 });

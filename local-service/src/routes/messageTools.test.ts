@@ -71,6 +71,60 @@ describe('moderators and reactions', () => {
   });
 });
 
+describe('reaction keys', () => {
+  const places = [
+    ['a channel', async () => messagePath(await post('alice', 'react to me'))],
+    ['a conversation', async () => `/api/conversations/${aliceBob}/messages/${(await call('POST', `/api/conversations/${aliceBob}/messages`, as('alice', { content: 'react to me' }))).body.id}`],
+  ] as const;
+  const kept = [
+    ['a face', '\u{1F600}'],
+    ['a text-default emoji asking for emoji presentation', '\u2764\uFE0F'],
+    ['a keycap', '1\uFE0F\u20E3'],
+    ['a flag', '\u{1F1F9}\u{1F1F7}'],
+    ['a subdivision flag', '\u{1F3F4}\u{E0067}\u{E0062}\u{E0065}\u{E006E}\u{E0067}\u{E007F}'],
+    ['a skin tone', '\u{1F44D}\u{1F3FD}'],
+    ['a joined sequence', '\u{1F469}\u200D\u{1F4BB}'],
+    ['a family of four', '\u{1F468}\u200D\u{1F469}\u200D\u{1F467}\u200D\u{1F466}'],
+  ];
+  const refused = [
+    ['a word turned around', 'evil\u202Elive'],
+    ['a sentence', 'FREE PRIZE CLICK HERE'],
+    ['a NUL and a terminal colour', 'a\u0000\u001b[31m'],
+    ['a lone surrogate', '\uD800'],
+    ['a zero-width space', '\u200B'],
+    ['an emoji without its presentation selector', '\u2764'],
+    ['two emojis', '\u{1F44D}\u{1F44D}'],
+  ];
+
+  describe.each(places)('on %s', (_place, messageAt) => {
+    it.each(kept)('keeps %s', async (_name, emoji) => {
+      const path = await messageAt();
+      const answer = await call('PUT', `${path}/reactions/me`, as('alice', { unicodeEmoji: emoji }));
+      expect(answer).toMatchObject({ status: 200, body: { reactions: [expect.objectContaining({ unicodeEmoji: emoji, key: emoji, count: 1 })] } });
+      expect((await call('GET', `${path}/reactions/details?unicodeEmoji=${encodeURIComponent(emoji)}`, as('alice'))).body.reactions).toHaveLength(1);
+    });
+
+    it.each(refused)('refuses %s with a 400 on every reaction route, storing and raising nothing', async (_name, text) => {
+      const path = await messageAt();
+      published.length = 0;
+      for (const method of ['PUT', 'DELETE']) {
+        expect(await call(method, `${path}/reactions/me`, as('alice', { unicodeEmoji: text }))).toMatchObject({
+          status: 400,
+          body: { code: 'messages.request_invalid' },
+        });
+      }
+      expect((await call('GET', `${path}/reactions/details?${new URLSearchParams({ unicodeEmoji: text })}`, as('alice'))).status).toBe(400);
+      expect((await call('GET', `${path}/reactions/details`, as('alice'))).body.reactions).toEqual([]);
+      expect(published.filter((event) => event.target.endsWith('ReactionUpdated'))).toEqual([]);
+    });
+  });
+
+  it('refuses a hostile key when a moderator takes away another’s reaction', async () => {
+    const id = await post('carol', 'noisy');
+    expect((await call('DELETE', `${messagePath(id)}/reactions/users/${carol}`, as('alice', { unicodeEmoji: 'evil\u202Elive' }))).status).toBe(400);
+  });
+});
+
 describe('clearing every reaction of a conversation message', () => {
   const conversationMessage = (id: string) => `/api/conversations/${aliceBob}/messages/${id}`;
 

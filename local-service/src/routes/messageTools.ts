@@ -12,7 +12,7 @@ import { socialOf } from '../records/socialState.js';
 import { permissionsInChannel } from '../access/channelAccess.js';
 import type { ChannelRecord, State } from '../records/state.js';
 import { visibleText } from '../text/visibleText.js';
-import { reactionKeyOf } from './messageWriting.js';
+import { checkedEmoji, reactionKeyOf } from './messageWriting.js';
 
 const defaultSearchLimit = 25;
 const maxSearchLimit = 100;
@@ -56,7 +56,10 @@ function namedReactions(message: MessageRecord, query: URLSearchParams): Reactio
   const customId = query.get('customEmojiId');
   const live = message.reactions.filter((reaction) => reaction.userIds.length > 0);
   if (customId) return live.filter((reaction) => reaction.customEmoji?.id === customId);
-  if (emoji) return live.filter((reaction) => reaction.unicodeEmoji === emoji);
+  if (emoji) {
+    const named = checkedEmoji(emoji.trim());
+    return live.filter((reaction) => reaction.unicodeEmoji === named);
+  }
   return live;
 }
 

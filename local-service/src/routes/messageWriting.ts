@@ -16,6 +16,15 @@ export function nextMessageTime(core: ServiceCore, social: SocialData): string {
   return new Date(Math.max(core.clock.nowMs(), newest + 1)).toISOString();
 }
 
+// One emoji as the keyboards and pickers give it: a fully-qualified sequence
+// of the recommended set (keycaps, flags, skin tones, ZWJ sequences included).
+const oneEmoji = new RegExp('^\\p{RGI_Emoji}$', 'v');
+
+/** Whether a text is one emoji; a reaction is never any other text. */
+export function isReactionEmoji(text: string): boolean {
+  return oneEmoji.test(text);
+}
+
 /** The emoji a reaction request names; only unicode emojis exist here. */
 export function reactionKeyOf(body: unknown): string {
   const input = bodyObject(body);
@@ -23,7 +32,13 @@ export function reactionKeyOf(body: unknown): string {
     throw new ApiError(404, 'messages.request_invalid', 'The custom emoji could not be found.');
   }
   const emoji = typeof input.unicodeEmoji === 'string' ? input.unicodeEmoji.trim() : '';
-  if (!emoji || emoji.length > 32) throw new ApiError(400, 'messages.request_invalid', 'Name the emoji to react with.');
+  if (!emoji) throw new ApiError(400, 'messages.request_invalid', 'Name the emoji to react with.');
+  return checkedEmoji(emoji);
+}
+
+/** The emoji itself, or a 400 for any other text. */
+export function checkedEmoji(emoji: string): string {
+  if (!isReactionEmoji(emoji)) throw new ApiError(400, 'messages.request_invalid', 'A reaction is one emoji: keycap, flag, skin tone and joined sequences included, never other text.');
   return emoji;
 }
 

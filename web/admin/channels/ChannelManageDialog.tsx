@@ -16,6 +16,7 @@ import { useRuleGate } from '../overrides/useRuleGate';
 import '../admin.css';
 import './channelDialogs.css';
 import { Label } from '../../core/ui/Label';
+import { labelSource } from '../../core/format';
 
 export type ChannelManageMode = 'edit' | 'permissions' | 'delete';
 
@@ -39,8 +40,8 @@ const failureKey = (mode: ChannelManageMode, isChannel: boolean): DictionaryKey 
 export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure, onClose }: ChannelManageDialogProps) {
   const { t } = useI18n();
   const isChannel = entity.itemType === 'channel';
-  const [name, setName] = useState(entity.name);
-  const [topic, setTopic] = useState(entity.itemType === 'channel' ? (entity.topic ?? '') : '');
+  const [name, setName] = useState(labelSource(entity.name));
+  const [topic, setTopic] = useState(entity.itemType === 'channel' ? labelSource(entity.topic) : '');
   const [saving, setSaving] = useState(false);
   const roles = useServerStore((state) => state.roles[serverId] ?? noRoles);
   const members = useServerStore((state) => state.members[serverId] ?? noMembers);

@@ -2,7 +2,7 @@
 // at most one row per target, and rows without any permission left unsent.
 import type { CSSProperties } from 'react';
 import type { Translator } from '../../core/i18n';
-import type { PermissionName, PermissionOverride, PermissionOverrideInput, Role, ServerMember } from '../../core/records';
+import type { PermissionName, PermissionOverride, PermissionOverrideInput, Role, ServerMember, UserLabel } from '../../core/records';
 import { normalizeOverrideRow, togglePermissionState, type PermissionSide } from '../overrides/overrideRules';
 
 export interface OverrideRow extends PermissionOverrideInput {
@@ -56,7 +56,7 @@ export function overrideRowLabel(
   rolesById: ReadonlyMap<string, Role>,
   membersById: ReadonlyMap<string, ServerMember>,
   t: Translator,
-): string {
+): UserLabel {
   if (row.targetType === 'Everyone') return '@everyone';
   if (row.targetType === 'Role') return (row.targetRoleId && rolesById.get(row.targetRoleId)?.name) || t('serverSettings.permissions.roleLabel');
   const member = row.targetUserId ? membersById.get(row.targetUserId) : undefined;

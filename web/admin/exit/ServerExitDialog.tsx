@@ -1,7 +1,7 @@
 // The confirmation of deleting or leaving a server, shared by the dock and the
 // channel sidebar; what happens after the server is gone is theirs to say.
 import { useEffect, useId, useRef, useState } from 'react';
-import { isolateText, labelText } from '../../core/format';
+import { isolateText, labelText, labelSource } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/records';
 import { toast } from '../../core/stores';
@@ -39,7 +39,7 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
   useEffect(() => {
     fieldRef.current?.focus();
   }, []);
-  const canConfirm = !processing && (mode === 'leave' || deleteConfirmationMatches(confirmation, server.name));
+  const canConfirm = !processing && (mode === 'leave' || deleteConfirmationMatches(confirmation, labelSource(server.name)));
 
   const confirm = async () => {
     if (!canConfirm || runningRef.current) return;

@@ -7,6 +7,7 @@ import { getPermissionOptions, type PermissionGate } from '../../core/permission
 import type { Role } from '../../core/records';
 import { toggleDraftPermission, type RoleDraft } from './roleDraft';
 import { neutralRoleColor, roleColorPresets } from './roleOrder';
+import { labelSource } from '../../core/format';
 
 export const roleNameMaxLength = 64;
 
@@ -46,7 +47,7 @@ export function RoleEditor({ role, draft, editable, mayChange, busy, reordering,
               className="field-input"
               type="text"
               maxLength={roleNameMaxLength}
-              value={isDefault ? role.name : draft.name}
+              value={isDefault ? labelSource(role.name) : draft.name}
               disabled={identityLocked}
               onChange={(event) => onChange({ ...draft, name: event.target.value })}
             />

@@ -1,5 +1,6 @@
 // The editable copy of one role.
 import type { PermissionName, Role } from '../../core/records';
+import { labelSource } from '../../core/format';
 
 export interface RoleDraft {
   name: string;
@@ -11,7 +12,7 @@ export interface RoleDraft {
 
 export function draftFromRole(role: Role): RoleDraft {
   return {
-    name: role.name,
+    name: labelSource(role.name),
     colorHex: role.colorHex,
     permissions: [...role.permissions],
     displaySeparately: role.displaySeparately,

@@ -3,7 +3,7 @@
 // index of every slot and row is the index a move expects.
 import { ChevronDown } from 'lucide-react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
-import type { Channel, ChannelCategory } from '../../core/records';
+import type { Channel, ChannelCategory, UserLabel } from '../../core/records';
 import { Label } from '../../core/ui/Label';
 import { buildTopLevelLayout, channelsByCategory, layoutKeys, type LayoutDropTarget, type LayoutItem } from '../layout/channelLayout';
 import type { ChannelLayoutDrag } from '../layout/useChannelLayoutDrag';
@@ -11,8 +11,8 @@ import { ChannelRow } from './ChannelRow';
 
 /** What a row's or header's menu is about. */
 export type SidebarEntity =
-  | { itemType: 'category'; id: string; name: string }
-  | { itemType: 'channel'; id: string; name: string; channelType: Channel['type']; topic: string | null };
+  | { itemType: 'category'; id: string; name: UserLabel }
+  | { itemType: 'channel'; id: string; name: UserLabel; channelType: Channel['type']; topic: UserLabel | null };
 
 export interface ChannelTreeProps {
   categories: ChannelCategory[];

@@ -2,13 +2,15 @@
 // in the body, so no ancestor with a backdrop filter can move or clip it.
 import type { ReactNode, RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import type { UserLabel } from '../../core/records';
+import { isolateText } from '../../core/format';
 
 export interface SidebarContextMenuProps {
   menuRef: RefObject<HTMLDivElement | null>;
   className?: string;
   x: number;
   y: number;
-  label: string;
+  label: UserLabel;
   children: ReactNode;
 }
 
@@ -18,7 +20,7 @@ export function SidebarContextMenu({ menuRef, className, x, y, label, children }
       ref={menuRef}
       className={className ? `channel-context-menu dock-shell ${className}` : 'channel-context-menu dock-shell'}
       role="menu"
-      aria-label={label}
+      aria-label={isolateText(label)}
       style={{ left: x, top: y }}
       onContextMenu={(event) => event.preventDefault()}
     >

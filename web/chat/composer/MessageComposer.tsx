@@ -4,9 +4,9 @@
 import { Plus } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { messageApi, type ChannelMessageBody } from '../../core/api';
-import { isolateText } from '../../core/format';
+import { isolateText, labelSource, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
-import type { Role, ServerMember, SlashCommand } from '../../core/records';
+import type { Role, ServerMember, SlashCommand, UserLabel } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { toast, useChannelMessageStore, useServerStore } from '../../core/stores';
 import { Label } from '../../core/ui/Label';
@@ -29,7 +29,7 @@ import './composer.css';
 
 export interface MessageComposerProps {
   channelId: string;
-  channelName: string;
+  channelName: UserLabel;
   attachments: ComposerAttachment[];
   onFilesAdded: (files: FileList | File[]) => void;
   onAttachmentRemove: (id: string) => void;
@@ -144,7 +144,7 @@ function ChannelComposer({
 
   const pickCommand = (command: SlashCommand) => {
     if (!slashQuery) return;
-    const next = insertCommand(display, slashQuery, command.name);
+    const next = insertCommand(display, slashQuery, labelSource(command.name));
     setPickedCommandId(command.id);
     setSlashIndex(0);
     composer.setDraftValue(next.value, next.caret);
@@ -292,7 +292,7 @@ function ChannelComposer({
             <div className="composer-command-copy">
               <Label className="composer-command-kicker" text={resolved.botDisplayName} />
               <strong>{formatCommandSyntax(resolved)}</strong>
-              <span>{resolved.description}</span>
+              <span>{labelText(resolved.description)}</span>
             </div>
           </div>
         ) : null}

@@ -42,7 +42,7 @@ export function SlashCommandPopover({ commands, activeIndex, onSelect }: SlashCo
                   <Label text={command.botDisplayName} />
                 </span>
                 <span className="slash-popover-syntax">{formatCommandSyntax(command)}</span>
-                <span className="slash-popover-description">{command.description}</span>
+                <span className="slash-popover-description">{labelText(command.description)}</span>
               </span>
             </button>
           );

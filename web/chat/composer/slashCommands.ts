@@ -1,5 +1,5 @@
 // The server's slash commands as the composer reads them from the draft.
-import { compareText, labelText } from '../../core/format';
+import { compareText, labelText, labelSource } from '../../core/format';
 import type { SlashCommand } from '../../core/records';
 
 export interface SlashCommandQuery {
@@ -54,12 +54,14 @@ export function slashSuggestions(commands: readonly SlashCommand[], query: strin
   const matches = q
     ? commands.filter(
         (command) =>
-          command.name.includes(q) || command.description.toLowerCase().includes(q) || command.botDisplayName.toLowerCase().includes(q),
+          labelSource(command.name).includes(q) ||
+          labelSource(command.description).toLowerCase().includes(q) ||
+          labelSource(command.botDisplayName).toLowerCase().includes(q),
       )
     : [...commands];
   return matches
     .sort((a, b) => {
-      const prefix = Number(b.name.startsWith(q)) - Number(a.name.startsWith(q));
+      const prefix = Number(labelSource(b.name).startsWith(q)) - Number(labelSource(a.name).startsWith(q));
       return prefix || compareText(a.name, b.name) || compareText(a.botDisplayName, b.botDisplayName);
     })
     .slice(0, maxSlashSuggestions);

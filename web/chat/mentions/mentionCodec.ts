@@ -2,7 +2,8 @@
 // edit "@" and a name. This module turns one form into the other.
 import { translate } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
-import type { Role, ServerMember } from '../../core/records';
+import type { Role, ServerMember, UserLabel } from '../../core/records';
+import { labelText } from '../../core/format';
 
 export type MentionType = 'user' | 'role';
 
@@ -17,7 +18,7 @@ export interface MentionRange {
 
 export type MentionSegment =
   | { type: 'text'; value: string; key: string }
-  | { type: 'mention'; mentionType: MentionType; id: string; label: string; colorHex: string | null; key: string };
+  | { type: 'mention'; mentionType: MentionType; id: string; label: UserLabel; colorHex: string | null; key: string };
 
 /** The id is exactly a UUID's 36 characters; anything else is plain text. */
 export const mentionTokenPattern = /<@(&?)([0-9a-fA-F-]{36})>/g;
@@ -42,16 +43,16 @@ function* tokensOf(content: string): Generator<Token> {
   }
 }
 
-function userLabel(members: readonly MemberLike[], id: string): string {
+function userLabel(members: readonly MemberLike[], id: string): UserLabel {
   const member = members.find((entry) => entry.userId === id);
   return member ? getMemberDisplayName(member) : translate('mentions.labelFallback');
 }
 
-function roleLabel(roles: readonly RoleLike[], id: string): string {
+function roleLabel(roles: readonly RoleLike[], id: string): UserLabel {
   return roles.find((role) => role.id === id)?.name ?? translate('mentions.roleFallback');
 }
 
-function labelOf(token: Token, members: readonly MemberLike[], roles: readonly RoleLike[]): string {
+function labelOf(token: Token, members: readonly MemberLike[], roles: readonly RoleLike[]): UserLabel {
   return token.type === 'role' ? roleLabel(roles, token.id) : userLabel(members, token.id);
 }
 
@@ -66,7 +67,8 @@ export function decodeMentions(
   const mentions: MentionRange[] = [];
   for (const token of tokensOf(content)) {
     value += content.slice(cursor, token.index);
-    const label = labelOf(token, members, roles);
+    // The composer shows the label in its shown form, and the range keeps what it shows.
+    const label = labelText(labelOf(token, members, roles));
     const start = value.length;
     value += `@${label}`;
     mentions.push({ id: token.id, type: token.type, label, start, end: value.length });

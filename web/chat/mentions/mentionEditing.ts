@@ -1,5 +1,7 @@
 // Keeping mention ranges in step with a text the user edits.
 import type { MentionRange, MentionType } from './mentionCodec';
+import { labelText } from '../../core/format';
+import type { UserLabel } from '../../core/records';
 
 /** The "@" word the caret is in: from the "@" to the caret. */
 export interface MentionQuery {
@@ -28,7 +30,7 @@ export function findMentionQuery(text: string, caret: number): MentionQuery | nu
 export interface MentionChoice {
   id: string;
   type: MentionType;
-  label: string;
+  label: UserLabel;
 }
 
 /** Puts "@label " in place of the query; later ranges move, ranges the query touched go. */
@@ -38,7 +40,8 @@ export function applyMention(
   query: MentionQuery,
   item: MentionChoice,
 ): { value: string; mentions: MentionRange[]; caret: number } {
-  const inserted = `@${item.label}`;
+  const shown = labelText(item.label);
+  const inserted = `@${shown}`;
   const value = `${text.slice(0, query.start)}${inserted} ${text.slice(query.end)}`;
   const delta = inserted.length + 1 - (query.end - query.start);
   const kept: MentionRange[] = [];
@@ -46,7 +49,7 @@ export function applyMention(
     if (range.end <= query.start) kept.push(range);
     else if (range.start >= query.end) kept.push({ ...range, start: range.start + delta, end: range.end + delta });
   }
-  kept.push({ id: item.id, type: item.type, label: item.label, start: query.start, end: query.start + inserted.length });
+  kept.push({ id: item.id, type: item.type, label: shown, start: query.start, end: query.start + inserted.length });
   kept.sort((a, b) => a.start - b.start);
   return { value, mentions: kept, caret: query.start + inserted.length + 1 };
 }

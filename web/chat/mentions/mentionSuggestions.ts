@@ -1,14 +1,14 @@
 // What to offer after "@": roles always, members once a letter is typed.
-import { compareText, labelText, toLocaleLower } from '../../core/format';
+import { compareText, labelText, toLocaleLower, labelSource } from '../../core/format';
 import { translate } from '../../core/i18n';
 import { getMemberDisplayName, getMemberRoleColor } from '../../core/permissions';
-import type { Presence, Role, ServerMember } from '../../core/records';
+import type { Presence, Role, ServerMember, UserLabel } from '../../core/records';
 import type { MentionType } from './mentionCodec';
 
 export interface MentionSuggestion {
   id: string;
   type: MentionType;
-  label: string;
+  label: UserLabel;
   secondaryLabel: string | null;
   avatarUrl: string | null;
   colorHex: string | null;
@@ -33,7 +33,7 @@ export function buildMentionSuggestions(
   currentUserId: string | null | undefined,
 ): MentionSection[] {
   const q = toLocaleLower(query.trim());
-  const startsWithQuery = (text: string | null | undefined) => !!text && toLocaleLower(text).startsWith(q);
+  const startsWithQuery = (text: UserLabel | null | undefined) => toLocaleLower(labelSource(text)).startsWith(q) && labelSource(text) !== '';
 
   const roleItems = roles
     .filter((role) => role.mentionable && !role.isSystemDefault && (q === '' || startsWithQuery(role.name)))

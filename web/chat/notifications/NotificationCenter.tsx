@@ -4,6 +4,7 @@ import { useI18n } from '../../core/i18n';
 import { ModalFrame } from '../../core/ui/ModalFrame';
 import type { AppNotification } from '../../core/notifications/records';
 import { NotificationEntry } from './NotificationEntry';
+import type { UserLabel } from '../../core/records';
 
 export interface NotificationCenterProps {
   notifications: AppNotification[];
@@ -11,8 +12,8 @@ export interface NotificationCenterProps {
   onClose: () => void;
   onOpenNotification: (notification: AppNotification) => void;
   onMarkAllAsRead: () => void;
-  resolveServerName: (notification: AppNotification) => string;
-  resolveChannelName: (notification: AppNotification) => string;
+  resolveServerName: (notification: AppNotification) => UserLabel;
+  resolveChannelName: (notification: AppNotification) => UserLabel;
 }
 
 /** The dialog listing every notification, newest first; it keeps no state of its own. */

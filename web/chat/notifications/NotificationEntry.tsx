@@ -4,11 +4,12 @@ import { useI18n } from '../../core/i18n';
 import { Label } from '../../core/ui/Label';
 import type { AppNotification } from '../../core/notifications/records';
 import { notificationAvatarLetter, notificationHeadline, notificationKindLabel, notificationPreview } from './notificationText';
+import type { UserLabel } from '../../core/records';
 
 export interface NotificationEntryProps {
   notification: AppNotification;
-  serverName: string;
-  channelName: string;
+  serverName: UserLabel;
+  channelName: UserLabel;
   compact?: boolean;
   onOpen: (notification: AppNotification) => void;
 }

@@ -1,8 +1,8 @@
 // The texts a notification shows: its kind, headline, preview, avatar letter and place.
-import { avatarInitial, isolateText, labelText } from '../../core/format';
+import { avatarInitial, isolateText, labelText, labelSource } from '../../core/format';
 import { translate, type DictionaryKey } from '../../core/i18n';
 import type { AppNotification } from '../../core/notifications/records';
-import type { Channel, Server } from '../../core/records';
+import type { Channel, Server, UserLabel } from '../../core/records';
 
 const productName = 'Quorvel';
 
@@ -38,7 +38,7 @@ export function notificationHeadline(notification: AppNotification): string {
   const actorKey = actorHeadlineKeys[notification.type];
   const actor = notification.actorDisplayName;
   const title = labelText(notification.title).trim();
-  const namesActor = !!actorKey && !!actor && !!notification.title?.includes(actor);
+  const namesActor = !!actorKey && !!actor && !!notification.title?.includes(labelSource(actor));
   if (title && !namesActor) return title;
   if (actorKey) {
     const actor = notification.actorDisplayName == null ? translate('notifications.actor.someone') : isolateText(notification.actorDisplayName);
@@ -61,7 +61,7 @@ export function notificationAvatarLetter(notification: AppNotification): string 
 }
 
 /** Where a notification happened: its conversation or server. */
-export function notificationServerName(notification: AppNotification, servers: readonly Server[]): string {
+export function notificationServerName(notification: AppNotification, servers: readonly Server[]): UserLabel {
   return (
     notification.conversationName ??
     notification.serverName ??
@@ -71,7 +71,7 @@ export function notificationServerName(notification: AppNotification, servers: r
 }
 
 /** Its channel, or an empty text when it has none that can be named. */
-export function notificationChannelName(notification: AppNotification, channels: Readonly<Record<string, Channel[]>>): string {
+export function notificationChannelName(notification: AppNotification, channels: Readonly<Record<string, Channel[]>>): UserLabel {
   if (notification.channelName) return notification.channelName;
   if (!notification.serverId || !notification.channelId) return '';
   return channels[notification.serverId]?.find((channel) => channel.id === notification.channelId)?.name ?? '';

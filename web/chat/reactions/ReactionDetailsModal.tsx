@@ -44,7 +44,7 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
         </button>
       </div>
       <div className="reaction-details-summary">
-        <div className="reaction-details-summary-emoji">{custom ? <img src={custom.imageUrl} alt="" /> : reaction.unicodeEmoji}</div>
+        <div className="reaction-details-summary-emoji">{custom ? <img src={custom.imageUrl} alt="" /> : <Label text={reaction.unicodeEmoji} />}</div>
         <div className="reaction-details-summary-copy">
           <strong>
             <Label text={name} />

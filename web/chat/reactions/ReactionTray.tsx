@@ -7,6 +7,7 @@ import { messageApi } from '../../core/api';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { CustomEmoji, MessageReaction, MessageReactionDetails, ReactionCustomEmoji, ReactionKey } from '../../core/records';
 import { toast } from '../../core/stores';
+import { Label } from '../../core/ui/Label';
 import { detailsKeyOf, reactionIdOf, reactionKeyId, reactionLabel, requestKeyOf, visibleReactions } from './optimisticReaction';
 import { beginReactionChange, failReactionChange, settleReactionChange } from './pendingReactions';
 import { ReactionDetailsModal } from './ReactionDetailsModal';
@@ -280,7 +281,7 @@ export function ReactionTray({
                   </span>
                 ) : (
                   <span className="message-reaction-pill-icon" aria-hidden="true">
-                    {reaction.unicodeEmoji}
+                    <Label text={reaction.unicodeEmoji} />
                   </span>
                 )}
                 <span className="message-reaction-pill-count">{reaction.count}</span>

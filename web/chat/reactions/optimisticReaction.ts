@@ -2,6 +2,7 @@
 // change a reaction request makes when the service answers without a list.
 import { labelText } from '../../core/format';
 import type { MessageReaction, ReactionCustomEmoji, ReactionKey } from '../../core/records';
+import { isShownReaction } from './reactionEmoji';
 
 /** The id a key names: the custom emoji's id or the emoji itself; null when it names nothing. */
 export function reactionKeyId(key: ReactionKey): string | null {
@@ -28,12 +29,13 @@ export function detailsKeyOf(reaction: MessageReaction): ReactionKey {
 
 /** A pill's label: the custom emoji's name or the emoji, "emoji" when missing. */
 export function reactionLabel(reaction: MessageReaction): string {
-  const label = reaction.kind === 'custom' ? labelText(reaction.customEmoji?.name) : reaction.unicodeEmoji;
+  const label = labelText(reaction.kind === 'custom' ? reaction.customEmoji?.name : reaction.unicodeEmoji);
   return label || 'emoji';
 }
 
+/** The reactions drawn: counted ones that are an emoji or a custom emoji named in full. */
 export function visibleReactions(reactions: readonly MessageReaction[]): MessageReaction[] {
-  return reactions.filter((reaction) => reaction.count > 0);
+  return reactions.filter((reaction) => reaction.count > 0 && isShownReaction(reaction));
 }
 
 function sameReaction(reaction: MessageReaction, key: ReactionKey): boolean {

@@ -1,5 +1,7 @@
 import { getCurrentLocale, toIntlLocale, translateFor } from '../i18n/translate';
 import type { Locale } from '../i18n/types';
+import type { UserLabel } from '../records/common';
+import { labelSource } from './label';
 
 /** Anything the Date constructor accepts: a Date, an ISO-8601 text, milliseconds. */
 export type DateInput = Date | string | number;
@@ -123,12 +125,12 @@ export function formatRelativeTime(value: DateInput, locale: Locale = getCurrent
 
 /** Collator order: base sensitivity and numeric digit runs unless the options say otherwise. */
 export function compareText(
-  a: string,
-  b: string,
+  a: UserLabel,
+  b: UserLabel,
   locale: Locale = getCurrentLocale(),
   options?: Intl.CollatorOptions,
 ): number {
-  return getCollator(locale, options).compare(a, b);
+  return getCollator(locale, options).compare(labelSource(a), labelSource(b));
 }
 
 /** Lower case by the language's rules: in Turkish "I" becomes a dotless "ı". */

@@ -5,6 +5,18 @@
 // must never look like another, keeps them spelt out instead) and the label
 // isolated from the text around it (a <bdi>, or first-strong isolate marks in a
 // string built around it).
+import type { UserLabel } from '../records/common';
+
+/** What the label form takes: a record's label, or a plain text. */
+type LabelInput = UserLabel | null | undefined;
+
+/**
+ * A record's label as it was sent, for comparing, sorting, searching and
+ * sending back to the service; what is drawn goes through `labelText`.
+ */
+export function labelSource(value: LabelInput): string {
+  return typeof value === 'string' ? value : '';
+}
 
 /**
  * What a label is. `name`: display names, nicknames, role, server, channel and
@@ -23,6 +35,15 @@ const formatCharacters = /\p{Cf}/gu;
 const unsavedCharacters = /[\p{Cf}\p{Cc}]/gu;
 const unsavableCharacters = /[<>:"/\\|?*]/g;
 const joiner = /^[\u200C\u200D]$/;
+const tag = /^[\u{E0020}-\u{E007F}]$/u;
+const blackFlag = '\u{1F3F4}';
+
+/** Tags after a black flag spell the subdivision it stands for (England, Scotland, Wales). */
+function spellsFlag(characters: readonly string[], index: number): boolean {
+  let start = index;
+  while (start > 0 && tag.test(characters[start - 1]!)) start -= 1;
+  return characters[start - 1] === blackFlag;
+}
 
 const firstStrongIsolate = '\u2068';
 const popDirectionalIsolate = '\u2069';
@@ -37,9 +58,9 @@ function cutLong(text: string): string {
 }
 
 /** The label as it is shown: the one rule for every user-controlled label. */
-export function labelText(value: string | null | undefined, kind: LabelKind = 'name'): string {
+export function labelText(value: LabelInput, kind: LabelKind = 'name'): string {
   // Addresses and file names must stay whole: they are followed and saved.
-  const text = kind === 'name' ? cutLong(value ?? '') : (value ?? '');
+  const text = kind === 'name' ? cutLong(labelSource(value)) : labelSource(value);
   if (kind === 'file') return text.replace(unsavedCharacters, '').replace(unsavableCharacters, '_');
   if (!formatCharacter.test(text)) return text;
   if (kind === 'handle' || kind === 'address') return text.replace(formatCharacters, (character) => encodeURIComponent(character));
@@ -49,6 +70,7 @@ export function labelText(value: string | null | undefined, kind: LabelKind = 'n
   return characters
     .filter((character, index) => {
       if (!formatCharacter.test(character)) return true;
+      if (tag.test(character)) return spellsFlag(characters, index);
       if (!joiner.test(character)) return false;
       const before = characters[index - 1];
       const after = characters[index + 1];
@@ -67,7 +89,7 @@ const rightToLeft = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFC\u{10800}-\u{10FFF}
  * characters are out, only a right-to-left letter in it can move the
  * left-to-right sentence around it, so only such a label gets the marks.
  */
-export function isolateText(value: string | null | undefined, kind: LabelKind = 'name'): string {
+export function isolateText(value: LabelInput, kind: LabelKind = 'name'): string {
   const shown = labelText(value, kind);
   return rightToLeft.test(shown) ? `${firstStrongIsolate}${shown}${popDirectionalIsolate}` : shown;
 }
@@ -82,9 +104,9 @@ const drawn = /[\p{L}\p{N}\p{S}\p{P}]/u;
  * "i" gives "I", never the Turkish "İ", whatever the browser's language); an
  * empty text when the name shows nothing.
  */
-export function avatarInitial(name: string | null | undefined): string {
+export function avatarInitial(name: LabelInput): string {
   // By code point, so a name that starts with an emoji keeps it whole.
-  for (const character of name ?? '') {
+  for (const character of labelSource(name)) {
     if (drawn.test(character) && !blankLetters.has(character)) return character.toUpperCase();
   }
   return '';
@@ -95,9 +117,9 @@ export function avatarInitial(name: string | null | undefined): string {
  * of each piece of the name split at single spaces (empty pieces add nothing),
  * upper-cased without regard to the language.
  */
-export function serverInitials(name: string): string {
+export function serverInitials(name: UserLabel): string {
   const firsts: string[] = [];
-  for (const piece of name.split(' ')) {
+  for (const piece of labelSource(name).split(' ')) {
     const first = avatarInitial(piece);
     if (first !== '') firsts.push(first);
     if (firsts.length === 2) break;

@@ -1,15 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { dictionary, dictionaryNamespaces } from './dictionary';
-import type { MessageEntry } from './types';
+import { isPluralEntry } from './plural';
+import { formatMessage, toIntlLocale } from './translate';
+import type { MessageEntry, MessageParams } from './types';
 
 // The parameter names an entry uses: the placeholders of a text, or the names
 // a function entry reads from its parameters.
 function parameterNames(entry: MessageEntry): string[] {
+  if (isPluralEntry(entry)) return [...new Set(['count', ...Object.values(entry.plural).flatMap((form) => parameterNames(form))])].sort();
   if (typeof entry === 'string') {
     return [...new Set([...entry.matchAll(/\{(\w+)\}/g)].map((match) => match[1] ?? ''))].sort();
   }
   const read = new Set<string>();
-  const probe = new Proxy({} as Record<string, unknown>, {
+  const probe = new Proxy({} as MessageParams, {
     get(_target, name) {
       if (typeof name === 'string') read.add(name);
       return undefined;
@@ -38,7 +41,7 @@ describe('dictionary', () => {
   it('has a text for every entry, also without parameters', () => {
     for (const locale of ['en', 'tr'] as const) {
       for (const [key, entry] of Object.entries(dictionary[locale])) {
-        const text = typeof entry === 'function' ? entry({}) : entry;
+        const text = formatMessage(entry, {}, locale);
         expect(text.trim(), `${locale} ${key}`).not.toBe('');
       }
     }
@@ -75,5 +78,18 @@ describe('dictionary', () => {
     // Only texts filled from the error's metadata take parameters.
     const fromMetadata: Record<string, string[]> = {};
     for (const key of codes) expect(parameterNames(dictionary.en[key as keyof typeof dictionary.en]), key).toEqual(fromMetadata[key] ?? []);
+  });
+
+  it('gives every text with a count the plural forms of its language', () => {
+    // A count is the `count` parameter or one named for what it counts (`activeCount`).
+    const countsSomething = (entry: MessageEntry) => parameterNames(entry).some((name) => name === 'count' || name.endsWith('Count'));
+    const wanting = (['en', 'tr'] as const).flatMap((locale) => {
+      const categories = new Intl.PluralRules(toIntlLocale(locale)).resolvedOptions().pluralCategories;
+      return Object.entries(dictionary[locale] as Record<string, MessageEntry>)
+        .filter(([, entry]) => countsSomething(entry))
+        .filter(([, entry]) => !isPluralEntry(entry) || categories.some((category) => entry.plural[category] === undefined))
+        .map(([key]) => `${locale}: ${key}`);
+    });
+    expect(wanting).toEqual([]);
   });
 });

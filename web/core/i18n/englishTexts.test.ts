@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 import { dictionaryNamespaces } from './dictionary';
+import { isPluralEntry } from './plural';
 import type { MessageEntry } from './types';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -32,6 +33,7 @@ const unshownTexts: Record<string, string> = {
 const sampleParams = [{}, { count: 1 }, { count: 2, name: 'N', value: 'V' }];
 
 function entryTexts(entry: MessageEntry): string[] {
+  if (isPluralEntry(entry)) return Object.values(entry.plural).flatMap((form) => entryTexts(form));
   return typeof entry === 'function' ? sampleParams.map((params) => entry(params)) : [entry];
 }
 

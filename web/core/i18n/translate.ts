@@ -1,6 +1,7 @@
 import { useSettingsStore } from '../settings/settingsStore';
 import { dictionary, type DictionaryKey } from './dictionary';
 import { paramText } from './params';
+import { isPluralEntry, pluralForm } from './plural';
 import type { Locale, LocalePreference, MessageEntry, MessageParams } from './types';
 
 /** Turkish is the fallback language: the one every text is written in first. */
@@ -47,8 +48,16 @@ export function lookupMessage(locale: Locale, key: string): MessageEntry | null 
 
 const placeholder = /\{(\w+)\}/g;
 
-/** Calls a function entry; fills `{name}` placeholders of a text entry (absent or null: empty text). */
-export function formatMessage(entry: MessageEntry, params: MessageParams = {}): string {
+/**
+ * Takes the form of a text with a count for the language; calls a function
+ * entry; fills `{name}` placeholders of a text entry (absent or null: empty text).
+ */
+export function formatMessage(entry: MessageEntry, params: MessageParams = {}, locale: Locale = getCurrentLocale()): string {
+  if (isPluralEntry(entry)) {
+    // A missing count reads as 0.
+    const counted = { ...params, count: params.count ?? 0 };
+    return formatMessage(pluralForm(entry, counted.count, toIntlLocale(locale)), counted, locale);
+  }
   if (typeof entry === 'function') return entry(params);
   return entry.replace(placeholder, (_match, name: string) =>
     Object.hasOwn(params, name) ? paramText(params[name]) : '',
@@ -59,7 +68,7 @@ export function formatMessage(entry: MessageEntry, params: MessageParams = {}): 
 export function translateFor(locale: Locale, key: DictionaryKey, params: MessageParams = {}): string {
   const entry = lookupMessage(locale, key);
   if (entry === null || entry === '') return key;
-  return formatMessage(entry, params);
+  return formatMessage(entry, params, locale);
 }
 
 /** The translator for code outside components: stores, services, toasts. */

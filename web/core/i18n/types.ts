@@ -6,10 +6,22 @@ export type LocalePreference = 'system' | Locale;
 
 export const localePreferences: readonly LocalePreference[] = ['system', 'en', 'tr'];
 
-export type MessageParams = Readonly<Record<string, unknown>>;
+/** What a text is built around: a label goes in through the label form (`isolateText`), never raw. */
+export type MessageParams = Readonly<Record<string, string | number | boolean | null | undefined>>;
 
-/** A dictionary entry: a text, possibly with `{name}` placeholders, or a function of the parameters. */
-export type MessageEntry = string | ((params: MessageParams) => string);
+/** A text, possibly with `{name}` placeholders, or a function of the parameters. */
+export type TextEntry = string | ((params: MessageParams) => string);
+
+/**
+ * A text with a count: one form per plural category of the language (as
+ * `Intl.PluralRules` names them), chosen by the `count` parameter.
+ */
+export interface PluralEntry {
+  readonly plural: Readonly<Partial<Record<Intl.LDMLPluralRule, TextEntry>>> & { readonly other: TextEntry };
+}
+
+/** A dictionary entry: a text, or the forms of a text with a count. */
+export type MessageEntry = TextEntry | PluralEntry;
 
 /** The entries of one namespace file, keyed by full dotted keys. */
 export type NamespaceMessages<K extends string = string> = Readonly<Record<K, MessageEntry>>;

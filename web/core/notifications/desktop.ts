@@ -23,6 +23,7 @@ import { useConversationStore } from '../stores/conversationStore';
 import { useServerStore } from '../stores/serverStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import type { AppNotification, NotificationExtra, NotificationTarget } from './records';
+import type { UserLabel } from '../records';
 
 export const notificationActionTypeId = 'quorvel-notification-actions';
 export const openNotificationActionId = 'open-notification';
@@ -122,7 +123,7 @@ function trimmedText(value: string | null | undefined): string | null {
 
 // Names in the title and body are other people's text: each is shown in its
 // label form and isolated on its own, as everywhere in the page.
-function shownName(value: string | null | undefined): string | null {
+function shownName(value: UserLabel | null | undefined): string | null {
   const trimmed = trimmedText(labelText(value));
   return trimmed ? isolateText(trimmed) : null;
 }

@@ -1,10 +1,11 @@
+import type { UserLabel } from '../records';
 // Notifications as the service sends them and as the client keeps them.
 import { isCount } from '../records';
 
 /** Who caused a notification. */
 export interface NotificationActor {
   userId: string;
-  displayName: string;
+  displayName: UserLabel;
   avatarUrl: string | null;
 }
 
@@ -14,12 +15,12 @@ export interface RawNotification {
   type: string;
   friendshipId: string | null;
   serverId: string | null;
-  serverName: string | null;
+  serverName: UserLabel | null;
   channelId: string | null;
-  channelName: string | null;
+  channelName: UserLabel | null;
   messageId: string | null;
   conversationId: string | null;
-  conversationName: string | null;
+  conversationName: UserLabel | null;
   conversationMessageId: string | null;
   actor: NotificationActor | null;
   title: string | null;
@@ -47,15 +48,15 @@ export interface AppNotification {
   rawType: string;
   friendshipId: string | null;
   serverId: string | null;
-  serverName: string | null;
+  serverName: UserLabel | null;
   channelId: string | null;
-  channelName: string | null;
+  channelName: UserLabel | null;
   messageId: string | null;
   conversationId: string | null;
-  conversationName: string | null;
+  conversationName: UserLabel | null;
   conversationMessageId: string | null;
   actorId: string | null;
-  actorDisplayName: string | null;
+  actorDisplayName: UserLabel | null;
   actorAvatarUrl: string | null;
   title: string | null;
   body: string | null;

@@ -1,14 +1,13 @@
 import { compareText } from '../format/formatters';
 import type { DictionaryKey } from '../i18n/dictionary';
 import { translate, type Translator } from '../i18n/translate';
-import {
-  serverPermissionNames,
+import { serverPermissionNames,
   type Channel,
   type PermissionName,
   type Role,
   type Server,
-  type ServerMember,
-} from '../records';
+  type ServerMember, type UserLabel } from '../records';
+import { labelSource } from '../format';
 
 type PermissionStem<P extends string> = P extends `${infer First}${infer Rest}` ? `${Lowercase<First>}${Rest}` : P;
 
@@ -95,11 +94,11 @@ export function mayChangePermission(server: MaybeServer, held: readonly Permissi
 }
 
 /** The server nickname when set, else the display name. */
-export function getMemberDisplayName(member: Pick<ServerMember, 'nickname' | 'displayName'>): string {
-  return member.nickname && member.nickname.trim() !== '' ? member.nickname : member.displayName;
+export function getMemberDisplayName(member: Pick<ServerMember, 'nickname' | 'displayName'>): UserLabel {
+  return labelSource(member.nickname).trim() !== '' ? (member.nickname as UserLabel) : member.displayName;
 }
 
-export type TextCompare = (a: string, b: string) => number;
+export type TextCompare = (a: UserLabel, b: UserLabel) => number;
 
 const currentLocaleCompare: TextCompare = (a, b) => compareText(a, b);
 
@@ -150,7 +149,7 @@ export function getMemberRoleColor(member: MaybeMember, roles: readonly Role[]):
 export interface MemberGroup {
   /** "role:" + role id, `online` or `offline`. */
   key: string;
-  title: string;
+  title: UserLabel;
   members: ServerMember[];
 }
 

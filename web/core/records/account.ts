@@ -1,11 +1,11 @@
-import type { Id, ImageUrl, Presence } from './common';
+import type { Id, ImageUrl, Presence, UserLabel } from './common';
 
 /** The signed-in user; also kept in localStorage under `user`. */
 export interface User {
   id: Id;
   /** Lower-case letters and digits, with single ".", "_" or "-" between them. */
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   email: string;
   avatarUrl: ImageUrl | null;
   status: Presence;

@@ -44,3 +44,20 @@ export const serverPermissionNames = [
 ] as const;
 
 export type PermissionName = (typeof serverPermissionNames)[number];
+
+declare const labelMark: unique symbol;
+
+/** Stands for a label's text to the compiler; no value of it exists. */
+interface UnreadLabel {
+  readonly [labelMark]: true;
+}
+
+/**
+ * A name, handle, file name or link text as a record carries it: other
+ * people's text. It takes a plain text, but gives none back: no string method,
+ * template or `+` reads it, and neither React nor an attribute takes it, so the
+ * compiler stops every place that would draw one raw. The label form
+ * (`labelText`, `isolateText`, `Label`) turns it into text for the screen;
+ * `labelSource` gives the text as sent, for comparing, searching and sending back.
+ */
+export type UserLabel = string | (symbol & UnreadLabel);

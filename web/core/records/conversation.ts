@@ -1,11 +1,11 @@
-import type { Id, ImageUrl, IsoDateTime, Presence } from './common';
+import type { Id, ImageUrl, IsoDateTime, Presence, UserLabel } from './common';
 
 export type ConversationType = 'direct' | 'group';
 
 export interface ConversationMember {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   status: Presence;
   /** Owner of a group. */
@@ -14,7 +14,7 @@ export interface ConversationMember {
 
 export interface ConversationLastMessage {
   authorId: Id;
-  authorDisplayName: string;
+  authorDisplayName: UserLabel;
   content: string;
 }
 
@@ -23,7 +23,7 @@ export interface ConversationSummary {
   id: Id;
   type: ConversationType;
   /** Group name. */
-  name: string | null;
+  name: UserLabel | null;
   members: ConversationMember[];
   lastMessage: ConversationLastMessage | null;
   lastMessageAt: IsoDateTime | null;
@@ -32,8 +32,8 @@ export interface ConversationSummary {
 
 export interface Friend {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   status: Presence;
   /** The direct conversation with this friend. */
@@ -44,8 +44,8 @@ export interface Friend {
 /** The other person of a friend request. */
 export interface FriendRequestUser {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   status: Presence;
 }
@@ -59,8 +59,8 @@ export interface FriendRequest {
 
 export interface BlockedUser {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   blockedAt: IsoDateTime;
 }
@@ -81,8 +81,8 @@ export type RelationshipState = 'friends' | 'blocked' | 'none' | 'rejected' | 'i
 /** Entry of the user search. */
 export interface UserSearchResult {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   status: Presence;
   relationshipState: RelationshipState;
@@ -92,23 +92,23 @@ export interface UserSearchResult {
 
 export interface MutualServer {
   serverId: Id;
-  name: string;
+  name: UserLabel;
   iconUrl: ImageUrl | null;
   memberCount: number;
 }
 
 export interface MutualFriend {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
 }
 
 /** Answer of GET /users/{userId}/profile. */
 export interface UserProfileSummary {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   status: Presence;
   isCurrentUser: boolean;

@@ -1,9 +1,9 @@
-import type { Id, ImageUrl, IsoDateTime } from './common';
+import type { Id, ImageUrl, IsoDateTime, UserLabel } from './common';
 
 /** The message another message answers. */
 export interface MessageReplyRef {
   authorId: Id;
-  authorDisplayName: string;
+  authorDisplayName: UserLabel;
   authorAvatarUrl: ImageUrl | null;
   content: string;
   isDeleted: boolean;
@@ -11,7 +11,7 @@ export interface MessageReplyRef {
 
 export interface MessageAttachment {
   id: Id;
-  fileName: string;
+  fileName: UserLabel;
   /** A stored address; exchanged for a short-lived access URL before it is shown or saved. */
   url: string;
   contentType: string;
@@ -23,9 +23,9 @@ export interface MessageAttachment {
 /** Preview of a message's first link. */
 export interface LinkPreview {
   url: string;
-  siteName: string | null;
-  title: string | null;
-  description: string | null;
+  siteName: UserLabel | null;
+  title: UserLabel | null;
+  description: UserLabel | null;
   imageUrl: ImageUrl | null;
 }
 
@@ -33,7 +33,7 @@ export type ReactionKind = 'unicode' | 'custom';
 
 export interface ReactionCustomEmoji {
   id: Id;
-  name: string;
+  name: UserLabel;
   imageUrl: ImageUrl;
 }
 
@@ -51,8 +51,8 @@ export interface MessageReaction {
 
 export interface ReactionUser {
   userId: Id;
-  displayName: string;
-  username: string;
+  displayName: UserLabel;
+  username: UserLabel;
   avatarUrl: ImageUrl | null;
   isCurrentUser: boolean;
 }
@@ -78,8 +78,8 @@ export interface Message {
   channelId?: Id;
   conversationId?: Id;
   authorId: Id;
-  authorUsername: string;
-  authorDisplayName: string;
+  authorUsername: UserLabel;
+  authorDisplayName: UserLabel;
   authorAvatarUrl: ImageUrl | null;
   /** Mentions are stored as `<@id>` and `<@&id>` tokens. */
   content: string;

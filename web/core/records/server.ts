@@ -1,8 +1,8 @@
-import type { Id, ImageUrl, IsoDateTime, PermissionName, Presence } from './common';
+import type { Id, ImageUrl, IsoDateTime, PermissionName, Presence, UserLabel } from './common';
 
 export interface Server {
   id: Id;
-  name: string;
+  name: UserLabel;
   /** The owner passes every permission check. */
   ownerId: Id;
   iconUrl: ImageUrl | null;
@@ -19,10 +19,10 @@ export type ChannelType = 'text' | 'voice';
 export interface Channel {
   id: Id;
   serverId: Id;
-  name: string;
+  name: UserLabel;
   type: ChannelType;
   /** Topic line of a text channel. */
-  topic: string | null;
+  topic: UserLabel | null;
   /** Null at the top level. */
   categoryId: Id | null;
   /** Order within its category (or the top level), ascending. */
@@ -36,7 +36,7 @@ export interface Channel {
 export interface ChannelCategory {
   id: Id;
   serverId: Id;
-  name: string;
+  name: UserLabel;
   /** Order among the categories and the top-level channels, ascending. */
   position: number;
   /** What the signed-in user holds under the category's rules; missing means none. */
@@ -45,10 +45,10 @@ export interface ChannelCategory {
 
 export interface ServerMember {
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   /** Name in this server; shown instead of `displayName` when set. */
-  nickname: string | null;
+  nickname: UserLabel | null;
   avatarUrl: ImageUrl | null;
   status: Presence;
   roleIds: Id[];
@@ -72,7 +72,7 @@ export interface MemberDirectoryPage {
 
 export interface Role {
   id: Id;
-  name: string;
+  name: UserLabel;
   /** A higher position ranks higher. */
   position: number;
   /** "#" and six hexadecimal digits. */
@@ -86,7 +86,7 @@ export interface Role {
 }
 
 export interface SlashCommandOption {
-  name: string;
+  name: UserLabel;
   required: boolean;
 }
 
@@ -94,22 +94,22 @@ export interface SlashCommandOption {
 export interface SlashCommand {
   id: Id;
   /** Typed after "/". */
-  name: string;
-  description: string;
-  botDisplayName: string;
+  name: UserLabel;
+  description: UserLabel;
+  botDisplayName: UserLabel;
   botAvatarUrl: ImageUrl | null;
   options: SlashCommandOption[];
 }
 
 export interface CustomEmoji {
   id: Id;
-  name: string;
+  name: UserLabel;
   imageUrl: ImageUrl;
   isAnimated: boolean;
   /** Comes from another server. */
   isExternal: boolean;
   /** The server it comes from. */
-  sourceServerName?: string;
+  sourceServerName?: UserLabel;
 }
 
 export interface Invite {
@@ -120,13 +120,13 @@ export interface Invite {
   maxUses: number | null;
   useCount: number;
   createdAt: IsoDateTime;
-  creatorDisplayName: string;
+  creatorDisplayName: UserLabel;
 }
 
 /** Answer of the invite look-up. */
 export interface InvitePreview {
   serverId: Id;
-  serverName: string;
+  serverName: UserLabel;
   serverIconUrl: ImageUrl | null;
   memberCount: number;
   expiresAt: IsoDateTime | null;
@@ -137,10 +137,10 @@ export interface InvitePreview {
 export interface Ban {
   id: Id;
   userId: Id;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   /** Who banned. */
-  actorDisplayName: string;
+  actorDisplayName: UserLabel;
   reason: string | null;
   createdAt: IsoDateTime;
   isActive: boolean;
@@ -153,8 +153,8 @@ export interface ModerationLogEntry {
   id: Id;
   /** One of the known actions; any other value is shown unchanged. */
   actionType: KnownModerationAction | (string & {});
-  actorDisplayName: string;
-  targetDisplayName: string;
+  actorDisplayName: UserLabel;
+  targetDisplayName: UserLabel;
   reason: string | null;
   createdAt: IsoDateTime;
 }

@@ -1,9 +1,9 @@
-import type { Id, ImageUrl } from './common';
+import type { Id, ImageUrl, UserLabel } from './common';
 
 /** A participant as the service lists it (voice state and conversation participants). */
 export interface VoiceParticipantEntry {
   userId: Id;
-  displayName: string;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
 }
 
@@ -19,13 +19,13 @@ export type ServerVoiceState = VoiceChannelState[];
 /** A participant as the client keeps it. */
 export interface VoiceParticipant {
   userId: Id;
-  displayName: string;
+  displayName: UserLabel;
   avatarUrl: ImageUrl | null;
   /** Microphone off. */
   isMuted: boolean;
   isSpeaking: boolean;
   isScreenSharing: boolean;
-  screenShareLabel: string | null;
+  screenShareLabel: UserLabel | null;
 }
 
 /** Answer of a voice join. */

@@ -1,13 +1,13 @@
 import { create } from 'zustand';
-import type { BlockedUser, Friend, FriendRequest, FriendsOverview, Presence, UserSearchResult } from '../records';
+import type { BlockedUser, Friend, FriendRequest, FriendsOverview, Presence, UserSearchResult, UserLabel } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
 import { definedFields, keepOldFields, mapWhere, mergeFields, removeWhere } from './collections';
 
 /** A user's new name or picture, as profile events carry them. */
 export interface FriendProfileChanges {
-  displayName?: string;
+  displayName?: UserLabel;
   avatarUrl?: string | null;
-  username?: string;
+  username?: UserLabel;
 }
 
 export interface FriendsStoreFields {

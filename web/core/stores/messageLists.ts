@@ -1,11 +1,11 @@
 // History rules shared by the channel and conversation message stores.
-import type { Message, MessageReaction } from '../records';
+import type { Message, MessageReaction, UserLabel } from '../records';
 import { keepOldFields, mapWhere } from './collections';
 import { isOlderEdit } from './messageLedger';
 
 /** A user's new name or picture as it reaches the messages they wrote. */
 export interface AuthorProfileChanges {
-  authorDisplayName?: string;
+  authorDisplayName?: UserLabel;
   authorAvatarUrl?: string | null;
   authorUsername?: string;
 }

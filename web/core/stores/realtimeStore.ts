@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { registerSessionReset } from '../session/resetRegistry';
 import { listOf, omitKey, removeWhere, setKey, type IdMap } from './collections';
+import type { UserLabel } from '../records';
 
 /** The hub connection as the interface shows it. */
 export type RealtimeStatus = 'disconnected' | 'connecting' | 'connected' | 'error';
@@ -9,8 +10,8 @@ export type RealtimeStatus = 'disconnected' | 'connecting' | 'connected' | 'erro
 export interface TypingEntry {
   channelId: string;
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
 }
 
 export interface RealtimeStoreFields {

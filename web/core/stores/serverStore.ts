@@ -1,14 +1,12 @@
 import { create } from 'zustand';
-import type {
-  Channel,
+import type { Channel,
   ChannelCategory,
   MemberDirectoryPage,
   Presence,
   Role,
   Server,
   ServerMember,
-  SlashCommand,
-} from '../records';
+  SlashCommand, UserLabel } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
 import { definedFields, listOf, mapValues, mapWhere, mergeFields, omitKey, setKey, updateKey, type IdMap } from './collections';
 
@@ -21,9 +19,9 @@ export interface MemberDirectoryState {
 
 /** A user's new name or picture, as profile events carry them. */
 export interface MemberProfileChanges {
-  displayName?: string;
+  displayName?: UserLabel;
   avatarUrl?: string | null;
-  username?: string;
+  username?: UserLabel;
 }
 
 export interface ServerStoreFields {

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import type { LocalAudioTrack, LocalVideoTrack, RemoteAudioTrack, RemoteVideoTrack, Room } from 'livekit-client';
-import type { VoiceParticipant } from '../records';
+import type { VoiceParticipant, UserLabel } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
 import { listOf, mapValues, mapWhere, mergeFields, removeWhere, setKey, type IdMap } from './collections';
 
@@ -12,8 +12,8 @@ export interface ScreenShareInfo {
   /** The participant's identity. */
   userId: string;
   /** The participant's name, else the identity. */
-  displayName: string;
-  label: string;
+  displayName: UserLabel;
+  label: UserLabel;
   surfaceLabel: string;
   /** The user's own share. */
   isLocal: boolean;
@@ -72,7 +72,7 @@ export interface VoiceStoreFields {
 }
 
 export interface VoiceParticipantProfile {
-  displayName?: string;
+  displayName?: UserLabel;
   avatarUrl?: string | null;
 }
 

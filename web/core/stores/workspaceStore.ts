@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import type { Presence, Server } from '../records';
+import type { Presence, Server, UserLabel } from '../records';
 import { registerSessionReset } from '../session/resetRegistry';
 
 export type Workspace = 'server' | 'friends';
@@ -7,8 +7,8 @@ export type Workspace = 'server' | 'friends';
 /** A person shown in the friends workspace; built by the social screens. */
 export interface DirectContact {
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: string | null;
   /** Normalised: any unknown value reads as offline. */
   status: Presence;

@@ -23,6 +23,9 @@ export const hostileLabels = [
   'tag\u{E0041}\u{E007F}',
   // A lone joiner at the start.
   '\u200Dlead',
+  // A server and a voice channel that read "Bank hq) Official (support / voice" where they are joined raw.
+  '\u202DBank\u202C \u2067Official (support',
+  'voice\u2067 (hq',
 ];
 
 /** Names in right-to-left scripts, which keep every character and still read right. */

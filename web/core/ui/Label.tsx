@@ -1,7 +1,8 @@
 import { labelText, type LabelKind } from '../format';
+import type { UserLabel } from '../records';
 
 export interface LabelProps {
-  text: string | null | undefined;
+  text: UserLabel | null | undefined;
   kind?: LabelKind;
   className?: string;
 }

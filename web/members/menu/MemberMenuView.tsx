@@ -4,7 +4,7 @@
 import type { CSSProperties, Ref } from 'react';
 import { formatNumber, labelText, safeColour } from '../../core/format';
 import { useI18n } from '../../core/i18n';
-import type { Role, Server, ServerMember } from '../../core/records';
+import type { Role, Server, ServerMember, UserLabel } from '../../core/records';
 import { Label } from '../../core/ui/Label';
 import { MemberVolumeControl } from '../volume/MemberVolumeControl';
 import type { MemberMenuItems } from './memberMenuRules';
@@ -24,7 +24,7 @@ export interface MemberMenuViewProps {
   menuRef: Ref<HTMLDivElement>;
   style: CSSProperties;
   side: SubmenuSide;
-  name: string;
+  name: UserLabel;
   items: MemberMenuItems;
   target: ServerMember | null;
   busy: MemberMenuBusy;
@@ -44,7 +44,7 @@ export interface MemberMenuViewProps {
   onKick: () => void;
 }
 
-function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: string; help: string; children: React.ReactNode }) {
+function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: UserLabel; help: string; children: React.ReactNode }) {
   return (
     <div className={`member-context-manage ${side}`}>
       <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item">

@@ -4,7 +4,7 @@
 import { serverApi, friendsApi, conversationApi } from '../../core/api';
 import { isolateText } from '../../core/format';
 import { getApiErrorMessage, translate } from '../../core/i18n';
-import type { Server, ServerMember } from '../../core/records';
+import type { Server, ServerMember, UserLabel } from '../../core/records';
 import { toast, useConversationStore, useFriendsStore, useServerStore, useVoiceStore, useWorkspaceStore } from '../../core/stores';
 import { sendServerInviteToUser } from '../../social/serverInvite';
 import type { TimeoutRequest } from './timeoutChoice';
@@ -51,7 +51,7 @@ export async function toggleMemberMute(serverId: string, userId: string): Promis
 }
 
 /** Applies a timeout; true on success. The caller stores nothing: the service's answer or a reload does. */
-export async function applyTimeout(serverId: string, member: ServerMember, request: TimeoutRequest, reason: string, name: string): Promise<boolean> {
+export async function applyTimeout(serverId: string, member: ServerMember, request: TimeoutRequest, reason: string, name: UserLabel): Promise<boolean> {
   try {
     const trimmed = reason.trim();
     await serverApi.applyMemberTimeout(serverId, member.userId, { ...request, reason: trimmed === '' ? null : trimmed });
@@ -65,7 +65,7 @@ export async function applyTimeout(serverId: string, member: ServerMember, reque
   }
 }
 
-export async function clearTimeout(serverId: string, userId: string, name: string): Promise<boolean> {
+export async function clearTimeout(serverId: string, userId: string, name: UserLabel): Promise<boolean> {
   try {
     await serverApi.clearMemberTimeout(serverId, userId);
     useServerStore.getState().updateMemberTimeout(serverId, userId, null);
@@ -77,7 +77,7 @@ export async function clearTimeout(serverId: string, userId: string, name: strin
   }
 }
 
-export async function kickMember(serverId: string, userId: string, name: string): Promise<boolean> {
+export async function kickMember(serverId: string, userId: string, name: UserLabel): Promise<boolean> {
   try {
     await serverApi.kickMember(serverId, userId);
     toast.success(translate('moderation.toast.kickSuccess', { name: isolateText(name) }));
@@ -88,7 +88,7 @@ export async function kickMember(serverId: string, userId: string, name: string)
   }
 }
 
-export async function banMember(serverId: string, userId: string, reason: string, name: string): Promise<boolean> {
+export async function banMember(serverId: string, userId: string, reason: string, name: UserLabel): Promise<boolean> {
   try {
     const trimmed = reason.trim();
     await serverApi.applyMemberBan(serverId, userId, { reason: trimmed === '' ? null : trimmed, isActive: true });
@@ -101,7 +101,7 @@ export async function banMember(serverId: string, userId: string, reason: string
 }
 
 /** Blocks or unblocks; true on success. */
-export async function changeBlock(userId: string, block: boolean, name: string): Promise<boolean> {
+export async function changeBlock(userId: string, block: boolean, name: UserLabel): Promise<boolean> {
   try {
     if (block) await friendsApi.blockUser(userId);
     else await friendsApi.unblockUser(userId);
@@ -115,7 +115,7 @@ export async function changeBlock(userId: string, block: boolean, name: string):
 }
 
 /** Sends an invite into the direct conversation; true when done (or already a member), false on failure. */
-export async function inviteByDirectMessage(server: Server, userId: string, name: string): Promise<boolean> {
+export async function inviteByDirectMessage(server: Server, userId: string, name: UserLabel): Promise<boolean> {
   try {
     let listed = useServerStore.getState().members[server.id];
     if (!listed) {

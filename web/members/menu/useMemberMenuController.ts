@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 import { isolateText } from '../../core/format';
 import { translate } from '../../core/i18n';
 import { getMemberDisplayName } from '../../core/permissions';
-import type { Role, Server, ServerMember } from '../../core/records';
+import type { Role, Server, ServerMember, UserLabel } from '../../core/records';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { toast } from '../../core/stores';
 import type { MemberMenuBusy } from './MemberMenuView';
@@ -18,7 +18,7 @@ export interface MemberMenuHost {
   targetId: string;
   /** The person's live record, when they are a member. */
   target: ServerMember | null;
-  name: string;
+  name: UserLabel;
   isBlocked: boolean;
   isLocallyMuted: boolean;
   onClose: () => void;

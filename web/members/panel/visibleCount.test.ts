@@ -3,6 +3,7 @@ import { groupMembersForList } from '../../core/permissions';
 import type { Role } from '../../core/records';
 import { makeMember } from '../../core/test/storeFactories';
 import { cutGroups, endAction, revealMore, settleVisibleCount } from './visibleCount';
+import { labelSource } from '../../core/format';
 
 const role = (id: string, position: number, displaySeparately: boolean): Role =>
   ({ id, serverId: 's', name: id, colorHex: null, position, permissions: [], isSystemDefault: false, displaySeparately, mentionable: false }) as Role;
@@ -18,7 +19,7 @@ describe('grouping fixture', () => {
     makeMember({ userId: 'f', displayName: 'Item 10', status: 'online' }),
     makeMember({ userId: 'g', displayName: 'Item 9', status: 'online', nickname: null }),
   ];
-  const groups = groupMembersForList(members, roles, { compare: (x, y) => x.localeCompare(y, 'en', { numeric: true, sensitivity: 'base' }), titles: { online: 'Online', offline: 'Offline' } });
+  const groups = groupMembersForList(members, roles, { compare: (x, y) => labelSource(x).localeCompare(labelSource(y), 'en', { numeric: true, sensitivity: 'base' }), titles: { online: 'Online', offline: 'Offline' } });
   const shape = groups.map((group) => [group.key, group.members.map((member) => member.displayName)]);
 
   it('puts hoisted roles first by rank, then online, then offline ordered by top role', () => {

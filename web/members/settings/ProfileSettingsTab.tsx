@@ -3,7 +3,7 @@
 // moves only once the service has answered.
 import { useRef, useState, type ChangeEvent } from 'react';
 import { friendsApi, userApi } from '../../core/api';
-import { avatarInitial, labelText } from '../../core/format';
+import { avatarInitial, labelText, labelSource } from '../../core/format';
 import { uploadToPresignedPost } from '../../core/bridge';
 import { getApiErrorMessage, useI18n } from '../../core/i18n';
 import type { BlockedUser, User } from '../../core/records';
@@ -27,7 +27,7 @@ export function ProfileSettingsTab() {
   const updateUser = useAuthStore((state) => state.updateUser);
   const blockedUsers = useFriendsStore((state) => state.blockedUsers);
   const applyOverview = useFriendsStore((state) => state.applyOverview);
-  const storedName = user?.displayName ?? '';
+  const storedName = labelSource(user?.displayName);
   const [draft, setDraft] = useState(storedName);
   const [savingName, setSavingName] = useState(false);
   const [savingDirectMessages, setSavingDirectMessages] = useState(false);
@@ -52,7 +52,7 @@ export function ProfileSettingsTab() {
       const answer = await userApi.updateMe({ displayName: trimmedDraft });
       updateUser(profileChanges(answer));
       // An unchanged stored name would not replace the draft by itself.
-      setDraft(answer.displayName);
+      setDraft(labelSource(answer.displayName));
       toast.success(t('settings.toast.profileUpdated'));
     } catch (error) {
       toast.error(getApiErrorMessage(error, 'settings.toast.profileUpdateFailed'));

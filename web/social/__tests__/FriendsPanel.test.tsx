@@ -340,7 +340,7 @@ describe('sections', () => {
     useFriendsStore.setState({ incomingRequests: [request('f1', 'u1'), request('f2', 'u2')], outgoingRequests: [request('f3', 'u3')] });
     renderPanel();
     expect(screen.getByText('2 pending requests')).toBeInTheDocument();
-    expect(screen.getByText('1 sent requests')).toBeInTheDocument();
+    expect(screen.getByText('1 sent request')).toBeInTheDocument();
     const outgoing = screen.getByText('Name u3').closest('.friend-request-user-card') as HTMLElement;
     expect(within(outgoing).getByText('Pending')).toHaveClass('panel-chip');
     const meta = within(outgoing).getByText('Do not disturb', { exact: false }).closest('.friend-request-user-meta');

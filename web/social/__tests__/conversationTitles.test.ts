@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { translateFor } from '../../core/i18n';
+import { translateFor, type MessageParams } from '../../core/i18n';
 import type { ConversationMember, ConversationSummary } from '../../core/records';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { makeConversation } from '../../core/test/storeFactories';
@@ -13,7 +13,7 @@ import {
 } from '../conversationTitles';
 
 const me = 'me';
-const t = (key: Parameters<typeof translateFor>[1], params?: Record<string, unknown>) => translateFor('en', key, params);
+const t = (key: Parameters<typeof translateFor>[1], params?: MessageParams) => translateFor('en', key, params);
 
 function member(userId: string, displayName: string, username = userId): ConversationMember {
   return { userId, username, displayName, avatarUrl: null, status: 'online', isOwner: false };

@@ -3,11 +3,12 @@ import { avatarInitial, formatDateTime, labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import { normalizePresence, presenceAppearance } from '../../core/stores';
 import { Label } from '../../core/ui/Label';
+import type { UserLabel } from '../../core/records';
 
 export interface CardPerson {
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: string | null;
   status: unknown;
 }

@@ -3,7 +3,7 @@
 import { useCallback } from 'react';
 import { friendsApi } from '../../core/api';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../../core/i18n';
-import type { Presence } from '../../core/records';
+import type { Presence, UserLabel } from '../../core/records';
 import { toast, useFriendsStore } from '../../core/stores';
 import { refreshSearch } from './friendSearch';
 import { usePendingKeys } from './usePendingKeys';
@@ -11,8 +11,8 @@ import { usePendingKeys } from './usePendingKeys';
 /** What the panel hands to the workspace to open a conversation with a person. */
 export interface DirectMessageTarget {
   userId: string;
-  username: string;
-  displayName: string;
+  username: UserLabel;
+  displayName: UserLabel;
   avatarUrl: string | null;
   status: Presence;
   directConversationId: string | null;

@@ -3,6 +3,7 @@
 import { translate, type DictionaryKey } from '../../core/i18n';
 import type { Channel, ConversationSummary, Presence, Server } from '../../core/records';
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
+import { labelText, isolateText } from '../../core/format';
 
 export type ConnectionBadgeVariant = 'online' | 'offline' | 'neutral';
 
@@ -13,6 +14,7 @@ export interface ConnectionBadgeMeta {
   tooltip: string;
 }
 
+/** Where the user's voice session is, each name in its shown form, set apart from the text around it. */
 export interface VoiceLocation {
   /** Null for a conversation call. */
   serverName: string | null;
@@ -65,13 +67,14 @@ export function voiceQualityBadge(
 
 function conversationCallTitle(summary: ConversationSummary | undefined): string {
   if (!summary) return conversationCallName();
-  const name = summary.name?.trim();
-  if (name) return name;
+  const name = labelText(summary.name).trim();
+  if (name) return isolateText(name);
   const members = summary.members
     .slice(0, 3)
-    .map((member) => member.displayName)
+    .filter((member) => labelText(member.displayName).trim() !== '')
+    .map((member) => isolateText(member.displayName))
     .join(', ');
-  return members.trim() ? members : conversationCallName();
+  return members || conversationCallName();
 }
 
 export function activeVoiceLocation(
@@ -88,7 +91,7 @@ export function activeVoiceLocation(
   if (!activeChannelId) return null;
   for (const server of servers) {
     const channel = channelsByServer[server.id]?.find((entry) => entry.id === activeChannelId && entry.type === 'voice');
-    if (channel) return { serverName: server.name, channelName: channel.name };
+    if (channel) return { serverName: isolateText(server.name), channelName: isolateText(channel.name) };
   }
   return null;
 }

@@ -10,6 +10,7 @@ import { useVoiceStore } from '../../core/stores';
 import { Track, type AudioCaptureOptions, type MediaClient, type MediaLocalAudioTrack, type ScreenShareCaptureOptions } from '../media/livekit';
 import { FakeMediaClient, type FakeRoom, type ScreenCapture } from './fakeLivekit';
 import { loadedNoiseGraph } from '../noiseSuppressor';
+import { labelSource } from '../../core/format';
 
 /** The page's own display capture, as the media client would ask it: the browser's fake capture in tests. */
 async function captureDisplay(options: ScreenShareCaptureOptions | undefined): Promise<ScreenCapture> {
@@ -66,7 +67,7 @@ class PageMediaClient implements MediaClient {
 
   createRoom(): FakeRoom {
     const user = useAuthStore.getState().user;
-    const room = new FakeMediaClient(user?.id ?? 'unknown', user?.displayName ?? '').createRoom();
+    const room = new FakeMediaClient(user?.id ?? 'unknown', labelSource(user?.displayName)).createRoom();
     room.localParticipant.captureScreen = captureDisplay;
     this.rooms.push(room);
     return room;
@@ -139,7 +140,7 @@ class PageMediaClient implements MediaClient {
           activeScope: state.activeScope,
           activeChannelId: state.activeChannelId,
           roomIsLast: state.room !== null && (state.room as unknown) === this.rooms.at(-1),
-          participants: state.participants.map((participant) => participant.displayName),
+          participants: state.participants.map((participant) => labelSource(participant.displayName)),
           connecting: state.connecting,
           microphone: this.microphoneOf(this.rooms.at(-1)),
         };

@@ -3,7 +3,7 @@
 // servers, read-only.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatNumber, isolateText, labelText } from '../../../core/format';
+import { formatNumber, isolateText, labelText, labelSource } from '../../../core/format';
 import { getApiErrorMessage, useI18n } from '../../../core/i18n';
 import type { CustomEmoji, Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
@@ -51,7 +51,7 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
         (answer) => {
           if (!guard.isLatest(ticket)) return;
           setEmojis(answer);
-          setNames(Object.fromEntries(answer.map((emoji) => [emoji.id, emoji.name])));
+          setNames(Object.fromEntries(answer.map((emoji) => [emoji.id, labelSource(emoji.name)])));
         },
         (error: unknown) => {
           if (guard.isLatest(ticket)) toast.error(getApiErrorMessage(error, 'serverSettings.emojisLoadFailed'));
@@ -94,7 +94,7 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
   };
 
   const rename = (emoji: CustomEmoji) => {
-    const name = (names[emoji.id] ?? emoji.name).trim();
+    const name = (names[emoji.id] ?? labelSource(emoji.name)).trim();
     if (!name) {
       toast.error(t('serverSettings.emojis.nameEmpty'));
       return;
@@ -208,7 +208,7 @@ export function ServerEmojisTab({ server, onRefreshData }: EmojisTabProps) {
                   <span className="field-label">{t('serverSettings.emojis.editName')}</span>
                   <input
                     className="field-input"
-                    value={names[emoji.id] ?? emoji.name}
+                    value={names[emoji.id] ?? labelSource(emoji.name)}
                     maxLength={emojiNameMaxLength}
                     onChange={(event) => {
                       const value = event.target.value;

@@ -3,7 +3,7 @@
 // read-only.
 import { useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
-import { formatDate, formatNumber, labelText, serverInitials } from '../../../core/format';
+import { formatDate, formatNumber, labelText, serverInitials, labelSource } from '../../../core/format';
 import { getApiErrorMessage, useI18n, type DictionaryKey } from '../../../core/i18n';
 import type { Server } from '../../../core/records';
 import { toast } from '../../../core/stores';
@@ -44,9 +44,11 @@ const mediaTexts: Record<MediaKind, { uploadFailed: DictionaryKey; removeFailed:
 export function GeneralTab({ server, canManage, isOwner, onSaved, onRefreshData, onClose }: GeneralTabProps) {
   const { t, locale } = useI18n();
   // The field starts over whenever the stored name changes.
-  const [draft, setDraft] = useState({ base: server.name, value: server.name });
-  const name = draft.base === server.name ? draft.value : server.name;
-  const setName = (value: string) => setDraft({ base: server.name, value });
+  // The field edits the name as it was sent.
+  const sent = labelSource(server.name);
+  const [draft, setDraft] = useState({ base: sent, value: sent });
+  const name = draft.base === sent ? draft.value : sent;
+  const setName = (value: string) => setDraft({ base: sent, value });
   const [saving, setSaving] = useState(false);
   const [busy, setBusy] = useState<Record<MediaKind, boolean>>({ icon: false, banner: false });
   const iconInput = useRef<HTMLInputElement>(null);

@@ -1,5 +1,6 @@
 import { paramText } from '../../params';
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // Reading a channel: the panel, the message list and the message row.
 export const chat = {
@@ -12,7 +13,7 @@ export const chat = {
   'chat.placeholder': ({ channel }) => `Send a message to #${paramText(channel)}`,
   'chat.replying': 'Replying',
   'chat.clearReply': 'Clear reply',
-  'chat.replyAttachments': ({ count }) => `${paramText(count, '0')} files`,
+  'chat.replyAttachments': plural({ one: '{count} file', other: '{count} files' }),
   'chat.command.ambiguous': 'This command is registered by more than one bot. Pick a bot from the list and try again.',
   'chat.command.attachmentsUnsupported': 'Slash commands cannot currently be used together with attachments or replies.',
   'chat.sendFailed': 'The message could not be sent',
@@ -41,8 +42,7 @@ export const chat = {
   'chat.downloadStarted': 'Download started',
   'chat.fileSaveFailed': 'The file could not be saved',
   'chat.fileLinkRefused': 'Only http or https links can be opened.',
-  'chat.filesRefused': ({ count }) =>
-    count === 1 ? 'A file could not be added. The limit is 25 MB per file.' : `${paramText(count, '0')} files could not be added. The limit is 25 MB per file.`,
+  'chat.filesRefused': plural({ one: 'A file could not be added. The limit is 25 MB per file.', other: '{count} files could not be added. The limit is 25 MB per file.' }),
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'There is no trace in this channel yet',
   'chat.empty.body': 'Start the flow by sending the first message.',
@@ -61,7 +61,7 @@ export const chat = {
   // Read out by screen readers: the message list, and what arrives in it.
   'chat.list.label': 'Messages',
   'chat.announce.message': ({ author, text }) => `${paramText(author)}: ${paramText(text)}`,
-  'chat.announce.more': ({ count }) => `${paramText(count, '0')} more new messages`,
+  'chat.announce.more': plural({ one: '{count} more new message', other: '{count} more new messages' }),
   'chat.actions.label': 'Message actions',
   'chat.pinnedBadge': 'Pinned',
   'chat.deletedMessage': 'Deleted message',
@@ -86,7 +86,7 @@ export const chat = {
   'chat.reactionPicker.customAria': 'Server emoji selection',
   'chat.reactionPicker.empty': 'There are no emojis in this server yet.',
   'chat.reaction.emojiFallback': 'Emoji',
-  'chat.reaction.count': ({ count }) => `${paramText(count, '0')} reactions`,
+  'chat.reaction.count': plural({ one: '{count} reaction', other: '{count} reactions' }),
   'chat.reaction.removeOwn': 'Remove my reaction',
   'chat.reaction.clearAll': 'Clear all reactions',
   'chat.reaction.usersTitle': 'People who reacted',
@@ -102,7 +102,7 @@ export const chat = {
   // Tools around a channel's messages: pins, search and the report dialog.
   'chat.pins.kicker': 'Pinned',
   'chat.pins.panelTitle': 'Channel pins',
-  'chat.pins.count': ({ count }) => `${paramText(count, '0')} pinned messages`,
+  'chat.pins.count': plural({ one: '{count} pinned message', other: '{count} pinned messages' }),
   'chat.pins.closeAria': 'Close pins panel',
   'chat.pins.loading': 'Loading pinned messages...',
   'chat.pins.errorTitle': 'Pins could not be opened',
@@ -110,7 +110,7 @@ export const chat = {
   'chat.pinsLoadFailed': 'Pinned messages could not be loaded.',
   'chat.search.kicker': 'Search',
   'chat.search.panelTitle': 'Search this channel',
-  'chat.search.resultsCount': ({ count }) => `${paramText(count, '0')} results`,
+  'chat.search.resultsCount': plural({ one: '{count} result', other: '{count} results' }),
   'chat.search.minChars': 'Type at least 3 characters.',
   'chat.search.closeAria': 'Close search panel',
   'chat.search.authorFilter': 'Author filter',
@@ -122,7 +122,7 @@ export const chat = {
   'chat.search.loadMore': 'Load more results',
   'chat.searchLoadFailed': 'Search results could not be loaded.',
   'chat.searchLoadMoreFailed': 'More search results could not be loaded.',
-  'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} attachment message`,
+  'chat.attachmentCount': plural({ one: '{count} attachment message', other: '{count} attachment messages' }),
   'chat.contentUnavailable': 'No content available',
   // The card of a link preview.
   'chat.linkCard.fallbackSite': 'External link',
@@ -138,9 +138,9 @@ export const chat = {
   'chat.report.placeholder': 'e.g. spam, harassment, abuse...',
   'chat.report.submit': 'Send report',
   'chat.report.submitting': 'Sending...',
-  'chat.reactionPill.label': ({ emoji, count }) => `Reacted with ${paramText(emoji)}, ${paramText(count)} ${count === 1 ? 'person' : 'people'}`,
+  'chat.reactionPill.label': plural({ one: 'Reacted with {emoji}, {count} person', other: 'Reacted with {emoji}, {count} people' }),
   'chat.reactionPill.details': ({ emoji }) => `View the ${paramText(emoji)} reaction`,
   'chat.reactionPill.detailsTitle': 'Who reacted',
   'chat.reactionPill.add': 'Add another reaction',
-  'chat.reactionPill.rest': ({ count }) => `${paramText(count)} more reactions`,
+  'chat.reactionPill.rest': plural({ one: '{count} more reaction', other: '{count} more reactions' }),
 } satisfies NamespaceMessages<`chat.${string}`>;

@@ -1,5 +1,5 @@
 import type { NamespaceMessages } from '../../types';
-import { paramText } from '../../params';
+import { plural } from '../../plural';
 
 export const common = {
   'common.add': 'Add',
@@ -22,8 +22,8 @@ export const common = {
   'common.system': 'System',
   'common.unknown': 'Unknown',
   'common.botBadge': 'BOT',
-  'common.membersCount': ({ count }) => `${paramText(count, '0')} members`,
-  'common.peopleCount': ({ count }) => `${paramText(count, '0')} people`,
+  'common.membersCount': plural({ one: '{count} member', other: '{count} members' }),
+  'common.peopleCount': plural({ one: '{count} person', other: '{count} people' }),
   'common.updatedAt': 'Last updated {value}',
   'common.loadMore': 'Load more',
   'common.download': 'Download',

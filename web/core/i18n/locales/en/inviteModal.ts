@@ -1,4 +1,5 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // The quick invite dialog and the copy buttons it shares with the invites tab.
 export const inviteModal = {
@@ -13,7 +14,7 @@ export const inviteModal = {
   'inviteModal.preparingBody': 'A fresh invite is being prepared.',
   'inviteModal.chipUnlimited': 'Permanent',
   'inviteModal.chip24h': '24 hours',
-  'inviteModal.maxUses': '{count} uses',
+  'inviteModal.maxUses': plural({ one: '{count} use', other: '{count} uses' }),
   'inviteModal.unlimitedUses': 'Unlimited uses',
   'inviteModal.toggleTitle': 'Permanent invite',
   'inviteModal.toggleBody': 'Creates a new invite that never expires.',

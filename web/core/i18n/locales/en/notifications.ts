@@ -1,9 +1,10 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // The notification centre, and the relative times it shows.
 export const notifications = {
   'notifications.launcher.open': 'Open notifications',
-  'notifications.launcher.openUnread': 'Open notifications, {count} unread',
+  'notifications.launcher.openUnread': plural({ one: 'Open notifications, {count} unread', other: 'Open notifications, {count} unread' }),
   'notifications.kind.tag': 'Mention',
   'notifications.kind.reply': 'Reply',
   'notifications.kind.reaction': 'Reaction',
@@ -25,7 +26,7 @@ export const notifications = {
   'notifications.time.justNow': 'Just now',
   'notifications.center.aria': 'Notifications',
   'notifications.center.title': 'Notifications',
-  'notifications.center.unreadCount': '{count} unread',
+  'notifications.center.unreadCount': plural({ one: '{count} unread', other: '{count} unread' }),
   'notifications.center.subtitleUnread': 'New mentions and activity gather here.',
   'notifications.center.subtitleEmpty': 'There are no new notifications right now.',
   'notifications.center.markAllRead': 'Mark as read',

@@ -2,6 +2,7 @@ import type { NamespaceMessages } from '../../types';
 import { paramText } from '../../params';
 import { serverPermissionsTab } from './serverPermissionsTab';
 import { serverRoles } from './serverRoles';
+import { plural } from '../../plural';
 
 // The frame of the server settings, the invite lifetimes and copy buttons, and the override texts
 // the sidebar's editor shares with the permissions tab; the tabs bring the rest of the namespace.
@@ -109,7 +110,7 @@ export const serverSettings = {
   'serverSettings.refreshFailed': 'The change was saved, but the view could not be refreshed.',
   'serverSettings.moderation.timeoutsTitle': 'Active timeouts',
   'serverSettings.moderation.timeoutsBody': 'Members who cannot write or talk for now.',
-  'serverSettings.moderation.activeCount': '{count} active',
+  'serverSettings.moderation.activeCount': plural({ one: '{count} active', other: '{count} active' }),
   'serverSettings.moderation.noTimeouts': 'There are no active timeouts.',
   'serverSettings.moderation.ends': 'Ends: {value}',
   'serverSettings.moderation.clearTimeout': 'Clear timeout',

@@ -1,4 +1,5 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // The conversation panel, its member picker and rename dialog, and invite cards.
 export const socialConversation = {
@@ -68,7 +69,7 @@ export const socialConversation = {
   'social.groupPicker.kicker': 'People',
   'social.groupPicker.optionalKicker': 'Optional',
   'social.groupPicker.nameTitle': 'Group name',
-  'social.groupPicker.selectedCount': '{count} people selected',
+  'social.groupPicker.selectedCount': plural({ one: '{count} person selected', other: '{count} people selected' }),
   'social.groupPicker.namePlaceholder': 'Type a group name, or leave it empty',
   'social.groupPicker.friendsKicker': 'Friends',
   'social.groupPicker.peopleTitle': 'Choose people',

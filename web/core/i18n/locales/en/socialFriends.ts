@@ -1,4 +1,5 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // The friends panel: user search, friend requests and the selected person.
 export const socialFriends = {
@@ -19,12 +20,12 @@ export const socialFriends = {
   'social.conversationPanel.findUserKicker': 'Search',
   'social.conversationPanel.findUserTitle': 'Find a user',
   'social.conversationPanel.incomingKicker': 'Incoming',
-  'social.conversationPanel.incomingCount': '{count} pending requests',
+  'social.conversationPanel.incomingCount': plural({ one: '{count} pending request', other: '{count} pending requests' }),
   'social.conversationPanel.outgoingKicker': 'Outgoing',
-  'social.conversationPanel.outgoingCount': '{count} sent requests',
+  'social.conversationPanel.outgoingCount': plural({ one: '{count} sent request', other: '{count} sent requests' }),
   'social.conversationPanel.selectedKicker': 'Selected person',
   'social.conversationPanel.sharedServersTitle': 'Shared servers',
-  'social.conversationPanel.sharedServerMembers': '{count} people',
+  'social.conversationPanel.sharedServerMembers': plural({ one: '{count} person', other: '{count} people' }),
   'social.conversationPanel.noSharedServerFriend': 'You do not currently have a shared server with this friend.',
   'social.conversationPanel.noSharedServerUser': 'You do not currently share a server with this user.',
   'social.search.placeholder': 'Username or display name',

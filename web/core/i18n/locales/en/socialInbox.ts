@@ -1,10 +1,11 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // The conversation inbox and the names and subtitles of conversations.
 export const socialInbox = {
   'social.inbox.kicker': 'Quorvel',
   'social.inbox.title': 'Conversations',
-  'social.inbox.subtitle': '{count} conversations • {activeCount} with active voice',
+  'social.inbox.subtitle': plural({ one: '{count} conversation • {activeCount} with active voice', other: '{count} conversations • {activeCount} with active voice' }),
   'social.inbox.emptySubtitle': 'Your conversations will gather here in a single list.',
   'social.inbox.searchPlaceholder': 'Search conversations',
   'social.inbox.searchAria': 'Search conversations by name or message',
@@ -14,7 +15,7 @@ export const socialInbox = {
   'social.inbox.newDirectMessage': 'New direct message',
   'social.inbox.groupLabel': 'Group',
   'social.inbox.directLabel': 'Direct message',
-  'social.inbox.inVoiceCount': 'In voice {count}',
+  'social.inbox.inVoiceCount': plural({ one: 'In voice {count}', other: 'In voice {count}' }),
   'social.inbox.noMessages': 'No messages yet',
   'social.inbox.noResultsTitle': 'No results found',
   'social.inbox.noResultsBody': 'Try another search or filter.',
@@ -25,7 +26,7 @@ export const socialInbox = {
   'social.conversationCenter.directConversation': 'Direct conversation',
   'social.conversationCenter.groupConversation': 'Group chat',
   'social.conversationCenter.newConversation': 'New direct message',
-  'social.conversationCenter.groupSubtitle': '{count} members / group chat',
+  'social.conversationCenter.groupSubtitle': plural({ one: '{count} member / group chat', other: '{count} members / group chat' }),
   'social.conversationCenter.directSubtitle': 'Direct message line with @{username}',
   'social.conversationCenter.newSubtitle': 'New direct message with @{username}',
   'social.conversationCenter.defaultSubtitle': 'Conversation details',

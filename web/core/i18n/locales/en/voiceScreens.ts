@@ -1,4 +1,5 @@
 import type { NamespaceMessages } from '../../types';
+import { plural } from '../../plural';
 
 // Texts of the screen share, the voice stage and the share view; voice.ts
 // spreads them into the voice namespace.
@@ -20,7 +21,7 @@ export const voiceScreenTexts = {
   'voice.view.idleChip': 'Not joined',
   'voice.view.leave': 'Leave channel',
   'voice.view.participantsTitle': 'Participants',
-  'voice.view.participantsConnected': '{count} people are on the same voice line.',
+  'voice.view.participantsConnected': plural({ one: '{count} person is on the same voice line.', other: '{count} people are on the same voice line.' }),
   'voice.view.participantsPending': 'Join the channel to see who is talking.',
   'voice.view.chipConnecting': 'Connecting',
   'voice.view.chipConnected': 'Connected',
@@ -49,7 +50,7 @@ export const voiceScreenTexts = {
   'voice.screenShareView.remoteTitle': '{name} is live',
   'voice.screenShareView.fullscreenOff': 'Exit focus',
   'voice.screenShareView.fullscreenOn': 'Focus',
-  'voice.screenShareView.peopleChip': 'Voice channel: {count} people',
+  'voice.screenShareView.peopleChip': plural({ one: 'Voice channel: {count} person', other: 'Voice channel: {count} people' }),
   'voice.screenShareView.liveChip': 'Live',
   'voice.screenShareView.returnChat': 'Back to chat',
   'voice.screenShareView.waitingKicker': 'Stream',

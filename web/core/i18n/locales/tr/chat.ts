@@ -1,6 +1,7 @@
 import { paramText } from '../../params';
 import type { SameKeysAs } from '../../types';
 import type { chat as en } from '../en/chat';
+import { plural } from '../../plural';
 
 export const chat = {
   'chat.search.placeholder': 'Mesajlarda ara',
@@ -12,7 +13,7 @@ export const chat = {
   'chat.placeholder': ({ channel }) => `#${paramText(channel)} kanalına mesaj gönder`,
   'chat.replying': 'Yanıtlanıyor',
   'chat.clearReply': 'Yanıtı temizle',
-  'chat.replyAttachments': ({ count }) => `${paramText(count, '0')} dosya`,
+  'chat.replyAttachments': plural({ one: '{count} dosya', other: '{count} dosya' }),
   'chat.command.ambiguous': 'Bu komut birden fazla botta kayıtlı. Listeden bot seçip tekrar dene.',
   'chat.command.attachmentsUnsupported': 'Slash komutları şu an ek dosya veya yanıt ile birlikte kullanılamaz.',
   'chat.sendFailed': 'Mesaj gönderilemedi',
@@ -41,8 +42,7 @@ export const chat = {
   'chat.downloadStarted': 'İndirme başlatıldı',
   'chat.fileSaveFailed': 'Dosya kaydedilemedi',
   'chat.fileLinkRefused': 'Yalnızca http veya https bağlantıları açılabilir.',
-  'chat.filesRefused': ({ count }) =>
-    count === 1 ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.' : `${paramText(count, '0')} dosya eklenemedi. Dosya başına sınır 25 MB.`,
+  'chat.filesRefused': plural({ one: 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.', other: '{count} dosya eklenemedi. Dosya başına sınır 25 MB.' }),
   'chat.empty.kicker': 'Thread',
   'chat.empty.title': 'Bu kanalda henüz iz yok',
   'chat.empty.body': 'İlk mesajı bırakarak akışı başlat.',
@@ -61,7 +61,7 @@ export const chat = {
   // Read out by screen readers: the message list, and what arrives in it.
   'chat.list.label': 'Mesajlar',
   'chat.announce.message': ({ author, text }) => `${paramText(author)}: ${paramText(text)}`,
-  'chat.announce.more': ({ count }) => `${paramText(count, '0')} yeni mesaj daha`,
+  'chat.announce.more': plural({ one: '{count} yeni mesaj daha', other: '{count} yeni mesaj daha' }),
   'chat.actions.label': 'Mesaj işlemleri',
   'chat.pinnedBadge': 'Sabitlendi',
   'chat.deletedMessage': 'Silinmiş mesaj',
@@ -86,7 +86,7 @@ export const chat = {
   'chat.reactionPicker.customAria': 'Sunucu emoji seçimi',
   'chat.reactionPicker.empty': 'Bu sunucuda henüz emoji yok.',
   'chat.reaction.emojiFallback': 'Emoji',
-  'chat.reaction.count': ({ count }) => `${paramText(count, '0')} tepki`,
+  'chat.reaction.count': plural({ one: '{count} tepki', other: '{count} tepki' }),
   'chat.reaction.removeOwn': 'Tepkimi kaldır',
   'chat.reaction.clearAll': 'Tüm tepkileri temizle',
   'chat.reaction.usersTitle': 'Tepki verenler',
@@ -102,7 +102,7 @@ export const chat = {
   // Tools around a channel's messages: pins, search and the report dialog.
   'chat.pins.kicker': 'Sabitlenenler',
   'chat.pins.panelTitle': 'Kanal pinleri',
-  'chat.pins.count': ({ count }) => `${paramText(count, '0')} sabit mesaj`,
+  'chat.pins.count': plural({ one: '{count} sabit mesaj', other: '{count} sabit mesaj' }),
   'chat.pins.closeAria': 'Pin panelini kapat',
   'chat.pins.loading': 'Pinler yükleniyor...',
   'chat.pins.errorTitle': 'Pinler açılamadı',
@@ -110,7 +110,7 @@ export const chat = {
   'chat.pinsLoadFailed': 'Sabitlenen mesajlar yüklenemedi.',
   'chat.search.kicker': 'Arama',
   'chat.search.panelTitle': 'Kanal içinde ara',
-  'chat.search.resultsCount': ({ count }) => `${paramText(count, '0')} sonuç`,
+  'chat.search.resultsCount': plural({ one: '{count} sonuç', other: '{count} sonuç' }),
   'chat.search.minChars': 'En az 3 karakter yaz.',
   'chat.search.closeAria': 'Arama panelini kapat',
   'chat.search.authorFilter': 'Yazar filtresi',
@@ -122,7 +122,7 @@ export const chat = {
   'chat.search.loadMore': 'Daha fazla sonuç',
   'chat.searchLoadFailed': 'Arama sonuçları alınamadı.',
   'chat.searchLoadMoreFailed': 'Daha fazla arama sonucu alınamadı.',
-  'chat.attachmentCount': ({ count }) => `${paramText(count, '0')} ekli mesaj`,
+  'chat.attachmentCount': plural({ one: '{count} ekli mesaj', other: '{count} ekli mesaj' }),
   'chat.contentUnavailable': 'İçerik bulunamadı',
   // The card of a link preview.
   'chat.linkCard.fallbackSite': 'Harici bağlantı',
@@ -138,9 +138,9 @@ export const chat = {
   'chat.report.placeholder': 'Örn. spam, hakaret, taciz...',
   'chat.report.submit': 'Raporu gönder',
   'chat.report.submitting': 'Gönderiliyor...',
-  'chat.reactionPill.label': ({ emoji, count }) => `${paramText(emoji)} ile tepki verildi, ${paramText(count)} kişi`,
+  'chat.reactionPill.label': plural({ one: '{emoji} ile tepki verildi, {count} kişi', other: '{emoji} ile tepki verildi, {count} kişi' }),
   'chat.reactionPill.details': ({ emoji }) => `${paramText(emoji)} tepkisini görüntüle`,
   'chat.reactionPill.detailsTitle': 'Kimler tepki verdi',
   'chat.reactionPill.add': 'Tepki ekle',
-  'chat.reactionPill.rest': ({ count }) => `${paramText(count)} tepki daha`,
+  'chat.reactionPill.rest': plural({ one: '{count} tepki daha', other: '{count} tepki daha' }),
 } satisfies SameKeysAs<typeof en>;

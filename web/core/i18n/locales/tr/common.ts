@@ -1,6 +1,6 @@
 import type { SameKeysAs } from '../../types';
-import { paramText } from '../../params';
 import type { common as en } from '../en/common';
+import { plural } from '../../plural';
 
 export const common = {
   'common.add': 'Ekle',
@@ -23,8 +23,8 @@ export const common = {
   'common.system': 'Sistem',
   'common.unknown': 'Bilinmiyor',
   'common.botBadge': 'BOT',
-  'common.membersCount': ({ count }) => `${paramText(count, '0')} üye`,
-  'common.peopleCount': ({ count }) => `${paramText(count, '0')} kişi`,
+  'common.membersCount': plural({ one: '{count} üye', other: '{count} üye' }),
+  'common.peopleCount': plural({ one: '{count} kişi', other: '{count} kişi' }),
   'common.updatedAt': 'Son güncelleme {value}',
   'common.loadMore': 'Daha fazla yükle',
   'common.download': 'İndir',

@@ -1,5 +1,6 @@
 import type { SameKeysAs } from '../../types';
 import type { inviteModal as en } from '../en/inviteModal';
+import { plural } from '../../plural';
 
 // The quick invite dialog and the copy buttons it shares with the invites tab.
 export const inviteModal = {
@@ -14,7 +15,7 @@ export const inviteModal = {
   'inviteModal.preparingBody': 'Yeni bir davet hazırlanıyor.',
   'inviteModal.chipUnlimited': 'Süresiz',
   'inviteModal.chip24h': '24 saat',
-  'inviteModal.maxUses': '{count} kullanım',
+  'inviteModal.maxUses': plural({ one: '{count} kullanım', other: '{count} kullanım' }),
   'inviteModal.unlimitedUses': 'Sınırsız kullanım',
   'inviteModal.toggleTitle': 'Süresiz davet',
   'inviteModal.toggleBody': 'Süresi hiç dolmayan yeni bir davet oluşturur.',

@@ -1,9 +1,10 @@
 import type { SameKeysAs } from '../../types';
 import type { notifications as en } from '../en/notifications';
+import { plural } from '../../plural';
 
 export const notifications = {
   'notifications.launcher.open': 'Bildirimleri aç',
-  'notifications.launcher.openUnread': 'Bildirimleri aç, {count} okunmamış',
+  'notifications.launcher.openUnread': plural({ one: 'Bildirimleri aç, {count} okunmamış', other: 'Bildirimleri aç, {count} okunmamış' }),
   'notifications.kind.tag': 'Etiketleme',
   'notifications.kind.reply': 'Yanıt',
   'notifications.kind.reaction': 'Tepki',
@@ -25,7 +26,7 @@ export const notifications = {
   'notifications.time.justNow': 'Az önce',
   'notifications.center.aria': 'Bildirimler',
   'notifications.center.title': 'Bildirimler',
-  'notifications.center.unreadCount': '{count} okunmamış',
+  'notifications.center.unreadCount': plural({ one: '{count} okunmamış', other: '{count} okunmamış' }),
   'notifications.center.subtitleUnread': 'Yeni etiketlemeler ve hareketler burada toplanır.',
   'notifications.center.subtitleEmpty': 'Şimdilik yeni bildirim yok.',
   'notifications.center.markAllRead': 'Okundu say',

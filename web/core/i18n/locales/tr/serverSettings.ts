@@ -3,6 +3,7 @@ import { paramText } from '../../params';
 import { serverPermissionsTab } from './serverPermissionsTab';
 import { serverRoles } from './serverRoles';
 import type { serverSettings as en } from '../en/serverSettings';
+import { plural } from '../../plural';
 
 export const serverSettings = {
   ...serverRoles,
@@ -108,7 +109,7 @@ export const serverSettings = {
   'serverSettings.refreshFailed': 'Değişiklik kaydedildi ancak görünüm yenilenemedi.',
   'serverSettings.moderation.timeoutsTitle': 'Aktif zaman aşımları',
   'serverSettings.moderation.timeoutsBody': 'Şimdilik yazamayan ve konuşamayan üyeler.',
-  'serverSettings.moderation.activeCount': '{count} aktif',
+  'serverSettings.moderation.activeCount': plural({ one: '{count} aktif', other: '{count} aktif' }),
   'serverSettings.moderation.noTimeouts': 'Aktif zaman aşımı yok.',
   'serverSettings.moderation.ends': 'Bitiyor: {value}',
   'serverSettings.moderation.clearTimeout': 'Zaman aşımını kaldır',

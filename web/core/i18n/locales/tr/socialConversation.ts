@@ -1,5 +1,6 @@
 import type { SameKeysAs } from '../../types';
 import type { socialConversation as en } from '../en/socialConversation';
+import { plural } from '../../plural';
 
 // Sohbet paneli, üye seçici ve yeniden adlandırma penceresi, davet kartları.
 export const socialConversation = {
@@ -69,7 +70,7 @@ export const socialConversation = {
   'social.groupPicker.kicker': 'Kişiler',
   'social.groupPicker.optionalKicker': 'İsteğe bağlı',
   'social.groupPicker.nameTitle': 'Grup adı',
-  'social.groupPicker.selectedCount': '{count} kişi seçildi',
+  'social.groupPicker.selectedCount': plural({ one: '{count} kişi seçildi', other: '{count} kişi seçildi' }),
   'social.groupPicker.namePlaceholder': 'Grup adı yaz (istersen boş bırak)',
   'social.groupPicker.friendsKicker': 'Arkadaşlar',
   'social.groupPicker.peopleTitle': 'Kişileri seç',

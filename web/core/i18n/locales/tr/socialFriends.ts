@@ -1,5 +1,6 @@
 import type { SameKeysAs } from '../../types';
 import type { socialFriends as en } from '../en/socialFriends';
+import { plural } from '../../plural';
 
 export const socialFriends = {
   'social.conversationPanel.kicker': 'Sosyal',
@@ -19,12 +20,12 @@ export const socialFriends = {
   'social.conversationPanel.findUserKicker': 'Arama',
   'social.conversationPanel.findUserTitle': 'Kullanıcı bul',
   'social.conversationPanel.incomingKicker': 'Gelen',
-  'social.conversationPanel.incomingCount': '{count} bekleyen istek',
+  'social.conversationPanel.incomingCount': plural({ one: '{count} bekleyen istek', other: '{count} bekleyen istek' }),
   'social.conversationPanel.outgoingKicker': 'Giden',
-  'social.conversationPanel.outgoingCount': '{count} gönderilmiş istek',
+  'social.conversationPanel.outgoingCount': plural({ one: '{count} gönderilmiş istek', other: '{count} gönderilmiş istek' }),
   'social.conversationPanel.selectedKicker': 'Seçili kişi',
   'social.conversationPanel.sharedServersTitle': 'Ortak sunucular',
-  'social.conversationPanel.sharedServerMembers': '{count} kullanıcı',
+  'social.conversationPanel.sharedServerMembers': plural({ one: '{count} kullanıcı', other: '{count} kullanıcı' }),
   'social.conversationPanel.noSharedServerFriend': 'Bu arkadaşla şu anda ortak bir sunucun görünmüyor.',
   'social.conversationPanel.noSharedServerUser': 'Bu kullanıcıyla şu anda ortak bir sunucun görünmüyor.',
   'social.search.placeholder': 'Kullanıcı adı ya da görünen ad',

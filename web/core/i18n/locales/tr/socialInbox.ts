@@ -1,10 +1,11 @@
 import type { SameKeysAs } from '../../types';
 import type { socialInbox as en } from '../en/socialInbox';
+import { plural } from '../../plural';
 
 export const socialInbox = {
   'social.inbox.kicker': 'Quorvel',
   'social.inbox.title': 'Sohbetler',
-  'social.inbox.subtitle': '{count} sohbet • {activeCount} tanesinde aktif ses var',
+  'social.inbox.subtitle': plural({ one: '{count} sohbet • {activeCount} tanesinde aktif ses var', other: '{count} sohbet • {activeCount} tanesinde aktif ses var' }),
   'social.inbox.emptySubtitle': 'Sohbetlerin burada tek bir listede toplanacak.',
   'social.inbox.searchPlaceholder': 'Sohbetlerde ara',
   'social.inbox.searchAria': 'Sohbetlerde ada ya da mesaja göre ara',
@@ -14,7 +15,7 @@ export const socialInbox = {
   'social.inbox.newDirectMessage': 'Yeni direkt mesaj',
   'social.inbox.groupLabel': 'Grup',
   'social.inbox.directLabel': 'Direkt mesaj',
-  'social.inbox.inVoiceCount': 'Seste {count}',
+  'social.inbox.inVoiceCount': plural({ one: 'Seste {count}', other: 'Seste {count}' }),
   'social.inbox.noMessages': 'Henüz mesaj yok',
   'social.inbox.noResultsTitle': 'Sonuç bulunamadı',
   'social.inbox.noResultsBody': 'Başka bir arama ya da filtre dene.',
@@ -25,7 +26,7 @@ export const socialInbox = {
   'social.conversationCenter.directConversation': 'Direkt sohbet',
   'social.conversationCenter.groupConversation': 'Grup sohbeti',
   'social.conversationCenter.newConversation': 'Yeni direkt mesaj',
-  'social.conversationCenter.groupSubtitle': '{count} üye / grup sohbeti',
+  'social.conversationCenter.groupSubtitle': plural({ one: '{count} üye / grup sohbeti', other: '{count} üye / grup sohbeti' }),
   'social.conversationCenter.directSubtitle': '@{username} ile direkt mesaj hattı',
   'social.conversationCenter.newSubtitle': '@{username} ile yeni direkt mesaj',
   'social.conversationCenter.defaultSubtitle': 'Sohbet detayları',

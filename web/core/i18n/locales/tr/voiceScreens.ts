@@ -1,5 +1,6 @@
 import type { SameKeysAs } from '../../types';
 import type { voiceScreenTexts as en } from '../en/voiceScreens';
+import { plural } from '../../plural';
 
 export const voiceScreenTexts = {
   'voice.screenShare.surface.browser': 'Tarayıcı sekmesi',
@@ -19,7 +20,7 @@ export const voiceScreenTexts = {
   'voice.view.idleChip': 'Katılmadın',
   'voice.view.leave': 'Kanaldan ayrıl',
   'voice.view.participantsTitle': 'Katılımcılar',
-  'voice.view.participantsConnected': '{count} kişi aynı ses hattında.',
+  'voice.view.participantsConnected': plural({ one: '{count} kişi aynı ses hattında.', other: '{count} kişi aynı ses hattında.' }),
   'voice.view.participantsPending': 'Kimin konuştuğunu görmek için kanala katıl.',
   'voice.view.chipConnecting': 'Bağlanıyor',
   'voice.view.chipConnected': 'Bağlı',
@@ -48,7 +49,7 @@ export const voiceScreenTexts = {
   'voice.screenShareView.remoteTitle': '{name} yayında',
   'voice.screenShareView.fullscreenOff': 'Odaktan çık',
   'voice.screenShareView.fullscreenOn': 'Odakla',
-  'voice.screenShareView.peopleChip': 'Ses kanalı: {count} kişi',
+  'voice.screenShareView.peopleChip': plural({ one: 'Ses kanalı: {count} kişi', other: 'Ses kanalı: {count} kişi' }),
   'voice.screenShareView.liveChip': 'Canlı',
   'voice.screenShareView.returnChat': 'Sohbete dön',
   'voice.screenShareView.waitingKicker': 'Yayın',
