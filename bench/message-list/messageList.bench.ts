@@ -11,9 +11,13 @@
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService } from '@quorvel/local-service';
 import type { Browser, CDPSession, Page } from 'playwright-core';
 
-import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
+import { buildAndServeClient, launchChromium, type ServedClient } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
 import { postAsBob } from '../client/liveMessage';
+import { buildReferencePage, reactCommitCounter, writeBarePages } from './pages';
+import type { ReferenceSetup } from './reference/main';
+import { alone, driveLive, median, medianWithRange, sideBySide, type ComparedPage } from './sideBySide';
+import { traceLive } from './trace';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
@@ -24,6 +28,8 @@ const liveSpacingMs = 200;
 const trailingMs = 1_500;
 const keyPresses = 60;
 const presenceChanges = 100;
+// Rounds of the four pages side by side.
+const rounds = Number(process.env.QUORVEL_BENCH_ROUNDS ?? 5);
 const heldMessages = 1_000;
 
 const figures = new Figures('Message list');
@@ -71,79 +77,85 @@ const heldCount = (page: Page) => page.locator('.message-stream').evaluate((elem
 const mountedRows = (page: Page) => page.locator('.message-stream .message-row').count();
 const listNodes = (page: Page) => page.evaluate(() => document.querySelector('.message-stream')?.querySelectorAll('*').length ?? 0);
 
-// The engine's own cost of the same work in a bare page: a scrolled list of
-// plain rows in which an in-page timer adds a row, drops the first and writes
-// the scroll position to the end, five times a second. No hub, store or
-// React: what is left of a live message once the client does nothing else,
-// beside which the client's own figure can be read.
-async function bareListFloor(browser: Browser): Promise<{ perRow: number; perFrame: number }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  try {
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Performance.enable');
-    await page.setContent(
-      '<style>body{margin:0;font:15px sans-serif;background:#10131a;color:#dde}' +
-        '#list{position:absolute;left:300px;top:60px;width:660px;height:540px;overflow-y:auto;background:rgba(20,24,34,.7)}' +
-        '.row{padding:4px 16px}#probe{position:fixed;left:0;top:0;width:2px;height:2px;background:red}</style>' +
-        '<div id="list"></div><div id="probe"></div>',
-    );
-    // Plain script, as the page runs it (the benchmark's own code is rewritten by its loader).
-    await page.addScriptTag({
-      content: `
-        const list = document.getElementById('list');
-        const probe = document.getElementById('probe');
-        function plainRow(text) {
-          const row = document.createElement('div');
-          row.className = 'row';
-          row.textContent = text;
-          return row;
-        }
-        for (let index = 0; index < 26; index += 1) list.append(plainRow('Seeded row ' + index + ' of the bare list.'));
-        list.scrollTop = list.scrollHeight;
-        window.__steps = {
-          row() {
-            list.append(plainRow('Live message from the benchmark.'));
-            list.firstElementChild.remove();
-            list.scrollTop = list.scrollHeight;
-          },
-          // A frame that only repaints two pixels: what any change on screen costs at the least.
-          frame() {
-            probe.style.background = probe.style.background === 'red' ? 'blue' : 'red';
-          },
-        };`,
-    });
-    await page.mouse.move(600, 300);
-    // A step runs in the page, `liveMessages` times at the live spacing; the idle span after it is taken off.
-    const measure = async (step: 'row' | 'frame') => {
-      const before = await mainThreadMs(cdp);
-      await page.evaluate(
-        ([name, count, spacing]) =>
-          new Promise<void>((done) => {
-            const run = (window as unknown as { __steps: Record<string, () => void> }).__steps[name]!;
-            let ran = 0;
-            const timer = setInterval(() => {
-              run();
-              ran += 1;
-              if (ran === count) {
-                clearInterval(timer);
-                done();
-              }
-            }, spacing);
-          }),
-        [step, liveMessages, liveSpacingMs] as const,
-      );
-      await settle(page, trailingMs);
-      const idleBefore = await mainThreadMs(cdp);
-      await settle(page, liveMessages * liveSpacingMs + trailingMs);
-      const idle = (await mainThreadMs(cdp)) - idleBefore;
-      return (idleBefore - before - idle) / liveMessages;
+type Service = Awaited<ReturnType<typeof startLocalService>>;
+
+// The client's live message at the bottom beside the reference and the two
+// bare pages, in turns (see sideBySide.ts); the client's median is returned.
+async function compareLive(browser: Browser, client: ServedClient, service: Service, page: Page, cdp: CDPSession, readUpdates: () => number): Promise<number> {
+  // Two of Bob's messages: the page has run the path once, and the newest row is a continuation as the live ones are.
+  for (const text of ['Warming up the list.', 'Warming up the list again.']) {
+    await sendAsBob(service.origin, text);
+    await settle(page, 400);
+  }
+  await settle(page, 1_000);
+  const shown = await page.locator('.message-stream').evaluate((stream) => {
+    const row = [...stream.querySelectorAll('.message-row.is-continuation')].at(-1)!.cloneNode(true) as HTMLElement;
+    row.querySelector('.message-content span')?.setAttribute('data-text', '');
+    const { left, top, width, height } = stream.getBoundingClientRect();
+    return {
+      rowHtml: row.outerHTML,
+      box: { left, top, width, height },
+      seeded: stream.querySelectorAll('.message-row').length,
+      stylesheets: [...document.styleSheets].flatMap((sheet) => (sheet.href ? [sheet.href] : [])),
     };
-    const perRow = await measure('row');
-    const perFrame = await measure('frame');
-    return { perRow, perFrame };
+  });
+  await buildReferencePage(client.outDir);
+  writeBarePages(client.outDir, shown);
+  const login = await fetch(`${service.origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.alice) });
+  const setup: ReferenceSetup = { apiOrigin: service.origin, token: ((await login.json()) as { accessToken: string }).accessToken, channelId, stylesheets: shown.stylesheets, box: shown.box };
+  const open = async (name: string, path: string, hub: boolean): Promise<ComparedPage> => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+    await context.addInitScript({ content: reactCommitCounter });
+    await context.addInitScript(`window.__referenceSetup = ${JSON.stringify(setup)};`);
+    const opened = await context.newPage();
+    opened.on('pageerror', (error) => console.error(`  ${name}: ${error.message}`));
+    await opened.goto(`${client.origin}${path}`);
+    return { name, page: opened, cdp: await context.newCDPSession(opened), hub };
+  };
+  const reference = await open('reference', '/reference/index.html', true);
+  const bareClient = await open('bare page, client rows', '/bare/client.html', false);
+  const barePlain = await open('bare page, one-line rows', '/bare/plain.html', false);
+  try {
+    await reference.page.locator('body[data-ready]').waitFor({ timeout: 30_000 });
+    // The pointer over each list, as a reader's: the engine updates the hover as rows move under it.
+    for (const opened of [page, reference.page, bareClient.page, barePlain.page]) await opened.mouse.move(600, 300);
+    const clientPage: ComparedPage = { name: 'client', page, cdp, hub: true };
+    const pages = [clientPage, reference, bareClient, barePlain];
+    let readBefore = 0;
+    let readSent = 0;
+    const live = { rounds, messages: liveMessages, spacingMs: liveSpacingMs, trailingMs, post: (text: string) => sendAsBob(service.origin, text) };
+    const results = await sideBySide(pages, {
+      ...live,
+      onRound: (compared, phase) => {
+        if (compared !== clientPage) return;
+        if (phase === 'before') readBefore = readUpdates();
+        else readSent += readUpdates() - readBefore;
+      },
+    });
+    const labels = [`the client, at the bottom (${await heldCount(page)} messages)`, 'reference: plain React 19, react-virtual, zustand, the client\'s rows', 'floor: bare page, the client\'s rows and stylesheets', 'bare page, one-line rows, three rules'];
+    const medians = results.map((runs) => median(runs.map((run) => run.taskMs)));
+    const per = (runs: typeof results[number], pick: (run: typeof runs[number]) => number) => median(runs.map(pick)).toFixed(2);
+    results.forEach((runs, index) => {
+      figures.add(`live message, ${labels[index]}: ms a message, median (range) of ${runs.length} rounds`, medianWithRange(runs.map((run) => run.taskMs)), index === 0 ? '≤ reference, ≤ 1.5× floor' : undefined);
+      figures.add(`  of which main-thread CPU time, median`, `${per(runs, (run) => run.cpuMs)} ms`);
+      figures.add(`  layouts / style recalcs / React commits a message`, `${per(runs, (run) => run.layouts)} / ${per(runs, (run) => run.styles)} / ${per(runs, (run) => run.commits)}`);
+      if (pages[index]!.hub) figures.add(`  bottom followed`, `${runs.filter((run) => run.followed).length} of ${runs.length} rounds`);
+    });
+    report('  read-state updates sent per message (the client)', readSent / (liveMessages * rounds));
+    figures.add('live message: client ÷ reference', `${(medians[0]! / medians[1]!).toFixed(2)}×`, '≤ 1×');
+    figures.add('live message: client ÷ floor', `${(medians[0]! / medians[2]!).toFixed(2)}×`, '≤ 1.5×');
+    figures.add('live message: reference ÷ floor', `${(medians[1]! / medians[2]!).toFixed(2)}×`);
+    // Where the main thread spends a message, by the engine's trace (QUORVEL_BENCH_TRACE=1).
+    if (process.env.QUORVEL_BENCH_TRACE === '1') {
+      for (const traced of pages.slice(0, 3)) {
+        const kinds = await alone(pages, traced, () => traceLive(browser, traced, liveMessages, async () => void (await driveLive(traced, `traced ${traced.name}`, live))));
+        const shown = kinds.filter(([, ms]) => ms >= 0.05).slice(0, 24);
+        figures.add(`trace, ${traced.name}: ms a message by event`, shown.map(([name, ms]) => `${name} ${ms.toFixed(2)}`).join(', '));
+      }
+    }
+    return medians[0]!;
   } finally {
-    await context.close();
+    for (const opened of [reference, bareClient, barePlain]) await opened.page.context().close();
   }
 }
 
@@ -153,6 +165,7 @@ async function main() {
   const [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+    await context.addInitScript({ content: reactCommitCounter });
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -217,8 +230,8 @@ async function main() {
     };
     let bottomCost = 0;
     let upCost = 0;
-    await figures.part('live messages at the bottom', async () => {
-      bottomCost = await live(`at the bottom, ${await heldCount(page)} messages`, '≤ 4 ms, ≤ 1.5× scrolled up');
+    await figures.part('live messages side by side', async () => {
+      bottomCost = await compareLive(browser, client, service, page, cdp, readUpdates);
     });
     await figures.part('live messages scrolled up', async () => {
       await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight - element.clientHeight - 400 }));
@@ -226,41 +239,39 @@ async function main() {
       upCost = await live(`scrolled up, ${await heldCount(page)} messages`);
       if (bottomCost > 0 && upCost > 0) report('live message at the bottom / scrolled up', `${(bottomCost / upCost).toFixed(2)}×`, '', '≤ 1.5×');
     });
-    await figures.part('bare page', async () => {
-      const floor = await bareListFloor(browser);
-      report('  the engine alone, bare page: a plain row added and followed', floor.perRow, ' ms');
-      report('  the engine alone, bare page: a frame repainting two pixels', floor.perFrame, ' ms');
-    });
     await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
     await settle(page, 500);
 
-    // Typing while five messages a second arrive at the bottom.
-    await figures.part('key presses', async () => {
-      await page.evaluate(keyLatencyProbe);
-      const input = page.locator('.composer-input');
-      await input.click();
-      let sent = 0;
-      const layoutsBefore = await layoutCount(cdp);
-      const arriving = setInterval(() => {
-        void sendAsBob(service.origin, `Busy message ${sent++} while typing.`);
-      }, liveSpacingMs);
-      try {
-        for (let index = 0; index < keyPresses; index += 1) {
-          await page.keyboard.press(index % 12 === 11 ? 'Space' : 'KeyA');
-          await settle(page, 90);
+    // Typing while five, then twenty messages a second arrive at the bottom.
+    await page.evaluate(keyLatencyProbe);
+    for (const perSecond of [5, 20]) {
+      await figures.part(perSecond === 5 ? 'key presses' : `key presses, ${perSecond} messages a second`, async () => {
+        const input = page.locator('.composer-input');
+        await input.click();
+        await page.evaluate(() => ((window as unknown as { __keyLatency: number[] }).__keyLatency.length = 0));
+        let sent = 0;
+        const layoutsBefore = await layoutCount(cdp);
+        const arriving = setInterval(() => {
+          void sendAsBob(service.origin, `Busy message ${sent++} while typing.`);
+        }, 1_000 / perSecond);
+        try {
+          for (let index = 0; index < keyPresses; index += 1) {
+            await page.keyboard.press(index % 12 === 11 ? 'Space' : 'KeyA');
+            await settle(page, 90);
+          }
+        } finally {
+          clearInterval(arriving);
         }
-      } finally {
-        clearInterval(arriving);
-      }
-      const layouts = (await layoutCount(cdp)) - layoutsBefore;
-      await settle(page, 300);
-      const samples = await page.evaluate(() => (window as unknown as { __keyLatency: number[] }).__keyLatency);
-      // The messages that arrived meanwhile lay the page out too.
-      report('layouts of the page per key press and message while typing', layouts / (keyPresses + sent));
-      report(`key press → painted, 5 messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
-      report('key press → painted, 5 messages a second: 95th percentile', percentile(samples, 0.95), ' ms');
-      await input.fill('');
-    });
+        const layouts = (await layoutCount(cdp)) - layoutsBefore;
+        await settle(page, 300);
+        const samples = await page.evaluate(() => [...(window as unknown as { __keyLatency: number[] }).__keyLatency]);
+        // The messages that arrived meanwhile lay the page out too.
+        report(`layouts of the page per key press and message while typing, ${perSecond} messages a second`, layouts / (keyPresses + sent));
+        report(`key press → painted, ${perSecond} messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
+        report(`key press → painted, ${perSecond} messages a second: 95th percentile`, percentile(samples, 0.95), ' ms');
+        await input.fill('');
+      });
+    }
 
     // Older pages until 1,000 messages are held.
     const held = await figures.part('older pages', async () => {
