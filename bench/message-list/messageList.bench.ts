@@ -117,8 +117,9 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
   const barePlain = await open('bare page, one-line rows', '/bare/plain.html', false);
   try {
     await reference.page.locator('body[data-ready]').waitFor({ timeout: 30_000 });
-    // The pointer over each list, as a reader's: the engine updates the hover as rows move under it.
-    for (const opened of [page, reference.page, bareClient.page, barePlain.page]) await opened.mouse.move(600, 300);
+    // The pointer in the same place in every page, away from the list: the rows moving under it
+    // would change their hover with every message, which only the client's rows show.
+    for (const opened of [page, reference.page, bareClient.page, barePlain.page]) await opened.mouse.move(4, 796);
     const clientPage: ComparedPage = { name: 'client', page, cdp, hub: true };
     const pages = [clientPage, reference, bareClient, barePlain];
     let readBefore = 0;
