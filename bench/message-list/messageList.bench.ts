@@ -143,9 +143,12 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
       if (pages[index]!.hub) figures.add(`  bottom followed`, `${runs.filter((run) => run.followed).length} of ${runs.length} rounds`);
     });
     report('  read-state updates sent per message (the client)', readSent / (liveMessages * rounds));
-    figures.add('live message: client ÷ reference', `${(medians[0]! / medians[1]!).toFixed(2)}×`, '≤ 1×');
-    figures.add('live message: client ÷ floor', `${(medians[0]! / medians[2]!).toFixed(2)}×`, '≤ 1.5×');
-    figures.add('live message: reference ÷ floor', `${(medians[1]! / medians[2]!).toFixed(2)}×`);
+    // Task time is wall time and grows with the machine's load; the CPU time's ratios vary less.
+    const cpu = results.map((runs) => median(runs.map((run) => run.cpuMs)));
+    const ratio = (of: number[], a: number, b: number) => `${(of[a]! / of[b]!).toFixed(2)}×`;
+    figures.add('live message: client ÷ reference (task time; CPU time)', `${ratio(medians, 0, 1)}; ${ratio(cpu, 0, 1)}`, '≤ 1×');
+    figures.add('live message: client ÷ floor (task time; CPU time)', `${ratio(medians, 0, 2)}; ${ratio(cpu, 0, 2)}`, '≤ 1.5×');
+    figures.add('live message: reference ÷ floor (task time; CPU time)', `${ratio(medians, 1, 2)}; ${ratio(cpu, 1, 2)}`);
     // Where the main thread spends a message, by the engine's trace (QUORVEL_BENCH_TRACE=1).
     if (process.env.QUORVEL_BENCH_TRACE === '1') {
       for (const traced of pages.slice(0, 3)) {
