@@ -79,6 +79,35 @@ const listNodes = (page: Page) => page.evaluate(() => document.querySelector('.m
 
 type Service = Awaited<ReturnType<typeof startLocalService>>;
 
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(origin);
+  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
+  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
+  await page.locator('.auth-layout form button[type=submit]').click();
+  await page.locator('.message-row').first().waitFor({ timeout: 60_000 });
+}
+
+// QUORVEL_BENCH_BASELINE: the web folder of another checkout (the client
+// before a change, say), built and shown in the same channel as a fifth page
+// in the same turns, so a change is measured against it under the same load.
+async function openBaseline(browser: Browser, service: Service, webDir: string): Promise<{ page: ComparedPage; close: () => Promise<void> }> {
+  const served = await buildAndServeClient(service.origin, { webDir });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  await context.addInitScript({ content: reactCommitCounter });
+  const opened = await context.newPage();
+  await signIn(opened, served.origin);
+  await opened.getByRole('button', { name: 'random', exact: true }).click();
+  await opened.waitForFunction((id) => document.querySelector(`[data-channel-id="${id}"] .message-stream .message-row`) !== null, channelId);
+  await settle(opened, 1_000);
+  return {
+    page: { name: 'baseline', page: opened, cdp: await context.newCDPSession(opened), hub: true },
+    close: async () => {
+      await context.close();
+      await served.close();
+    },
+  };
+}
+
 // The client's live message at the bottom beside the reference and the two
 // bare pages, in turns (see sideBySide.ts); the client's median is returned.
 async function compareLive(browser: Browser, client: ServedClient, service: Service, page: Page, cdp: CDPSession, readUpdates: () => number): Promise<number> {
@@ -115,13 +144,15 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
   const reference = await open('reference', '/reference/index.html', true);
   const bareClient = await open('bare page, client rows', '/bare/client.html', false);
   const barePlain = await open('bare page, one-line rows', '/bare/plain.html', false);
+  const baselineDir = process.env.QUORVEL_BENCH_BASELINE;
+  const baseline = baselineDir ? await openBaseline(browser, service, baselineDir) : null;
   try {
     await reference.page.locator('body[data-ready]').waitFor({ timeout: 30_000 });
+    const clientPage: ComparedPage = { name: 'client', page, cdp, hub: true };
+    const pages = [clientPage, reference, bareClient, barePlain, ...(baseline ? [baseline.page] : [])];
     // The pointer in the same place in every page, away from the list: the rows moving under it
     // would change their hover with every message, which only the client's rows show.
-    for (const opened of [page, reference.page, bareClient.page, barePlain.page]) await opened.mouse.move(4, 796);
-    const clientPage: ComparedPage = { name: 'client', page, cdp, hub: true };
-    const pages = [clientPage, reference, bareClient, barePlain];
+    for (const opened of pages) await opened.page.mouse.move(4, 796);
     let readBefore = 0;
     let readSent = 0;
     const live = { rounds, messages: liveMessages, spacingMs: liveSpacingMs, trailingMs, post: (text: string) => sendAsBob(service.origin, text) };
@@ -133,7 +164,13 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
         else readSent += readUpdates() - readBefore;
       },
     });
-    const labels = [`the client, at the bottom (${await heldCount(page)} messages)`, 'reference: plain React 19, react-virtual, zustand, the client\'s rows', 'floor: bare page, the client\'s rows and stylesheets', 'bare page, one-line rows, three rules'];
+    const labels = [
+      `the client, at the bottom (${await heldCount(page)} messages)`,
+      'reference: plain React 19, react-virtual, zustand, the client\'s rows',
+      'floor: bare page, the client\'s rows and stylesheets',
+      'bare page, one-line rows, three rules',
+      `baseline: the client of ${baselineDir}, at the bottom`,
+    ];
     const medians = results.map((runs) => median(runs.map((run) => run.taskMs)));
     const per = (runs: typeof results[number], pick: (run: typeof runs[number]) => number) => median(runs.map(pick)).toFixed(2);
     results.forEach((runs, index) => {
@@ -149,9 +186,13 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
     figures.add('live message: client ÷ reference (task time; CPU time)', `${ratio(medians, 0, 1)}; ${ratio(cpu, 0, 1)}`, '≤ 1×');
     figures.add('live message: client ÷ floor (task time; CPU time)', `${ratio(medians, 0, 2)}; ${ratio(cpu, 0, 2)}`, '≤ 1.5×');
     figures.add('live message: reference ÷ floor (task time; CPU time)', `${ratio(medians, 1, 2)}; ${ratio(cpu, 1, 2)}`);
+    if (baseline) {
+      figures.add('live message: client ÷ baseline (task time; CPU time)', `${ratio(medians, 0, 4)}; ${ratio(cpu, 0, 4)}`);
+      figures.add('live message: baseline ÷ reference (task time; CPU time)', `${ratio(medians, 4, 1)}; ${ratio(cpu, 4, 1)}`);
+    }
     // Where the main thread spends a message, by the engine's trace (QUORVEL_BENCH_TRACE=1).
     if (process.env.QUORVEL_BENCH_TRACE === '1') {
-      for (const traced of pages.slice(0, 3)) {
+      for (const traced of [...pages.slice(0, 3), ...(baseline ? [baseline.page] : [])]) {
         const kinds = await alone(pages, traced, () => traceLive(browser, traced, liveMessages, async () => void (await driveLive(traced, `traced ${traced.name}`, live))));
         const shown = kinds.filter(([, ms]) => ms >= 0.05).slice(0, 24);
         figures.add(`trace, ${traced.name}: ms a message by event`, shown.map(([name, ms]) => `${name} ${ms.toFixed(2)}`).join(', '));
@@ -160,6 +201,7 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
     return medians[0]!;
   } finally {
     for (const opened of [reference, bareClient, barePlain]) await opened.page.context().close();
+    await baseline?.close();
   }
 }
 
@@ -173,11 +215,7 @@ async function main() {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
-    await page.goto(client.origin);
-    await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
-    await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
-    await page.locator('.auth-layout form button[type=submit]').click();
-    await page.locator('.message-row').first().waitFor({ timeout: 30_000 });
+    await signIn(page, client.origin);
     while (!service.hub.connectionList({ userId: alice }).some((connection) => connection.groups.includes(`server:${fixtureIds.servers.lounge}`))) await settle(page, 50);
 
     // Time to first rows: from choosing the channel to its newest rows drawn at the bottom.

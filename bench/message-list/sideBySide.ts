@@ -139,12 +139,16 @@ export async function sideBySide(pages: ComparedPage[], options: SideBySideOptio
     for (let turn = 0; turn < pages.length; turn += 1) {
       const index = (round + turn) % pages.length;
       const page = pages[index]!;
-      options.onRound?.(page, 'before');
-      try {
-        results[index]!.push(await alone(pages, page, () => runRound(page, round, options)));
-      } finally {
-        options.onRound?.(page, 'after');
-      }
+      const measured = await alone(pages, page, async () => {
+        options.onRound?.(page, 'before');
+        try {
+          return await runRound(page, round, options);
+        } finally {
+          // Before the others wake: what they send then is theirs.
+          options.onRound?.(page, 'after');
+        }
+      });
+      results[index]!.push(measured);
     }
   }
   return results;
