@@ -2,8 +2,10 @@
 // and the local service: a channel of 10,000 messages. Prints figures; it
 // passes or fails nothing.
 //   time to first rows; DOM nodes in the list; main-thread time per live
-//   message at five a second, at the bottom and scrolled up; a key press in
-//   the composer until it is painted while those messages arrive; a burst of
+//   message at five a second at the bottom, beside a plain React list of the
+//   same rows and two bare pages in the same turns (README.md here), and
+//   scrolled up; a key press in the composer until it is painted while five,
+//   then twenty messages a second arrive; a burst of
 //   100 presence changes with 1,000 messages held; frame times while
 //   scrolling through them. The list mounts only the rows near the view, so
 //   the node count stays flat as the history grows. Each part that fails
