@@ -26,14 +26,22 @@ export function liveMessage(channelId: string, text: string, authorId: string = 
 // it on the hub, so the reader's page can mark it read as it does any other.
 let bobToken = '';
 export async function postAsBob(origin: string, channelId: string, text: string): Promise<void> {
-  if (!bobToken) {
-    const login = await fetch(`${origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.bob) });
-    bobToken = ((await login.json()) as { accessToken: string }).accessToken;
+  const post = async () => {
+    if (!bobToken) {
+      const login = await fetch(`${origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.bob) });
+      bobToken = ((await login.json()) as { accessToken: string }).accessToken;
+    }
+    return fetch(`${origin}/api/channels/${channelId}/messages`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${bobToken}` },
+      body: JSON.stringify({ content: text }),
+    });
+  };
+  let sent = await post();
+  // A run longer than the token's life signs Bob in again.
+  if (sent.status === 401) {
+    bobToken = '';
+    sent = await post();
   }
-  const sent = await fetch(`${origin}/api/channels/${channelId}/messages`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', authorization: `Bearer ${bobToken}` },
-    body: JSON.stringify({ content: text }),
-  });
   if (!sent.ok) throw new Error(`Bob's message was refused: ${sent.status}`);
 }

@@ -2,8 +2,10 @@
 // and the local service: a channel of 10,000 messages. Prints figures; it
 // passes or fails nothing.
 //   time to first rows; DOM nodes in the list; main-thread time per live
-//   message at five a second, at the bottom and scrolled up; a key press in
-//   the composer until it is painted while those messages arrive; a burst of
+//   message at five a second at the bottom, beside a plain React list of the
+//   same rows and two bare pages in the same turns (README.md here), and
+//   scrolled up; a key press in the composer until it is painted while five,
+//   then twenty messages a second arrive; a burst of
 //   100 presence changes with 1,000 messages held; frame times while
 //   scrolling through them. The list mounts only the rows near the view, so
 //   the node count stays flat as the history grows. Each part that fails
@@ -11,9 +13,13 @@
 import { fixtureCredentials, fixtureIds, socialFixtureIds, startLocalService } from '@quorvel/local-service';
 import type { Browser, CDPSession, Page } from 'playwright-core';
 
-import { buildAndServeClient, launchChromium } from '../../tests/e2e/support/webClient';
+import { buildAndServeClient, launchChromium, type ServedClient } from '../../tests/e2e/support/webClient';
 import { Figures, percentile } from '../client/figures';
 import { postAsBob } from '../client/liveMessage';
+import { buildReferencePage, reactCommitCounter, writeBarePages } from './pages';
+import type { ReferenceSetup } from './reference/main';
+import { alone, driveLive, median, medianWithRange, sideBySide, type ComparedPage } from './sideBySide';
+import { traceLive } from './trace';
 
 const channelId = socialFixtureIds.channels.random;
 const { alice, bob, carol } = fixtureIds.users;
@@ -24,6 +30,8 @@ const liveSpacingMs = 200;
 const trailingMs = 1_500;
 const keyPresses = 60;
 const presenceChanges = 100;
+// Rounds of the four pages side by side.
+const rounds = Number(process.env.QUORVEL_BENCH_ROUNDS ?? 5);
 const heldMessages = 1_000;
 
 const figures = new Figures('Message list');
@@ -71,79 +79,131 @@ const heldCount = (page: Page) => page.locator('.message-stream').evaluate((elem
 const mountedRows = (page: Page) => page.locator('.message-stream .message-row').count();
 const listNodes = (page: Page) => page.evaluate(() => document.querySelector('.message-stream')?.querySelectorAll('*').length ?? 0);
 
-// The engine's own cost of the same work in a bare page: a scrolled list of
-// plain rows in which an in-page timer adds a row, drops the first and writes
-// the scroll position to the end, five times a second. No hub, store or
-// React: what is left of a live message once the client does nothing else,
-// beside which the client's own figure can be read.
-async function bareListFloor(browser: Browser): Promise<{ perRow: number; perFrame: number }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  try {
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Performance.enable');
-    await page.setContent(
-      '<style>body{margin:0;font:15px sans-serif;background:#10131a;color:#dde}' +
-        '#list{position:absolute;left:300px;top:60px;width:660px;height:540px;overflow-y:auto;background:rgba(20,24,34,.7)}' +
-        '.row{padding:4px 16px}#probe{position:fixed;left:0;top:0;width:2px;height:2px;background:red}</style>' +
-        '<div id="list"></div><div id="probe"></div>',
-    );
-    // Plain script, as the page runs it (the benchmark's own code is rewritten by its loader).
-    await page.addScriptTag({
-      content: `
-        const list = document.getElementById('list');
-        const probe = document.getElementById('probe');
-        function plainRow(text) {
-          const row = document.createElement('div');
-          row.className = 'row';
-          row.textContent = text;
-          return row;
-        }
-        for (let index = 0; index < 26; index += 1) list.append(plainRow('Seeded row ' + index + ' of the bare list.'));
-        list.scrollTop = list.scrollHeight;
-        window.__steps = {
-          row() {
-            list.append(plainRow('Live message from the benchmark.'));
-            list.firstElementChild.remove();
-            list.scrollTop = list.scrollHeight;
-          },
-          // A frame that only repaints two pixels: what any change on screen costs at the least.
-          frame() {
-            probe.style.background = probe.style.background === 'red' ? 'blue' : 'red';
-          },
-        };`,
-    });
-    await page.mouse.move(600, 300);
-    // A step runs in the page, `liveMessages` times at the live spacing; the idle span after it is taken off.
-    const measure = async (step: 'row' | 'frame') => {
-      const before = await mainThreadMs(cdp);
-      await page.evaluate(
-        ([name, count, spacing]) =>
-          new Promise<void>((done) => {
-            const run = (window as unknown as { __steps: Record<string, () => void> }).__steps[name]!;
-            let ran = 0;
-            const timer = setInterval(() => {
-              run();
-              ran += 1;
-              if (ran === count) {
-                clearInterval(timer);
-                done();
-              }
-            }, spacing);
-          }),
-        [step, liveMessages, liveSpacingMs] as const,
-      );
-      await settle(page, trailingMs);
-      const idleBefore = await mainThreadMs(cdp);
-      await settle(page, liveMessages * liveSpacingMs + trailingMs);
-      const idle = (await mainThreadMs(cdp)) - idleBefore;
-      return (idleBefore - before - idle) / liveMessages;
+type Service = Awaited<ReturnType<typeof startLocalService>>;
+
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(origin);
+  await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
+  await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
+  await page.locator('.auth-layout form button[type=submit]').click();
+  await page.locator('.message-row').first().waitFor({ timeout: 60_000 });
+}
+
+// QUORVEL_BENCH_BASELINE: the web folder of another checkout (the client
+// before a change, say), built and shown in the same channel as a fifth page
+// in the same turns, so a change is measured against it under the same load.
+async function openBaseline(browser: Browser, service: Service, webDir: string): Promise<{ page: ComparedPage; close: () => Promise<void> }> {
+  const served = await buildAndServeClient(service.origin, { webDir });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  await context.addInitScript({ content: reactCommitCounter });
+  const opened = await context.newPage();
+  await signIn(opened, served.origin);
+  await opened.getByRole('button', { name: 'random', exact: true }).click();
+  await opened.waitForFunction((id) => document.querySelector(`[data-channel-id="${id}"] .message-stream .message-row`) !== null, channelId);
+  await settle(opened, 1_000);
+  return {
+    page: { name: 'baseline', page: opened, cdp: await context.newCDPSession(opened), hub: true },
+    close: async () => {
+      await context.close();
+      await served.close();
+    },
+  };
+}
+
+// The client's live message at the bottom beside the reference and the two
+// bare pages, in turns (see sideBySide.ts); the client's median is returned.
+async function compareLive(browser: Browser, client: ServedClient, service: Service, page: Page, cdp: CDPSession, readUpdates: () => number): Promise<number> {
+  // Two of Bob's messages: the page has run the path once, and the newest row is a continuation as the live ones are.
+  for (const text of ['Warming up the list.', 'Warming up the list again.']) {
+    await sendAsBob(service.origin, text);
+    await settle(page, 400);
+  }
+  await settle(page, 1_000);
+  const shown = await page.locator('.message-stream').evaluate((stream) => {
+    const row = [...stream.querySelectorAll('.message-row.is-continuation')].at(-1)!.cloneNode(true) as HTMLElement;
+    row.querySelector('.message-content span')?.setAttribute('data-text', '');
+    const { left, top, width, height } = stream.getBoundingClientRect();
+    return {
+      rowHtml: row.outerHTML,
+      box: { left, top, width, height },
+      seeded: stream.querySelectorAll('.message-row').length,
+      stylesheets: [...document.styleSheets].flatMap((sheet) => (sheet.href ? [sheet.href] : [])),
     };
-    const perRow = await measure('row');
-    const perFrame = await measure('frame');
-    return { perRow, perFrame };
+  });
+  await buildReferencePage(client.outDir);
+  writeBarePages(client.outDir, shown);
+  const login = await fetch(`${service.origin}/api/auth/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(fixtureCredentials.alice) });
+  const setup: ReferenceSetup = { apiOrigin: service.origin, token: ((await login.json()) as { accessToken: string }).accessToken, channelId, stylesheets: shown.stylesheets, box: shown.box };
+  const open = async (name: string, path: string, hub: boolean): Promise<ComparedPage> => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+    await context.addInitScript({ content: reactCommitCounter });
+    await context.addInitScript(`window.__referenceSetup = ${JSON.stringify(setup)};`);
+    const opened = await context.newPage();
+    opened.on('pageerror', (error) => console.error(`  ${name}: ${error.message}`));
+    await opened.goto(`${client.origin}${path}`);
+    return { name, page: opened, cdp: await context.newCDPSession(opened), hub };
+  };
+  const reference = await open('reference', '/reference/index.html', true);
+  const bareClient = await open('bare page, client rows', '/bare/client.html', false);
+  const barePlain = await open('bare page, one-line rows', '/bare/plain.html', false);
+  const baselineDir = process.env.QUORVEL_BENCH_BASELINE;
+  const baseline = baselineDir ? await openBaseline(browser, service, baselineDir) : null;
+  try {
+    await reference.page.locator('body[data-ready]').waitFor({ timeout: 30_000 });
+    const clientPage: ComparedPage = { name: 'client', page, cdp, hub: true };
+    const pages = [clientPage, reference, bareClient, barePlain, ...(baseline ? [baseline.page] : [])];
+    // The pointer in the same place in every page, away from the list: the rows moving under it
+    // would change their hover with every message, which only the client's rows show.
+    for (const opened of pages) await opened.page.mouse.move(4, 796);
+    let readBefore = 0;
+    let readSent = 0;
+    const live = { rounds, messages: liveMessages, spacingMs: liveSpacingMs, trailingMs, post: (text: string) => sendAsBob(service.origin, text) };
+    const results = await sideBySide(pages, {
+      ...live,
+      onRound: (compared, phase) => {
+        if (compared !== clientPage) return;
+        if (phase === 'before') readBefore = readUpdates();
+        else readSent += readUpdates() - readBefore;
+      },
+    });
+    const labels = [
+      `the client, at the bottom (${await heldCount(page)} messages)`,
+      'reference: plain React 19, react-virtual, zustand, the client\'s rows',
+      'floor: bare page, the client\'s rows and stylesheets',
+      'bare page, one-line rows, three rules',
+      `baseline: the client of ${baselineDir}, at the bottom`,
+    ];
+    const medians = results.map((runs) => median(runs.map((run) => run.taskMs)));
+    const per = (runs: typeof results[number], pick: (run: typeof runs[number]) => number) => median(runs.map(pick)).toFixed(2);
+    results.forEach((runs, index) => {
+      figures.add(`live message, ${labels[index]}: ms a message, median (range) of ${runs.length} rounds`, medianWithRange(runs.map((run) => run.taskMs)), index === 0 ? '≤ reference, ≤ 1.5× floor' : undefined);
+      figures.add(`  of which main-thread CPU time, median`, `${per(runs, (run) => run.cpuMs)} ms`);
+      figures.add(`  layouts / style recalcs / React commits a message`, `${per(runs, (run) => run.layouts)} / ${per(runs, (run) => run.styles)} / ${per(runs, (run) => run.commits)}`);
+      if (pages[index]!.hub) figures.add(`  bottom followed`, `${runs.filter((run) => run.followed).length} of ${runs.length} rounds`);
+    });
+    report('  read-state updates sent per message (the client)', readSent / (liveMessages * rounds));
+    // Task time is wall time and grows with the machine's load; the CPU time's ratios vary less.
+    const cpu = results.map((runs) => median(runs.map((run) => run.cpuMs)));
+    const ratio = (of: number[], a: number, b: number) => `${(of[a]! / of[b]!).toFixed(2)}×`;
+    figures.add('live message: client ÷ reference (task time; CPU time)', `${ratio(medians, 0, 1)}; ${ratio(cpu, 0, 1)}`, '≤ 1×');
+    figures.add('live message: client ÷ floor (task time; CPU time)', `${ratio(medians, 0, 2)}; ${ratio(cpu, 0, 2)}`, '≤ 1.5×');
+    figures.add('live message: reference ÷ floor (task time; CPU time)', `${ratio(medians, 1, 2)}; ${ratio(cpu, 1, 2)}`);
+    if (baseline) {
+      figures.add('live message: client ÷ baseline (task time; CPU time)', `${ratio(medians, 0, 4)}; ${ratio(cpu, 0, 4)}`);
+      figures.add('live message: baseline ÷ reference (task time; CPU time)', `${ratio(medians, 4, 1)}; ${ratio(cpu, 4, 1)}`);
+    }
+    // Where the main thread spends a message, by the engine's trace (QUORVEL_BENCH_TRACE=1).
+    if (process.env.QUORVEL_BENCH_TRACE === '1') {
+      for (const traced of [...pages.slice(0, 3), ...(baseline ? [baseline.page] : [])]) {
+        const kinds = await alone(pages, traced, () => traceLive(browser, traced, liveMessages, async () => void (await driveLive(traced, `traced ${traced.name}`, live))));
+        const shown = kinds.filter(([, ms]) => ms >= 0.05).slice(0, 24);
+        figures.add(`trace, ${traced.name}: ms a message by event`, shown.map(([name, ms]) => `${name} ${ms.toFixed(2)}`).join(', '));
+      }
+    }
+    return medians[0]!;
   } finally {
-    await context.close();
+    for (const opened of [reference, bareClient, barePlain]) await opened.page.context().close();
+    await baseline?.close();
   }
 }
 
@@ -153,14 +213,11 @@ async function main() {
   const [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+    await context.addInitScript({ content: reactCommitCounter });
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
-    await page.goto(client.origin);
-    await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
-    await page.locator('.auth-layout form input[type=password]').fill(fixtureCredentials.alice.password);
-    await page.locator('.auth-layout form button[type=submit]').click();
-    await page.locator('.message-row').first().waitFor({ timeout: 30_000 });
+    await signIn(page, client.origin);
     while (!service.hub.connectionList({ userId: alice }).some((connection) => connection.groups.includes(`server:${fixtureIds.servers.lounge}`))) await settle(page, 50);
 
     // Time to first rows: from choosing the channel to its newest rows drawn at the bottom.
@@ -217,8 +274,8 @@ async function main() {
     };
     let bottomCost = 0;
     let upCost = 0;
-    await figures.part('live messages at the bottom', async () => {
-      bottomCost = await live(`at the bottom, ${await heldCount(page)} messages`, '≤ 4 ms, ≤ 1.5× scrolled up');
+    await figures.part('live messages side by side', async () => {
+      bottomCost = await compareLive(browser, client, service, page, cdp, readUpdates);
     });
     await figures.part('live messages scrolled up', async () => {
       await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight - element.clientHeight - 400 }));
@@ -226,41 +283,39 @@ async function main() {
       upCost = await live(`scrolled up, ${await heldCount(page)} messages`);
       if (bottomCost > 0 && upCost > 0) report('live message at the bottom / scrolled up', `${(bottomCost / upCost).toFixed(2)}×`, '', '≤ 1.5×');
     });
-    await figures.part('bare page', async () => {
-      const floor = await bareListFloor(browser);
-      report('  the engine alone, bare page: a plain row added and followed', floor.perRow, ' ms');
-      report('  the engine alone, bare page: a frame repainting two pixels', floor.perFrame, ' ms');
-    });
     await page.locator('.message-stream').evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
     await settle(page, 500);
 
-    // Typing while five messages a second arrive at the bottom.
-    await figures.part('key presses', async () => {
-      await page.evaluate(keyLatencyProbe);
-      const input = page.locator('.composer-input');
-      await input.click();
-      let sent = 0;
-      const layoutsBefore = await layoutCount(cdp);
-      const arriving = setInterval(() => {
-        void sendAsBob(service.origin, `Busy message ${sent++} while typing.`);
-      }, liveSpacingMs);
-      try {
-        for (let index = 0; index < keyPresses; index += 1) {
-          await page.keyboard.press(index % 12 === 11 ? 'Space' : 'KeyA');
-          await settle(page, 90);
+    // Typing while five, then twenty messages a second arrive at the bottom.
+    await page.evaluate(keyLatencyProbe);
+    for (const perSecond of [5, 20]) {
+      await figures.part(perSecond === 5 ? 'key presses' : `key presses, ${perSecond} messages a second`, async () => {
+        const input = page.locator('.composer-input');
+        await input.click();
+        await page.evaluate(() => ((window as unknown as { __keyLatency: number[] }).__keyLatency.length = 0));
+        let sent = 0;
+        const layoutsBefore = await layoutCount(cdp);
+        const arriving = setInterval(() => {
+          void sendAsBob(service.origin, `Busy message ${sent++} while typing.`);
+        }, 1_000 / perSecond);
+        try {
+          for (let index = 0; index < keyPresses; index += 1) {
+            await page.keyboard.press(index % 12 === 11 ? 'Space' : 'KeyA');
+            await settle(page, 90);
+          }
+        } finally {
+          clearInterval(arriving);
         }
-      } finally {
-        clearInterval(arriving);
-      }
-      const layouts = (await layoutCount(cdp)) - layoutsBefore;
-      await settle(page, 300);
-      const samples = await page.evaluate(() => (window as unknown as { __keyLatency: number[] }).__keyLatency);
-      // The messages that arrived meanwhile lay the page out too.
-      report('layouts of the page per key press and message while typing', layouts / (keyPresses + sent));
-      report(`key press → painted, 5 messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
-      report('key press → painted, 5 messages a second: 95th percentile', percentile(samples, 0.95), ' ms');
-      await input.fill('');
-    });
+        const layouts = (await layoutCount(cdp)) - layoutsBefore;
+        await settle(page, 300);
+        const samples = await page.evaluate(() => [...(window as unknown as { __keyLatency: number[] }).__keyLatency]);
+        // The messages that arrived meanwhile lay the page out too.
+        report(`layouts of the page per key press and message while typing, ${perSecond} messages a second`, layouts / (keyPresses + sent));
+        report(`key press → painted, ${perSecond} messages a second: median (n=${samples.length})`, percentile(samples, 0.5), ' ms', '≤ 16.7 ms');
+        report(`key press → painted, ${perSecond} messages a second: 95th percentile`, percentile(samples, 0.95), ' ms');
+        await input.fill('');
+      });
+    }
 
     // Older pages until 1,000 messages are held.
     const held = await figures.part('older pages', async () => {

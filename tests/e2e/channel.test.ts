@@ -167,6 +167,14 @@ describe('reading a channel', () => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 12 });
     const before = await held();
+    // Every message that shows as unread meanwhile: none should, the view being at the bottom all along.
+    await page.evaluate(() => {
+      const shown = new Set<string>();
+      (window as unknown as { __shownUnread: Set<string> }).__shownUnread = shown;
+      new MutationObserver(() => {
+        for (const row of document.querySelectorAll<HTMLElement>('.message-stream .message-row.is-unread-recent')) shown.add(row.dataset.messageId ?? '');
+      }).observe(document.querySelector('.message-stream')!, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+    });
     // Bob and Carol in turns: each row starts a group of its own, with its header.
     const tokens = await Promise.all([tokenOf(suite.service, fixtureCredentials.bob), tokenOf(suite.service, fixtureCredentials.carol)]);
     const posted: string[] = [];
@@ -213,6 +221,8 @@ describe('reading a channel', () => {
       return ((await states.json()) as Array<{ channelId: string; unreadCount: number }>).find((entry) => entry.channelId === channelId)?.unreadCount;
     };
     expect(await unreadOf(general)).toBe(0);
+    const shownUnread = await page.evaluate(() => [...(window as unknown as { __shownUnread: Set<string> }).__shownUnread]);
+    expect(shownUnread.filter((id) => posted.includes(id))).toEqual([]);
 
     // Messages read at the bottom just before Alice leaves the channel are marked as she goes.
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });

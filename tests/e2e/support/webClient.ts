@@ -45,6 +45,8 @@ export interface ServedClient {
 export interface BuildOptions {
   /** The Vite mode; "e2e" swaps in the page's fake media client. */
   mode?: string;
+  /** Another checkout's web folder to build instead of this one (a benchmark's earlier client). */
+  webDir?: string;
 }
 
 /** Runs Vite into the folder for the given API origin. */
@@ -56,8 +58,8 @@ async function viteBuild(outDir: string, apiOrigin: string, options: BuildOption
   process.env.NODE_ENV = 'production';
   try {
     await build({
-      root: webDir,
-      configFile: join(webDir, 'vite.config.ts'),
+      root: options.webDir ?? webDir,
+      configFile: join(options.webDir ?? webDir, 'vite.config.ts'),
       logLevel: 'warn',
       ...(options.mode ? { mode: options.mode } : {}),
       build: { outDir, emptyOutDir: true },
@@ -137,7 +139,7 @@ async function cachedBuild(cacheRoot: string, options: BuildOptions): Promise<st
 export async function buildClient(apiOrigin: string, options: BuildOptions = {}): Promise<string> {
   const outDir = mkdtempSync(join(tmpdir(), 'quorvel-web-'));
   const cacheRoot = process.env.QUORVEL_E2E_BUILD_CACHE;
-  if (!cacheRoot) {
+  if (!cacheRoot || options.webDir) {
     await viteBuild(outDir, apiOrigin, options);
     return outDir;
   }

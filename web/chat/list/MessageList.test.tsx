@@ -160,6 +160,36 @@ describe('the bottom rule', () => {
     expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
   });
 
+  it('an answer naming a message that came at the bottom during the update as unread leaves it read, and scrolled up the answer stands', async () => {
+    const first = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementationOnce(() => first.promise);
+    await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    const m101 = useChannelMessageStore.getState().messages[channelId]!.at(-1)!;
+    const m101Unread = { ...snapshot('m100'), unreadCount: 1, firstUnreadAt: m101.createdAt, firstUnreadMessageId: 'm101' };
+    await act(async () => first.resolve(m101Unread));
+    await frames();
+    const state = () => useReadStateStore.getState();
+    expect([state().counts[channelId], state().firstUnreadMessageId[channelId], state().lastReadMessageId[channelId]]).toEqual([0, undefined, 'm100']);
+    expect(document.querySelector('[data-message-id="m101"]')?.className).not.toContain('is-unread-recent');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
+    expect(api.updateReadState).toHaveBeenLastCalledWith(channelId, { lastReadMessageId: 'm101' });
+
+    const second = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementationOnce(() => second.promise);
+    act(() => useChannelMessageStore.getState().appendMessage(message(102)));
+    await frames();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(readUpdateIntervalMs);
+    });
+    scrollTo(layout.bottom - 400);
+    await act(async () => second.resolve({ ...snapshot('m101'), unreadCount: 1, firstUnreadMessageId: 'm102' }));
+    expect([state().counts[channelId], state().firstUnreadMessageId[channelId]]).toEqual([1, 'm102']);
+  });
+
   it('at the bottom live messages are marked at most once a second, the newest each time; the mark still waiting is sent when the list goes', async () => {
     const view = await renderList();
     expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100']);

@@ -6,6 +6,7 @@
 // the bottom marks at once; the last mark waiting is sent when the list goes.
 import { useCallback, useEffect, useRef } from 'react';
 import { messageApi } from '../../core/api';
+import type { ReadStateSnapshot } from '../../core/records';
 import { useReadStateStore } from '../../core/stores';
 
 /** The shortest time between two updates while the view stays at the bottom. */
@@ -14,6 +15,18 @@ export const readUpdateIntervalMs = 1_000;
 export interface ReadMarker {
   /** Runs after each measurement; reads the refs, so it never goes stale. */
   markRead: () => void;
+}
+
+/**
+ * The answer to a mark made at the bottom, while the view is still there.
+ * What came after the marked message came while the view was at the bottom:
+ * seen, and marked with the next update, so it is not unread meanwhile. (At a
+ * few messages a second nearly every answer named the newest as unread, and
+ * the channel's count and unread mark came and went with each answer.)
+ */
+export function seenToTheBottom(snapshot: ReadStateSnapshot): ReadStateSnapshot {
+  if (snapshot.unreadCount === 0 && !snapshot.firstUnreadMessageId && !snapshot.firstUnreadAt) return snapshot;
+  return { ...snapshot, unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null };
 }
 
 export function useReadMarker(channelId: string, newestId: { current: string | null }, atBottom: { current: boolean }): ReadMarker {
@@ -43,8 +56,9 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
       void messageApi
         .updateReadState(channelId, { lastReadMessageId: messageId })
         .then((snapshot) => {
-          useReadStateStore.getState().applySnapshot(snapshot);
-          if (inFlight.current === request) acknowledged.current = snapshot.lastReadMessageId ?? null;
+          const current = inFlight.current === request;
+          useReadStateStore.getState().applySnapshot(current && atBottom.current ? seenToTheBottom(snapshot) : snapshot);
+          if (current) acknowledged.current = snapshot.lastReadMessageId ?? null;
           succeeded = true;
         })
         .catch(() => undefined)
@@ -56,7 +70,7 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
           then?.(succeeded);
         });
     },
-    [channelId],
+    [channelId, atBottom],
   );
 
   // A mark still waiting when the channel changes or the list goes is sent now: the user saw it at the bottom.
