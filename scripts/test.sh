@@ -5,7 +5,7 @@
 # the rest in lanes side by side, each lane's output printed whole as it ends:
 #   e2e-browser  the end-to-end files that need only Chromium and a local
 #                service on a free port, several files at once
-#                (QUORVEL_E2E_BROWSER_WORKERS, default one per core)
+#                (QUORVEL_E2E_BROWSER_WORKERS, default one per two cores)
 #   e2e-machine  the end-to-end files that use the display, D-Bus or the fixed
 #                port 5080 (scripts/lib/e2e-lanes.js tells them apart), each in
 #                a network namespace and on a display of its own, several at
@@ -54,8 +54,11 @@ QUORVEL_E2E_BUILD_CACHE=$(mktemp -d)
 export QUORVEL_E2E_BUILD_CACHE
 trap 'rm -rf "$QUORVEL_E2E_BUILD_CACHE" "$XDG_RUNTIME_DIR"; _qv_cleanup' EXIT
 cores=$(nproc)
-browser_workers=${QUORVEL_E2E_BROWSER_WORKERS:-$cores}
-machine_lanes=${QUORVEL_E2E_MACHINE_LANES:-$(( cores > 1 ? cores / 2 : 1 ))}
+# One end-to-end file per core at once, half of them in each lane: each file
+# keeps about one core busy, and its waits have deadlines.
+half=$(( cores > 1 ? cores / 2 : 1 ))
+browser_workers=${QUORVEL_E2E_BROWSER_WORKERS:-$half}
+machine_lanes=${QUORVEL_E2E_MACHINE_LANES:-$half}
 # The last run's time per end-to-end file, so the slowest start first.
 durations="$ROOT/${BUILD_DIR:-build}/e2e-durations.json"
 
