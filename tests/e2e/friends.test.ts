@@ -82,12 +82,12 @@ describe('the friends workspace with two people signed in', () => {
     // Bob's panel shows it without a reload.
     const request = requestCard(bob, 'pending requests', '@alice');
     await request.getByRole('button', { name: 'Accept' }).waitFor();
-    await bob.getByText('1 pending requests').waitFor();
+    await bob.getByText('1 pending request').waitFor();
     await request.scrollIntoViewIfNeeded();
     await saveScreenshot(bob, 'friends-bob-request-en-1280x800');
     await request.getByRole('button', { name: 'Accept' }).click();
     await bob.getByText('Friend request accepted').waitFor();
-    await expect(bob.getByText('1 pending requests').count()).resolves.toBe(0);
+    await expect(bob.getByText('1 pending request').count()).resolves.toBe(0);
 
     // Alice's page follows without a reload: the card turns into a friend's,
     // the request leaves her sent ones, and bob can be removed as a friend.

@@ -197,7 +197,7 @@ describe('message tools', () => {
     await search.fill(word.toUpperCase());
     const hit = alice.locator('.chat-tool-panel.is-search .chat-tool-item', { hasText: word });
     await hit.waitFor();
-    await expect(alice.locator('.chat-tool-panel.is-search').textContent()).resolves.toContain('1 results');
+    await expect(alice.locator('.chat-tool-panel.is-search').textContent()).resolves.toContain('1 result');
     await hit.click();
     await expect.poll(() => alice.locator('.chat-tool-panel').count()).toBe(0);
 

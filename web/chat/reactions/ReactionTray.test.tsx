@@ -247,15 +247,14 @@ describe('the details dialog', () => {
     expect(within(dialog).getAllByRole('button', { name: 'Remove' })).toHaveLength(1);
   });
 
-  it('a custom reaction missing its record is named "Emoji" and offers no removal', async () => {
-    const orphan: MessageReaction = { key: 'gone', kind: 'custom', unicodeEmoji: null, customEmoji: null, count: 1, reactedByCurrentUser: true };
-    api.getReactionDetails.mockResolvedValue({ reactions: [{ ...orphan, users: details.reactions[0]!.users }] });
-    render(<ReactionTray scope={scope} messageId={messageId} reactions={[orphan]} canReact canManageReactions />);
-    fireEvent.click(screen.getByRole('button', { name: 'View the emoji reaction' }));
-    await act(async () => {});
-    const dialog = screen.getByRole('dialog');
-    expect(within(dialog).getByText('Emoji')).toBeInTheDocument();
-    expect(within(dialog).queryByRole('button', { name: /Remove/ })).toBeNull();
-    expect(api.getReactionDetails).toHaveBeenCalledWith(channelId, messageId, { unicodeEmoji: '' });
+  it.each<[string, Partial<MessageReaction>]>([
+    ['a custom reaction missing its record', { key: 'gone', kind: 'custom', unicodeEmoji: null, customEmoji: null }],
+    ['a word', { key: 'FREE PRIZE', unicodeEmoji: 'FREE PRIZE' }],
+    ['a word turned around', { key: 'evil\u202Elive', unicodeEmoji: 'evil\u202Elive' }],
+    ['a zero-width space', { key: '\u200B', unicodeEmoji: '\u200B' }],
+  ])('draws no pill for %s, only for the emoji beside it', (_name, fields) => {
+    const emoji: MessageReaction = { key: '\u{1F525}', kind: 'unicode', unicodeEmoji: '\u{1F525}', customEmoji: null, count: 1, reactedByCurrentUser: false };
+    const { container } = render(<ReactionTray scope={scope} messageId={messageId} reactions={[{ ...emoji, ...fields }, emoji]} canReact canManageReactions />);
+    expect([...container.querySelectorAll('.message-reaction-pill-icon')].map((icon) => icon.textContent)).toEqual(['\u{1F525}']);
   });
 });

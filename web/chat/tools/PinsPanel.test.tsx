@@ -25,7 +25,7 @@ describe('the pins panel', () => {
     expect(container.innerHTML).toBe('');
     rerender(<PinsPanel channelId={channelId} open refreshToken={0} onClose={() => {}} />);
     await act(async () => {});
-    expect(screen.getByText('1 pinned messages')).toBeInTheDocument();
+    expect(screen.getByText('1 pinned message')).toBeInTheDocument();
     rerender(<PinsPanel channelId={channelId} open refreshToken={1} onClose={() => {}} />);
     await act(async () => {});
     expect(api.getPins).toHaveBeenCalledTimes(2);
@@ -42,7 +42,7 @@ describe('the pins panel', () => {
     const { container } = render(<PinsPanel channelId={channelId} open refreshToken={0} onClose={onClose} />);
     await act(async () => {});
     expect(screen.getByText(`${'z'.repeat(157)}...`)).toBeInTheDocument();
-    expect(screen.getByText('2 attachment message')).toBeInTheDocument();
+    expect(screen.getByText('2 attachment messages')).toBeInTheDocument();
     expect(screen.getByText('<img src=x onerror=alert(1)>')).toBeInTheDocument();
     expect(container.querySelector('img')).toBeNull();
     fireEvent.click(screen.getByText('Ann'));

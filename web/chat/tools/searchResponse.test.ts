@@ -37,7 +37,7 @@ describe('normalizeSearchResponse', () => {
     ]);
     expect(shape([m('c', long)]).excerpts[0]).toBe(`${'x'.repeat(177)}...`);
     const file = { id: 'f', fileName: 'a.txt', url: 'https://cdn.test/a.txt', contentType: 'text/plain', sizeBytes: 1, isImage: false };
-    expect(shape([m('d', '  ', { attachments: [file, { ...file, id: 'g' }] })]).excerpts[0]).toBe('2 attachment message');
+    expect(shape([m('d', '  ', { attachments: [file, { ...file, id: 'g' }] })]).excerpts[0]).toBe('2 attachment messages');
   });
 });
 
@@ -51,7 +51,7 @@ describe('messagePreview', () => {
   });
 
   it('falls back to the attachment count, then to "no content"', () => {
-    expect(messagePreview({ content: '', attachments: [{}, {}] as never }, 160, t)).toBe('2 attachment message');
+    expect(messagePreview({ content: '', attachments: [{}, {}] as never }, 160, t)).toBe('2 attachment messages');
     expect(messagePreview({ content: ' ', attachments: [] }, 160, t)).toBe('No content available');
   });
 });

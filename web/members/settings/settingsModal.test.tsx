@@ -192,7 +192,7 @@ describe('profile tab', () => {
 
     await act(async () => unblocks.get('bo')!.resolve());
     expect(screen.queryByRole('button', { name: 'Unblocking...' })).toBeNull();
-    expect(screen.getByText('1 people')).toBeInTheDocument();
+    expect(screen.getByText('1 person')).toBeInTheDocument();
     expect(toastTexts()).toContain('success: The block was removed');
   });
 

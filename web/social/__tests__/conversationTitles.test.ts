@@ -90,7 +90,7 @@ const cases: TitleCase[] = [
     summary: makeConversation({ type: 'group', name: '  Weekend  ', members: [member('b', 'Bo')] }),
     inbox: 'Weekend',
     headerTitle: 'Weekend',
-    headerSubtitle: '1 members / group chat',
+    headerSubtitle: '1 member / group chat',
   },
   {
     name: 'a direct conversation without members falls back, to the draft in the header',
