@@ -317,6 +317,10 @@ describe('records from the hub', () => {
     await expect(randomMentions.textContent()).resolves.toContain('2');
     for (const message of strangers) expect(await page.locator(`[data-message-id="${message.id}"]`).count(), message.content).toBe(0);
     expect(await page.locator('body').textContent()).not.toMatch(/\d\.5/);
+
+    // A message in one of her own servers that she has not opened yet still counts.
+    await emit('NewMessage', messageOf('in a server not opened yet', { channelId: socialFixtureIds.channels.homework }));
+    await expect.poll(() => homeBadge.textContent()).toBe(String(Number(badgeBefore ?? 0) + 1));
   }, 120_000);
 
   it('a server whose category cannot be read lists every channel: those of that category at the top level', async () => {

@@ -102,6 +102,7 @@ beforeEach(() => {
         return Response.json({ friends: [{ userId: 'friend-new', username: 'n', displayName: 'New', avatarUrl: null, status: 'online', directConversationId: null, friendsSince: null }], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
       }
       if (url.pathname.includes('/conversations/')) return Response.json(makeConversation({ id: url.pathname.split('/').pop()!, name: 'Reloaded' }));
+      if (url.pathname.endsWith('/servers/server-3/channels')) return Response.json([makeChannel({ id: 'channel-30', serverId: 'server-3' })]);
       return new Response(null, { status: 204 });
     }),
   );
@@ -265,6 +266,17 @@ describe('the table', () => {
     emit('NewMessage', message({ id: 'm7' }));
     emit('NewMessage', message({ id: 'm7' }));
     expect(unread()).toBe(1);
+  });
+
+  it('a message of a server not opened yet counts once its channels are asked for; one of no server of the user does not', async () => {
+    useServerStore.setState({ servers: [...useServerStore.getState().servers, makeServer({ id: 'server-3' })] });
+    emit('NewMessage', message({ id: 'm30', channelId: 'channel-30' }));
+    emit('NewMessage', message({ id: 'm31', channelId: 'channel-nowhere' }));
+    await vi.waitFor(() => expect(unread('channel-30')).toBe(1));
+    await flush();
+    expect(unread('channel-nowhere')).toBe(0);
+    expect(channelList('channel-nowhere')).toEqual([]);
+    expect(requests.filter((request) => request.endsWith('/servers/server-3/channels'))).toHaveLength(1);
   });
 
   it.each([

@@ -1,14 +1,14 @@
 // The hub's events and what each does: one row per event, its payload read
 // where it enters (./hubPayloads) before the effect sees it.
 import type { HubConnection } from '@microsoft/signalr';
-import { readChannelMessage, readConversationMessage, RecordMismatch, type Reader } from '../../core/records';
+import { readChannelMessage, readConversationMessage, RecordMismatch, type Message, type Reader } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore, useFriendsStore, useNotificationStore, useServerStore } from '../../core/stores';
 import { reconcileReactionEvent } from '../reactions/pendingReactions';
 import { placeKeyOf } from '../reactions/reactionScope';
 import { announceArrival } from './arrivalAnnouncer';
 import { trackTyping } from './hubConnection';
-import { countAsUnread, isOwnChannel } from './hubMessageEffects';
+import { countAsUnread, isOwnChannel, isOwnChannelAsked } from './hubMessageEffects';
 import { applyNotification } from './hubNotificationEffects';
 import {
   banPayload,
@@ -60,17 +60,26 @@ function on<P>(event: string, read: Reader<P>, apply: (payload: P) => void): Ent
   return { event, read, apply: (payload) => apply(read(payload, '')) };
 }
 
+/** A channel message of a channel the user has: listed, counted and announced, once. */
+function receiveChannelMessage(message: Message): void {
+  // A message already listed (fetched after a reconnect, say), or one deleted already, is not counted again.
+  if (!channelMessages().appendMessage(message)) return;
+  countAsUnread(message, true);
+  announceArrival(message);
+}
+
 const table: readonly Entry[] = [
   on('NewMessage', readChannelMessage, (message) => {
-    // A message for a channel the user does not have (of another server, or of none) changes nothing.
-    if (!isOwnChannel(message.channelId)) {
-      console.warn(tag, 'NewMessage for a channel this user does not have ignored', { channelId: message.channelId });
+    if (isOwnChannel(message.channelId)) {
+      receiveChannelMessage(message);
       return;
     }
-    // A message already listed (fetched after a reconnect, say), or one deleted already, is not counted again.
-    if (!channelMessages().appendMessage(message)) return;
-    countAsUnread(message);
-    announceArrival(message);
+    // A channel of a server not opened yet is looked up; one of another
+    // server, or of none, changes nothing.
+    void isOwnChannelAsked(message.channelId).then((own) => {
+      if (own) receiveChannelMessage(message);
+      else console.warn(tag, 'NewMessage for a channel this user does not have ignored', { channelId: message.channelId });
+    });
   }),
   on('MessageUpdated', readChannelMessage, (message) => channelMessages().updateMessage(message)),
   on('MessageReactionUpdated', reactionUpdate('channelId'), ({ placeId: channelId, messageId, reactions }) => {
