@@ -412,8 +412,19 @@ const signedInStates: State[] = [
     name: 'voice-user-menu',
     shows: ['voice-user-menu'],
     open: async (page) => {
-      await page.locator(`.voice-mini-user[data-user-id="${alice}"]`).click({ button: 'right' });
-      await page.locator('[data-surface="voice-user-menu"]').waitFor();
+      // Her own entry, lowest in the sidebar, may still be settling in as the room connects.
+      const own = page.locator(`.voice-mini-user[data-user-id="${alice}"]`);
+      const menu = page.locator('[data-surface="voice-user-menu"]');
+      await expect
+        .poll(
+          async () => {
+            await own.scrollIntoViewIfNeeded();
+            await own.click({ button: 'right' });
+            return menu.isVisible();
+          },
+          { timeout: 30_000, interval: 1_000 },
+        )
+        .toBe(true);
     },
     close: (page) => escape(page, page.locator('[data-surface="voice-user-menu"]')),
   },
