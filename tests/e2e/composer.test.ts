@@ -152,7 +152,7 @@ describe('writing a message', () => {
     await compose(alice, 'composer-tr');
     await alice.locator('textarea.composer-input').press('Enter');
     const row = alice.locator('.message-row', { hasText: 'Look @Bob here' });
-    await row.getByRole('button', { name: 'sunset.png görselini önizle' }).click();
+    await row.getByRole('button', { name: 'Görseli önizle sunset.png' }).click();
     await alice.getByRole('dialog', { name: 'sunset.png önizleme' }).locator('img.image-preview-image').waitFor();
     await shoot(alice, 'composer-tr-preview');
   });

@@ -1,20 +1,24 @@
 // The client by keyboard and screen reader, in Debian's Chromium with real key
-// presses: the main journey without a mouse, its presses counted; a focus
-// ring on every kind of control; new messages and toasts read out from live
-// regions; focus back on the member card after the full profile; and less
-// motion when the system asks for it.
+// presses: the main journey without a mouse, its presses counted, its controls
+// named in English only; a focus ring on every kind of control; new messages,
+// toasts and changes away from focus read out from live regions; focus back on
+// the member card after the full profile and on the message a search hit
+// leads to; the member menu's arrows through all of it; and less motion when
+// the system asks for it.
 import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
+import { translateFor } from '../../web/core/i18n/translate';
+import type { DictionaryKey } from '../../web/core/i18n/dictionary';
 import { browserSuite, smallestSize } from './support/browserSuite';
 import { channelRow } from './support/channelTree';
 import { decodePng } from './support/pngImage';
-import { saveScreenshot } from './support/screenshots';
+import { saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { screenshotPath } from './support/webClient';
-import { postMessage, untilInHubGroup } from './support/serviceCalls';
+import { callAs, postMessage, untilInHubGroup } from './support/serviceCalls';
 
-const { welcome, general, lobby } = socialFixtureIds.channels;
+const { welcome, general, random, lobby } = socialFixtureIds.channels;
 const { alice } = fixtureIds.users;
 const bobsCard = `.member-card[data-user-id="${fixtureIds.users.bob}"]`;
 
@@ -138,8 +142,13 @@ describe('the main journey by keyboard alone', () => {
     for (let step = 0; step < 10 && (await focused(page)).messageId !== bobsId; step += 1) await keys.press('ArrowUp');
     await keys.tabTo(`${rowSelector(bobsId)} [aria-label="Add reaction"]`, 8);
     await keys.press('Enter');
-    await page.getByRole('option', { name: 'React with 👍' }).waitFor();
-    await keys.tabTo('[aria-label="React with 👍"]', 40);
+    // The emojis are one stop: focus is on the first, the arrows go through the grid to 👍.
+    const picker = page.getByRole('listbox', { name: 'Unicode emoji selection' });
+    await expect.poll(() => focused(page)).toMatchObject({ label: 'React with 😀' });
+    await expect(picker.locator('[role="option"][tabindex="0"]').count()).resolves.toBe(1);
+    await keys.press('ArrowRight', 20);
+    await expect.poll(() => focused(page)).toMatchObject({ label: 'React with 👍' });
+    await expect(picker.getByRole('option', { name: 'React with 👍', selected: true }).getAttribute('tabindex')).resolves.toBe('0');
     await keys.press('Enter');
     await page.locator(`${rowSelector(bobsId)} .message-reaction-pill`).waitFor();
 
@@ -153,7 +162,7 @@ describe('the main journey by keyboard alone', () => {
     await expect.poll(() => focused(page)).toMatchObject({ label: 'Report message' });
 
     // From the row's bar on to the user settings, well within reach.
-    const settingsButton = '.profile-card .profile-tool-button:is([aria-label="Ayarlar"], [aria-label="Settings"])';
+    const settingsButton = '.profile-card .profile-tool-button[aria-label="Settings"]';
     expect(await keys.tabTo(settingsButton, 60)).toBeLessThan(60);
     await keys.press('Enter');
     const settings = page.getByRole('dialog', { name: 'Settings' });
@@ -182,7 +191,7 @@ describe('the main journey by keyboard alone', () => {
     await expect.poll(() => suite.service.control.requests({ method: 'POST', path: `/api/channels/${lobby}/voice/leave` }).length).toBe(1);
 
     // Sign out.
-    await keys.tabTo('.profile-card .profile-tool-button:is([aria-label="Çıkış yap"], [aria-label="Sign out"], [aria-label="Log out"])', 20);
+    await keys.tabTo('.profile-card .profile-tool-button[aria-label="Sign out"]', 20);
     await keys.press('Enter');
     await page.locator('.auth-layout form input[type=password]').waitFor();
     console.log(`keyboard journey: ${keys.presses} presses (sign-in ${signInPresses}, channel row to composer ${toComposer})`);
@@ -268,7 +277,7 @@ describe('screen readers hear', () => {
     const region = page.locator('[data-live-announcer]');
     // Both regions are on the page before anything is said; the history is not read out.
     await expect(region.getAttribute('aria-live')).resolves.toBe('polite');
-    await expect(page.locator('.toast-stack[aria-live="polite"]').count()).resolves.toBe(1);
+    await expect(page.locator('[data-live-alerts][aria-live="assertive"]').textContent()).resolves.toBe('');
     await expect(region.textContent()).resolves.toBe('');
     await expect(page.getByRole('log', { name: 'Messages' }).count()).resolves.toBe(1);
     const said = () => region.locator('p').allTextContents();
@@ -426,5 +435,125 @@ describe('a focused message the wheel scrolls far away', () => {
       return row.bottom > view.top && row.top < view.bottom;
     }, now.messageId);
     expect(onScreen).toBe(true);
+  });
+});
+
+describe('a search hit taken by keyboard', () => {
+  it.each([
+    ['en', 'en-US'],
+    ['tr', 'tr-TR'],
+  ] as const)('puts focus on the highlighted message, in the list, in %s', async (language, locale) => {
+    const say = (key: DictionaryKey) => translateFor(language, key);
+    const page = await aliceIn(locale);
+    await channelRow(page, 'general').click();
+    await page.locator(`[data-channel-id="${general}"] .message-row`).nth(5).waitFor({ timeout: 20_000 });
+    const keys = new Keys(page);
+    await page.getByRole('searchbox', { name: say('chat.search.placeholder') }).focus();
+    await keys.type('Message 3');
+    await keys.press('Enter');
+    const hits = page.locator('.chat-tool-panel.is-search .chat-tool-item');
+    await hits.first().waitFor();
+    // The hits come right after the search field and the header's buttons, before the list and the composer.
+    expect(await keys.tabTo('.chat-tool-panel.is-search .chat-tool-item', 6)).toBeLessThanOrEqual(5);
+    await keys.press('Enter');
+    const highlighted = page.locator('.message-row.is-highlighted');
+    await highlighted.waitFor();
+    const id = await highlighted.getAttribute('data-message-id');
+    await expect.poll(async () => (await focused(page)).messageId).toBe(id);
+    // A resize moves the list: the focused message is brought back into view for the picture.
+    await screenshotBothSizes(page, `keyboard-search-hit-focused-${language}`, {
+      open: () => page.evaluate(() => document.activeElement?.scrollIntoView({ block: 'center' })),
+    });
+    // The list goes on from there: the next Tab is the message's own first control, not the server menu.
+    await keys.press('Tab');
+    await expect.poll(() => page.evaluate((message) => !!document.activeElement?.closest(`.message-row[data-message-id="${message}"]`), id)).toBe(true);
+  });
+});
+
+describe('toasts', () => {
+  it('are read without their icon: an error assertively, the rest politely', async () => {
+    const page = await aliceIn();
+    const [polite, assertive] = [page.locator('[data-live-announcer]'), page.locator('[data-live-alerts]')];
+    await expect(assertive.getAttribute('aria-live')).resolves.toBe('assertive');
+    // A send the service refuses.
+    suite.service.control.failNext({ method: 'POST', path: `/api/channels/${welcome}/messages`, status: 500 });
+    await page.locator('.composer-input').fill('This will not go');
+    await page.keyboard.press('Enter');
+    const failed = page.locator('.toast-card.is-error');
+    await failed.waitFor();
+    await expect(failed.ariaSnapshot()).resolves.not.toContain('!');
+    await expect.poll(() => assertive.locator('p').allTextContents()).toEqual(['The message could not be sent']);
+    // Pinning a message says so politely.
+    const row = page.locator('.message-row').first();
+    await row.hover();
+    await row.getByRole('button', { name: 'Pin message', exact: true }).click();
+    await page.locator('.toast-card.is-success').waitFor();
+    await expect.poll(() => polite.locator('p').allTextContents()).toEqual(['Message pinned']);
+    await expect(assertive.locator('p').allTextContents()).resolves.toEqual(['The message could not be sent']);
+  });
+});
+
+describe('changes away from focus', () => {
+  it('are said once each: someone joining and leaving the voice room, a mention elsewhere, a friend request', async () => {
+    const page = await aliceIn();
+    const region = page.locator('[data-live-announcer]');
+    const said = () => region.locator('p').allTextContents();
+    await channelRow(page, 'Lobby').locator('.channel-item').click();
+    await page.locator('.profile-voice-leave-button').waitFor({ timeout: 20_000 });
+
+    expect((await callAs(suite.service, fixtureCredentials.carol, 'POST', `/api/channels/${lobby}/voice/join`)).status).toBe(200);
+    await expect.poll(said).toEqual(['Carol joined your voice channel']);
+    expect((await callAs(suite.service, fixtureCredentials.carol, 'POST', `/api/channels/${lobby}/voice/leave`)).status).toBeLessThan(300);
+    await expect.poll(said).toEqual(['Carol joined your voice channel', 'Carol left your voice channel']);
+
+    // Alice reads #welcome; Bob mentions her in #random.
+    await postMessage(suite.service, fixtureCredentials.bob, random, `<@${alice}> the slides are up`);
+    await expect.poll(said).toEqual(['Carol joined your voice channel', 'Carol left your voice channel', 'Bob mentioned you in #random']);
+
+    // Dave, whose request from Alice she takes back, asks her himself.
+    expect((await callAs(suite.service, fixtureCredentials.alice, 'DELETE', `/api/friends/requests/${socialFixtureIds.friendships.aliceToDave}`)).status).toBeLessThan(300);
+    expect((await callAs(suite.service, fixtureCredentials.dave, 'POST', '/api/friends/requests', { targetUserId: alice })).status).toBeLessThan(300);
+    await expect.poll(said).toEqual(['Carol left your voice channel', 'Bob mentioned you in #random', 'Dave sent you a friend request']);
+  });
+});
+
+describe('the member menu', () => {
+  it('moves with the arrows through every item, the volume included, from the menu key on a card', async () => {
+    const page = await aliceIn();
+    const keys = new Keys(page);
+    await keys.tabTo(bobsCard, 120);
+    await keys.press('Shift+F10');
+    const menu = page.getByRole('menu', { name: 'Bob' });
+    await menu.waitFor();
+    // The menu's own items (a submenu's are its own level), in order.
+    const items = await menu.evaluate((root) =>
+      [...root.querySelectorAll('[role^="menuitem"]')].filter((item) => item.parentElement?.closest('[role="menu"]') === root).map((item) => item.textContent?.trim() ?? ''),
+    );
+    expect(items.length).toBeGreaterThan(8);
+    const current = () =>
+      menu.evaluate((root) => {
+        const item = document.activeElement?.closest('[role^="menuitem"]');
+        return item && root.contains(item) ? (item.textContent?.trim() ?? '') : null;
+      });
+    await expect.poll(current).toBe(items[0]);
+    const reached: Array<string | null> = [];
+    for (let step = 1; step <= items.length; step += 1) {
+      await keys.press('ArrowDown');
+      reached.push(await current());
+    }
+    expect(reached).toEqual([...items.slice(1), items[0]]);
+    // The roles' submenu says whether it is open.
+    const roles = menu.getByRole('menuitem', { name: 'Manage roles' });
+    await expect(roles.getAttribute('aria-expanded')).resolves.toBe('false');
+    await keys.press('ArrowRight');
+    await expect(roles.getAttribute('aria-expanded')).resolves.toBe('true');
+    await shot(page, 'member-menu-roles-open-en-1280x800');
+    await keys.press('Escape');
+    await keys.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    // The presence menu is named.
+    await page.locator('.profile-card .profile-presence-button').click();
+    await page.getByRole('menu', { name: 'Status' }).waitFor();
   });
 });

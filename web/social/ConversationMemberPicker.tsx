@@ -45,6 +45,7 @@ export function ConversationMemberPicker({
 
   return (
     <ModalFrame
+      surface="conversation-members"
       className="conversation-member-picker"
       kicker={t('social.groupPicker.kicker')}
       title={title}

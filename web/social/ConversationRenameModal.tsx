@@ -23,6 +23,7 @@ export function ConversationRenameModal({ initialName, submitting = false, onClo
 
   return (
     <ModalFrame
+      surface="conversation-rename"
       className="conversation-rename-modal"
       kicker={t('social.rename.kicker')}
       title={t('social.rename.title')}

@@ -87,7 +87,7 @@ export function MemberPopout() {
   };
 
   // Its body and note field scroll when long: only scrolling outside closes it.
-  useFloatingDismiss(popout !== null, { ref: card, onDismiss: () => void closeAfterFlush(), closeOnScroll: 'outside' });
+  useFloatingDismiss(popout !== null, { surface: 'member-popout', ref: card, onDismiss: () => void closeAfterFlush(), closeOnScroll: 'outside' });
 
   if (!popout || !member) return null;
 

@@ -138,7 +138,7 @@ export function UserProfileModal() {
   };
 
   return (
-    <ModalFrame backdropClassName="user-profile-backdrop" className="user-profile-shell" labelledBy="user-profile-title" onClose={() => void closeAfterFlush()}>
+    <ModalFrame surface="member-profile" backdropClassName="user-profile-backdrop" className="user-profile-shell" labelledBy="user-profile-title" onClose={() => void closeAfterFlush()}>
       <div className="user-profile-hero" style={{ background: profileHeroGradient(heroColor(memberRoles)) }}>
         <div className="user-profile-hero-actions">
           {canMessage ? (

@@ -63,7 +63,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
   const presenceRowRef = useRef<HTMLDivElement>(null);
   const connectionsId = useId();
 
-  useFloatingDismiss(menuOpen, { ref: presenceRowRef, onDismiss: () => setMenuOpen(false) });
+  useFloatingDismiss(menuOpen, { surface: 'presence-menu', ref: presenceRowRef, onDismiss: () => setMenuOpen(false) });
 
   if (!user) return null;
 
@@ -167,7 +167,7 @@ export function ProfileCard({ onOpenScreenShareModal }: ProfileCardProps) {
           </div>
         ) : null}
         {menuOpen ? (
-          <div className="profile-presence-menu dock-shell" role="menu">
+          <div className="profile-presence-menu dock-shell" role="menu" aria-label={t('presence.menu')}>
             {presenceMenuOptions.map((option) => (
               <button
                 key={option.value}

@@ -64,6 +64,7 @@ export function ScreenShareModal({ onClose }: ScreenShareModalProps) {
 
   return (
     <ModalFrame
+      surface="screen-share-picker"
       className="screen-share-modal screen-share-modal-shell"
       kicker={t('screenShare.modal.kicker')}
       title={t('screenShare.modal.title')}

@@ -34,7 +34,7 @@ export function ServerCenterPanel({ focusText, memberCount, activeTextChannelId,
   switch (view.kind) {
     case 'screenShare':
       return (
-        <PanelErrorBoundary name="screen share" className="center-panel abyss-panel" resetKey={view.share.userId}>
+        <PanelErrorBoundary name="screen-share" className="center-panel abyss-panel" resetKey={view.share.userId}>
           <ScreenShareView
             channel={view.channel}
             share={view.share}
@@ -46,7 +46,7 @@ export function ServerCenterPanel({ focusText, memberCount, activeTextChannelId,
       );
     case 'voiceStage':
       return (
-        <PanelErrorBoundary name="voice stage" className="center-panel abyss-panel" resetKey={view.channel.id}>
+        <PanelErrorBoundary name="voice-stage" className="center-panel abyss-panel" resetKey={view.channel.id}>
           <VoiceStage channel={view.channel} onLeaveChannel={onLeaveVoiceChannel} />
         </PanelErrorBoundary>
       );

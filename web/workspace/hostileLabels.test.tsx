@@ -197,7 +197,8 @@ const mounts: Array<[string, Mount]> = [
         { element: first?.querySelector('bdi'), kind: 'file' },
         { text: first?.getAttribute('title'), kind: 'file' },
         { text: container.querySelector('.message-attachment-image')?.getAttribute('alt'), kind: 'file' },
-        { text: container.querySelector('.is-previewable')?.getAttribute('aria-label'), kind: 'file', sentence: true },
+        // The preview button is named by what it shows: the name, isolated, is the one in its copy.
+        { element: container.querySelector('.is-previewable .message-attachment-copy strong bdi'), kind: 'file' },
       ];
     },
   ],

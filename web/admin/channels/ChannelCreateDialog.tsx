@@ -81,6 +81,7 @@ export function ChannelCreateDialog({ serverId, draft, categories, saveChannelLa
 
   return (
     <ModalFrame
+      surface="channel-create"
       className="channel-manage-modal"
       kicker={t(isCategory ? 'channelSidebar.modal.categoryKicker' : 'channelSidebar.modal.channelKicker')}
       title={t(isCategory ? 'channelSidebar.modal.createCategoryTitle' : 'channelSidebar.modal.createChannelTitle')}

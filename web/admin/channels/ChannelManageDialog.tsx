@@ -93,6 +93,7 @@ export function ChannelManageDialog({ serverId, entity, mode, onRefreshStructure
 
   return (
     <ModalFrame
+      surface="channel-settings"
       className={`channel-manage-modal${mode === 'permissions' ? ' is-permissions' : ''}`}
       kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
       title={title}

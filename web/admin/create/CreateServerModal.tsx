@@ -68,6 +68,7 @@ export function CreateServerModal({ onClose }: CreateServerModalProps) {
 
   return (
     <ModalFrame
+      surface="create-server"
       className="create-server-modal"
       kicker={t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')}
       title={t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')}

@@ -29,7 +29,7 @@ export interface DockContextMenuProps {
 export function DockContextMenu({ server, x, y, showSettings, exitMode, onSettings, onExit, onClose }: DockContextMenuProps) {
   const { t } = useI18n();
   const menuRef = useRef<HTMLDivElement>(null);
-  useFloatingDismiss(true, { ref: menuRef, onDismiss: onClose, closeOnBlur: true });
+  useFloatingDismiss(true, { surface: 'dock-menu', ref: menuRef, onDismiss: onClose, closeOnBlur: true });
   return createPortal(
     <div
       ref={menuRef}

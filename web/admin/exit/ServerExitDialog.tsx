@@ -67,6 +67,7 @@ export function ServerExitDialog({ mode, server, onClose, onExited }: ServerExit
 
   return (
     <ModalFrame
+      surface="server-exit"
       className="channel-manage-modal"
       kicker={t('serverManage.kicker')}
       title={t(mode === 'delete' ? 'serverManage.title.delete' : 'serverManage.title.leave')}

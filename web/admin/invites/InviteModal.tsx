@@ -39,7 +39,7 @@ export function InviteModal({ server, onClose }: InviteModalProps) {
       : t('inviteModal.expiryAt', { value: formatInviteDate(invite.expiresAt, locale) });
 
   return (
-    <ModalFrame className="invite-modal-shell" kicker={t('inviteModal.kicker')} title={<Label text={server.name} />} body={body} onClose={onClose}>
+    <ModalFrame surface="invite" className="invite-modal-shell" kicker={t('inviteModal.kicker')} title={<Label text={server.name} />} body={body} onClose={onClose}>
       <div className="modal-card invite-modal-card">
         <div className="invite-modal-top">
           <div className="invite-modal-copy">

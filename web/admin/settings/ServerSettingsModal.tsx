@@ -100,7 +100,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
   })();
 
   return (
-    <ModalFrame className="is-wide settings-dialog server-settings-shell" labelledBy={titleId} onClose={onClose}>
+    <ModalFrame surface="server-settings" className="is-wide settings-dialog server-settings-shell" labelledBy={titleId} onClose={onClose}>
       <button
         type="button"
         className="settings-dialog-close"
@@ -141,7 +141,7 @@ export function ServerSettingsModal({ server, onClose, onSaved, onRefreshData }:
           <p>{t(body)}</p>
         </header>
         <div key={`${server.id}:${shown}`} className={`server-settings-tab${shown === 'roles' || shown === 'general' ? ' fills-dialog' : ''}`}>
-          <PanelErrorBoundary name="server settings" resetKey={`${server.id}:${shown}`}>
+          <PanelErrorBoundary name="server-settings-tab" resetKey={`${server.id}:${shown}`}>
             {content}
           </PanelErrorBoundary>
         </div>

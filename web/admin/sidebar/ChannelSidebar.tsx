@@ -98,7 +98,7 @@ export function ChannelSidebar({ server, onSelectChannel, onOpenDirectMessage, o
     setServerMenuOpen(false);
     setContextMenu(null);
   };
-  useFloatingDismiss(serverMenuOpen || contextMenu !== null, { ref: menuRef, onDismiss: closeMenus, closeOnBlur: true, closeOnScroll: true });
+  useFloatingDismiss(serverMenuOpen || contextMenu !== null, { surface: serverMenuOpen ? 'server-menu' : 'channel-menu', ref: menuRef, onDismiss: closeMenus, closeOnBlur: true, closeOnScroll: true });
 
   const { reordering, saveChannelLayout } = useLayoutSaver(onRefreshStructure);
   const serverId = server.id;

@@ -36,6 +36,7 @@ export function ImagePreviewModal({ channelId, messageId, attachment, onClose }:
   const saveLabel = saving ? t('chat.savingFile') : isDesktopRuntime() ? t('common.save') : t('common.download');
   return (
     <ModalFrame
+      surface="image-preview"
       bare
       backdropClassName="image-preview-backdrop"
       className="image-preview-shell"

@@ -2,7 +2,7 @@
 import { Download, FileText } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { isDesktopRuntime } from '../../core/bridge';
-import { isolateText, labelText } from '../../core/format';
+import { labelText } from '../../core/format';
 import { useI18n } from '../../core/i18n';
 import type { MessageAttachment } from '../../core/records';
 import { Label } from '../../core/ui/Label';
@@ -45,9 +45,10 @@ export function MessageAttachments({ channelId, messageId, attachments }: Messag
             key={attachment.id}
             type="button"
             className="message-attachment is-image is-previewable"
-            aria-label={t('chat.imagePreviewButtonAria', { fileName: isolateText(attachment.fileName, 'file') })}
             onClick={() => setPreviewId(attachment.id)}
           >
+            {/* Named by what it shows, the file's name and size, after what it does. */}
+            <span className="visually-hidden">{t('chat.imagePreviewAction')} </span>
             <span className="message-attachment-frame">
               <AttachmentImage channelId={channelId} messageId={messageId} attachment={attachment} />
             </span>

@@ -200,7 +200,7 @@ describe('attachments in a message', () => {
   it('opens the preview on the document body, stops the page scrolling, and closes on Escape and on the backdrop', async () => {
     api.getAttachmentAccessUrl.mockResolvedValue({ url: 'http://cdn.test/cat.png?sig=2' });
     render(<MessageAttachments channelId="c1" messageId="m1" attachments={[picture]} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Preview image cat.png' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Preview image ?cat\.png/ }));
     const dialog = screen.getByRole('dialog', { name: 'cat.png preview' });
     expect(dialog.parentElement!.parentElement).toBe(document.body);
     expect(document.body.style.overflow).toBe('hidden');
@@ -210,7 +210,7 @@ describe('attachments in a message', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.body.style.overflow).toBe('');
-    fireEvent.click(screen.getByRole('button', { name: 'Preview image cat.png' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Preview image ?cat\.png/ }));
     fireEvent.click(document.querySelector('.image-preview-backdrop')!);
     expect(screen.queryByRole('dialog')).toBeNull();
   });

@@ -3,6 +3,7 @@ import { useI18n } from '../../core/i18n';
 import type { SlashCommand } from '../../core/records';
 import { formatCommandSyntax } from './slashCommands';
 import { Label } from '../../core/ui/Label';
+import { surfaceProps } from '../../core/ui/surfaces';
 
 export interface SlashCommandPopoverProps {
   commands: SlashCommand[];
@@ -15,7 +16,7 @@ export function SlashCommandPopover({ commands, activeIndex, onSelect }: SlashCo
   const { t } = useI18n();
   if (commands.length === 0) return null;
   return (
-    <div className="slash-popover dock-shell" role="listbox" aria-label={t('chat.slashSuggestions.aria')}>
+    <div className="slash-popover dock-shell" {...surfaceProps('slash-commands')} role="listbox" aria-label={t('chat.slashSuggestions.aria')}>
       <div className="slash-popover-title">{t('chat.slashSuggestions.title')}</div>
       <div className="slash-popover-list">
         {commands.map((command, index) => {

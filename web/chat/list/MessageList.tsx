@@ -10,7 +10,7 @@ import { useChannelMessageStore, useReadStateStore, useServerStore } from '../..
 import { MessageRow } from '../message/MessageRow';
 import { isUnreadRecent, parseTimeMs, startsMessageGroup } from './grouping';
 import { loadChannelHistory, loadOlderHistory } from './historyLoader';
-import { messageLogProps, useMessageListKeys } from './useMessageListKeys';
+import { focusJumpedMessage, messageLogProps, useMessageListKeys } from './useMessageListKeys';
 import { useReadMarker } from './useReadMarker';
 import { extentOf, listPaddingStart, useMessageWindow } from './useMessageWindow';
 
@@ -217,6 +217,7 @@ export function MessageList({
       if (!highlightedMessageId && state.jumpLoading) state.setJumpLoading(false);
       return;
     }
+    const target = highlightedMessageId!;
     // By index: the row need not be mounted; the window brings it in and centres it.
     onNextFrame('highlight', () => {
       centring.current = true;
@@ -225,6 +226,7 @@ export function MessageList({
         behavior: scrollMotion(),
         onSettled: () => {
           centring.current = false;
+          focusJumpedMessage(container.current, target);
         },
       });
     });

@@ -84,6 +84,17 @@ export function composerBeside(list: HTMLElement): HTMLElement | null {
   return null;
 }
 
+/**
+ * A message jumped to from a place that closed on the way (a search hit, a
+ * pin) takes the focus that place had, in the list's roving focus, so the
+ * keys go on from it; focus that is somewhere still stays there.
+ */
+export function focusJumpedMessage(list: HTMLElement | null, messageId: string): void {
+  const active = document.activeElement;
+  if (!list || (active && active !== document.body)) return;
+  list.querySelector<HTMLElement>(`${rowSelector}[data-message-id="${CSS.escape(messageId)}"]`)?.focus({ preventScroll: true });
+}
+
 export interface MessageListKeysOptions {
   /** Messages in the list, mounted or not. */
   count: number;

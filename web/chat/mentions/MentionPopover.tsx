@@ -3,6 +3,7 @@ import { useI18n } from '../../core/i18n';
 import { Label } from '../../core/ui/Label';
 import { safeColour } from './mentionCodec';
 import type { MentionSection } from './mentionSuggestions';
+import { surfaceProps } from '../../core/ui/surfaces';
 
 export interface MentionPopoverProps {
   sections: MentionSection[];
@@ -19,7 +20,7 @@ export function MentionPopover({ sections, activeIndex, onSelect }: MentionPopov
   if (sections.length === 0) return null;
   let number = 0;
   return (
-    <div className="mention-popover dock-shell" role="listbox" aria-label={t('mentions.suggestions')}>
+    <div className="mention-popover dock-shell" {...surfaceProps('mention-suggestions')} role="listbox" aria-label={t('mentions.suggestions')}>
       {sections.map((section, sectionIndex) => (
         <div key={section.key} className="mention-popover-section">
           <div className="mention-popover-title">{section.title}</div>

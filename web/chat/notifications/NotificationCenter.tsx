@@ -30,7 +30,7 @@ export function NotificationCenter({
 
   const hasUnread = unreadCount > 0;
   return (
-    <ModalFrame backdropClassName="notification-center-backdrop" className="notification-center-panel" label={t('notifications.center.aria')} onClose={onClose}>
+    <ModalFrame surface="notification-centre" backdropClassName="notification-center-backdrop" className="notification-center-panel" label={t('notifications.center.aria')} onClose={onClose}>
       <div className="notification-center-toolbar">
         <div className="notification-center-toolbar-copy">
           <div className="notification-center-title-row">

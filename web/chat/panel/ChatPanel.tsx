@@ -153,6 +153,18 @@ export function ChatPanel({ channel, memberCount }: ChatPanelProps) {
         </div>
       </header>
       <div className="chat-body is-channel-chat">
+        {/* The panels float over the list, and come first in the Tab order: right after the header's search and pins. */}
+        <PinsPanel channelId={channel.id} open={pinsOpen} refreshToken={pinsRefresh} onClose={closePins} />
+        {hasQuery || authorId ? (
+          <MessageSearchPanel
+            channelId={channel.id}
+            serverId={activeServerId}
+            query={query}
+            authorId={authorId}
+            onAuthorIdChange={setAuthorId}
+            onClose={clearSearch}
+          />
+        ) : null}
         <div className="chat-main-column">
           <MessageList
             channelId={channel.id}
@@ -184,17 +196,6 @@ export function ChatPanel({ channel, memberCount }: ChatPanelProps) {
               <span>{t('chat.drop.body')}</span>
             </div>
           </div>
-        ) : null}
-        <PinsPanel channelId={channel.id} open={pinsOpen} refreshToken={pinsRefresh} onClose={closePins} />
-        {hasQuery || authorId ? (
-          <MessageSearchPanel
-            channelId={channel.id}
-            serverId={activeServerId}
-            query={query}
-            authorId={authorId}
-            onAuthorIdChange={setAuthorId}
-            onClose={clearSearch}
-          />
         ) : null}
       </div>
     </section>

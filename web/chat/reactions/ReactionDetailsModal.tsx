@@ -33,7 +33,7 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
   const name = (reaction.kind === 'custom' ? custom?.name : reaction.unicodeEmoji) || t('chat.reaction.emojiFallback');
   const rows = (details ?? []).flatMap((entry) => entry.users.map((user) => ({ entry, user })));
   return (
-    <ModalFrame backdropClassName="reaction-details-backdrop" className="reaction-details-shell" label={props.title} onClose={props.onClose}>
+    <ModalFrame surface="reaction-details" backdropClassName="reaction-details-backdrop" className="reaction-details-shell" label={props.title} onClose={props.onClose}>
       <div className="modal-header">
         <div className="reaction-details-heading">
           <strong>{props.title}</strong>

@@ -32,8 +32,11 @@ function customTitle(emoji: CustomEmoji): string {
 export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, loadingCustomEmojis, onPickUnicode, onPickCustom, onClose }: ReactionPickerProps) {
   const { t } = useI18n();
   const popover = useRef<HTMLDivElement | null>(null);
-  // A menu of emojis: it takes focus, the arrows move over its grid, Escape closes it.
-  useFloatingDismiss(open, { ref: popover, onDismiss: onClose, closeOnResize: false, keys: { items: pickerItems, grid: true } });
+  // A list of emojis that is one Tab stop: it takes focus, the arrows move over
+  // its grid, Enter picks, Escape closes it. The emoji last focused keeps the stop.
+  const [current, setCurrent] = useState(0);
+  const stop = (index: number) => ({ tabIndex: index === current ? 0 : -1, 'aria-selected': index === current, onFocus: () => setCurrent(index) });
+  useFloatingDismiss(open, { surface: 'reaction-picker', ref: popover, onDismiss: onClose, closeOnResize: false, keys: { items: pickerItems, grid: true } });
 
   // On the page, not in the row: the list's rows carry a transform and the list
   // clips, so a popover inside a row is covered by later rows and cut off.
@@ -61,6 +64,7 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
 
   if (!open) {
     if (place) setPlace(null);
+    if (current !== 0) setCurrent(0);
     return null;
   }
   return createPortal(
@@ -81,12 +85,12 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
       <div className="reaction-picker-section">
         <div className="reaction-picker-section-title">{t('chat.reactionPicker.unicodeTitle')}</div>
         <div className="reaction-picker-grid" role="listbox" aria-label={t('chat.reactionPicker.unicodeAria')}>
-          {quickReactionEmojis.map((emoji) => (
+          {quickReactionEmojis.map((emoji, index) => (
             <button
               key={emoji}
               type="button"
               role="option"
-              aria-selected={false}
+              {...stop(index)}
               className="reaction-picker-item"
               aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
               onClick={() => onPickUnicode(emoji)}
@@ -103,12 +107,12 @@ export function ReactionPicker({ open, anchor, allowCustomEmoji, customEmojis, l
             <div className="reaction-picker-empty">{t('chat.reactionPicker.loading')}</div>
           ) : customEmojis.length > 0 ? (
             <div className="reaction-picker-grid is-custom" role="listbox" aria-label={t('chat.reactionPicker.customAria')}>
-              {customEmojis.map((emoji) => (
+              {customEmojis.map((emoji, index) => (
                 <button
                   key={emoji.id}
                   type="button"
                   role="option"
-                  aria-selected={false}
+                  {...stop(quickReactionEmojis.length + index)}
                   className="reaction-picker-item is-custom"
                   aria-label={t('chat.reactionPicker.pickEmoji', { emoji: customTitle(emoji) })}
                   title={customTitle(emoji)}

@@ -5,6 +5,7 @@ import { showDesktopNotification } from '../../core/notifications/desktop';
 import { useConversationStore, useNotificationStore, useServerStore } from '../../core/stores';
 import { getStoredUserId } from './hubConnection';
 import { markNotificationsReadQuietly, reloadFriendsOverview } from './hubReloads';
+import { announceNotification } from './screenChanges';
 
 export function applyNotification(raw: Record<string, unknown>): void {
   const notification = normalizeNotification(raw as unknown as RawNotification);
@@ -25,5 +26,6 @@ export function applyNotification(raw: Record<string, unknown>): void {
   if (notification.type === 'friendRequest' || notification.type === 'friendAccepted' || notification.friendshipId) {
     void reloadFriendsOverview();
   }
+  announceNotification(notification);
   void showDesktopNotification(notification);
 }

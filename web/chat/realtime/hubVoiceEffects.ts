@@ -7,6 +7,7 @@ import { toast, useServerStore, useVoiceStore } from '../../core/stores';
 import { getStoredUserId } from './hubConnection';
 import type { VoicePingPayload, VoiceStatePayload } from './hubPayloads';
 import { reloadConversationSummary } from './hubReloads';
+import { announceVoiceChange } from './screenChanges';
 
 const tag = '[signalr]';
 
@@ -39,6 +40,7 @@ export function applyVoiceState(payload: VoiceStatePayload, scope: 'channel' | '
   const { action, placeId, userId } = payload;
   const voice = useVoiceStore.getState();
   const live = scope === 'channel' ? voice.activeChannelId === placeId : voice.activeScope === 'conversation' && voice.activeConversationId === placeId;
+  const listBefore = (scope === 'channel' ? voice.channelParticipants : voice.conversationParticipants)[placeId] ?? [];
   if (action === 'joined') {
     if (scope === 'channel' && !mayBeInVoiceChannel(placeId, userId)) {
       console.warn(tag, 'VoiceStateChanged for someone who is not a member ignored', { channelId: placeId, userId });
@@ -47,11 +49,17 @@ export function applyVoiceState(payload: VoiceStatePayload, scope: 'channel' | '
     const participant = freshParticipant(payload);
     if (scope === 'channel') voice.upsertChannelParticipant(placeId, participant);
     else voice.upsertConversationParticipant(placeId, participant);
-    if (live) useVoiceStore.getState().addParticipant(participant);
+    if (live) {
+      useVoiceStore.getState().addParticipant(participant);
+      announceVoiceChange(listBefore, 'joined', userId, payload.displayName);
+    }
   } else {
     if (scope === 'channel') voice.removeChannelParticipant(placeId, userId);
     else voice.removeConversationParticipant(placeId, userId);
-    if (live) useVoiceStore.getState().removeParticipant(userId);
+    if (live) {
+      useVoiceStore.getState().removeParticipant(userId);
+      announceVoiceChange(listBefore, 'left', userId, payload.displayName);
+    }
   }
 }
 

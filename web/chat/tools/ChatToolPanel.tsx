@@ -2,9 +2,11 @@
 // the close button, then a scrolling body.
 import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
+import { surfaceProps, type SurfaceName } from '../../core/ui/surfaces';
 import './tools.css';
 
 export interface ChatToolPanelProps {
+  surface: SurfaceName;
   className: string;
   label: string;
   kicker: string;
@@ -17,11 +19,12 @@ export interface ChatToolPanelProps {
   children: ReactNode;
 }
 
-export function ChatToolPanel({ className, label, kicker, title, counter, closeLabel, onClose, toolbar, children }: ChatToolPanelProps) {
+export function ChatToolPanel({ surface, className, label, kicker, title, counter, closeLabel, onClose, toolbar, children }: ChatToolPanelProps) {
   return (
     <aside
       className={`dock-shell chat-tool-panel ${className}`}
       aria-label={label}
+      {...surfaceProps(surface)}
       // Presses inside the panel stay inside it (the list behind must not react).
       onMouseDown={(event) => event.stopPropagation()}
       onPointerDown={(event) => event.stopPropagation()}

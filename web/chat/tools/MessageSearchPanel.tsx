@@ -118,6 +118,7 @@ export function MessageSearchPanel({ channelId, serverId, query, authorId, onAut
 
   return (
     <ChatToolPanel
+      surface="message-search"
       className="is-search"
       label={t('chat.search.panelTitle')}
       kicker={t('chat.search.kicker')}

@@ -62,6 +62,7 @@ export function PinsPanel({ channelId, open, refreshToken, onClose }: PinsPanelP
   if (!open) return null;
   return (
     <ChatToolPanel
+      surface="pinned-messages"
       className="is-pins"
       label={t('chat.pins.panelTitle')}
       kicker={t('chat.pins.kicker')}

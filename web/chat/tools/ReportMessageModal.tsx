@@ -24,6 +24,7 @@ export function ReportMessageModal({ submitting = false, onClose, onSubmit }: Re
 
   return (
     <ModalFrame
+      surface="report-dialog"
       className="report-message-shell"
       kicker={t('chat.report.kicker')}
       title={t('chat.report.title')}

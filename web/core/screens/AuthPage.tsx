@@ -306,7 +306,7 @@ export function AuthPage() {
       </section>
 
       {openDocument ? (
-        <ModalFrame className="auth-legal-modal-shell" label={openDocument.title} onClose={() => setOpenSlug(null)}>
+        <ModalFrame surface="legal-document" className="auth-legal-modal-shell" label={openDocument.title} onClose={() => setOpenSlug(null)}>
           <div className="modal-header auth-legal-modal-header">
             <span className="auth-pill">{openDocument.eyebrow}</span>
             <h2>{openDocument.title}</h2>

@@ -229,7 +229,9 @@ describe('AppShell inside the desktop runtime', () => {
       shell!.emit('quorvel://updater-progress', { kind: 'progress', version: '0.2.0', contentLength: 2048, chunkLength: 0, downloadedBytes: 0 });
     });
     expect(screen.getByRole('heading', { name: 'Updating Quorvel · v0.2.0' })).toBeInTheDocument();
-    expect(document.querySelector<HTMLElement>('.startup-update-progress-fill')?.style.width).toBe('8%');
+    // Named by the screen's title, its fill as long as its value.
+    expect(screen.getByRole('progressbar', { name: 'Updating Quorvel · v0.2.0' })).toHaveAttribute('aria-valuenow', '0');
+    expect(document.querySelector<HTMLElement>('.startup-update-progress-fill')?.style.width).toBe('0%');
     expect(screen.getByText('0% completed')).toBeInTheDocument();
     expect(document.querySelector('.startup-update-card button')).toBeNull();
 
@@ -366,6 +368,6 @@ describe('AppShell inside the desktop runtime', () => {
     renderShell();
     await flush();
     expect(console.warn).toHaveBeenCalledWith('[app] deep link bootstrap failed', 'refused');
-    expect(screen.getByText('Desktop links could not be initialized. Try reopening the app.')).toBeInTheDocument();
+    expect(screen.getByText('Desktop links could not be initialized. Try reopening the app.', { selector: '.toast-message' })).toBeInTheDocument();
   });
 });

@@ -43,6 +43,7 @@ export function ExternalLinkModal() {
 
   return (
     <ModalFrame
+      surface="link-confirmation"
       backdropClassName="external-link-backdrop"
       className="external-link-modal"
       kicker={t('externalLink.modal.kicker')}

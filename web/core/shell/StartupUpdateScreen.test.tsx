@@ -16,8 +16,8 @@ const fill = () => document.querySelector<HTMLElement>('.startup-update-progress
 
 describe('StartupUpdateScreen', () => {
   it.each([
-    [0, '8%', '0% completed'],
-    [0.004, '8%', '0% completed'],
+    [0, '0%', '0% completed'],
+    [0.004, '0%', '0% completed'],
     [0.426, '43%', '43% completed'],
     [1, '100%', '100% completed'],
   ])('draws a known share of %s as %s', (progress, width, meta) => {

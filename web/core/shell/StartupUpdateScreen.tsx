@@ -1,6 +1,8 @@
+import { useId } from 'react';
 import { useI18n } from '../i18n';
 import { BrandMark } from './BrandMark';
 import type { StartupUpdateState } from './updateGate';
+import { surfaceProps } from '../ui/surfaces';
 
 export interface StartupUpdateScreenProps {
   state: StartupUpdateState;
@@ -8,11 +10,9 @@ export interface StartupUpdateScreenProps {
   onSkip?: () => void;
 }
 
-/** The smallest fill shown while a share is known, so 0 % is still visible. */
-const minimumFillPercent = 8;
-
 export function StartupUpdateScreen({ state, onRetry, onSkip }: StartupUpdateScreenProps) {
   const { t } = useI18n();
+  const titleId = useId();
   const percent = state.progress === null ? null : Math.round(state.progress * 100);
 
   const title =
@@ -35,16 +35,25 @@ export function StartupUpdateScreen({ state, onRetry, onSkip }: StartupUpdateScr
   const showActions = state.phase === 'error' || onSkip !== undefined;
 
   return (
-    <div className="startup-update-screen">
+    <div className="startup-update-screen" {...surfaceProps('update-gate')}>
       <div className="startup-update-card">
         <BrandMark className="startup-update-logo" />
-        <h1 className="startup-update-title">{title}</h1>
+        <h1 className="startup-update-title" id={titleId}>{title}</h1>
         <p className="startup-update-detail">{state.detail}</p>
-        <div className="startup-update-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent ?? undefined}>
+        {/* Named by the screen's title; the fill is as long as the value says. */}
+        <div
+          className="startup-update-progress"
+          role="progressbar"
+          aria-labelledby={titleId}
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={percent ?? undefined}
+          aria-valuetext={meta}
+        >
           {percent === null ? (
             <span className="startup-update-progress-fill is-indeterminate" />
           ) : (
-            <span className="startup-update-progress-fill" style={{ width: `${Math.max(minimumFillPercent, percent)}%` }} />
+            <span className="startup-update-progress-fill" style={{ width: `${percent}%` }} />
           )}
         </div>
         <p className="startup-update-meta">{meta}</p>

@@ -6,6 +6,7 @@ import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal, linkOpenWaitMs } from './ExternalLinkModal';
 import { getLinkHost, requestExternalLinkOpen } from './externalLinks';
 import { ToastStack } from './ToastStack';
+import { LiveAnnouncer } from '../ui/announcer';
 
 let shell: FakeShell | null = null;
 
@@ -28,29 +29,36 @@ afterEach(() => {
 });
 
 describe('ToastStack', () => {
-  it('shows each toast with its icon and removes it on a click before its 4,000 ms', () => {
+  it('shows each toast with its icon hidden from readers, reads it once by its kind and removes it on a click before its 4,000 ms', () => {
     vi.useFakeTimers();
-    render(<ToastStack />);
+    render(
+      <>
+        <ToastStack />
+        <LiveAnnouncer />
+      </>,
+    );
     act(() => {
       toast.error('Broken');
       toast.success('Saved');
       toast.info('Note');
     });
-    const cards = [...document.querySelectorAll('.toast-stack[aria-live="polite"] .toast-card')];
-    expect(cards.map((card) => [card.className, card.querySelector('.toast-icon')?.textContent])).toEqual([
+    const cards = [...document.querySelectorAll('.toast-stack .toast-card')];
+    expect(cards.map((card) => [card.className, card.querySelector('.toast-icon[aria-hidden="true"]')?.textContent])).toEqual([
       ['toast-card is-error', '!'],
       ['toast-card is-success', 'OK'],
       ['toast-card is-info', 'i'],
     ]);
+    const said = (region: string) => [...document.querySelectorAll(`[${region}] p`)].map((line) => line.textContent);
+    expect([said('data-live-alerts'), said('data-live-announcer')]).toEqual([['Broken'], ['Saved', 'Note']]);
     act(() => vi.advanceTimersByTime(1_000));
-    fireEvent.click(screen.getByText('Broken'));
-    expect(screen.queryByText('Broken')).toBeNull();
+    fireEvent.click(screen.getByText('Broken', { selector: '.toast-message' }));
+    expect(screen.queryByText('Broken', { selector: '.toast-message' })).toBeNull();
     act(() => vi.advanceTimersByTime(2_999));
     expect(document.querySelectorAll('.toast-card')).toHaveLength(2);
     act(() => vi.advanceTimersByTime(1));
-    // The stack itself stays, the live region a screen reader listens to.
+    // Each was read once, when it came.
     expect(document.querySelectorAll('.toast-card')).toHaveLength(0);
-    expect(document.querySelector('.toast-stack')?.getAttribute('aria-live')).toBe('polite');
+    expect([said('data-live-alerts'), said('data-live-announcer')]).toEqual([['Broken'], ['Saved', 'Note']]);
   });
 });
 

@@ -8,7 +8,7 @@ function Stacked({ onOuterClose, onInnerClose }: { onOuterClose: () => void; onI
   return (
     <>
       <button type="button">page</button>
-      <ModalFrame title="Outer" onClose={onOuterClose}>
+      <ModalFrame surface="report-dialog" title="Outer" onClose={onOuterClose}>
         <button type="button" onClick={() => setInner(true)}>
           open inner
         </button>
@@ -16,6 +16,7 @@ function Stacked({ onOuterClose, onInnerClose }: { onOuterClose: () => void; onI
       </ModalFrame>
       {inner ? (
         <ModalFrame
+          surface="link-confirmation"
           title="Inner"
           onClose={() => {
             onInnerClose();
@@ -67,7 +68,7 @@ describe('the modal frame', () => {
   it('ignores Escape and the backdrop while it may not close, and an Escape a field used itself', () => {
     const onClose = vi.fn();
     const { rerender } = render(
-      <ModalFrame title="Busy" closable={false} onClose={onClose}>
+      <ModalFrame surface="report-dialog" title="Busy" closable={false} onClose={onClose}>
         <input aria-label="field" onKeyDown={(event) => event.key === 'Escape' && event.preventDefault()} />
       </ModalFrame>,
     );
@@ -75,7 +76,7 @@ describe('the modal frame', () => {
     fireEvent.click(document.querySelector('.modal-backdrop')!);
     expect(onClose).not.toHaveBeenCalled();
     rerender(
-      <ModalFrame title="Busy" onClose={onClose}>
+      <ModalFrame surface="report-dialog" title="Busy" onClose={onClose}>
         <input aria-label="field" onKeyDown={(event) => event.key === 'Escape' && event.preventDefault()} />
       </ModalFrame>,
     );

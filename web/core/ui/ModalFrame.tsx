@@ -6,8 +6,11 @@ import { useId, useRef } from 'react';
 import type { FormEvent, ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from './layers';
+import type { SurfaceName } from './surfaces';
 
 export interface ModalFrameProps {
+  /** Which dialog this is, by its surface name. */
+  surface: SurfaceName;
   /** Extra classes of the shell, after `modal-shell`. */
   className?: string;
   /** Extra classes of the backdrop, after `modal-backdrop`. */
@@ -33,6 +36,7 @@ export interface ModalFrameProps {
 }
 
 export function ModalFrame({
+  surface,
   className,
   backdropClassName,
   bare = false,
@@ -53,6 +57,7 @@ export function ModalFrame({
   // backdrop is no click on the backdrop.
   const pressedInside = useRef(false);
   useLayer(true, shell, {
+    surface,
     modal: true,
     onEscape: () => {
       if (closable) onClose?.();

@@ -2,11 +2,12 @@
 // draw it again, instead of taking the whole window down with it.
 import { Component, Fragment, type ErrorInfo, type ReactNode } from 'react';
 import { useI18n } from '../i18n';
+import type { SurfaceName } from './surfaces';
 import './panelError.css';
 
 export interface PanelErrorBoundaryProps {
   /** Names the panel in the log and in `data-panel`. */
-  name: string;
+  name: SurfaceName;
   /** Classes of the error state, so it fills the place of the panel. */
   className?: string;
   /** A change (another channel, another tab) draws the panel afresh. */
@@ -19,7 +20,7 @@ interface State {
   attempt: number;
 }
 
-function PanelErrorState({ name, className, onReload }: { name: string; className?: string; onReload: () => void }) {
+function PanelErrorState({ name, className, onReload }: { name: SurfaceName; className?: string; onReload: () => void }) {
   const { t } = useI18n();
   return (
     <section className={`panel-error${className ? ` ${className}` : ''}`} role="alert" data-panel={name}>

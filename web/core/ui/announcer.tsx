@@ -1,8 +1,8 @@
-// The polite live region of the page, on it from the first render, and the
-// one way to speak through it. A screen reader only reads what changes in a
-// region it already knew, so the region never comes and goes; each text is
-// written straight into it (no render of anything) and only the last few
-// stay, so it never grows into a second history.
+// The live regions of the page, on it from the first render, and the one way
+// to speak through them: politely, or assertively for an error. A screen
+// reader only reads what changes in a region it already knew, so the regions
+// never come and go; each text is written straight into one (no render of
+// anything) and only the last few stay, so it never grows into a second history.
 import { useEffect, useRef } from 'react';
 
 /** Announcements kept in the region; older ones are dropped as new ones come. */
@@ -10,7 +10,9 @@ export const keptAnnouncements = 3;
 /** The longest text read out; the rest is cut. */
 export const announcementLength = 200;
 
-let region: HTMLElement | null = null;
+export type Urgency = 'polite' | 'assertive';
+
+const regions: Record<Urgency, HTMLElement | null> = { polite: null, assertive: null };
 
 /** The text as it is read: on one line, cut by characters (never inside an emoji). */
 export function announcementText(text: string): string {
@@ -19,9 +21,10 @@ export function announcementText(text: string): string {
   return characters.length <= announcementLength ? flat : `${characters.slice(0, announcementLength - 1).join('')}…`;
 }
 
-/** Reads the text out politely; nothing happens before the region is on the page. */
-export function announce(text: string): void {
+/** Reads the text out, politely unless told; nothing happens before the regions are on the page. */
+export function announce(text: string, urgency: Urgency = 'polite'): void {
   const shown = announcementText(text);
+  const region = regions[urgency];
   if (!region || !shown) return;
   const line = document.createElement('p');
   line.textContent = shown;
@@ -31,17 +34,29 @@ export function announce(text: string): void {
 
 /** Empties the region, so nothing said to one user stays on the page for the next. */
 export function clearAnnouncements(): void {
-  region?.replaceChildren();
+  regions.polite?.replaceChildren();
+  regions.assertive?.replaceChildren();
 }
 
-export function LiveAnnouncer() {
+function LiveRegion({ urgency }: { urgency: Urgency }) {
   const element = useRef<HTMLDivElement | null>(null);
   useEffect(() => {
     const own = element.current;
-    region = own;
+    regions[urgency] = own;
     return () => {
-      if (region === own) region = null;
+      if (regions[urgency] === own) regions[urgency] = null;
     };
-  }, []);
-  return <div ref={element} className="visually-hidden" aria-live="polite" aria-relevant="additions" data-live-announcer="" />;
+  }, [urgency]);
+  return (
+    <div ref={element} className="visually-hidden" aria-live={urgency} aria-relevant="additions" {...{ [urgency === 'polite' ? 'data-live-announcer' : 'data-live-alerts']: '' }} />
+  );
+}
+
+export function LiveAnnouncer() {
+  return (
+    <>
+      <LiveRegion urgency="polite" />
+      <LiveRegion urgency="assertive" />
+    </>
+  );
 }

@@ -2,6 +2,7 @@
 // top one, and Tab stays inside the top one while it is modal; focus goes
 // back where it was when a layer closes.
 import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { surfaceAttribute, type SurfaceName } from './surfaces';
 
 export interface Layer {
   element: () => Element | null;
@@ -101,6 +102,8 @@ export function isTopLayer(element: Element | null): boolean {
 }
 
 export interface LayerOptions {
+  /** Which surface the layer is: its root is marked with the name while open. */
+  surface: SurfaceName;
   modal: boolean;
   onEscape: () => void;
   /** Where focus goes on opening when nothing inside took it: the first stop by default. */
@@ -113,7 +116,7 @@ export interface LayerOptions {
  * inside when modal, and on closing gives focus back to the element that had
  * it before, if that is still on the page and focus was in the layer or lost.
  */
-export function useLayer(open: boolean, ref: RefObject<Element | null>, { modal, onEscape, initialFocus = 'first' }: LayerOptions): void {
+export function useLayer(open: boolean, ref: RefObject<Element | null>, { surface, modal, onEscape, initialFocus = 'first' }: LayerOptions): void {
   const escape = useRef(onEscape);
   // Read while rendering the opening, before anything inside can take focus.
   const [shownOpen, setShownOpen] = useState(false);
@@ -126,6 +129,7 @@ export function useLayer(open: boolean, ref: RefObject<Element | null>, { modal,
   useLayoutEffect(() => {
     escape.current = onEscape;
     if (opener) openerNow.current = handedOver(opener);
+    if (open) ref.current?.setAttribute(surfaceAttribute, surface);
   });
 
   useLayoutEffect(() => {

@@ -2,8 +2,11 @@
 // the arrow keys move between the items of one level, Home and End jump to
 // its ends, and a submenu opens to the right arrow and closes to the left
 // arrow or Escape, which leaves the rest of the menu open.
-// A grid (the emoji picker) moves by rows with up and down instead.
+// An item that holds a field (the volume slider's item) passes focus to the
+// field, whose own keys stay its own but up and down, which go on through the
+// menu. A grid (the emoji picker) moves by rows with up and down instead.
 import { useEffect, type RefObject } from 'react';
+import { focusablesIn } from './layers';
 
 export const menuItemQuery = '[role="menuitem"], [role="menuitemcheckbox"], [role="menuitemradio"]';
 
@@ -24,9 +27,16 @@ function levelOf(root: Element, from: Element | null, query: string): HTMLElemen
   return all.filter((item) => (item.parentElement?.closest('[role="menu"]') ?? root) === level);
 }
 
+/** What takes focus for an item: the item itself, or the field inside an item that cannot hold focus. */
+function focusTarget(item: HTMLElement): HTMLElement {
+  if (item.tabIndex >= 0) return item;
+  return focusablesIn(item)[0] ?? item;
+}
+
 /** The first item focus goes to when the menu opens. */
 export function firstMenuItem(root: Element, query = menuItemQuery): HTMLElement | null {
-  return levelOf(root, root, query).find(enabled) ?? null;
+  const first = levelOf(root, root, query).find(enabled);
+  return first ? focusTarget(first) : null;
 }
 
 function rowStep(items: HTMLElement[], at: number, down: boolean): number {
@@ -56,13 +66,18 @@ export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { ite
       const root = ref.current;
       const active = document.activeElement;
       if (!root || event.defaultPrevented || !(active instanceof HTMLElement) || !root.contains(active)) return;
-      // A field in the menu (the volume slider) keeps its own arrows.
-      if (active !== root && !active.matches(items)) return;
-      const level = levelOf(root, active, items).filter(enabled);
+      // A field keeps its own keys; in an item, only up and down go on through the menu.
+      const holder = active.matches(items) ? active : active.parentElement?.closest<HTMLElement>(items);
+      const inField = holder !== active;
+      if (active !== root && (!holder || !root.contains(holder) || (inField && event.key !== 'ArrowDown' && event.key !== 'ArrowUp'))) return;
+      const current = holder ?? active;
+      const level = levelOf(root, current, items).filter(enabled);
       if (level.length === 0) return;
-      const at = level.indexOf(active);
+      const at = level.indexOf(current);
       let next: HTMLElement | null | undefined;
-      switch (event.key) {
+      // The item of a submenu opens it on Enter and Space, as on the right arrow; other items take those keys themselves.
+      const opensSubmenu = !grid && active.getAttribute('aria-haspopup') === 'menu' && (event.key === 'Enter' || event.key === ' ');
+      switch (opensSubmenu ? 'ArrowRight' : event.key) {
         case 'ArrowDown':
           next = grid && at >= 0 ? level[rowStep(level, at, true)] : level[(at + 1) % level.length];
           break;
@@ -104,7 +119,7 @@ export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { ite
           return;
       }
       event.preventDefault();
-      next?.focus();
+      if (next) focusTarget(next).focus();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);

@@ -3,9 +3,9 @@ import { useRef } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { useFloatingDismiss, type FloatingDismissOptions } from './useFloatingDismiss';
 
-function Menu({ open, onDismiss, ...rest }: { open: boolean } & Omit<FloatingDismissOptions, 'ref'>) {
+function Menu({ open, onDismiss, ...rest }: { open: boolean } & Omit<FloatingDismissOptions, 'ref' | 'surface'>) {
   const ref = useRef<HTMLDivElement>(null);
-  useFloatingDismiss(open, { ref, onDismiss, ...rest });
+  useFloatingDismiss(open, { surface: 'member-menu', ref, onDismiss, ...rest });
   return (
     <div>
       <div ref={ref}>
@@ -17,7 +17,7 @@ function Menu({ open, onDismiss, ...rest }: { open: boolean } & Omit<FloatingDis
 }
 
 describe('useFloatingDismiss', () => {
-  it.each<[string, () => void, Partial<FloatingDismissOptions>, boolean]>([
+  it.each<[string, () => void, Partial<Omit<FloatingDismissOptions, 'surface'>>, boolean]>([
     ['a press outside', () => fireEvent.mouseDown(screen.getByText('outside')), {}, true],
     ['a press inside', () => fireEvent.mouseDown(screen.getByText('inside')), {}, false],
     ['Escape', () => fireEvent.keyDown(window, { key: 'Escape' }), {}, true],
@@ -50,7 +50,7 @@ describe('useFloatingDismiss', () => {
     const onDismiss = vi.fn();
     function RoleMenu() {
       const ref = useRef<HTMLDivElement>(null);
-      useFloatingDismiss(true, { ref, onDismiss });
+      useFloatingDismiss(true, { surface: 'member-menu', ref, onDismiss });
       return (
         <div ref={ref} role="menu">
           <button type="button" role="menuitem">
@@ -105,5 +105,38 @@ describe('useFloatingDismiss', () => {
     screen.getByRole('slider', { name: 'volume' }).focus();
     press('ArrowDown');
     expect(document.activeElement).toBe(screen.getByRole('slider', { name: 'volume' }));
+  });
+
+  it('passes an item that holds a field to the field, whose up and down go on through the menu', () => {
+    function VolumeMenu() {
+      const ref = useRef<HTMLDivElement>(null);
+      useFloatingDismiss(true, { surface: 'member-menu', ref, onDismiss: vi.fn() });
+      return (
+        <div ref={ref} role="menu">
+          <button type="button" role="menuitem">
+            block
+          </button>
+          <div role="menuitem">
+            <input type="range" aria-label="volume" />
+          </div>
+          <button type="button" role="menuitemcheckbox">
+            mute
+          </button>
+        </div>
+      );
+    }
+    render(<VolumeMenu />);
+    const slider = screen.getByRole('slider', { name: 'volume' });
+    const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+    press('ArrowDown');
+    expect(document.activeElement).toBe(slider);
+    press('ArrowRight');
+    expect(document.activeElement).toBe(slider);
+    press('ArrowDown');
+    expect(document.activeElement).toBe(screen.getByRole('menuitemcheckbox', { name: 'mute' }));
+    press('ArrowUp');
+    expect(document.activeElement).toBe(slider);
+    press('ArrowUp');
+    expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'block' }));
   });
 });

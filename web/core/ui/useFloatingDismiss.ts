@@ -8,8 +8,11 @@ import { useEffect, useRef } from 'react';
 import type { RefObject } from 'react';
 import { useLayer } from './layers';
 import { firstMenuItem, menuItemQuery, useMenuKeys, type MenuKeysOptions } from './menuKeys';
+import type { SurfaceName } from './surfaces';
 
 export interface FloatingDismissOptions {
+  /** Which surface the menu is. */
+  surface: SurfaceName;
   /** Presses inside this element keep the menu open. */
   ref: RefObject<Element | null>;
   onDismiss: () => void;
@@ -22,13 +25,13 @@ export interface FloatingDismissOptions {
 }
 
 /** Listens while `open`; the listeners go when it closes or the component goes. */
-export function useFloatingDismiss(open: boolean, { ref, onDismiss, closeOnBlur = false, closeOnResize = true, closeOnScroll = false, keys = {} }: FloatingDismissOptions): void {
+export function useFloatingDismiss(open: boolean, { surface, ref, onDismiss, closeOnBlur = false, closeOnResize = true, closeOnScroll = false, keys = {} }: FloatingDismissOptions): void {
   const dismissRef = useRef(onDismiss);
   useEffect(() => {
     dismissRef.current = onDismiss;
   });
   const items = keys.items ?? menuItemQuery;
-  useLayer(open, ref, { modal: false, onEscape: () => dismissRef.current(), initialFocus: (root) => firstMenuItem(root, items) });
+  useLayer(open, ref, { surface, modal: false, onEscape: () => dismissRef.current(), initialFocus: (root) => firstMenuItem(root, items) });
   useMenuKeys(open, ref, keys);
 
   useEffect(() => {

@@ -65,7 +65,7 @@ export function MemberContextMenu({ message, channelServerId = null, menu, onClo
   });
   const any = hasAnyItem(items);
   const dialogOpen = controller.dialog !== null;
-  useFloatingDismiss(any && !dialogOpen, { ref: menuRef, onDismiss: onClose, closeOnScroll: 'outside' });
+  useFloatingDismiss(any && !dialogOpen, { surface: 'member-menu', ref: menuRef, onDismiss: onClose, closeOnScroll: 'outside' });
 
   useLayoutEffect(() => {
     if (!any) onClose();

@@ -44,10 +44,23 @@ export interface MemberMenuViewProps {
   onKick: () => void;
 }
 
+/** Said on the submenu's item, outside React's renders: the menu's keys write it too. */
+function setExpanded(container: HTMLElement, expanded: boolean) {
+  container.querySelector(':scope > [aria-haspopup="menu"]')?.setAttribute('aria-expanded', String(expanded));
+}
+
 function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: UserLabel; help: string; children: React.ReactNode }) {
   return (
-    <div className={`member-context-manage ${side}`}>
-      <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item">
+    // Whether the submenu shows is said on its item: hovering opens it, and the
+    // menu's keys open and close it on the item itself.
+    <div
+      className={`member-context-manage ${side}`}
+      onMouseEnter={(event) => setExpanded(event.currentTarget, true)}
+      onMouseLeave={(event) => {
+        if (!event.currentTarget.contains(document.activeElement) || document.activeElement === event.currentTarget.firstElementChild) setExpanded(event.currentTarget, false);
+      }}
+    >
+      <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded="false" className="member-context-item">
         <span>{label}</span>
         <span className="member-context-item-arrow" aria-hidden="true">
           ›

@@ -81,6 +81,7 @@ export function ModerationDialog({ dialog, onChange, onCancel, onConfirm }: Mode
   const { busy } = dialog;
   return (
     <ModalFrame
+      surface="moderation-dialog"
       className={text.shell}
       kicker={t('moderation.dialog.kicker')}
       title={t(text.title)}

@@ -79,7 +79,7 @@ export function PanelMemberMenu({ server, state, members, roles, onClose, ...hos
     invite: (to) => settled(() => host.onInviteToServer(target, to)),
   });
   const dialog = controller.dialog;
-  useFloatingDismiss(dialog === null, { ref: menuRef, onDismiss: onClose, closeOnBlur: true, closeOnScroll: 'outside' });
+  useFloatingDismiss(dialog === null, { surface: 'member-menu', ref: menuRef, onDismiss: onClose, closeOnBlur: true, closeOnScroll: 'outside' });
 
   // A member who leaves the list takes the menu and any idle dialog along.
   const gone = listed === null;

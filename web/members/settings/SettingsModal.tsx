@@ -36,7 +36,7 @@ export function SettingsModal({ onClose, initialTab = defaultSettingsTab }: Sett
   if (activeTab !== chosenTab) setChosenTab(activeTab);
 
   return (
-    <ModalFrame backdropClassName="settings-modal-backdrop" className="is-wide settings-dialog settings-modal-shell" label={t('settings.title')} onClose={onClose}>
+    <ModalFrame surface="user-settings" backdropClassName="settings-modal-backdrop" className="is-wide settings-dialog settings-modal-shell" label={t('settings.title')} onClose={onClose}>
       <button type="button" className="settings-dialog-close" aria-label={t('settings.close')} title={t('settings.close')} onClick={onClose}>
         <X size={18} strokeWidth={2.4} aria-hidden="true" />
       </button>
@@ -59,7 +59,7 @@ export function SettingsModal({ onClose, initialTab = defaultSettingsTab }: Sett
         </div>
       </nav>
       <div className="modal-content">
-        <PanelErrorBoundary name="settings" resetKey={activeTab}>
+        <PanelErrorBoundary name="settings-tab" resetKey={activeTab}>
           {activeTab === 'profile' ? <ProfileSettingsTab /> : null}
           {activeTab === 'server' && activeServerId ? <ServerNotificationSettingsTab serverId={activeServerId} /> : null}
           {activeTab === 'audio' ? <AudioSettingsSlot /> : null}

@@ -87,7 +87,8 @@ describe('a voice user entry', () => {
   const marksOf = (name: string) => ({
     speaking: entry(name).querySelector('.voice-mini-user-name')!.classList.contains('is-speaking'),
     icons: [...entry(name).querySelectorAll('.voice-mini-user-icon')].map((icon) => `${icon.className.replace('voice-mini-user-icon ', '')}: ${icon.getAttribute('title')}`),
-    live: entry(name).querySelector('.voice-stream-badge')?.textContent ?? null,
+    // The LIVE button stands beside the entry's own button.
+    live: entry(name).closest('.voice-mini-user-entry')?.querySelector('.voice-stream-badge')?.textContent ?? null,
   });
 
   it.each<[string, Setup & { localMuted?: string[]; deafened?: boolean; shares?: string[] }, string, ReturnType<typeof marksOf>]>([

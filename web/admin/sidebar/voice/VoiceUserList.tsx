@@ -84,67 +84,71 @@ function VoiceUserEntry({ channel, participant, voiceUsers }: VoiceUserEntryProp
 
   const className =
     'voice-mini-user is-openable' + (draggable ? ' is-draggable' : '') + (dragging ? ' is-dragging' : '') + (pending ? ' is-pending' : '');
+  // The LIVE button stands beside the row's own button, never inside it: a
+  // control inside another is no control to a screen reader.
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      className={className}
-      title={draggable ? t('channelSidebar.voice.dragToMove') : undefined}
-      aria-busy={pending || undefined}
-      data-user-id={participant.userId}
-      onPointerDown={(event) => voiceUsers.pressEntry(event, { userId: participant.userId, sourceChannelId: channel.id }, draggable)}
-      onClick={openPopout}
-      onKeyDown={(event) => {
-        if (event.key !== 'Enter' && event.key !== ' ') return;
-        event.preventDefault();
-        openPopout(event);
-      }}
-      onContextMenu={(event) => {
-        // Someone the member list does not know: the row's own menu opens instead.
-        if (member) voiceUsers.openMenu(event, member, channel.id);
-      }}
-    >
-      <span className="voice-mini-user-avatar" aria-hidden="true">
-        {view.avatarUrl ? <img src={view.avatarUrl} alt="" draggable={false} /> : view.initial}
-      </span>
-      <span className="voice-mini-user-copy">
-        <Label className={`voice-mini-user-name${view.speaking ? ' is-speaking' : ''}`} text={participant.displayName} />
-        <span className="voice-mini-user-actions">
-          {view.isBot ? <span className="voice-mini-user-badge">{t('common.botBadge')}</span> : null}
-          {view.stream ? (
-            <button
-              type="button"
-              className={`voice-stream-badge${view.stream === 'shown' ? ' is-active' : ''}`}
-              title={t(view.stream === 'shown' ? 'channelSidebar.voice.streamClose' : 'channelSidebar.voice.streamOpen')}
-              onPointerDown={(event) => event.stopPropagation()}
-              onClick={(event) => {
-                event.stopPropagation();
-                useVoiceStore.getState().setActiveScreenShare(view.stream === 'shown' ? null : participant.userId);
-              }}
-            >
-              {t('channelSidebar.voice.liveBadge')}
-            </button>
-          ) : null}
-          {view.micMark ? (
-            <span
-              className={`voice-mini-user-icon ${view.micMark === 'server-muted' ? 'is-danger' : 'is-muted'}`}
-              title={t(view.micMark === 'server-muted' ? 'channelSidebar.voice.serverMuted' : 'channelSidebar.voice.micOff')}
-            >
-              <MicOff {...iconProps} />
-            </span>
-          ) : null}
-          {view.selfDeafened ? (
-            <span className="voice-mini-user-icon is-danger" title={t('channelSidebar.voice.selfDeafened')}>
-              <HeadphoneOff {...iconProps} />
-            </span>
-          ) : null}
-          {view.locallyMuted ? (
-            <span className="voice-mini-user-icon is-danger" title={t('channelSidebar.voice.localMutedTitle')}>
-              <Headphones {...iconProps} />
-            </span>
-          ) : null}
+    <div className="voice-mini-user-entry">
+      <div
+        role="button"
+        tabIndex={0}
+        className={className}
+        title={draggable ? t('channelSidebar.voice.dragToMove') : undefined}
+        aria-busy={pending || undefined}
+        data-user-id={participant.userId}
+        onPointerDown={(event) => voiceUsers.pressEntry(event, { userId: participant.userId, sourceChannelId: channel.id }, draggable)}
+        onClick={openPopout}
+        onKeyDown={(event) => {
+          if (event.key !== 'Enter' && event.key !== ' ') return;
+          event.preventDefault();
+          openPopout(event);
+        }}
+        onContextMenu={(event) => {
+          // Someone the member list does not know: the row's own menu opens instead.
+          if (member) voiceUsers.openMenu(event, member, channel.id);
+        }}
+      >
+        <span className="voice-mini-user-avatar" aria-hidden="true">
+          {view.avatarUrl ? <img src={view.avatarUrl} alt="" draggable={false} /> : view.initial}
         </span>
-      </span>
+        <span className="voice-mini-user-copy">
+          <Label className={`voice-mini-user-name${view.speaking ? ' is-speaking' : ''}`} text={participant.displayName} />
+          <span className="voice-mini-user-actions">
+            {view.isBot ? <span className="voice-mini-user-badge">{t('common.botBadge')}</span> : null}
+            {view.micMark ? (
+              <span
+                className={`voice-mini-user-icon ${view.micMark === 'server-muted' ? 'is-danger' : 'is-muted'}`}
+                title={t(view.micMark === 'server-muted' ? 'channelSidebar.voice.serverMuted' : 'channelSidebar.voice.micOff')}
+              >
+                <MicOff {...iconProps} />
+              </span>
+            ) : null}
+            {view.selfDeafened ? (
+              <span className="voice-mini-user-icon is-danger" title={t('channelSidebar.voice.selfDeafened')}>
+                <HeadphoneOff {...iconProps} />
+              </span>
+            ) : null}
+            {view.locallyMuted ? (
+              <span className="voice-mini-user-icon is-danger" title={t('channelSidebar.voice.localMutedTitle')}>
+                <Headphones {...iconProps} />
+              </span>
+            ) : null}
+          </span>
+        </span>
+      </div>
+      {view.stream ? (
+        <button
+          type="button"
+          className={`voice-stream-badge${view.stream === 'shown' ? ' is-active' : ''}`}
+          title={t(view.stream === 'shown' ? 'channelSidebar.voice.streamClose' : 'channelSidebar.voice.streamOpen')}
+          onPointerDown={(event) => event.stopPropagation()}
+          onClick={(event) => {
+            event.stopPropagation();
+            useVoiceStore.getState().setActiveScreenShare(view.stream === 'shown' ? null : participant.userId);
+          }}
+        >
+          {t('channelSidebar.voice.liveBadge')}
+        </button>
+      ) : null}
     </div>
   );
 }

@@ -49,7 +49,7 @@ function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBloc
   const blockedUsers = useFriendsStore((state) => state.blockedUsers);
   const localMuted = useSettingsStore((state) => state.localMutedUsersByServer[server.id] ?? noUserIds);
   const volumes = useSettingsStore((state) => state.memberVolumesByServer[server.id] ?? noVolumes);
-  useFloatingDismiss(true, { ref: menuRef, onDismiss: closeMenu, closeOnBlur: true, closeOnScroll: true });
+  useFloatingDismiss(true, { surface: 'voice-user-menu', ref: menuRef, onDismiss: closeMenu, closeOnBlur: true, closeOnScroll: true });
 
   // The member as the store holds it now, so a mute change shows at once.
   const member = voiceUsers.members.find((entry) => entry.userId === menu.member.userId) ?? menu.member;

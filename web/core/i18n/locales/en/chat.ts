@@ -33,7 +33,7 @@ export const chat = {
   'chat.attachment.uploading': 'Uploading',
   'chat.attachment.ready': 'Ready',
   'chat.attachmentsAria': 'Message attachments',
-  'chat.imagePreviewButtonAria': ({ fileName }) => `Preview image ${paramText(fileName)}`,
+  'chat.imagePreviewAction': 'Preview image',
   'chat.imagePreviewDialogAria': ({ fileName }) => `${paramText(fileName)} preview`,
   'chat.imagePreviewClose': 'Close preview',
   'chat.imageLoading': 'Loading image...',

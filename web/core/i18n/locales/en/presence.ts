@@ -5,5 +5,6 @@ export const presence = {
   'presence.idle': 'Away',
   'presence.dnd': 'Do not disturb',
   'presence.offline': 'Offline',
+  'presence.menu': 'Status',
   'presence.error.updateFailed': 'Status could not be updated.',
 } satisfies NamespaceMessages<`presence.${string}`>;

@@ -33,7 +33,7 @@ export const chat = {
   'chat.attachment.uploading': 'Yükleniyor',
   'chat.attachment.ready': 'Hazır',
   'chat.attachmentsAria': 'Mesaj ekleri',
-  'chat.imagePreviewButtonAria': ({ fileName }) => `${paramText(fileName)} görselini önizle`,
+  'chat.imagePreviewAction': 'Görseli önizle',
   'chat.imagePreviewDialogAria': ({ fileName }) => `${paramText(fileName)} önizleme`,
   'chat.imagePreviewClose': 'Önizlemeyi kapat',
   'chat.imageLoading': 'Görsel yükleniyor...',

@@ -29,3 +29,4 @@ export { screenShare } from './screenShare';
 export { moderation } from './moderation';
 export { settings } from './settings';
 export { panel } from './panel';
+export { announcements } from './announcements';

@@ -6,5 +6,6 @@ export const presence = {
   'presence.idle': 'Dışarıda',
   'presence.dnd': 'Meşgul',
   'presence.offline': 'Çevrim dışı',
+  'presence.menu': 'Durum',
   'presence.error.updateFailed': 'Durum güncellenemedi.',
 } satisfies SameKeysAs<typeof en>;
