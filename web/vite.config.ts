@@ -3,6 +3,7 @@ import { brotliCompressSync, constants } from 'node:zlib';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { checkFirstScriptBudget } from './core/shell/firstScriptBudget.ts';
+import { programVersion } from '../tools/version/programVersion.mjs';
 
 const mediaClient = fileURLToPath(new URL('./voice/media/client.ts', import.meta.url));
 const e2eMediaClient = fileURLToPath(new URL('./voice/testing/e2eMediaClient.ts', import.meta.url));
@@ -24,6 +25,7 @@ const brotliSize = (code: string) => {
 // media server; no other build contains that fake. The "e2e-media" mode keeps
 // the real client and only lets a browser test look at its room.
 export default defineConfig(({ mode }) => ({
+  define: { 'import.meta.env.VITE_APP_VERSION': JSON.stringify(programVersion()) },
   plugins: [
     react(),
     {

@@ -1,8 +1,10 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { programVersion } from '../tools/version/programVersion.mjs';
 
 // Unit tests of the web client: components and stores in a DOM of their own.
 export default defineConfig({
+  define: { 'import.meta.env.VITE_APP_VERSION': JSON.stringify(programVersion()) },
   plugins: [react()],
   test: {
     environment: 'jsdom',

@@ -21,4 +21,5 @@ export const hubUrl = `${apiOrigin}/hubs/chat`;
 /** The service's web origin; invite links are built on it. The local service serves both. */
 export const webOrigin = origin(import.meta.env.VITE_WEB_ORIGIN, apiOrigin);
 
-export const appVersion = '0.1.5';
+/** The program's version, given to the build from the project's one source. */
+export const appVersion: string = import.meta.env.VITE_APP_VERSION;

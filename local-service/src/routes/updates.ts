@@ -10,6 +10,7 @@
 import { createHash, createPrivateKey, sign, type KeyObject } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import type { ServerResponse } from 'node:http';
+import { programVersion } from '../../../tools/version/programVersion.mjs';
 import { ApiError, isObject } from '../http.js';
 import type { Reply } from '../http.js';
 
@@ -31,7 +32,7 @@ interface UpdateOffer {
 
 function defaultOffer(): UpdateOffer {
   return {
-    version: '0.1.5',
+    version: programVersion(),
     notes: null,
     pubDate: null,
     package: Buffer.concat([Buffer.from([0x7f, 0x45, 0x4c, 0x46]), Buffer.from(' local test package\n')]),
