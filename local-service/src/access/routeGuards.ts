@@ -98,6 +98,26 @@ export function readableChannel(ctx: RequestContext): ChannelRecord {
   return channelNeeding(ctx, ['ViewChannel', 'ReadMessageHistory']);
 }
 
+/**
+ * The route's text channel, when the caller may write in it now: Send
+ * Messages held there, not muted in text and not timed out. Sending, a slash
+ * command and asking for an upload session all pass here.
+ */
+export function writableChannel(ctx: RequestContext): ChannelRecord {
+  const channel = visibleChannel(ctx);
+  const state = ctx.core.state;
+  const server = state.servers.get(channel.serverId)!;
+  if (!channelPermissions(state, server, channel, me(ctx).id).includes('SendMessages')) {
+    throw new ApiError(403, 'messages.operation_forbidden', 'You cannot write in this channel.');
+  }
+  const member = memberOf(state, channel.serverId, me(ctx).id)!;
+  if (member.isTextMuted) throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');
+  if (member.timedOutUntil && Date.parse(member.timedOutUntil) > ctx.core.clock.nowMs()) {
+    throw new ApiError(403, 'messages.send_blocked', 'You are timed out in this server.');
+  }
+  return channel;
+}
+
 /** The route's conversation, when the caller is one of its members. */
 export function memberConversation(ctx: RequestContext): ConversationRecord {
   const conversation = socialOf(ctx.core.state).conversations.get(ctx.params.conversationId ?? '');

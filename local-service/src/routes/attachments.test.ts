@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { fixtureIds } from '../fixtures.js';
 import { socialFixtureIds } from '../socialFixtures.js';
 import { postUploadForm, useLocalService, type Who } from '../testing.js';
 
@@ -107,6 +108,15 @@ describe('attachment storage', () => {
       expect([answer.status, answer.body.code]).toEqual([status, code]);
     }
     expect((await session('alice', { fileName: 'a.png', contentType: 'image/png', size: 26_214_400 })).status).toBe(200);
+  });
+
+  it('gives no upload session to a member who may not write now: timed out, as a message would be refused', async () => {
+    const { lounge } = fixtureIds.servers;
+    expect((await session('carol')).status).toBe(200);
+    const timeout = await call('PUT', `/api/servers/${lounge}/members/${fixtureIds.users.carol}/timeout`, { ...as('alice'), body: { durationMinutes: 10, reason: null } });
+    expect(timeout.status).toBeLessThan(300);
+    const answer = await session('carol');
+    expect([answer.status, answer.body.code]).toEqual([403, 'messages.send_blocked']);
   });
 
   it('attaches only objects the sender stored for that channel', async () => {

@@ -4,12 +4,11 @@
 import type { Handler, RequestContext } from '../core.js';
 import { me } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
-import { readableChannel, visibleChannel } from '../access/routeGuards.js';
+import { readableChannel, writableChannel } from '../access/routeGuards.js';
 import type { AttachmentRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord } from '../records/state.js';
-import { permissionsInChannel } from '../access/channelAccess.js';
-import { memberOf, newId } from '../records/state.js';
+import { newId } from '../records/state.js';
 import {
   accessUrlLifetimeMs,
   bucketName,
@@ -35,18 +34,6 @@ export function originOf(ctx: RequestContext): string {
 
 function invalid(message: string): ApiError {
   return new ApiError(400, 'attachments.request_invalid', message);
-}
-
-function writableChannel(ctx: RequestContext): ChannelRecord {
-  const channel = visibleChannel(ctx);
-  const state = ctx.core.state;
-  if (!permissionsInChannel(state, channel, me(ctx).id).includes('SendMessages')) {
-    throw new ApiError(403, 'messages.operation_forbidden', 'You cannot write in this channel.');
-  }
-  if (memberOf(state, channel.serverId, me(ctx).id)?.isTextMuted) {
-    throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');
-  }
-  return channel;
 }
 
 interface UploadRequest {

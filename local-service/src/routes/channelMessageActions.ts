@@ -5,11 +5,11 @@ import type { Handler, RequestContext } from '../core.js';
 import { me, nowIso } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { messageAnswer } from '../wire/messages.js';
-import { readableChannel, visibleChannel } from '../access/routeGuards.js';
+import { readableChannel, writableChannel } from '../access/routeGuards.js';
 import type { MessageRecord } from '../records/socialState.js';
 import { socialOf } from '../records/socialState.js';
 import type { ChannelRecord } from '../records/state.js';
-import { memberOf, newId } from '../records/state.js';
+import { newId } from '../records/state.js';
 import { attachmentsOf } from './attachments.js';
 import { attachedPreview } from './linkPreviews.js';
 import { notifyMentions } from './mentionNotifications.js';
@@ -48,18 +48,6 @@ function contentOf(body: Record<string, unknown>, allowEmpty = false): string {
 function publishMessage(ctx: RequestContext, target: string, message: MessageRecord): void {
   const state = ctx.core.state;
   ctx.core.publish(target, (viewerId: string) => messageAnswer(state, message, viewerId), { channelViewers: message.channelId! });
-}
-
-/** The route's channel, when the caller may write in it now (a slash command counts as writing). */
-export function writableChannel(ctx: RequestContext): ChannelRecord {
-  const channel = visibleChannel(ctx);
-  const member = memberOf(ctx.core.state, channel.serverId, me(ctx).id)!;
-  if (!permissionsIn(ctx, channel).includes('SendMessages')) throw forbidden('You cannot write in this channel.');
-  if (member.isTextMuted) throw new ApiError(403, 'messages.send_blocked', 'You are muted in this server.');
-  if (member.timedOutUntil && Date.parse(member.timedOutUntil) > ctx.core.clock.nowMs()) {
-    throw new ApiError(403, 'messages.send_blocked', 'You are timed out in this server.');
-  }
-  return channel;
 }
 
 const send: Handler = (ctx) => {

@@ -4,7 +4,8 @@
 import type { Handler } from '../core.js';
 import { ApiError, bodyObject, ok } from '../http.js';
 import { socialOf } from '../records/socialState.js';
-import { maxMessageLength, writableChannel } from './channelMessageActions.js';
+import { writableChannel } from '../access/routeGuards.js';
+import { maxMessageLength } from './channelMessageActions.js';
 
 const runCommand: Handler = (ctx) => {
   const channel = writableChannel(ctx);
