@@ -60,7 +60,7 @@ describe('dictionary', () => {
     ['app', 52],
     ['login', 44],
     ['errors', 94],
-    ['presence', 5],
+    ['presence', 6],
     ['externalLink', 7],
     ['serverPermissions', 50],
     ['notifications', 30],
