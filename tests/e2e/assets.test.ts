@@ -83,7 +83,8 @@ describe('the shell serving the embedded web client', () => {
         stylesheet: document.querySelector<HTMLLinkElement>('link[rel="stylesheet"]')?.href,
         background: root.backgroundColor,
         surface: root.getPropertyValue('--surface').trim(),
-        bodyOverflow: getComputedStyle(document.body).overflow,
+        // The window never scrolls: the root hides what overflows, the body clips its glow and grid.
+        pageOverflow: [getComputedStyle(document.documentElement).overflow, getComputedStyle(document.body).overflow],
         bodyFont: getComputedStyle(document.body).fontFamily,
         icon: [icon.href, iconAnswer.status, iconAnswer.headers.get('content-type')],
         logo: [logo, image.naturalWidth, image.naturalHeight],
@@ -97,7 +98,7 @@ describe('the shell serving the embedded web client', () => {
       lang: 'en',
       background: 'rgb(16, 20, 26)',
       surface: '#10141a',
-      bodyOverflow: 'hidden',
+      pageOverflow: ['hidden', 'clip'],
       inlineScripts: 0,
     });
     expect(facts.script).toMatch(new RegExp(`^${appOrigin}/assets/index-[\\w-]+\\.js$`));
