@@ -4,6 +4,6 @@ export { MemberContextMenu, type MemberContextMenuProps } from './menu/MemberCon
 export { MemberVolumeControl, parseVolumeInput, type MemberVolumeControlProps } from './volume/MemberVolumeControl';
 export { SettingsModal, type SettingsModalProps } from './settings/SettingsModal';
 export { UserSettingsHost } from './settings/UserSettingsHost';
-export { closeUserSettings, openUserSettings, useUserSettingsStore, type UserSettingsState } from '../core/stores/userSettingsStore';
+export { openUserSettings, useSettingsDialogStore, type SettingsDialogState } from '../core/stores/settingsDialogStore';
 export type { SettingsTab } from './settings/settingsTabs';
 export { formatDateText, updateSummaryText } from './settings/updateSummary';
