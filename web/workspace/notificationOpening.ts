@@ -8,7 +8,7 @@ import { chooseConversation, showFriendsWorkspace } from './friendsNavigation';
 import { openChannel, openServer } from './serverNavigation';
 
 /** The ids a notification's place is read from (a centre entry and a desktop notification's target alike). */
-export type NotificationPlace = Pick<NotificationTarget, 'serverId' | 'channelId' | 'messageId' | 'conversationId'>;
+type NotificationPlace = Pick<NotificationTarget, 'serverId' | 'channelId' | 'messageId' | 'conversationId'>;
 
 async function openConversation(conversationId: string, session: number): Promise<void> {
   showFriendsWorkspace();

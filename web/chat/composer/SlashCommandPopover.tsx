@@ -4,7 +4,7 @@ import type { SlashCommand } from '../../core/records';
 import { formatCommandSyntax } from './slashCommands';
 import { Label } from '../../core/ui/Label';
 
-export interface SlashCommandPopoverProps {
+interface SlashCommandPopoverProps {
   commands: SlashCommand[];
   activeIndex: number;
   onSelect: (command: SlashCommand) => void;

@@ -12,7 +12,7 @@ import { useReadStateStore } from '../../core/stores';
 /** The shortest time between two updates while the view stays at the bottom. */
 export const readUpdateIntervalMs = 1_000;
 
-export interface ReadMarker {
+interface ReadMarker {
   /** Runs after each measurement; reads the refs, so it never goes stale. */
   markRead: () => void;
 }

@@ -4,7 +4,7 @@ import { Label } from '../../core/ui/Label';
 import { safeColour } from './mentionCodec';
 import type { MentionSection } from './mentionSuggestions';
 
-export interface MentionPopoverProps {
+interface MentionPopoverProps {
   sections: MentionSection[];
   /** Over all items of all sections, in order. */
   activeIndex: number;

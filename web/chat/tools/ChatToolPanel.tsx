@@ -4,7 +4,7 @@ import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import './tools.css';
 
-export interface ChatToolPanelProps {
+interface ChatToolPanelProps {
   className: string;
   label: string;
   kicker: string;

@@ -6,9 +6,9 @@ import { bringWindowToFront } from './raiseWindow';
 import type { NotificationTarget } from './records';
 
 export const notificationActionTypeId = 'quorvel-notification-actions';
-export const openNotificationActionId = 'open-notification';
+const openNotificationActionId = 'open-notification';
 
-export type NotificationClickHandler = (target: NotificationTarget) => unknown;
+type NotificationClickHandler = (target: NotificationTarget) => unknown;
 
 let notificationActionsEnabled = false;
 let notificationClickHandler: NotificationClickHandler | null = null;

@@ -3,7 +3,7 @@
 import { isDesktopRuntime } from '../bridge/transport';
 import { getCurrentWindow } from '../bridge/window';
 
-export interface DesktopNotificationState {
+interface DesktopNotificationState {
   browserFocused: boolean;
   documentVisible: boolean;
   /** Null when the shell gave no answer. */

@@ -4,8 +4,8 @@ import { translate } from '../i18n';
 import type { UserLabel } from '../records';
 import type { AppNotification } from './records';
 
-export const notificationBodyMaxLength = 180;
-export const fallbackNotificationTitle = 'Quorvel';
+const notificationBodyMaxLength = 180;
+const fallbackNotificationTitle = 'Quorvel';
 
 /** The body as posted: white space collapsed, never empty, at most 180 characters. */
 export function clipNotificationBody(text: string): string {

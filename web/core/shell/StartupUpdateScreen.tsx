@@ -2,7 +2,7 @@ import { useI18n } from '../i18n';
 import { BrandMark } from './BrandMark';
 import type { StartupUpdateState } from './updateGate';
 
-export interface StartupUpdateScreenProps {
+interface StartupUpdateScreenProps {
   state: StartupUpdateState;
   onRetry?: () => void;
   onSkip?: () => void;

@@ -11,7 +11,7 @@ let bindings: () => Promise<unknown> = async () => {};
 let loading: Promise<SignedInModule> | null = null;
 let loaded: SignedInModule | null = null;
 
-export const signedInLoadedMark = 'quorvel:signed-in-loaded';
+const signedInLoadedMark = 'quorvel:signed-in-loaded';
 
 /** Whether the signed-in screens are in, so they draw without suspending. */
 export function signedInScreensLoaded(): boolean {

@@ -7,7 +7,7 @@ import { create } from 'zustand';
 /** The tabs of the user-settings dialog, as an opening may ask for them. */
 export type SettingsTab = 'profile' | 'server' | 'audio' | 'app';
 
-export interface SettingsDialogState {
+interface SettingsDialogState {
   /** The tab asked for at opening, or null while closed. */
   openTab: SettingsTab | null;
   /** Counts openings, so a second opening remounts the dialog. */

@@ -7,7 +7,7 @@ import type { FormEvent, ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from './layers';
 
-export interface ModalFrameProps {
+interface ModalFrameProps {
   /** Extra classes of the shell, after `modal-shell`. */
   className?: string;
   /** Extra classes of the backdrop, after `modal-backdrop`. */

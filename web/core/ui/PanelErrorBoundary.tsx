@@ -4,7 +4,7 @@ import { Component, Fragment, type ErrorInfo, type ReactNode } from 'react';
 import { useI18n } from '../i18n';
 import './panelError.css';
 
-export interface PanelErrorBoundaryProps {
+interface PanelErrorBoundaryProps {
   /** Names the panel in the log and in `data-panel`. */
   name: string;
   /** Classes of the error state, so it fills the place of the panel. */

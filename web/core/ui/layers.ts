@@ -3,7 +3,7 @@
 // back where it was when a layer closes.
 import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
-export interface Layer {
+interface Layer {
   element: () => Element | null;
   /** Escape; a layer that may not close now (a request running) ignores it. */
   onEscape: () => void;
@@ -95,12 +95,7 @@ function handedOver(opener: Element): Element {
   return current;
 }
 
-/** Whether the layer is the newest open one. */
-export function isTopLayer(element: Element | null): boolean {
-  return element !== null && layers[layers.length - 1]?.element() === element;
-}
-
-export interface LayerOptions {
+interface LayerOptions {
   modal: boolean;
   onEscape: () => void;
   /** Where focus goes on opening when nothing inside took it: the first stop by default. */
