@@ -41,7 +41,7 @@ export function sortByPosition<T extends { id: string; position: number }>(items
  * top level) when it has none or names one that is not listed (a category the
  * client could not read, say), so no channel is ever hidden.
  */
-export function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
+function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
   return channel.categoryId !== null && categoryIds.has(channel.categoryId) ? channel.categoryId : null;
 }
 

@@ -24,7 +24,7 @@ interface ReadMarker {
  * few messages a second nearly every answer named the newest as unread, and
  * the channel's count and unread mark came and went with each answer.)
  */
-export function seenToTheBottom(snapshot: ReadStateSnapshot): ReadStateSnapshot {
+function seenToTheBottom(snapshot: ReadStateSnapshot): ReadStateSnapshot {
   if (snapshot.unreadCount === 0 && !snapshot.firstUnreadMessageId && !snapshot.firstUnreadAt) return snapshot;
   return { ...snapshot, unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null };
 }
