@@ -2,7 +2,7 @@
 // collected: the rows the client and message-list benchmarks wrote as they
 // measured, the voice benchmark's figures and the C++ benchmarks' JSON and
 // their own preamble lines. With QUORVEL_BENCH_README=1 the table also
-// replaces README.md's figures block, so what it shows is a run's.
+// replaces bench/README.md's figures block, so what it shows is a run's.
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -81,12 +81,12 @@ const table = [
 console.log(table);
 
 if (process.env.QUORVEL_BENCH_README === '1') {
-  const readme = join(import.meta.dirname, '..', 'README.md');
+  const readme = join(import.meta.dirname, 'README.md');
   const [start, end] = ['<!-- figures of the last bench/run.sh: start -->', '<!-- figures of the last bench/run.sh: end -->'];
   const text = readFileSync(readme, 'utf8');
   const from = text.indexOf(start);
   const to = text.indexOf(end);
-  if (from < 0 || to < from) throw new Error(`README.md has no figures block (${start} … ${end})`);
+  if (from < 0 || to < from) throw new Error(`bench/README.md has no figures block (${start} … ${end})`);
   const written = `${start}\nWritten by \`QUORVEL_BENCH_README=1 bash bench/run.sh\` on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC${
     process.env.QUORVEL_BENCH_ONLY ? ` (parts: ${process.env.QUORVEL_BENCH_ONLY})` : ''
   }:\n\n\`\`\`\n${table}\n\`\`\`\n${end}`;

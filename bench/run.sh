@@ -11,7 +11,7 @@
 #   QUORVEL_BENCH_VOICE_RUNS    voice joins and switches timed per pass (default 7)
 #   QUORVEL_BENCH_FAIL          parts made to fail as they start (startup, memory, traffic, bundle,
 #                               key presses, ...), to see the others report on
-#   QUORVEL_BENCH_README=1      writes the table into README.md's figures block
+#   QUORVEL_BENCH_README=1      writes the table into bench/README.md's figures block
 # Every figure is written the moment it is measured; a part that fails leaves
 # a row saying so and the next part runs.
 set -euo pipefail

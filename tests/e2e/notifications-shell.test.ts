@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fixtureCredentials, fixtureIds, groupName, socialFixtureIds, startLocalService, type RunningService } from '@quorvel/local-service';
 
 import { eventually } from './support/eventually';
-import { notifyCalls, startBus, startNotificationServer } from './support/notificationBus';
+import { mock, notifyCalls, startBus, startNotificationServer } from './support/notificationBus';
 import { postMessage } from './support/serviceCalls';
 import { launchShell, portIsFree, type Shell } from './support/shell';
 import { signInInShell } from './support/shellSignIn';
@@ -66,5 +66,18 @@ describe.runIf(await portIsFree(servicePort))('desktop notifications of the real
     const [, , , secondTitle = '', secondBody = ''] = (await untilPosted(2))[1]!;
     expect(secondTitle.startsWith('Dave (admin · ')).toBe(true);
     expect(formatCharacters(secondTitle + secondBody)).toEqual([]);
+  });
+
+  it('a click on the open action of the last one shows the window again and opens the mention\'s channel from the friends workspace', async () => {
+    const generalShown = `document.querySelector('[data-channel-id="${general}"]') !== null`;
+    await shell.page.evaluate(`document.querySelector('.server-dock-button.is-home').click()`);
+    await shell.page.waitFor(`!(${generalShown})`, { description: 'the friends workspace' });
+    // The notification server numbers its notifications from 1: the last one is the second mention.
+    mock(bus.address, 'emit', '2', 'open-notification');
+    await shell.page.waitFor(generalShown, { description: "the mention's channel", timeoutMs: 20_000 });
+    await eventually(
+      () => shell.page.evaluate<boolean>(`window.__QUORVEL__.invoke('plugin:window|is_visible', { label: 'main' })`),
+      'the window shown again',
+    );
   });
 });

@@ -19,7 +19,7 @@ export function serverExitMode(server: ServerLike, userId: UserId): ServerExitMo
 
 export type ServerSettingsTab = 'general' | 'permissions' | 'roles' | 'emojis' | 'moderation' | 'bans' | 'invites';
 
-export interface ServerSettingsAccess {
+interface ServerSettingsAccess {
   manageSettings: boolean;
   editChannels: boolean;
   manageRoles: boolean;

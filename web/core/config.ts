@@ -2,7 +2,7 @@
 // CMake; without them the client talks to the local service on its default port.
 
 /** Where the local service listens when started with its defaults. */
-export const localServiceOrigin = 'http://127.0.0.1:5080';
+const localServiceOrigin = 'http://127.0.0.1:5080';
 
 function origin(value: string | undefined, fallback: string): string {
   const text = (value ?? '').trim() || fallback;
@@ -10,7 +10,7 @@ function origin(value: string | undefined, fallback: string): string {
 }
 
 /** The service's API origin (scheme, host and port, no trailing slash). */
-export const apiOrigin = origin(import.meta.env.VITE_API_ORIGIN, localServiceOrigin);
+const apiOrigin = origin(import.meta.env.VITE_API_ORIGIN, localServiceOrigin);
 
 /** The base of every REST path. */
 export const apiBaseUrl = `${apiOrigin}/api`;

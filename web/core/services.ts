@@ -3,7 +3,7 @@
 // their real implementations in when they load; until then the defaults do
 // nothing, except the page reload. Tests replace them the same way.
 
-export interface LateBoundServices {
+interface LateBoundServices {
   /** Leaves the active voice session, with its leave sound. */
   leaveVoiceChannel: () => Promise<void>;
   /** Tears the hub connection down and forgets its groups. */

@@ -1,9 +1,3 @@
 // What the rest of the client uses of the members screens.
-export { MembersPanel, type MembersPanelProps } from './panel/MembersPanel';
-export { MemberContextMenu, type MemberContextMenuProps } from './menu/MemberContextMenu';
-export { MemberVolumeControl, parseVolumeInput, type MemberVolumeControlProps } from './volume/MemberVolumeControl';
-export { SettingsModal, type SettingsModalProps } from './settings/SettingsModal';
-export { UserSettingsHost } from './settings/UserSettingsHost';
-export { closeUserSettings, openUserSettings, useUserSettingsStore, type UserSettingsState } from '../core/stores/userSettingsStore';
-export type { SettingsTab } from './settings/settingsTabs';
-export { formatDateText, updateSummaryText } from './settings/updateSummary';
+export { MembersPanel } from './panel/MembersPanel';
+export { MemberVolumeControl } from './volume/MemberVolumeControl';

@@ -13,7 +13,7 @@ import { clipInboxPreview, conversationTitle, formatInboxTime } from './conversa
 import { activeVoiceCount, inboxFilters, unreadByConversation, visibleConversations, type InboxFilter } from './inboxFilter';
 import './social.css';
 
-export interface ConversationInboxProps {
+interface ConversationInboxProps {
   /** Newest activity first, as the workspace sorts them. */
   conversations: ConversationSummary[];
   selectedConversationId: string | null;

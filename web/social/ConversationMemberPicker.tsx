@@ -9,7 +9,7 @@ import { sharedServerLabel, type DirectContact } from './contacts';
 
 export const groupNameMaxLength = 64;
 
-export interface ConversationMemberPickerProps {
+interface ConversationMemberPickerProps {
   title: string;
   description: string;
   confirmLabel: string;

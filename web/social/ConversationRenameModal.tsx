@@ -4,7 +4,7 @@ import { useI18n } from '../core/i18n';
 import { ModalFrame } from '../core/ui/ModalFrame';
 import { groupNameMaxLength } from './ConversationMemberPicker';
 
-export interface ConversationRenameModalProps {
+interface ConversationRenameModalProps {
   initialName: string;
   submitting?: boolean;
   onClose: () => void;

@@ -10,7 +10,7 @@ import { SelectedPersonSection } from './friends/SelectedPersonSection';
 import { useFriendActions, type DirectMessageTarget } from './friends/useFriendActions';
 import './social.css';
 
-export interface FriendsPanelProps {
+interface FriendsPanelProps {
   selectedContact: DirectContact | null;
   /** Reloads the friends overview into the friends store; awaited after every action. */
   onRefreshOverview: () => Promise<unknown>;

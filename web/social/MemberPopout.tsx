@@ -27,7 +27,7 @@ import { useNoteEditor } from './useNoteEditor';
 import './memberProfile.css';
 
 /** Chips shown before the overflow button. */
-export const memberPopoutRoleLimit = 4;
+const memberPopoutRoleLimit = 4;
 
 const noRoles: readonly Role[] = [];
 

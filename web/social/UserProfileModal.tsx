@@ -34,7 +34,7 @@ import {
 import { useNoteEditor } from './useNoteEditor';
 import './memberProfile.css';
 
-export type ProfileTab = 'info' | 'servers' | 'friends';
+type ProfileTab = 'info' | 'servers' | 'friends';
 
 const tabs: readonly ProfileTab[] = ['info', 'servers', 'friends'];
 const noRoles: readonly Role[] = [];

@@ -8,7 +8,7 @@ import { normalizePresence, type DirectContact } from '../core/stores';
 export type { DirectContact };
 
 /** Loaded member lists, by server id (the server store's `members`). */
-export type MemberListsByServer = Readonly<Record<string, readonly ServerMember[] | undefined>>;
+type MemberListsByServer = Readonly<Record<string, readonly ServerMember[] | undefined>>;
 
 /** Someone who may be shown as a contact; the direct conversation may be unknown. */
 export interface DirectPerson {
@@ -20,7 +20,7 @@ export interface DirectPerson {
   directConversationId?: string | null;
 }
 
-export const presenceSortOrder: Readonly<Record<Presence, number>> = { online: 0, idle: 1, dnd: 2, offline: 3 };
+const presenceSortOrder: Readonly<Record<Presence, number>> = { online: 0, idle: 1, dnd: 2, offline: 3 };
 
 /**
  * The servers each user shares with the signed-in user, by user id, sorted by

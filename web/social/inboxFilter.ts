@@ -10,7 +10,7 @@ export type InboxFilter = 'all' | 'direct' | 'group';
 
 export const inboxFilters: readonly InboxFilter[] = ['all', 'direct', 'group'];
 
-export interface InboxQuery {
+interface InboxQuery {
   filter: InboxFilter;
   search: string;
   currentUserId: string | null;

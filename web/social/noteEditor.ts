@@ -20,7 +20,7 @@ export interface NoteEditorView {
   saving: boolean;
 }
 
-export interface NoteEditorDeps {
+interface NoteEditorDeps {
   saveNote: (userId: string, content: string) => Promise<UserNote>;
   /** Tells the user a save failed (a toast). */
   onSaveFailed: () => void;

@@ -1,14 +1,14 @@
 // Where the member popout goes: beside the element that opened it, inside the window.
 
 /** The size assumed until the card has been measured. */
-export const memberPopoutWidth = 340;
-export const memberPopoutHeight = 440;
+const memberPopoutWidth = 340;
+const memberPopoutHeight = 440;
 /** The least distance between the card and each window edge. */
-export const memberPopoutMargin = 16;
+const memberPopoutMargin = 16;
 /** How far above the anchor's top the card's top sits. */
-export const memberPopoutRaise = 24;
+const memberPopoutRaise = 24;
 /** The sideways gap between the anchor and the card. */
-export const memberPopoutGap = 18;
+const memberPopoutGap = 18;
 
 export interface Size {
   width: number;
@@ -22,7 +22,7 @@ export function clampBetween(value: number, low: number, high: number): number {
   return Math.min(Math.max(value, low), Math.max(low, high));
 }
 
-export interface PopoutAnchor {
+interface PopoutAnchor {
   top: number;
   left: number;
   right: number;

@@ -7,14 +7,14 @@ import type { RealtimeStatus } from '../core/stores';
 import { effectivePresence, normalizePresence } from '../core/stores';
 import { ownRoles } from './memberRoles';
 
-export const defaultHeroColor = '#5865f2';
+const defaultHeroColor = '#5865f2';
 
 export function profileHeroGradient(colour: string): string {
   return `linear-gradient(145deg, ${colour} 0%, #1b1d3b 48%, #12141d 100%)`;
 }
 
 /** The day a friendship began, in words; "Unknown" for a value that is no date. */
-export function formatFriendsSince(timestamp: string): string {
+function formatFriendsSince(timestamp: string): string {
   if (Number.isNaN(Date.parse(timestamp))) return translate('common.unknown');
   return formatDate(timestamp, { day: 'numeric', month: 'long', year: 'numeric' });
 }

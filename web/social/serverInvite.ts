@@ -2,12 +2,12 @@
 import { serverApi } from '../core/api';
 import type { Invite } from '../core/records';
 
-export interface ServerInviteRequest {
+interface ServerInviteRequest {
   serverId: string;
   targetUserId: string;
 }
 
-export interface SentServerInvite {
+interface SentServerInvite {
   invite: Invite;
   /** The direct conversation that now holds the invite message. */
   conversationId: string;

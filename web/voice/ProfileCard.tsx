@@ -24,7 +24,7 @@ import { ConnectionBadge } from './profile/ConnectionBadge';
 import { activeVoiceLocation, hubPingBadge, presenceMenuOptions, voiceLocationText, voiceQualityBadge } from './profile/profileCardMeta';
 import { stopScreenShare } from './screenShare';
 import { leaveActiveVoiceSession, toggleDeafen } from './session';
-import { openUserSettings } from '../core/stores/userSettingsStore';
+import { openUserSettings } from '../core/stores/settingsDialogStore';
 import { useFloatingDismiss } from '../core/ui/useFloatingDismiss';
 import './profile/profileCard.css';
 import { Label } from '../core/ui/Label';

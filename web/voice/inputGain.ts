@@ -13,7 +13,7 @@ interface GainStage {
 const stages: GainStage[] = [];
 
 /** The setting as a factor, 0 to 2. */
-export function inputGainFactor(): number {
+function inputGainFactor(): number {
   const value = useSettingsStore.getState().inputGain;
   return Number.isFinite(value) ? Math.min(200, Math.max(0, value)) / 100 : 1;
 }

@@ -15,16 +15,16 @@ import { createNoiseSuppressedStream, disposeNoiseSuppressor, suppressorWaitsFor
 import { findServerIdOfChannel } from './participants';
 import { voiceRuntime } from './runtime';
 
-export const microphoneRetryDelayMs = 150;
+const microphoneRetryDelayMs = 150;
 
-export const microphonePublishOptions: TrackPublishOptions = {
+const microphonePublishOptions: TrackPublishOptions = {
   dtx: true,
   name: 'microphone',
   source: Track.Source.Microphone,
   stopMicTrackOnMute: true,
 };
 
-export function microphoneCaptureOptions(): AudioCaptureOptions {
+function microphoneCaptureOptions(): AudioCaptureOptions {
   const deviceId = useSettingsStore.getState().micDeviceId;
   return {
     autoGainControl: false,

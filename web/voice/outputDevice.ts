@@ -5,9 +5,9 @@ import { useVoiceStore } from '../core/stores';
 import type { MediaRoom } from './media/livekit';
 import { voiceRuntime } from './runtime';
 
-export const systemDefaultDeviceId = 'default';
+const systemDefaultDeviceId = 'default';
 
-export async function applyOutputDevice(room: MediaRoom | null = voiceRuntime.currentRoom): Promise<void> {
+async function applyOutputDevice(room: MediaRoom | null = voiceRuntime.currentRoom): Promise<void> {
   if (!room) return;
   const deviceId = useSettingsStore.getState().outputDeviceId ?? systemDefaultDeviceId;
   try {

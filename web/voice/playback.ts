@@ -11,30 +11,30 @@ function activeServerId(): string | null {
   return findServerIdOfChannel(useVoiceStore.getState().activeChannelId);
 }
 
-export function isLocallyMuted(userId: string): boolean {
+function isLocallyMuted(userId: string): boolean {
   const serverId = activeServerId();
   if (!serverId) return false;
   return (useSettingsStore.getState().localMutedUsersByServer[serverId] ?? []).includes(userId);
 }
 
-export function getMemberVolume(userId: string): number {
+function getMemberVolume(userId: string): number {
   const serverId = activeServerId();
   if (!serverId) return 100;
   return useSettingsStore.getState().memberVolumesByServer[serverId]?.[userId] ?? 100;
 }
 
 /** The output level of the audio settings as a factor (0 to 1). */
-export function getOutputVolumeFactor(): number {
+function getOutputVolumeFactor(): number {
   const volume = useSettingsStore.getState().outputVolume;
   return Number.isFinite(volume) ? Math.min(100, Math.max(0, volume)) / 100 : 1;
 }
 
 /** 0 when locally muted, else the member volume (0 to 2, 1 by default) times the output level. */
-export function getPlaybackVolume(userId: string): number {
+function getPlaybackVolume(userId: string): number {
   return isLocallyMuted(userId) ? 0 : (getMemberVolume(userId) / 100) * getOutputVolumeFactor();
 }
 
-export function applyPlaybackVolume(userId: string): void {
+function applyPlaybackVolume(userId: string): void {
   const participant = voiceRuntime.currentRoom?.remoteParticipants.get(userId);
   if (!participant) return;
   const volume = getPlaybackVolume(userId);
@@ -43,7 +43,7 @@ export function applyPlaybackVolume(userId: string): void {
 }
 
 /** Re-applies every volume of the room; the member volume controls replace the settings maps. */
-export function applyAllPlaybackVolumes(): void {
+function applyAllPlaybackVolumes(): void {
   const room = voiceRuntime.currentRoom;
   if (!room) return;
   const userIds = new Set<string>([
@@ -136,9 +136,4 @@ export function followPlaybackSettings(): void {
       applyAllPlaybackVolumes();
     }
   });
-}
-
-export function stopFollowingPlaybackSettings(): void {
-  stopFollowingVolumes?.();
-  stopFollowingVolumes = null;
 }

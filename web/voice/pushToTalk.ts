@@ -27,7 +27,7 @@ function releasePress(): Promise<void> {
 }
 
 /** Forgets the registered shortcut, then unregisters it; a refused unregister is ignored. */
-export async function releasePushToTalkShortcut(): Promise<void> {
+async function releasePushToTalkShortcut(): Promise<void> {
   const shortcut = registeredShortcut;
   if (!shortcut) return;
   registeredShortcut = null;

@@ -3,7 +3,6 @@ import type { VoiceResumeEntry } from '../core/services';
 import { voiceResumeKey } from '../core/session';
 
 export type { VoiceResumeEntry };
-export { voiceResumeKey };
 
 function storage(): Storage | null {
   try {

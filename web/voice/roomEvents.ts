@@ -27,7 +27,7 @@ type PublicationLike = Pick<MediaPublication, 'kind' | 'source'>;
 const isAudioFrom = (publication: PublicationLike, source: Track.Source) =>
   publication.kind === Track.Kind.Audio && publication.source === source;
 
-export const isMicrophoneAudio = (publication: PublicationLike) => isAudioFrom(publication, Track.Source.Microphone);
+const isMicrophoneAudio = (publication: PublicationLike) => isAudioFrom(publication, Track.Source.Microphone);
 const isScreenShareAudio = (publication: PublicationLike) => isAudioFrom(publication, Track.Source.ScreenShareAudio);
 
 export function registerParticipantHandlers(participant: MediaParticipant): void {
@@ -47,7 +47,7 @@ export function admitRemoteParticipant(participant: MediaRemoteParticipant): voi
   attachRemoteAudio(participant);
 }
 
-export interface RoomEventHooks {
+interface RoomEventHooks {
   /** The room dropped the session without being asked to. */
   onDropped: (room: MediaRoom) => void;
 }

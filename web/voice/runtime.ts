@@ -3,7 +3,7 @@
 import { defaultMediaClient } from './media/client';
 import type { MediaClient, MediaLocalAudioTrack, MediaRoom } from './media/livekit';
 
-export interface VoiceRuntime {
+interface VoiceRuntime {
   /** The media client's constructors; tests hand in fakes. */
   client: MediaClient;
   currentRoom: MediaRoom | null;
@@ -39,7 +39,7 @@ export interface VoiceRuntime {
   pushToTalkPressed: boolean;
 }
 
-export function createVoiceRuntime(client: MediaClient = defaultMediaClient): VoiceRuntime {
+function createVoiceRuntime(client: MediaClient = defaultMediaClient): VoiceRuntime {
   return {
     client,
     currentRoom: null,

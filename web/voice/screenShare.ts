@@ -34,7 +34,7 @@ const presets: Record<Resolution, Preset> = {
 /** Any resolution the presets do not know is 1080p. */
 const presetOf = (resolution: string): Preset => presets[resolution as Resolution] ?? presets['1080p'];
 
-export interface ScreenShareOption<V> {
+interface ScreenShareOption<V> {
   value: V;
   label: string;
   noteKey: DictionaryKey;
@@ -109,7 +109,7 @@ function shareOf(participant: MediaParticipant, isLocal: boolean): ScreenShareIn
 }
 
 /** The own share first, then those of the others in the room's order. */
-export function collectScreenShares(room: MediaRoom): ScreenShareInfo[] {
+function collectScreenShares(room: MediaRoom): ScreenShareInfo[] {
   const shares: ScreenShareInfo[] = [];
   const own = shareOf(room.localParticipant, true);
   if (own) shares.push(own);

@@ -39,7 +39,7 @@ import { voiceRuntime } from './runtime';
 import { playVoiceSound } from './sounds';
 import { startLocalSpeakingMonitor, stopLocalSpeakingMonitor } from './speakingMonitor';
 
-export interface VoiceTarget {
+interface VoiceTarget {
   scope: VoiceScope;
   roomId: string;
 }

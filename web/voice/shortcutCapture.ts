@@ -2,7 +2,7 @@
 // captured key press, and shown to the user.
 import { translate } from '../core/i18n';
 
-export const shortcutModifierKeys: readonly string[] = ['Control', 'Shift', 'Alt', 'Meta'];
+const shortcutModifierKeys: readonly string[] = ['Control', 'Shift', 'Alt', 'Meta'];
 
 /** Exactly one of the two is set. */
 export interface ShortcutCapture {

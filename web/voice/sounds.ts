@@ -2,7 +2,7 @@
 // overlapping sounds each play in full.
 import { useSettingsStore } from '../core/settings/settingsStore';
 
-export type VoiceSoundKind = 'join' | 'leave';
+type VoiceSoundKind = 'join' | 'leave';
 
 export const voiceSoundUrls: Readonly<Record<VoiceSoundKind, string>> = Object.freeze({
   join: '/sounds/voice/join.wav',
@@ -26,7 +26,7 @@ export function preloadVoiceSound(kind: VoiceSoundKind): HTMLAudioElement | null
 }
 
 /** The sound-effects setting (0 to 100) as an element volume. */
-export function soundVolume(): number {
+function soundVolume(): number {
   const value = useSettingsStore.getState().roomSoundEffectsVolume;
   return Math.min(1, Math.max(0, (Number.isFinite(value) ? value : 50) / 100));
 }

@@ -3,14 +3,14 @@ import { avatarInitial } from '../core/format';
 import type { DictionaryKey } from '../core/i18n';
 import type { ServerMember, User, VoiceParticipant } from '../core/records';
 
-export interface StageCardInput {
+interface StageCardInput {
   participant: VoiceParticipant;
   me: Pick<User, 'id' | 'avatarUrl'> | null;
   members: readonly Pick<ServerMember, 'userId' | 'avatarUrl'>[];
   localMutedIds: readonly string[];
 }
 
-export interface StageCard {
+interface StageCard {
   avatarUrl: string | null;
   /** The first visible character of the name, for a tile without a picture. */
   initial: string;

@@ -8,7 +8,7 @@ import type { Channel, UserLabel } from '../core/records';
 import { useServerStore, useVoiceStore } from '../core/stores';
 import { centerViewOf } from './derived';
 
-export interface ServerCenterPanelProps {
+interface ServerCenterPanelProps {
   /** The waiting card's line; a channel shows only its own topic. */
   focusText: UserLabel;
   memberCount: number;

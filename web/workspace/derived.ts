@@ -15,7 +15,7 @@ export function firstTopic(channels: readonly Channel[]): UserLabel | null {
   return channels.find((channel) => channel.type === 'text' && channel.topic)?.topic ?? null;
 }
 
-export interface SelectedContactInput {
+interface SelectedContactInput {
   draft: DirectContact | null;
   selectedConversationId: string | null;
   summaries: IdMap<ConversationSummary>;
@@ -40,7 +40,7 @@ export function selectedContactOf(input: SelectedContactInput): DirectContact | 
 }
 
 /** How the conversation choice must change after the list or the choice changed; null for no change. */
-export type ConversationChoice = { conversationId: string | null } | null;
+type ConversationChoice = { conversationId: string | null } | null;
 
 export function nextConversationChoice(
   conversations: readonly ConversationSummary[],
@@ -63,7 +63,7 @@ export interface CenterInput {
   activeScreenShareUserId: string | null;
 }
 
-export type CenterView =
+type CenterView =
   | { kind: 'screenShare'; channel: Channel; share: ScreenShareInfo }
   | { kind: 'voiceStage'; channel: Channel }
   | { kind: 'chat'; channel: Channel }

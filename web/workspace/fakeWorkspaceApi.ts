@@ -17,7 +17,7 @@ export interface FakeWorld {
   invites: Record<string, InvitePreview>;
 }
 
-export function emptyWorld(): FakeWorld {
+function emptyWorld(): FakeWorld {
   return {
     servers: [],
     channels: {},

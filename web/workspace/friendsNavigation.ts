@@ -7,7 +7,7 @@ import { sortConversations } from './derived';
 import { chooseConversation, showFriendsWorkspace } from '../core/stores/workspaceViews';
 
 /** The friends as contacts, from the stores as they are now. */
-export function currentContacts(): DirectContact[] {
+function currentContacts(): DirectContact[] {
   const { servers, members } = useServerStore.getState();
   return buildFriendContacts(useFriendsStore.getState().friends, servers, members);
 }

@@ -375,6 +375,16 @@ describe('opening a notification', () => {
     const { activeServerId, activeChannelId } = useServerStore.getState();
     expect({ server: activeServerId, channel: activeChannelId, jump: useChannelMessageStore.getState().pendingJumpTarget }).toEqual(expected);
   });
+
+  // The centre once stopped here, while a click on the desktop notification opened it: both take one path now.
+  it('a server joined elsewhere since the list was loaded: the list is reloaded and the server opens', async () => {
+    useServerStore.getState().setServers([lounge]);
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    await openNotification(makeNotification({ serverId: 'hall', channelId: 'homework', messageId: 'm2', conversationId: null }));
+    expect(useServerStore.getState().servers.map((server) => server.id)).toEqual(['lounge', 'hall']);
+    expect(active()).toEqual({ server: 'hall', channel: 'homework', text: 'homework', workspace: 'server' });
+    expect(useChannelMessageStore.getState().pendingJumpTarget).toEqual({ serverId: 'hall', channelId: 'homework', messageId: 'm2', source: 'notification' });
+  });
 });
 
 describe('creating a group', () => {

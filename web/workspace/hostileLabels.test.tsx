@@ -47,7 +47,7 @@ import { ProfileFriendsTab, ProfileServersTab } from '../social/ProfileLists';
 import { MessageSearchResultItem } from '../chat/tools/MessageSearchResultItem';
 import { PinnedMessageItem } from '../chat/tools/PinnedMessageItem';
 import { VoiceStage } from '../voice/VoiceStage';
-import { notificationBody, notificationTitle } from '../core/notifications/desktop';
+import { notificationBody, notificationTitle } from '../core/notifications/desktopText';
 import { LayoutDragPreview } from '../admin/layout/LayoutDragPreview';
 import { ComposerAttachmentChips } from '../chat/attachments/ComposerAttachmentChips';
 import { ImagePreviewModal } from '../chat/attachments/ImagePreviewModal';

@@ -7,7 +7,7 @@ import { toast, useServerStore } from '../core/stores';
 import { openServer } from './serverNavigation';
 
 /** Replaces the listed record, or adds a server not listed yet. */
-export function putServer(server: Server): void {
+function putServer(server: Server): void {
   const store = useServerStore.getState();
   if (store.servers.some((listed) => listed.id === server.id)) store.updateServer(server);
   else store.addServer(server);

@@ -12,7 +12,7 @@ import { loadConversationVoiceSnapshots, refreshFriendsOverview } from './startS
 import { isolateText } from '../core/format';
 
 /** Someone picked in a member list or a profile. */
-export interface PersonRef {
+interface PersonRef {
   userId: string;
   username: UserLabel;
   displayName: UserLabel;

@@ -94,7 +94,7 @@ export async function leaveVoice(): Promise<void> {
 }
 
 /** `resumed`: the room is joined again; `serverOpened`: only its server could be opened. */
-export type VoiceResumeOutcome = 'resumed' | 'serverOpened' | 'none';
+type VoiceResumeOutcome = 'resumed' | 'serverOpened' | 'none';
 
 export async function resumeVoice(): Promise<VoiceResumeOutcome> {
   const entry = readVoiceResume();

@@ -23,7 +23,7 @@ export type StillWanted = () => boolean;
 
 const always: StillWanted = () => true;
 
-export function emptyNotificationCenter(): NotificationCenter {
+function emptyNotificationCenter(): NotificationCenter {
   return { notifications: [], channelTagCounts: {}, unreadCount: 0 };
 }
 
@@ -74,7 +74,7 @@ export async function loadConversationVoiceSnapshots(
   );
 }
 
-export async function loadConversations(
+async function loadConversations(
   stillWanted: StillWanted = always,
   request: () => Promise<ConversationSummary[]> = conversationApi.getAll,
 ): Promise<void> {
@@ -91,7 +91,7 @@ export async function loadConversations(
 
 type ServerListAnswer = { ok: true; servers: Server[] } | { ok: false };
 
-export interface StartResult {
+interface StartResult {
   /** False when the server list could not be loaded: the page offers a retry. */
   serversLoaded: boolean;
 }

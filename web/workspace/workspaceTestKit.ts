@@ -2,15 +2,14 @@
 // stores emptied between tests, and probes that stand in for the panels and
 // keep the props the page gave them.
 import { vi } from 'vitest';
-import type { AppNotification } from '../core/notifications/records';
 import type { User } from '../core/records';
 import { bindServices, type VoiceResumeEntry } from '../core/services';
 import { resetSessionStores } from '../core/session/resetRegistry';
 import { useAuthStore } from '../core/session';
 import { useNotificationStore, useToastStore } from '../core/stores';
 
-export { apiError, emptyWorld, fakeApi, fakeHub, resetFakeApi, type FakeWorld } from './fakeWorkspaceApi';
-export { panelProps, probe, propsOf } from './panelProbe';
+export { apiError, fakeApi, fakeHub, resetFakeApi, type FakeWorld } from './fakeWorkspaceApi';
+export { panelProps, propsOf } from './panelProbe';
 
 export interface VoiceSpies {
   readVoiceResume: ReturnType<typeof vi.fn<() => VoiceResumeEntry | null>>;
@@ -30,7 +29,7 @@ export function bindVoiceSpies(): { voice: VoiceSpies; unbind: () => void } {
   return { voice, unbind: bindServices(voice) };
 }
 
-export const signedInUser: User = {
+const signedInUser: User = {
   id: 'me',
   username: 'me',
   displayName: 'Me',
@@ -53,4 +52,3 @@ export function toastsShown(): Array<{ type: string; message: string }> {
   return useToastStore.getState().toasts.map(({ type, message }) => ({ type, message }));
 }
 
-export type { AppNotification };

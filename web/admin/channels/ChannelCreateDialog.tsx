@@ -24,7 +24,7 @@ export interface ChannelCreateDraft {
   insertTarget: LayoutDropTarget;
 }
 
-export interface ChannelCreateDialogProps {
+interface ChannelCreateDialogProps {
   serverId: string;
   draft: ChannelCreateDraft;
   categories: readonly ChannelCategory[];

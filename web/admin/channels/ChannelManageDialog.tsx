@@ -20,7 +20,7 @@ import { labelSource } from '../../core/format';
 
 export type ChannelManageMode = 'edit' | 'permissions' | 'delete';
 
-export interface ChannelManageDialogProps {
+interface ChannelManageDialogProps {
   serverId: string;
   entity: SidebarEntity;
   mode: ChannelManageMode;

@@ -3,7 +3,7 @@
 import { useI18n } from '../../core/i18n';
 import { channelTopicMaxLength, cutTopic, topicLength } from './channelTopic';
 
-export interface ChannelTopicFieldProps {
+interface ChannelTopicFieldProps {
   id: string;
   value: string;
   onChange: (topic: string) => void;

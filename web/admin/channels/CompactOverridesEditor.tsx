@@ -9,7 +9,7 @@ import { addTargetRow, overrideRowLabel, permissionChipRowStyle, permissionChipS
 import { labelText } from '../../core/format';
 import { Label } from '../../core/ui/Label';
 
-export interface CompactOverridesEditorProps {
+interface CompactOverridesEditorProps {
   rows: OverrideRow[];
   onChange: (update: (rows: OverrideRow[]) => OverrideRow[]) => void;
   loading: boolean;

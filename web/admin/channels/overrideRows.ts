@@ -14,11 +14,11 @@ export function trimOrNull(text: string): string | null {
   return trimmed === '' ? null : trimmed;
 }
 
-export function everyoneOverrideRow(): OverrideRow {
+function everyoneOverrideRow(): OverrideRow {
   return { key: 'everyone', targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: [] };
 }
 
-export function overrideRowFromRecord(record: PermissionOverride): OverrideRow {
+function overrideRowFromRecord(record: PermissionOverride): OverrideRow {
   return { key: record.id, ...normalizeOverrideRow(record) };
 }
 

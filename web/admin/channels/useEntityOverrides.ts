@@ -8,9 +8,9 @@ import { toast } from '../../core/stores';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { rowsFromRecords, type OverrideRow } from './overrideRows';
 
-export type OverridesLoad = 'idle' | 'loading' | 'loaded' | 'failed';
+type OverridesLoad = 'idle' | 'loading' | 'loaded' | 'failed';
 
-export interface EntityOverrides {
+interface EntityOverrides {
   rows: OverrideRow[];
   setRows: (update: (rows: OverrideRow[]) => OverrideRow[]) => void;
   load: OverridesLoad;

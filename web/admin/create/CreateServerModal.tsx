@@ -7,14 +7,14 @@ import { ModalFrame } from '../../core/ui/ModalFrame';
 import { createServerNamed, joinServerByInvite } from './joinOrCreate';
 import '../admin.css';
 
-export interface CreateServerModalProps {
+interface CreateServerModalProps {
   onClose: () => void;
 }
 
 type Mode = 'create' | 'join';
 
 /** Longest server name the field takes. */
-export const serverNameMaxLength = 100;
+const serverNameMaxLength = 100;
 
 export function CreateServerModal({ onClose }: CreateServerModalProps) {
   const { t } = useI18n();

@@ -5,7 +5,7 @@ import { useServerStore } from '../../core/stores';
 import { extractInviteCode } from '../invites/inviteLinks';
 
 /** Shown last in the dock, unselected; a server already listed is refreshed where it stands. */
-export function addToDock(server: Server): void {
+function addToDock(server: Server): void {
   const store = useServerStore.getState();
   if (store.servers.some((listed) => listed.id === server.id)) store.updateServer(server);
   else store.addServer(server);

@@ -8,14 +8,14 @@ import { useFloatingDismiss } from '../../core/ui/useFloatingDismiss';
 import { labelText } from '../../core/format';
 
 /** The menu's size the placement keeps clear of the window's right and bottom edges. */
-export const dockMenuReserve = { width: 212, height: 96 } as const;
+const dockMenuReserve = { width: 212, height: 96 } as const;
 
 /** Top-left corner of the menu for a press at (x, y) in a window of the given size. */
 export function dockMenuPosition(x: number, y: number, windowWidth: number, windowHeight: number): { x: number; y: number } {
   return { x: Math.min(x, windowWidth - dockMenuReserve.width), y: Math.min(y, windowHeight - dockMenuReserve.height) };
 }
 
-export interface DockContextMenuProps {
+interface DockContextMenuProps {
   server: Server;
   x: number;
   y: number;

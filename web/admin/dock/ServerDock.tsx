@@ -18,7 +18,7 @@ import { ServerDockButton } from './ServerDockButton';
 import { homeBadgeText, homeBadgeTotal } from './homeBadge';
 import '../admin.css';
 
-export interface ServerDockProps {
+interface ServerDockProps {
   activeWorkspace: Workspace;
   onSelectHome: () => void;
   /** Opens the server: the page makes it active, joins its hub group and loads its bundle. */

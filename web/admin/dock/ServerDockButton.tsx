@@ -3,7 +3,7 @@ import { labelText, serverInitials } from '../../core/format';
 import { Initials } from '../../core/ui/Initials';
 import type { Server } from '../../core/records';
 
-export interface ServerDockButtonProps {
+interface ServerDockButtonProps {
   server: Server;
   active: boolean;
   contextOpen: boolean;

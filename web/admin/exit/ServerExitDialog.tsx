@@ -11,7 +11,7 @@ import { ModalFrame } from '../../core/ui/ModalFrame';
 import { exitServer, type ServerExitOutcome } from './exitServer';
 import '../admin.css';
 
-export interface ServerExitDialogProps {
+interface ServerExitDialogProps {
   mode: ServerExitMode;
   server: Server;
   onClose: () => void;

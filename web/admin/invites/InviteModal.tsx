@@ -15,7 +15,7 @@ import { usePreparedInvite } from './usePreparedInvite';
 import '../admin.css';
 import './invites.css';
 
-export interface InviteModalProps {
+interface InviteModalProps {
   server: Server;
   onClose: () => void;
 }

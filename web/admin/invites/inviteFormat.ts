@@ -4,7 +4,7 @@ import type { DictionaryKey, Locale } from '../../core/i18n';
 import type { Invite } from '../../core/records';
 import { hasUseLimit } from './inviteLinks';
 
-export const inviteDateOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
+const inviteDateOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
 
 export function formatInviteDate(iso: string, locale: Locale): string {
   return formatDateTime(iso, inviteDateOptions, locale);

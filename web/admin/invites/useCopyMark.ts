@@ -4,10 +4,10 @@
 // does not stretch the first press's time.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-export const copiedMarkMs = 2_000;
+const copiedMarkMs = 2_000;
 
 /** Hands the text to the clipboard without waiting; a refusal (no permission, no focus) is only logged. */
-export function writeToClipboard(text: string): void {
+function writeToClipboard(text: string): void {
   try {
     void navigator.clipboard.writeText(text).catch((error: unknown) => console.warn('[admin] copying to the clipboard failed', error));
   } catch (error) {
@@ -15,7 +15,7 @@ export function writeToClipboard(text: string): void {
   }
 }
 
-export interface CopyMark {
+interface CopyMark {
   /** The button that carries the mark, or null. */
   copied: string | null;
   copy: (mark: string, text: string) => void;

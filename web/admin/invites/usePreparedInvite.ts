@@ -8,7 +8,7 @@ import { getApiErrorMessage, translate } from '../../core/i18n';
 import type { Invite } from '../../core/records';
 import { inviteBodies } from './inviteLinks';
 
-export interface PreparedInvite {
+interface PreparedInvite {
   invite: Invite | null;
   error: string;
   preparing: boolean;

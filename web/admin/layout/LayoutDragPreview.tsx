@@ -9,7 +9,7 @@ import type { DragPoint } from '../shared/usePointerDrag';
 import type { LayoutItem } from './channelLayout';
 import { Label } from '../../core/ui/Label';
 
-export interface LayoutDragPreviewProps {
+interface LayoutDragPreviewProps {
   item: LayoutItem;
   pointer: DragPoint;
   categories: readonly ChannelCategory[];

@@ -14,7 +14,7 @@ export interface LayoutItem {
 /** An index counts in the list as shown before the move: i inserts before the entry now at i. */
 export type LayoutDropTarget = { scope: 'top-level'; index: number } | { scope: 'category'; categoryId: string; index: number };
 
-export interface TopLevelEntry extends LayoutItem {
+interface TopLevelEntry extends LayoutItem {
   position: number;
 }
 
@@ -27,7 +27,7 @@ export interface ChannelLayout {
 export const newItemPosition = Number.MAX_SAFE_INTEGER;
 
 /** By position; equal positions by id, in the language's collation with numeric digit runs. */
-export function compareByPosition(a: { id: string; position: number }, b: { id: string; position: number }): number {
+function compareByPosition(a: { id: string; position: number }, b: { id: string; position: number }): number {
   if (a.position !== b.position) return a.position < b.position ? -1 : 1;
   return compareText(a.id, b.id);
 }
@@ -41,7 +41,7 @@ export function sortByPosition<T extends { id: string; position: number }>(items
  * top level) when it has none or names one that is not listed (a category the
  * client could not read, say), so no channel is ever hidden.
  */
-export function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
+function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
   return channel.categoryId !== null && categoryIds.has(channel.categoryId) ? channel.categoryId : null;
 }
 

@@ -12,7 +12,7 @@ export type LayoutPlan = ChannelLayout | ((current: ChannelLayout) => ChannelLay
 
 export type LayoutSaveOutcome = 'saved' | 'failed' | 'skipped';
 
-export interface LayoutSaveJob {
+interface LayoutSaveJob {
   serverId: string;
   plan: LayoutPlan;
   /** Reloads the server's structure; may reject. */
@@ -32,7 +32,7 @@ function writeLayout(serverId: string, layout: ChannelLayout): void {
 }
 
 /** One save, start to end; the caller makes sure none other runs. */
-export async function runLayoutSave({ serverId, plan, refresh }: LayoutSaveJob): Promise<LayoutSaveOutcome> {
+async function runLayoutSave({ serverId, plan, refresh }: LayoutSaveJob): Promise<LayoutSaveOutcome> {
   const store = useServerStore.getState();
   const snapshot: ChannelLayout = { categories: store.categories[serverId] ?? [], channels: store.channels[serverId] ?? [] };
   const layout = typeof plan === 'function' ? plan(currentLayout(serverId)) : plan;
@@ -56,7 +56,7 @@ export async function runLayoutSave({ serverId, plan, refresh }: LayoutSaveJob):
   }
 }
 
-export interface LayoutSaveQueue {
+interface LayoutSaveQueue {
   /** Settles when this save has run; never rejects. */
   save: (job: LayoutSaveJob) => Promise<LayoutSaveOutcome>;
   /** Saves queued or running. */

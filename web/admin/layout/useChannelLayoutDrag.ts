@@ -7,7 +7,7 @@ import type { PointerEvent as ReactPointerEvent } from 'react';
 import { usePointerDrag, type DragPoint } from '../shared/usePointerDrag';
 import type { LayoutDropTarget, LayoutItem } from './channelLayout';
 
-export interface ChannelLayoutDragOptions {
+interface ChannelLayoutDragOptions {
   /** Only those who may arrange channels can press anything into a drag. */
   enabled: boolean;
   /** A layout save is running: no presses, no targets, drops only clear. */

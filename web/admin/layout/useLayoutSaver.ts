@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createLayoutSaveQueue, type LayoutPlan, type LayoutSaveOutcome } from './layoutSave';
 
-export interface LayoutSaver {
+interface LayoutSaver {
   reordering: boolean;
   /** Shows the layout at once and saves it after any save before it. */
   saveChannelLayout: (serverId: string, plan: LayoutPlan) => Promise<LayoutSaveOutcome>;

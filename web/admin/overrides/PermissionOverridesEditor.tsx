@@ -36,11 +36,11 @@ const targetTypes = [
 ] as const;
 
 /** The pill's next state: an allowed permission turns denied, anything else allowed. */
-export function clickPill(row: PermissionOverrideInput, permission: PermissionName): PermissionOverrideInput {
+function clickPill(row: PermissionOverrideInput, permission: PermissionName): PermissionOverrideInput {
   return togglePermissionState(row, permission, row.allowPermissions.includes(permission) ? 'deny' : 'allow');
 }
 
-export function retargetRow(
+function retargetRow(
   row: PermissionOverrideInput,
   targetType: PermissionOverrideTargetType,
   roleOptions: readonly OverrideTargetOption[],

@@ -16,7 +16,7 @@ import { normalizeOverrideRow } from './overrideRules';
 import { PermissionOverridesEditor, type OverrideTargetOption } from './PermissionOverridesEditor';
 import { useRuleGate } from './useRuleGate';
 
-export interface ServerPermissionsTabProps {
+interface ServerPermissionsTabProps {
   server: Server;
   onRefreshData: () => Promise<void>;
 }
@@ -35,12 +35,12 @@ const noRoles: Role[] = [];
 const noMembers: ServerMember[] = [];
 
 /** Low position first; equal positions keep the store's order. */
-export function sortCategories(categories: readonly ChannelCategory[]): ChannelCategory[] {
+function sortCategories(categories: readonly ChannelCategory[]): ChannelCategory[] {
   return [...categories].sort((a, b) => a.position - b.position);
 }
 
 /** Top-level channels first, then each category's channels grouped by category id, by position, then name. */
-export function sortChannels(channels: readonly Channel[], locale?: Locale): Channel[] {
+function sortChannels(channels: readonly Channel[], locale?: Locale): Channel[] {
   return [...channels].sort(
     (a, b) => compareText(a.categoryId ?? '', b.categoryId ?? '', locale) || a.position - b.position || compareText(a.name, b.name, locale),
   );

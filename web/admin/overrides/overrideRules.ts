@@ -32,7 +32,7 @@ export function mayChangeWholeRule(row: Pick<PermissionOverrideInput, 'allowPerm
   return [...row.allowPermissions, ...row.denyPermissions].every(mayChange);
 }
 
-export interface PermissionGroup {
+interface PermissionGroup {
   title: string;
   description: string;
   permissions: PermissionName[];

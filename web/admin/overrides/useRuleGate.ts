@@ -6,7 +6,7 @@ import type { PermissionName, Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useServerStore } from '../../core/stores';
 
-export interface RuleResource {
+interface RuleResource {
   kind: 'channel' | 'category';
   id: string;
 }

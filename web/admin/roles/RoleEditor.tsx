@@ -9,9 +9,9 @@ import { toggleDraftPermission, type RoleDraft } from './roleDraft';
 import { neutralRoleColor, roleColorPresets } from './roleOrder';
 import { labelSource } from '../../core/format';
 
-export const roleNameMaxLength = 64;
+const roleNameMaxLength = 64;
 
-export interface RoleEditorProps {
+interface RoleEditorProps {
   role: Role;
   draft: RoleDraft;
   editable: boolean;

@@ -7,7 +7,7 @@ import type { Role } from '../../core/records';
 import { neutralRoleColor } from './roleOrder';
 import { Label } from '../../core/ui/Label';
 
-export interface RoleListProps {
+interface RoleListProps {
   customRoles: readonly Role[];
   defaultRole: Role | null;
   selectedId: string | null;

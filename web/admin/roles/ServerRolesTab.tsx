@@ -19,7 +19,7 @@ import { draftFromRole, type RoleDraft } from './roleDraft';
 import { arraysEqual, clampNumber, moveRole } from './roleOrder';
 import './roles.css';
 
-export interface ServerRolesTabProps {
+interface ServerRolesTabProps {
   server: Server;
   onRefreshData: () => Promise<void>;
 }

@@ -21,7 +21,7 @@ import '../admin.css';
 import '../../assets/settingsDialog.css';
 import './settings.css';
 
-export interface ServerSettingsModalProps {
+interface ServerSettingsModalProps {
   server: Server;
   onClose: () => void;
   /** Every server record the service returns after a change. */

@@ -5,7 +5,7 @@ import { uploadToPresignedPost } from '../../core/bridge';
 import type { UploadSession } from '../../core/records';
 import type { UploadRequest } from '../../core/api';
 
-export interface ImageUploadSteps<T> {
+interface ImageUploadSteps<T> {
   createSession: (request: UploadRequest) => Promise<UploadSession>;
   finish: (objectKey: string) => Promise<T>;
 }

@@ -2,7 +2,7 @@
 // another record neither takes the first one's mark nor ends it.
 import { useCallback, useState } from 'react';
 
-export interface BusyIds {
+interface BusyIds {
   isBusy: (id: string) => boolean;
   /** Runs the work with the id marked; the mark goes when that work ends. */
   run: <T>(id: string, work: () => Promise<T>) => Promise<T>;

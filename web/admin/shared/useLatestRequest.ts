@@ -3,7 +3,7 @@
 // request, `invalidate`, or the component going away makes older tickets stale.
 import { useEffect, useState } from 'react';
 
-export interface RequestGuard {
+interface RequestGuard {
   /** A ticket for a request that starts now; every older ticket goes stale. */
   begin: () => number;
   isLatest: (ticket: number) => boolean;

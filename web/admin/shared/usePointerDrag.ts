@@ -8,7 +8,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 
 /** Straight-line distance, inclusive: 6 starts a drag, 5 is still a click. */
-export const dragThresholdPx = 6;
+const dragThresholdPx = 6;
 
 export interface DragPoint {
   x: number;
@@ -27,7 +27,7 @@ export interface PointerDragOptions<T> {
   onCancel?: (item: T) => void;
 }
 
-export interface PointerDrag<T> {
+interface PointerDrag<T> {
   /** The dragged item, or null. */
   dragging: T | null;
   /** Where the pointer is during a drag. */

@@ -11,7 +11,7 @@ import { channelRowMarks } from './rowMarks';
 import { VoiceUserList } from './voice/VoiceUserList';
 import { useVoiceUsersContext } from './voice/VoiceUsersContext';
 
-export interface ChannelRowProps {
+interface ChannelRowProps {
   channel: Channel;
   activeChannelId: string | null;
   voiceChannelId: string | null;

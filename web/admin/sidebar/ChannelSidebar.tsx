@@ -34,7 +34,7 @@ import '../admin.css';
 import './sidebar.css';
 import { labelText } from '../../core/format';
 
-export interface ChannelSidebarProps {
+interface ChannelSidebarProps {
   server: Server;
   /** Opens a channel: a voice channel is joined, a text channel shown and marked read. */
   onSelectChannel: (channel: Channel) => void;
@@ -47,7 +47,6 @@ export interface ChannelSidebarProps {
   onRefreshStructure: () => Promise<void>;
 }
 
-export type { ChannelCreateDraft, ChannelManageMode };
 
 type ContextMenu =
   | { kind: 'entity'; entity: SidebarEntity; x: number; y: number }

@@ -14,7 +14,7 @@ export type SidebarEntity =
   | { itemType: 'category'; id: string; name: UserLabel }
   | { itemType: 'channel'; id: string; name: UserLabel; channelType: Channel['type']; topic: UserLabel | null };
 
-export interface ChannelTreeProps {
+interface ChannelTreeProps {
   categories: ChannelCategory[];
   channels: Channel[];
   collapsed: Readonly<Record<string, boolean>>;

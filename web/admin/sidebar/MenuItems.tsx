@@ -9,7 +9,7 @@ export interface MenuItemLook {
   danger?: boolean;
 }
 
-export interface MenuItemsProps<A extends string> {
+interface MenuItemsProps<A extends string> {
   entries: MenuEntry<A>[];
   look: (action: A) => MenuItemLook;
   onChoose: (action: A) => void;

@@ -10,7 +10,7 @@ import { Label } from '../../core/ui/Label';
 import { MenuItems, type MenuItemLook } from './MenuItems';
 import { serverMenuEntries, type ServerMenuAction, type SidebarAccess } from './sidebarAccess';
 
-export interface ServerHeaderProps {
+interface ServerHeaderProps {
   server: Server;
   access: SidebarAccess;
   menuOpen: boolean;

@@ -5,7 +5,7 @@ import { createPortal } from 'react-dom';
 import type { UserLabel } from '../../core/records';
 import { isolateText } from '../../core/format';
 
-export interface SidebarContextMenuProps {
+interface SidebarContextMenuProps {
   menuRef: RefObject<HTMLDivElement | null>;
   className?: string;
   x: number;

@@ -13,9 +13,9 @@ export interface RowMarkInput {
   voiceUserCount: number;
 }
 
-export type RowBadge = { kind: 'voiceUsers'; count: number } | { kind: 'connected' } | { kind: 'mentions'; text: string };
+type RowBadge = { kind: 'voiceUsers'; count: number } | { kind: 'connected' } | { kind: 'mentions'; text: string };
 
-export interface RowMarks {
+interface RowMarks {
   active: boolean;
   connected: boolean;
   unread: boolean;

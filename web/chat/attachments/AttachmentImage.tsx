@@ -2,7 +2,7 @@ import { labelText } from '../../core/format';
 import type { MessageAttachment } from '../../core/records';
 import { useAccessUrl } from './useAccessUrl';
 
-export interface AttachmentImageProps {
+interface AttachmentImageProps {
   channelId: string;
   messageId: string;
   attachment: MessageAttachment;

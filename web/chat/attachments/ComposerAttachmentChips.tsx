@@ -7,7 +7,7 @@ import { formatFileSize } from './fileRules';
 import type { ComposerAttachment } from './useComposerAttachments';
 import './attachments.css';
 
-export interface ComposerAttachmentChipsProps {
+interface ComposerAttachmentChipsProps {
   attachments: ComposerAttachment[];
   busy: boolean;
   onRemove: (id: string) => void;

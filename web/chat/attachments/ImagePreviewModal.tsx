@@ -11,7 +11,7 @@ import { formatFileSize } from './fileRules';
 import { useAccessUrl } from './useAccessUrl';
 import { useAttachmentSave } from './useAttachmentSave';
 
-export interface ImagePreviewModalProps {
+interface ImagePreviewModalProps {
   channelId: string;
   messageId: string;
   attachment: MessageAttachment;

@@ -12,7 +12,7 @@ import { ImagePreviewModal } from './ImagePreviewModal';
 import { useAttachmentSave } from './useAttachmentSave';
 import './attachments.css';
 
-export interface MessageAttachmentsProps {
+interface MessageAttachmentsProps {
   channelId: string;
   messageId: string;
   attachments: MessageAttachment[];

@@ -6,7 +6,7 @@ export const maxAttachmentsPerMessage = 5;
 export const maxAttachmentSizeBytes = 26_214_400;
 
 /** Why a file is refused; the toast says the same whatever the reason. */
-export type FileRefusal = 'blank-name' | 'empty' | 'too-large' | 'no-room';
+type FileRefusal = 'blank-name' | 'empty' | 'too-large' | 'no-room';
 
 /** Splits a selection into what fits and how many were refused, given the free places. */
 export function sortChosenFiles(files: readonly File[], freePlaces: number): { accepted: File[]; refused: number } {
@@ -24,7 +24,7 @@ export function sortChosenFiles(files: readonly File[], freePlaces: number): { a
   return { accepted, refused };
 }
 
-export function refusalOf(file: Pick<File, 'name' | 'size'>, freePlaces: number): FileRefusal | null {
+function refusalOf(file: Pick<File, 'name' | 'size'>, freePlaces: number): FileRefusal | null {
   if (file.name.trim() === '') return 'blank-name';
   if (file.size <= 0) return 'empty';
   if (file.size > maxAttachmentSizeBytes) return 'too-large';

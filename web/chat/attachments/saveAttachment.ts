@@ -8,7 +8,7 @@ import { labelText } from '../../core/format';
 import type { MessageAttachment } from '../../core/records';
 import { toast } from '../../core/stores';
 
-export type SaveOutcome = 'saved' | 'started' | 'cancelled' | 'failed';
+type SaveOutcome = 'saved' | 'started' | 'cancelled' | 'failed';
 
 export async function saveAttachment(channelId: string, messageId: string, attachment: MessageAttachment): Promise<SaveOutcome> {
   try {

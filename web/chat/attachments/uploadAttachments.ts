@@ -7,7 +7,7 @@ import { getApiErrorMessage } from '../../core/i18n';
 import { inferContentType } from './fileRules';
 import type { ComposerAttachment } from './useComposerAttachments';
 
-export interface UploadedAttachment {
+interface UploadedAttachment {
   objectKey: string;
   fileName: string;
 }

@@ -5,7 +5,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { toast } from '../../core/stores';
 import { isImageFile, maxAttachmentsPerMessage, refusedFilesText, sortChosenFiles } from './fileRules';
 
-export { maxAttachmentsPerMessage } from './fileRules';
 
 export interface ComposerAttachment {
   id: string;
@@ -99,5 +98,3 @@ export function useComposerAttachments() {
     [attachments, addFiles, removeAttachment, clearAttachments, patchAttachment],
   );
 }
-
-export type ComposerAttachments = ReturnType<typeof useComposerAttachments>;

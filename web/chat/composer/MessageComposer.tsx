@@ -27,7 +27,7 @@ import { SlashCommandPopover } from './SlashCommandPopover';
 import { useTypingSignal } from './useTypingSignal';
 import './composer.css';
 
-export interface MessageComposerProps {
+interface MessageComposerProps {
   channelId: string;
   channelName: UserLabel;
   attachments: ComposerAttachment[];

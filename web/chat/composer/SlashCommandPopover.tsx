@@ -5,7 +5,7 @@ import { formatCommandSyntax } from './slashCommands';
 import { Label } from '../../core/ui/Label';
 import { surfaceProps } from '../../core/ui/surfaces';
 
-export interface SlashCommandPopoverProps {
+interface SlashCommandPopoverProps {
   commands: SlashCommand[];
   activeIndex: number;
   onSelect: (command: SlashCommand) => void;

@@ -4,7 +4,7 @@
 import { create } from 'zustand';
 import { registerSessionReset } from '../../core/session';
 
-export interface ComposerDraftState {
+interface ComposerDraftState {
   drafts: Readonly<Record<string, string>>;
   draftChanged: (place: string, content: string) => void;
   draftSent: (place: string) => void;

@@ -3,7 +3,7 @@ import { translate } from '../../core/i18n';
 import type { Message, Role, ServerMember } from '../../core/records';
 import { decodeMentions } from '../mentions';
 
-export const replyBarPreviewLength = 80;
+const replyBarPreviewLength = 80;
 
 /** What the reply bar says of the answered message: its text, or its files. */
 export function replyPreviewText(message: Message | null, members: readonly ServerMember[], roles: readonly Role[]): string {

@@ -2,7 +2,7 @@
 import { compareText, labelText, labelSource } from '../../core/format';
 import type { SlashCommand } from '../../core/records';
 
-export interface SlashCommandQuery {
+interface SlashCommandQuery {
   /** The command word before the caret, trimmed and lower-cased. */
   query: string;
   /** Index just after the "/". */
@@ -11,12 +11,12 @@ export interface SlashCommandQuery {
   commandEnd: number;
 }
 
-export interface ParsedSlashCommand {
+interface ParsedSlashCommand {
   name: string;
   rawArguments: string;
 }
 
-export const maxSlashSuggestions = 8;
+const maxSlashSuggestions = 8;
 
 function commandWord(text: string): { start: number; end: number } | null {
   const slash = text.search(/\S/);

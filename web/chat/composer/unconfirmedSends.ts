@@ -14,7 +14,7 @@ import { registerSessionReset } from '../../core/session';
 import { toast } from '../../core/stores';
 import { useComposerDraftStore } from './draftStore';
 
-export interface UnconfirmedSendState {
+interface UnconfirmedSendState {
   /** The stored content of the unconfirmed send, by draft place. */
   kept: Readonly<Record<string, string>>;
   /** Counts, by draft place, the unconfirmed sends found posted. */
@@ -72,11 +72,11 @@ export const useUnconfirmedSendStore = create<UnconfirmedSendState>()((set) => (
 registerSessionReset('unconfirmedSends', () => useUnconfirmedSendStore.getState().reset());
 
 /** No answer at all: the request may have reached the service. */
-export function isUnansweredSend(error: unknown): boolean {
+function isUnansweredSend(error: unknown): boolean {
   return isAxiosError(error) && !error.response;
 }
 
-export interface FailedSendOptions {
+interface FailedSendOptions {
   /** The text shown when the answer names no error of its own. */
   fallbackKey: DictionaryKey;
   /** False where the message itself was never sent (a failed upload, a command). */

@@ -14,7 +14,7 @@ import { focusJumpedMessage, messageLogProps, useMessageListKeys } from './useMe
 import { useReadMarker } from './useReadMarker';
 import { extentOf, listPaddingStart, useMessageWindow } from './useMessageWindow';
 
-export interface MessageListProps {
+interface MessageListProps {
   channelId: string;
   canManageMessages?: boolean;
   canReact?: boolean;
@@ -29,8 +29,8 @@ export interface MessageListProps {
   onPinMutation?: () => void;
 }
 
-export const bottomDistancePx = 120;
-export const olderPageTriggerPx = 100;
+const bottomDistancePx = 120;
+const olderPageTriggerPx = 100;
 export const highlightDurationMs = 2_600;
 
 const noMessages: Message[] = [];

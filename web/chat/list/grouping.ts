@@ -1,7 +1,7 @@
 // Which rows start an author group, and which count as new since the last visit.
 import type { Message } from '../../core/records';
 
-export const groupGapMs = 300_000;
+const groupGapMs = 300_000;
 
 function timeOf(text: string | null | undefined): number | null {
   if (!text) return null;

@@ -8,7 +8,7 @@ import { showEarlyPage } from '../realtime/missedMessages';
 const store = useChannelMessageStore;
 
 /** A context window reaches the newest message only when fewer than a full window follow the target. */
-export function windowReachesNewest(messages: readonly Message[], messageId: string): boolean {
+function windowReachesNewest(messages: readonly Message[], messageId: string): boolean {
   const index = messages.findIndex((message) => message.id === messageId);
   return index >= 0 && messages.length - index - 1 < defaultContextCount;
 }

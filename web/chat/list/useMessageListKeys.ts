@@ -76,7 +76,7 @@ function stopBeside(list: HTMLElement, forward: boolean): HTMLElement | null {
 }
 
 /** The composer of the panel the list is in. */
-export function composerBeside(list: HTMLElement): HTMLElement | null {
+function composerBeside(list: HTMLElement): HTMLElement | null {
   for (let element = list.parentElement; element; element = element.parentElement) {
     const composer = element.querySelector<HTMLElement>('.composer-input');
     if (composer) return composer;
@@ -95,7 +95,7 @@ export function focusJumpedMessage(list: HTMLElement | null, messageId: string):
   list.querySelector<HTMLElement>(`${rowSelector}[data-message-id="${CSS.escape(messageId)}"]`)?.focus({ preventScroll: true });
 }
 
-export interface MessageListKeysOptions {
+interface MessageListKeysOptions {
   /** Messages in the list, mounted or not. */
   count: number;
   /** Brings a row that is not mounted into the window. */

@@ -22,11 +22,11 @@ import type { Message } from '../../core/records';
 import { startsMessageGroup } from './grouping';
 
 export const listPaddingStart = 12;
-export const listPaddingEnd = 8;
+const listPaddingEnd = 8;
 /** The load-more row above the first message, while older pages exist. */
-export const loadMoreHeight = 46;
+const loadMoreHeight = 46;
 /** Rows mounted beyond each edge of the view. */
-export const overscanRows = 12;
+const overscanRows = 12;
 // First guesses until a row is measured: a group's first row carries the avatar and author line.
 const headerRowEstimate = 56;
 const continuationRowEstimate = 26;
@@ -37,7 +37,7 @@ const continuationRowEstimate = 26;
 const rangeStartStep = 8;
 
 /** The mounted range: the view and its overscan, its start only ever on a step (a few more rows above, at most). */
-export function steppedRange(range: Range): number[] {
+function steppedRange(range: Range): number[] {
   const start = Math.max(0, range.startIndex - range.overscan);
   const steppedStart = start - (start % rangeStartStep);
   const end = Math.min(range.count - 1, range.endIndex + range.overscan);
@@ -46,7 +46,7 @@ export function steppedRange(range: Range): number[] {
   return indexes;
 }
 
-export type MessageWindow = Virtualizer<HTMLDivElement, Element> & {
+type MessageWindow = Virtualizer<HTMLDivElement, Element> & {
   /** With direct updates: given the extent marker, which the window then places at the end of the content itself. */
   containerRef?: (node: HTMLElement | null) => void;
 };
@@ -57,13 +57,13 @@ export function extentOf(window: MessageWindow): ((node: HTMLElement | null) => 
 }
 
 /** A row's height from its resize observation; until that comes, what is known of it (its last height or the estimate). */
-export function observedRowSize(element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<HTMLDivElement, Element>): number {
+function observedRowSize(element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<HTMLDivElement, Element>): number {
   if (entry) return measureElement(element, entry, instance);
   const index = instance.indexFromElement(element);
   return instance.itemSizeCache.get(instance.options.getItemKey(index)) ?? instance.options.estimateSize(index);
 }
 
-export interface MessageWindowOptions {
+interface MessageWindowOptions {
   /** The room above the first message when no older page exists (a conversation's lead block). */
   leadHeight?: number;
   /**

@@ -12,7 +12,7 @@ import { useReadStateStore } from '../../core/stores';
 /** The shortest time between two updates while the view stays at the bottom. */
 export const readUpdateIntervalMs = 1_000;
 
-export interface ReadMarker {
+interface ReadMarker {
   /** Runs after each measurement; reads the refs, so it never goes stale. */
   markRead: () => void;
 }
@@ -24,7 +24,7 @@ export interface ReadMarker {
  * few messages a second nearly every answer named the newest as unread, and
  * the channel's count and unread mark came and went with each answer.)
  */
-export function seenToTheBottom(snapshot: ReadStateSnapshot): ReadStateSnapshot {
+function seenToTheBottom(snapshot: ReadStateSnapshot): ReadStateSnapshot {
   if (snapshot.unreadCount === 0 && !snapshot.firstUnreadMessageId && !snapshot.firstUnreadAt) return snapshot;
   return { ...snapshot, unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null };
 }

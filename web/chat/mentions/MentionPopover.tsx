@@ -5,7 +5,7 @@ import { safeColour } from './mentionCodec';
 import type { MentionSection } from './mentionSuggestions';
 import { surfaceProps } from '../../core/ui/surfaces';
 
-export interface MentionPopoverProps {
+interface MentionPopoverProps {
   sections: MentionSection[];
   /** Over all items of all sections, in order. */
   activeIndex: number;

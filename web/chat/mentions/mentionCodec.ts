@@ -21,12 +21,12 @@ export type MentionSegment =
   | { type: 'mention'; mentionType: MentionType; id: string; label: UserLabel; colorHex: string | null; key: string };
 
 /** The id is exactly a UUID's 36 characters; anything else is plain text. */
-export const mentionTokenPattern = /<@(&?)([0-9a-fA-F-]{36})>/g;
+const mentionTokenPattern = /<@(&?)([0-9a-fA-F-]{36})>/g;
 
 type MemberLike = Pick<ServerMember, 'userId' | 'nickname' | 'displayName' | 'roleIds'>;
 type RoleLike = Pick<Role, 'id' | 'name' | 'colorHex' | 'position' | 'isSystemDefault'>;
 
-export function formatMentionToken(type: MentionType, id: string): string {
+function formatMentionToken(type: MentionType, id: string): string {
   return type === 'role' ? `<@&${id}>` : `<@${id}>`;
 }
 

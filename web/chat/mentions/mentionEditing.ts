@@ -4,7 +4,7 @@ import { labelText } from '../../core/format';
 import type { UserLabel } from '../../core/records';
 
 /** The "@" word the caret is in: from the "@" to the caret. */
-export interface MentionQuery {
+interface MentionQuery {
   start: number;
   end: number;
   query: string;
@@ -27,7 +27,7 @@ export function findMentionQuery(text: string, caret: number): MentionQuery | nu
   return null;
 }
 
-export interface MentionChoice {
+interface MentionChoice {
   id: string;
   type: MentionType;
   label: UserLabel;

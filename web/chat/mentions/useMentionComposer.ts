@@ -6,7 +6,7 @@ import { decodeMentions, encodeMentions, type MentionRange } from './mentionCode
 import { applyMention, findMentionQuery, shiftMentionRanges } from './mentionEditing';
 import { buildMentionSuggestions, type MentionSuggestion } from './mentionSuggestions';
 
-export interface MentionComposerOptions {
+interface MentionComposerOptions {
   initialContent: string;
   members: readonly ServerMember[];
   roles: readonly Role[];
@@ -19,7 +19,7 @@ interface Draft {
   caret: number;
 }
 
-export interface MentionKeyOptions {
+interface MentionKeyOptions {
   onSubmit?: () => void;
   onCancel?: () => void;
 }
@@ -183,5 +183,3 @@ export function useMentionComposer({ initialContent, members, roles, currentUser
     applySuggestion,
   };
 }
-
-export type MentionComposer = ReturnType<typeof useMentionComposer>;

@@ -9,7 +9,7 @@ import { mentionedIds } from './mentionCodec';
 type LookupMember = Pick<ServerMember, 'userId' | 'nickname' | 'displayName' | 'roleIds'>;
 type LookupRole = Pick<Role, 'id' | 'name' | 'colorHex' | 'position' | 'isSystemDefault'>;
 
-export interface MentionLookup {
+interface MentionLookup {
   serverId: string | null;
   members: LookupMember[];
   roles: LookupRole[];

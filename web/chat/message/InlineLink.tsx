@@ -5,7 +5,7 @@ import type { KeyboardEvent, MouseEvent } from 'react';
 import { labelText } from '../../core/format';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 
-export interface InlineLinkProps {
+interface InlineLinkProps {
   url: string;
   text: string;
   className?: string;

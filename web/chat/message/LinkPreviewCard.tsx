@@ -8,7 +8,7 @@ import type { LinkPreview } from '../../core/records';
 import { requestExternalLinkOpen } from '../../core/shell/externalLinks';
 import { getLinkHost, isHttpUrl } from './links';
 
-export interface LinkPreviewCardProps {
+interface LinkPreviewCardProps {
   preview: LinkPreview | null;
   url?: string | null;
   loading?: boolean;

@@ -2,7 +2,7 @@
 import { Flag, Pin, PinOff, SmilePlus } from 'lucide-react';
 import { useI18n } from '../../core/i18n';
 
-export interface MessageActionsProps {
+interface MessageActionsProps {
   own: boolean;
   pinned: boolean;
   deleted: boolean;

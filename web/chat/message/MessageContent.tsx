@@ -7,7 +7,7 @@ import { safeColour, tokenizeMentions, useMentionLookup, type MentionSegment } f
 import { InlineLink } from './InlineLink';
 import { splitLinks } from './links';
 
-export interface MessageContentProps {
+interface MessageContentProps {
   content: string;
   enableMentions?: boolean;
 }

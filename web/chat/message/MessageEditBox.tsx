@@ -7,7 +7,7 @@ import { useServerStore } from '../../core/stores';
 import { MentionPopover, useMentionComposer } from '../mentions';
 import { saveEdit } from './messageActions';
 
-export interface MessageEditBoxProps {
+interface MessageEditBoxProps {
   message: Message;
   channelId: string;
   onDone: () => void;

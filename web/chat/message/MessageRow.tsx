@@ -20,7 +20,7 @@ import { MessageMemberMenuSlot } from './memberMenuSlot';
 import { useRowPresence } from './useRowPresence';
 import { deleteMessage, reportMessage, togglePin } from './messageActions';
 
-export interface MessageRowProps {
+interface MessageRowProps {
   message: Message;
   showHeader: boolean;
   isHighlighted?: boolean;
@@ -34,10 +34,10 @@ export interface MessageRowProps {
   onPinMutation?: () => void;
 }
 
-export const replyPreviewLength = 72;
+const replyPreviewLength = 72;
 
 /** The replied text on one line, cut by characters (never inside an emoji). */
-export function replyPreviewText(text: string): string {
+function replyPreviewText(text: string): string {
   const flat = text.replace(/\s+/g, ' ').trim();
   return Array.from(labelText(flat)).slice(0, replyPreviewLength).join('');
 }

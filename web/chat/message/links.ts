@@ -4,7 +4,7 @@ import { getLinkHost, isHttpUrl } from '../../core/shell/externalLinks';
 
 export { getLinkHost, isHttpUrl };
 
-export interface LinkSegment {
+interface LinkSegment {
   key: string;
   type: 'text' | 'url';
   value: string;
@@ -12,12 +12,12 @@ export interface LinkSegment {
   url?: string;
 }
 
-export const linkPattern = /\bhttps?:\/\/[^\s<]+/gi;
+const linkPattern = /\bhttps?:\/\/[^\s<]+/gi;
 
 const trailingPunctuation = new Set(['.', ',', '!', '?', ';', ':']);
 
 /** More ")" than "(" in the whole text. */
-export function hasUnbalancedCloseParen(text: string): boolean {
+function hasUnbalancedCloseParen(text: string): boolean {
   let balance = 0;
   for (const char of text) {
     if (char === '(') balance -= 1;

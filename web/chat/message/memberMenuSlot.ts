@@ -4,7 +4,7 @@
 import { createContext, type ReactNode } from 'react';
 import type { Message } from '../../core/records';
 
-export interface MessageMemberMenuProps {
+interface MessageMemberMenuProps {
   message: Message;
   channelServerId?: string | null;
   /** The pointer's position in the viewport. */

@@ -5,7 +5,7 @@ import { linkPreviewApi } from '../../core/api';
 import type { LinkPreview } from '../../core/records';
 import { findPreviewableUrl } from './links';
 
-export interface LinkPreviewOptions {
+interface LinkPreviewOptions {
   disabled?: boolean;
   debounceMs?: number;
 }

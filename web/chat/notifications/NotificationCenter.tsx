@@ -6,7 +6,7 @@ import type { AppNotification } from '../../core/notifications/records';
 import { NotificationEntry } from './NotificationEntry';
 import type { UserLabel } from '../../core/records';
 
-export interface NotificationCenterProps {
+interface NotificationCenterProps {
   notifications: AppNotification[];
   unreadCount: number;
   onClose: () => void;

@@ -6,7 +6,7 @@ import type { AppNotification } from '../../core/notifications/records';
 import { notificationAvatarLetter, notificationHeadline, notificationKindLabel, notificationPreview } from './notificationText';
 import type { UserLabel } from '../../core/records';
 
-export interface NotificationEntryProps {
+interface NotificationEntryProps {
   notification: AppNotification;
   serverName: UserLabel;
   channelName: UserLabel;

@@ -8,7 +8,7 @@ import { NotificationCenter } from './NotificationCenter';
 import { notificationChannelName, notificationServerName, unreadBadgeText } from './notificationText';
 import './notifications.css';
 
-export interface NotificationLauncherProps {
+interface NotificationLauncherProps {
   /** Navigates to what the notification is about (the workspace's). */
   onOpenNotification: (notification: AppNotification) => Promise<void>;
 }

@@ -18,7 +18,7 @@ import { chatPermissionsOf } from './chatPermissions';
 import { TypingIndicator } from './TypingIndicator';
 import '../chat.css';
 
-export interface ChatPanelProps {
+interface ChatPanelProps {
   channel: Channel;
   memberCount: number;
 }

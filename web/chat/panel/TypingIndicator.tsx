@@ -4,7 +4,7 @@ import { useI18n, type Translator } from '../../core/i18n';
 import type { TypingEntry } from '../../core/stores';
 import { useRealtimeStore } from '../../core/stores';
 
-export interface TypingIndicatorProps {
+interface TypingIndicatorProps {
   /** A channel id, or a conversation id. */
   channelId: string;
 }

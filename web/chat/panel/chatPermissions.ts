@@ -2,7 +2,7 @@
 import { hasMemberPermission } from '../../core/permissions';
 import type { Channel, Server } from '../../core/records';
 
-export interface ChatPermissions {
+interface ChatPermissions {
   canManageMessages: boolean;
   canReact: boolean;
   canManageReactions: boolean;

@@ -6,7 +6,7 @@ import { Label } from '../../core/ui/Label';
 import type { MessageReactionDetails, ReactionKey, ReactionUser } from '../../core/records';
 import { reactionIdOf } from './optimisticReaction';
 
-export interface ReactionDetailRowProps {
+interface ReactionDetailRowProps {
   user: ReactionUser;
   entry: MessageReactionDetails;
   canManageReactions: boolean;

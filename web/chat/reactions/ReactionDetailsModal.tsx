@@ -8,7 +8,7 @@ import type { MessageReaction, MessageReactionDetails, ReactionKey } from '../..
 import { requestKeyOf } from './optimisticReaction';
 import { ReactionDetailRow } from './ReactionDetailRow';
 
-export interface ReactionDetailsModalProps {
+interface ReactionDetailsModalProps {
   open: boolean;
   title: string;
   subtitle: string;

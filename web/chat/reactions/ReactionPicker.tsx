@@ -11,7 +11,7 @@ import { placePicker } from './pickerPlacement';
 import { quickReactionEmojis } from './quickReactionEmojis';
 import { Label } from '../../core/ui/Label';
 
-export interface ReactionPickerProps {
+interface ReactionPickerProps {
   open: boolean;
   /** The element the picker opens from; it stands beside it in the window. */
   anchor: RefObject<HTMLElement | null>;

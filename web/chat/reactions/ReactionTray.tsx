@@ -25,16 +25,15 @@ import {
 import './reactions.css';
 
 /** The most pills a message shows; the rest are counted. */
-export const shownReactionLimit = 20;
+const shownReactionLimit = 20;
 
-export type { CustomEmojiSource, ReactionScope } from './reactionScope';
 
 export interface ReactionTrayHandle {
   openPicker: () => void;
   closePicker: () => void;
 }
 
-export interface ReactionTrayProps {
+interface ReactionTrayProps {
   scope: ReactionScope;
   messageId: string;
   reactions: MessageReaction[];

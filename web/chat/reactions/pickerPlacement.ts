@@ -1,18 +1,18 @@
 // Where the reaction picker stands on the page: under its anchor when it fits
 // in the window, else above it, else as far inside the window as it goes.
 
-export interface Box {
+interface Box {
   left: number;
   top: number;
   bottom: number;
 }
 
-export interface Size {
+interface Size {
   width: number;
   height: number;
 }
 
-export const pickerMargin = 8;
+const pickerMargin = 8;
 const gap = 6;
 
 export function placePicker(anchor: Box, picker: Size, window: Size): { left: number; top: number } {

@@ -20,7 +20,7 @@ const emojiSequence = new RegExp(`^(?:${element})(?:\\u200D(?:${element}))*$`, '
 /** The longest sequence drawn: a kiss of two skin-toned people is 15 code units. */
 const longestEmoji = 32;
 
-export function isEmojiSequence(text: string | null | undefined): boolean {
+function isEmojiSequence(text: string | null | undefined): boolean {
   return typeof text === 'string' && text.length <= longestEmoji && emojiSequence.test(text);
 }
 

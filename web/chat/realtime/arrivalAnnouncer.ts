@@ -13,7 +13,7 @@ import { decodeMentions } from '../mentions/mentionCodec';
 import { messagePreview } from '../tools/messagePreview';
 
 /** Messages read out one by one in a burst; the rest are counted. */
-export const announcedPerBurst = 3;
+const announcedPerBurst = 3;
 /** A burst lasts until this long passes without a message. */
 export const burstQuietMs = 2_000;
 
@@ -32,7 +32,7 @@ registerSessionReset('arrivals', () => {
 });
 
 /** "Author: text", mentions as their names, the author's name cleaned as everywhere. */
-export function arrivalText(message: Message): string {
+function arrivalText(message: Message): string {
   const server = useServerStore.getState();
   const serverId = message.channelId ? server.activeServerId : null;
   const shown = serverId ? decodeMentions(message.content, server.members[serverId] ?? [], server.roles[serverId] ?? []).value : message.content;

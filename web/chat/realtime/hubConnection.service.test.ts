@@ -11,7 +11,7 @@ const hubModule = await import('./hubConnection');
 const { authApi } = await import('../../core/api');
 const { apiBaseUrl } = await import('../../core/config');
 const { fetchWithAuth, useAuthStore } = await import('../../core/session');
-const { openNotificationTarget } = await import('../../core/notifications/desktop');
+const { openNotificationTarget } = await import('../../workspace/notificationOpening');
 const { useRealtimeStore, useServerStore } = await import('../../core/stores');
 const {
   buildHubConnection,

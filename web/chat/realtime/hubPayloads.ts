@@ -134,7 +134,7 @@ export const notificationPayload: Reader<Record<string, unknown>> = noted(
   { sample: { id: readerNote(id)!.sample }, fields: { id }, unreadableWithout: new Set(['id']) },
 );
 
-export interface NotificationCountsPayload {
+interface NotificationCountsPayload {
   unreadCount: number | null;
   channelTagCounts: ChannelTagCountsSent | null;
 }

@@ -28,7 +28,7 @@ function freshParticipant(payload: VoiceStatePayload): VoiceParticipant {
  * channel's server, while that server's members are known; never in a channel
  * of no server this page knows.
  */
-export function mayBeInVoiceChannel(channelId: string, userId: string): boolean {
+function mayBeInVoiceChannel(channelId: string, userId: string): boolean {
   const { channels, members } = useServerStore.getState();
   const serverId = Object.keys(channels).find((id) => channels[id]?.some((channel) => channel.id === channelId));
   if (serverId === undefined) return false;

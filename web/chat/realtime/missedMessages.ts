@@ -12,7 +12,7 @@ import { catchUpFinished, messageFoundAfterReconnect, unansweredCount } from '..
 import { countAsUnread } from './hubMessageEffects';
 import { isConnected, realtimeState } from './hubState';
 
-export const missedPageLimit = 100;
+const missedPageLimit = 100;
 /** Beyond this many pages the gap is closed by showing the newest page instead. */
 export const maxMissedPages = 10;
 
@@ -138,7 +138,7 @@ function conversationPlace(conversationId: string): Place {
   };
 }
 
-export interface OpenPlaces {
+interface OpenPlaces {
   channelId: string | null;
   conversationId: string | null;
 }

@@ -3,9 +3,9 @@
 // the network returns: a service that comes back is found without a click.
 
 /** The pace of the attempts after the reconnect delays. */
-export const steadyRetryIntervalMs = 30_000;
+const steadyRetryIntervalMs = 30_000;
 
-export interface SteadyRetry {
+interface SteadyRetry {
   /** Schedules the next attempt; an attempt already scheduled stays as it is. */
   arm: () => void;
   /** Cancels the scheduled attempt and its triggers. */

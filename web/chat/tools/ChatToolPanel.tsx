@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import { surfaceProps, type SurfaceName } from '../../core/ui/surfaces';
 import './tools.css';
 
-export interface ChatToolPanelProps {
+interface ChatToolPanelProps {
   surface: SurfaceName;
   className: string;
   label: string;

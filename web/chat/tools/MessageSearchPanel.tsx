@@ -11,9 +11,9 @@ import { ChatToolPanel, ChatToolState } from './ChatToolPanel';
 import { MessageSearchResultItem } from './MessageSearchResultItem';
 import { normalizeSearchResponse, type SearchResult } from './searchResponse';
 
-export const searchMinChars = 3;
+const searchMinChars = 3;
 
-export interface MessageSearchPanelProps {
+interface MessageSearchPanelProps {
   channelId: string;
   serverId: string | null;
   query: string;
@@ -25,7 +25,7 @@ export interface MessageSearchPanelProps {
 const noMembers: ServerMember[] = [];
 
 /** Appends a page, each message once. */
-export function appendResults(listed: readonly SearchResult[], page: readonly SearchResult[]): SearchResult[] {
+function appendResults(listed: readonly SearchResult[], page: readonly SearchResult[]): SearchResult[] {
   const seen = new Set(listed.map((result) => result.message.id));
   const added = page.filter((result) => !seen.has(result.message.id) && (seen.add(result.message.id), true));
   return [...listed, ...added];

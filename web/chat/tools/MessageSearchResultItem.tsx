@@ -4,7 +4,7 @@ import { hitTimeText } from './messagePreview';
 import type { SearchResult } from './searchResponse';
 import { useShownText } from './useShownText';
 
-export interface MessageSearchResultItemProps {
+interface MessageSearchResultItemProps {
   result: SearchResult;
   onClose: () => void;
 }

@@ -5,7 +5,7 @@ import { jumpToMessage } from './jumpTo';
 import { messagePreview, pinnedTimeText, pinPreviewLength } from './messagePreview';
 import { useShownText } from './useShownText';
 
-export interface PinnedMessageItemProps {
+interface PinnedMessageItemProps {
   message: Message;
   onClose: () => void;
   t: Translator;

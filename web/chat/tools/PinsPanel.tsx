@@ -7,7 +7,7 @@ import { entries, readChannelMessage, type Message } from '../../core/records';
 import { ChatToolPanel, ChatToolState } from './ChatToolPanel';
 import { PinnedMessageItem } from './PinnedMessageItem';
 
-export interface PinsPanelProps {
+interface PinsPanelProps {
   channelId: string;
   open: boolean;
   refreshToken: number;
@@ -17,7 +17,7 @@ export interface PinsPanelProps {
 const pinList = entries(readChannelMessage, 'pin');
 
 /** The pins of an answer: a list, or one held under `messages` or `items`; a pin that does not fit is left out. */
-export function pinsOf(answer: unknown): Message[] {
+function pinsOf(answer: unknown): Message[] {
   if (Array.isArray(answer)) return pinList(answer, '');
   if (answer && typeof answer === 'object') {
     const { messages, items } = answer as { messages?: unknown; items?: unknown };

@@ -6,7 +6,7 @@ import './tools.css';
 
 export const reportReasonMaxLength = 500;
 
-export interface ReportMessageModalProps {
+interface ReportMessageModalProps {
   submitting?: boolean;
   onClose: () => void;
   /** The trimmed reason, or null when none was written. */

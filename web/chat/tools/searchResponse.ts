@@ -8,7 +8,7 @@ export interface SearchResult {
   excerpt: string;
 }
 
-export interface SearchPage {
+interface SearchPage {
   results: SearchResult[];
   nextCursor: string | null;
 }

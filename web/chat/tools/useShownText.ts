@@ -5,7 +5,7 @@ import { decodeMentions, useMentionLookup } from '../mentions';
 import { splitLinks } from '../message/links';
 
 /** The one-line form of message text: format characters out of the words, spelt out in the links. */
-export function shownMessageText(text: string): string {
+function shownMessageText(text: string): string {
   return splitLinks(text, '')
     .map((segment) => labelText(segment.value, segment.type === 'url' ? 'address' : 'name'))
     .join('');

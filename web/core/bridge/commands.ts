@@ -1,4 +1,4 @@
-// The shell's six native commands as the page calls them, each with what a
+// The shell's native commands as the page calls them, each with what a
 // plain browser does instead. The Error texts here are the wrappers' own; the
 // callers show dictionary texts, never the shell's rejection texts.
 import type { Locale } from '../i18n/types';

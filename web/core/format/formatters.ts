@@ -38,7 +38,7 @@ export function getDateTimeFormat(locale: Locale, options?: Intl.DateTimeFormatO
   return cached(dateTimeFormats, cacheKey(locale, options), () => new Intl.DateTimeFormat(toIntlLocale(locale), options));
 }
 
-export function getNumberFormat(locale: Locale, options?: Intl.NumberFormatOptions): Intl.NumberFormat {
+function getNumberFormat(locale: Locale, options?: Intl.NumberFormatOptions): Intl.NumberFormat {
   return cached(numberFormats, cacheKey(locale, options), () => new Intl.NumberFormat(toIntlLocale(locale), options));
 }
 
@@ -64,9 +64,9 @@ function formatWith(
   return getDateTimeFormat(locale, options).format(time);
 }
 
-export const defaultDateOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'long', year: 'numeric' };
-export const defaultTimeOptions: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
-export const defaultDateTimeOptions: Intl.DateTimeFormatOptions = { dateStyle: 'medium', timeStyle: 'short' };
+const defaultDateOptions: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'long', year: 'numeric' };
+const defaultTimeOptions: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+const defaultDateTimeOptions: Intl.DateTimeFormatOptions = { dateStyle: 'medium', timeStyle: 'short' };
 
 /** The formatted date; an invalid value comes back as its text. */
 export function formatDate(

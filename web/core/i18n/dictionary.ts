@@ -16,7 +16,7 @@ const sameNamespaces: [DictionaryKey] extends [TurkishKey]
   : never = true;
 void sameNamespaces;
 
-export type LocaleDictionary = Readonly<Record<DictionaryKey, MessageEntry>>;
+type LocaleDictionary = Readonly<Record<DictionaryKey, MessageEntry>>;
 
 function assemble(namespaces: Record<string, Readonly<Record<string, MessageEntry>>>): LocaleDictionary {
   // No prototype: a key such as "constructor" must never find an inherited member.

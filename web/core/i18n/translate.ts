@@ -5,7 +5,7 @@ import { isPluralEntry, pluralForm } from './plural';
 import type { Locale, LocalePreference, MessageEntry, MessageParams } from './types';
 
 /** Turkish is the fallback language: the one every text is written in first. */
-export const fallbackLocale: Locale = 'tr';
+const fallbackLocale: Locale = 'tr';
 
 /** English when the browser language begins with "en", Turkish for anything else or none. */
 export function detectSystemLocale(language?: string | null): Locale {

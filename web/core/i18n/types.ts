@@ -4,8 +4,6 @@ export type Locale = 'en' | 'tr';
 /** The user's language choice; `system` follows the browser language. */
 export type LocalePreference = 'system' | Locale;
 
-export const localePreferences: readonly LocalePreference[] = ['system', 'en', 'tr'];
-
 /** What a text is built around: a label goes in through the label form (`isolateText`), never raw. */
 export type MessageParams = Readonly<Record<string, string | number | boolean | null | undefined>>;
 

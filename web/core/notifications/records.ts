@@ -3,7 +3,7 @@ import type { UserLabel } from '../records';
 import { isCount } from '../records';
 
 /** Who caused a notification. */
-export interface NotificationActor {
+interface NotificationActor {
   userId: string;
   displayName: UserLabel;
   avatarUrl: string | null;
@@ -30,7 +30,7 @@ export interface RawNotification {
   readAt: string | null;
 }
 
-export type NotificationKind =
+type NotificationKind =
   | 'channelTag'
   | 'reply'
   | 'reaction'

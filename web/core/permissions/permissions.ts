@@ -11,7 +11,7 @@ import { labelSource } from '../format';
 
 type PermissionStem<P extends string> = P extends `${infer First}${infer Rest}` ? `${Lowercase<First>}${Rest}` : P;
 
-export interface PermissionCatalogEntry<P extends PermissionName = PermissionName> {
+interface PermissionCatalogEntry<P extends PermissionName = PermissionName> {
   value: P;
   labelKey: DictionaryKey;
   descriptionKey: DictionaryKey;
@@ -31,7 +31,7 @@ export const serverPermissionCatalog: readonly PermissionCatalogEntry[] = server
   } satisfies PermissionCatalogEntry;
 });
 
-export interface PermissionOption {
+interface PermissionOption {
   value: PermissionName;
   label: string;
   description: string;
@@ -98,7 +98,7 @@ export function getMemberDisplayName(member: Pick<ServerMember, 'nickname' | 'di
   return labelSource(member.nickname).trim() !== '' ? (member.nickname as UserLabel) : member.displayName;
 }
 
-export type TextCompare = (a: UserLabel, b: UserLabel) => number;
+type TextCompare = (a: UserLabel, b: UserLabel) => number;
 
 const currentLocaleCompare: TextCompare = (a, b) => compareText(a, b);
 
@@ -153,7 +153,7 @@ export interface MemberGroup {
   members: ServerMember[];
 }
 
-export interface MemberGroupingOptions {
+interface MemberGroupingOptions {
   /** Name order; the current language's collator by default. */
   compare?: TextCompare;
   /** Group titles; the dictionary texts of the current language by default. */
@@ -256,7 +256,7 @@ export function canEditMemberRoles(
  * role than the target, never acting on themself or the owner. `Administrator`
  * grants the permission but not the rank.
  */
-export function canModerateMember(
+function canModerateMember(
   server: MaybeServer,
   userId: UserId,
   actor: MaybeMember,

@@ -1,6 +1,6 @@
 import type { Id, ImageUrl, IsoDateTime, Presence, UserLabel } from './common';
 
-export type ConversationType = 'direct' | 'group';
+type ConversationType = 'direct' | 'group';
 
 export interface ConversationMember {
   userId: Id;

@@ -29,7 +29,7 @@ export interface LinkPreview {
   imageUrl: ImageUrl | null;
 }
 
-export type ReactionKind = 'unicode' | 'custom';
+type ReactionKind = 'unicode' | 'custom';
 
 export interface ReactionCustomEmoji {
   id: Id;

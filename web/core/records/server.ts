@@ -147,7 +147,7 @@ export interface Ban {
   liftedAt: IsoDateTime | null;
 }
 
-export type KnownModerationAction = 'timeout' | 'timeout_cleared' | 'ban' | 'ban_lifted' | 'kick' | 'mute';
+type KnownModerationAction = 'timeout' | 'timeout_cleared' | 'ban' | 'ban_lifted' | 'kick' | 'mute';
 
 export interface ModerationLogEntry {
   id: Id;

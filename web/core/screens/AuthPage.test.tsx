@@ -146,10 +146,15 @@ describe('AuthPage registration', () => {
     await user.type(field, 'Sky.Blue');
     expect(field.value).toBe('sky.blue');
     expect(field.checkValidity()).toBe(true);
-    for (const bad of ['sky..blue', 'sky-', 'ab']) {
-      fireEvent.change(field, { target: { value: bad } });
-      // jsdom checks the pattern; the length limits are checked by the browser while typing.
-      expect(field.validity.patternMismatch || bad.length < 3, bad).toBe(true);
+    // jsdom checks the pattern; the length limits below are checked by the browser while typing,
+    // so a name too short for them still fits the pattern.
+    for (const [value, mismatch] of [
+      ['sky..blue', true],
+      ['sky-', true],
+      ['ab', false],
+    ] as const) {
+      fireEvent.change(field, { target: { value } });
+      expect(field.validity.patternMismatch, value).toBe(mismatch);
     }
     expect(field).toHaveAttribute('minlength', '3');
     expect(field).toHaveAttribute('maxlength', '32');

@@ -24,7 +24,7 @@ const emptyForm: FormFields = { username: '', displayName: '', email: '', identi
  * an unescaped "-" at the end of a class is a syntax error and the whole
  * pattern would silently be ignored.
  */
-export const usernamePattern = '[a-z0-9]+([._\\-]?[a-z0-9]+)*';
+const usernamePattern = '[a-z0-9]+([._\\-]?[a-z0-9]+)*';
 
 const features: ReadonlyArray<{ number: string; title: DictionaryKey; body: DictionaryKey }> = [
   { number: '01', title: 'login.hero.feature.security.title', body: 'login.hero.feature.security.body' },

@@ -4,7 +4,7 @@ import { leaveVoiceChannel, stopSignalR } from '../services';
 import { resetSessionStores } from './resetRegistry';
 import { clearStoredSession, getAccessToken, readStoredUserText, writeStoredSession, writeStoredUser } from './storage';
 
-export interface AuthState {
+interface AuthState {
   user: User | null;
   isAuthenticated: boolean;
   setAuth: (user: User, accessToken: string, refreshToken: string) => void;

@@ -9,7 +9,7 @@
 // the token (the browser keeps locks consistent across tabs, storage it does
 // not), and a tab that finds the marker waits for the new pair to arrive.
 
-export const renewalLockName = 'quorvel.session.renewal';
+const renewalLockName = 'quorvel.session.renewal';
 const spentMarkPrefix = 'quorvel.session.spent:';
 /** How long a spent token stays marked: far longer than storage takes to reach the other tabs. */
 const spentMarkMs = 30_000;

@@ -1,7 +1,7 @@
 // The stores that the user's own log-out empties register their reset here, so
 // this module needs no import of them. The resets run in this order; names not
 // listed run after them, in the order they registered.
-export const sessionResetOrder = [
+const sessionResetOrder = [
   'presence',
   'channelMessages',
   'realtime',
@@ -13,7 +13,7 @@ export const sessionResetOrder = [
   'workspace',
 ] as const;
 
-export type SessionResetName = (typeof sessionResetOrder)[number];
+type SessionResetName = (typeof sessionResetOrder)[number];
 
 const resets = new Map<string, () => void>();
 

@@ -1,13 +1,13 @@
 import type { User } from '../records';
 
 export const accessTokenKey = 'accessToken';
-export const refreshTokenKey = 'refreshToken';
-export const userKey = 'user';
+const refreshTokenKey = 'refreshToken';
+const userKey = 'user';
 export const voiceResumeKey = 'quorvel.voice.resume';
 /** Set when the service refused to renew the session; the sign-in screen after the reload says so. */
-export const sessionEndedKey = 'quorvel.session.ended';
+const sessionEndedKey = 'quorvel.session.ended';
 
-export const storedSessionKeys = [accessTokenKey, refreshTokenKey, userKey] as const;
+const storedSessionKeys = [accessTokenKey, refreshTokenKey, userKey] as const;
 /** Written for an instant while a tab ends the session, so the other tabs learn why. */
 export const sessionEndingKey = 'quorvel.session.ending';
 export type SessionEndReason = 'refused' | 'signedOut';

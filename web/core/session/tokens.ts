@@ -22,10 +22,10 @@ export const restRequestMinValiditySeconds = 45;
 /** Margin of a hub restart and of the read marker the hub's handlers send. */
 export const hubRestartMinValiditySeconds = 30;
 /** The second dot-separated segment of a JWT holds its payload. */
-export const jwtPayloadIndex = 1;
+const jwtPayloadIndex = 1;
 
 /** A renewal that hangs must not hold every caller forever. */
-export const refreshTimeoutMs = 30_000;
+const refreshTimeoutMs = 30_000;
 
 // ---------------------------------------------------------------------------
 // Expiry
@@ -263,7 +263,7 @@ export async function refreshSession(options: { restartRealtime?: boolean } = {}
   return outcome.kind === 'renewed' ? outcome.answer : null;
 }
 
-export interface ValidTokenOptions {
+interface ValidTokenOptions {
   forceRefresh?: boolean;
   minValiditySeconds?: number;
   restartRealtime?: boolean;
@@ -290,7 +290,7 @@ export function withBearer(token: string, init: RequestInit = {}): RequestInit {
   return { ...init, headers };
 }
 
-export interface FetchWithAuthOptions {
+interface FetchWithAuthOptions {
   minValiditySeconds?: number;
   retryUnauthorized?: boolean;
   restartRealtimeOnRefresh?: boolean;

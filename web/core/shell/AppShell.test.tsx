@@ -27,10 +27,9 @@ vi.mock('../api', async (importOriginal) => {
     inviteApi: { join: mocks.join, get: vi.fn() },
   };
 });
-vi.mock('../notifications/desktop', () => ({
+vi.mock('../notifications/actions', () => ({
   setNotificationActionHandler: mocks.setNotificationActionHandler,
   relabelNotificationActions: mocks.relabelNotificationActions,
-  openNotificationTarget: vi.fn(),
 }));
 // The screens themselves are tested on their own.
 vi.mock('../../workspace/WorkspacePage', () => ({ WorkspacePage: () => <div>workspace</div> }));

@@ -13,14 +13,14 @@ import {
   syncTrayMenuState,
 } from '../bridge';
 import { translate, useDocumentLanguage, useResolvedLocale } from '../i18n';
-import { openNotificationTarget, relabelNotificationActions, setNotificationActionHandler } from '../notifications/desktop';
+import { relabelNotificationActions, setNotificationActionHandler } from '../notifications/actions';
 import { AuthPage } from '../screens/AuthPage';
 import { registerPushToTalk } from '../services';
 import { followSessionEndInOtherTabs, shareSessionRenewals, useAuthStore } from '../session';
 import { startFirstRequests, toast, usePresenceStore } from '../stores';
 import { DesktopTitlebar } from './DesktopTitlebar';
 import { ExternalLinkModal } from './ExternalLinkModal';
-import { ConnectionBanner, loadSignedInScreens, signedInScreensLoaded, WorkspacePage } from './signedInScreens';
+import { ConnectionBanner, loadSignedInScreens, openNotificationTargetLater, signedInScreensLoaded, WorkspacePage } from './signedInScreens';
 import { createLaunchActions, handleTrayAction } from './launchActions';
 import { StartupUpdateScreen } from './StartupUpdateScreen';
 import { ToastStack } from './ToastStack';
@@ -158,7 +158,7 @@ export function AppShell() {
   // 8. Clicks on desktop notifications, while signed in.
   useEffect(() => {
     if (!isAuthenticated) return undefined;
-    return setNotificationActionHandler(openNotificationTarget);
+    return setNotificationActionHandler(openNotificationTargetLater);
   }, [isAuthenticated]);
 
   // 9. Push-to-talk, while signed in. The voice engine binds the registration

@@ -4,7 +4,7 @@ import { useI18n } from '../i18n';
 import { BrandMark } from './BrandMark';
 
 /** How far the pointer must travel, along either axis, before a press becomes a window drag. */
-export const dragThresholdPx = 4;
+const dragThresholdPx = 4;
 
 /** Reads the window's maximised state; a failed read keeps the last known one. */
 function readMaximized(apply: (value: boolean) => void): void {

@@ -4,7 +4,7 @@ import { BrandMark } from './BrandMark';
 import type { StartupUpdateState } from './updateGate';
 import { surfaceProps } from '../ui/surfaces';
 
-export interface StartupUpdateScreenProps {
+interface StartupUpdateScreenProps {
   state: StartupUpdateState;
   onRetry?: () => void;
   onSkip?: () => void;

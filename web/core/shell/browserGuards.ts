@@ -7,7 +7,7 @@ function isEditableTarget(target: EventTarget | null): boolean {
 }
 
 /** Whether a key press is one of the browser's own commands the page suppresses. */
-export function isGuardedKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
+function isGuardedKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
   const key = event.key.toLowerCase();
   const command = event.ctrlKey || event.metaKey;
   if (key === 'f5' || key === 'f12') return true;

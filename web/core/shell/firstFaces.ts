@@ -1,7 +1,7 @@
 // The faces the first screens draw with (the sign-in card, the loading card,
 // the workspace's headings, lists and dock), loaded as the page starts. The
 // engine loads a face only when a text first needs it, and the workspace is
-// drawn in one render: its text waited for five faces to load after it was
+// drawn in one render: its text waited for its faces to load after it was
 // in the page, though their files had been fetched long before.
 import { translate } from '../i18n';
 

@@ -3,7 +3,7 @@
 // them. The build checks it where it writes the bundle (vite.config.ts), so
 // a chunk that grows past it fails the build; sizes there are exact.
 
-export const firstScriptBudgetBytes = 250_000;
+const firstScriptBudgetBytes = 250_000;
 
 /** The part of a bundle's chunk the budget reads (Rollup's and Rolldown's output chunks have it). */
 export interface BundleChunk {
@@ -28,7 +28,7 @@ export function firstScriptFiles(bundle: Readonly<Record<string, BundleChunk>>):
   return [...reached].sort();
 }
 
-export interface BudgetReport {
+interface BudgetReport {
   files: string[];
   bytes: number;
   withinBudget: boolean;

@@ -15,12 +15,12 @@ import {
   useWorkspaceStore,
 } from '../stores';
 
-export interface LaunchTarget {
+interface LaunchTarget {
   handoffCode: string | null;
   inviteCode: string | null;
 }
 
-export interface TrayAction {
+interface TrayAction {
   kind: string;
   presence: unknown;
 }
@@ -56,7 +56,7 @@ export async function openInvitedServer(
   store.setActiveChannel(textChannelId ?? channels[0]?.id ?? null);
 }
 
-export interface LaunchActions {
+interface LaunchActions {
   completeHandoff: (handoffCode: string, inviteCode: string | null) => Promise<void>;
   acceptInvite: (inviteCode: string) => Promise<void>;
   /** Acts on a deep link's target: sign in, join now, or keep the invite until signed in. */

@@ -3,6 +3,7 @@
 // it shows. The boot names the modules that must be bound before the workspace
 // shows (the hub manager and the voice engine plug into the late-bound services).
 import { createElement, lazy, type ComponentType } from 'react';
+import type { NotificationTarget } from '../notifications/records';
 
 type SignedInModule = typeof import('../../workspace/signedIn');
 
@@ -10,7 +11,7 @@ let bindings: () => Promise<unknown> = async () => {};
 let loading: Promise<SignedInModule> | null = null;
 let loaded: SignedInModule | null = null;
 
-export const signedInLoadedMark = 'quorvel:signed-in-loaded';
+const signedInLoadedMark = 'quorvel:signed-in-loaded';
 
 /** Whether the signed-in screens are in, so they draw without suspending. */
 export function signedInScreensLoaded(): boolean {
@@ -35,6 +36,15 @@ export function loadSignedInScreens(): Promise<SignedInModule> {
       throw error;
     });
   return loading;
+}
+
+/**
+ * Opens what a desktop notification is about with the workspace's own
+ * navigation, the one the notification centre uses; a click that comes before
+ * the signed-in screens are in loads them first.
+ */
+export function openNotificationTargetLater(target: NotificationTarget): Promise<void> {
+  return loadSignedInScreens().then((module) => module.openNotificationTarget(target));
 }
 
 /** Forgets the bindings and the loaded chunk (tests). */

@@ -4,7 +4,7 @@
 import { updateNoSpaceMessage } from '../bridge';
 import { getApiErrorMessage, translate, type DictionaryKey, type Translator } from '../i18n';
 
-export type StartupUpdatePhase = 'idle' | 'checking' | 'downloading' | 'error';
+type StartupUpdatePhase = 'idle' | 'checking' | 'downloading' | 'error';
 
 export interface StartupUpdateState {
   /** `idle` means the gate is open and the application is shown. */
@@ -35,7 +35,7 @@ export interface StartupUpdateProgress {
   downloadedBytes: number | null;
 }
 
-export const startupSafetyTimeoutMs = 20_000;
+const startupSafetyTimeoutMs = 20_000;
 
 export const openGateState: StartupUpdateState = Object.freeze({
   phase: 'idle',
@@ -174,7 +174,7 @@ export function updateGateReducer(
   }
 }
 
-export interface UpdateGateDeps {
+interface UpdateGateDeps {
   isDesktop: boolean;
   check: () => Promise<StartupUpdateInfo | null>;
   install: () => Promise<unknown>;

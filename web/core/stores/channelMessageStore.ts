@@ -48,7 +48,7 @@ export interface ChannelMessageStoreFields {
   viewingOlder: IdMap<boolean>;
 }
 
-export interface ChannelMessageStoreActions {
+interface ChannelMessageStoreActions {
   setMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;
   /** An older page, oldest first; messages already listed are dropped from it. */
   prependMessages: (channelId: string, messages: Message[], hasMore: boolean, oldestId: string | null) => void;

@@ -24,7 +24,7 @@ export interface ConversationStoreFields {
   loading: IdMap<boolean>;
 }
 
-export interface ConversationStoreActions {
+interface ConversationStoreActions {
   setActiveConversation: (conversationId: string | null) => void;
   setConversationSummaries: (summaries: ConversationSummary[]) => void;
   upsertConversationSummary: (summary: ConversationSummary) => void;

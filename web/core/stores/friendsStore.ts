@@ -25,7 +25,7 @@ export interface FriendsStoreFields {
   searchLoading: boolean;
 }
 
-export interface FriendsStoreActions {
+interface FriendsStoreActions {
   applyOverview: (overview: FriendsOverview) => void;
   setOverviewLoading: (loading: boolean) => void;
   updateFriendStatus: (userId: string, status: Presence) => void;

@@ -33,7 +33,7 @@ export interface NotificationCenterSnapshot extends NotificationCountsSnapshot {
   notifications: AppNotification[];
 }
 
-export interface NotificationStoreActions {
+interface NotificationStoreActions {
   applyCenterSnapshot: (snapshot: NotificationCenterSnapshot) => void;
   /** The list stays as it is. */
   applyCountsSnapshot: (snapshot: NotificationCountsSnapshot) => void;

@@ -20,7 +20,7 @@ export interface ReadStateStoreFields extends ReadStateMarkers {
   viewportAtBottom: boolean;
 }
 
-export interface ReadStateStoreActions {
+interface ReadStateStoreActions {
   /** Applies, for each text channel given, its snapshot or none; other channels stay. */
   setServerSnapshots: (textChannelIds: string[], snapshots: ReadStateSnapshot[]) => void;
   applySnapshot: (snapshot: ReadStateSnapshot) => void;

@@ -14,7 +14,7 @@ export interface TypingEntry {
   displayName: UserLabel;
 }
 
-export interface RealtimeStoreFields {
+interface RealtimeStoreFields {
   status: RealtimeStatus;
   /** Last measured round trip of the hub's ping. */
   latencyMs: number | null;
@@ -22,7 +22,7 @@ export interface RealtimeStoreFields {
   typing: IdMap<TypingEntry[]>;
 }
 
-export interface RealtimeStoreActions {
+interface RealtimeStoreActions {
   setStatus: (status: RealtimeStatus) => void;
   setLatency: (latencyMs: number | null) => void;
   setTyping: (key: string, entry: TypingEntry) => void;

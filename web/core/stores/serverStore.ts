@@ -44,7 +44,7 @@ export interface ServerStoreFields {
   activeTextChannelId: string | null;
 }
 
-export interface ServerStoreActions {
+interface ServerStoreActions {
   setServers: (servers: Server[]) => void;
   /** Callers check first that the id is not listed. */
   addServer: (server: Server) => void;

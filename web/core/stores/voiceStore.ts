@@ -76,7 +76,7 @@ export interface VoiceParticipantProfile {
   avatarUrl?: string | null;
 }
 
-export interface VoiceStoreActions {
+interface VoiceStoreActions {
   setRoom: (room: Room | null) => void;
   setActiveChannel: (channelId: string | null) => void;
   setActiveConversation: (conversationId: string | null) => void;

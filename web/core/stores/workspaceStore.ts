@@ -32,7 +32,7 @@ export interface WorkspaceStoreFields {
   selectedDirectContact: DirectContact | null;
 }
 
-export interface WorkspaceStoreActions {
+interface WorkspaceStoreActions {
   setActiveWorkspace: (workspace: Workspace) => void;
   setSelectedFriendId: (userId: string | null) => void;
   setSelectedConversationId: (conversationId: string | null) => void;

@@ -5,7 +5,7 @@
 // like the event facility, and can emit events and channel messages.
 import type { ChannelHandler, QuorvelRuntime, RuntimeChannel } from '../bridge/transport';
 
-export interface RecordedInvocation {
+interface RecordedInvocation {
   cmd: string;
   /** The arguments as the shell would read them. */
   args: Record<string, unknown>;
@@ -14,7 +14,7 @@ export interface RecordedInvocation {
 }
 
 /** Answers a command: the value resolves it; a thrown value (or a rejected promise) rejects it. */
-export type CommandHandler = (args: Record<string, unknown>, invocation: RecordedInvocation) => unknown;
+type CommandHandler = (args: Record<string, unknown>, invocation: RecordedInvocation) => unknown;
 
 interface ShellListener {
   event: string;

@@ -4,7 +4,7 @@
 // browser's) and report a scroll event, as the browser does.
 import { fireEvent } from '@testing-library/react';
 
-export interface ListLayout {
+interface ListLayout {
   viewportHeight: number;
   rowHeight: number;
   scrollTop: number;

@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 import { bindServices } from '../services';
 import { MemoryStorage } from './memoryStorage';
 
-export interface ClientHarness {
+interface ClientHarness {
   service: RunningService;
   /** The late-bound services, as spies. */
   services: {

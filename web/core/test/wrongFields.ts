@@ -14,9 +14,9 @@ const wrongValues: readonly (readonly [kind: string, value: unknown])[] = [
   ['a number too large to be exact', 2 ** 53 + 1],
 ];
 
-export type FieldPath = (string | number)[];
+type FieldPath = (string | number)[];
 
-export interface WrongFieldCase {
+interface WrongFieldCase {
   path: FieldPath;
   kind: string;
   value: unknown;

@@ -1,7 +1,7 @@
 import { labelText, type LabelKind } from '../format';
 import type { UserLabel } from '../records';
 
-export interface LabelProps {
+interface LabelProps {
   text: UserLabel | null | undefined;
   kind?: LabelKind;
   className?: string;

@@ -8,7 +8,7 @@ import { createPortal } from 'react-dom';
 import { useLayer } from './layers';
 import type { SurfaceName } from './surfaces';
 
-export interface ModalFrameProps {
+interface ModalFrameProps {
   /** Which dialog this is, by its surface name. */
   surface: SurfaceName;
   /** Extra classes of the shell, after `modal-shell`. */

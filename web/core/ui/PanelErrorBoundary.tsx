@@ -5,7 +5,7 @@ import { useI18n } from '../i18n';
 import type { SurfaceName } from './surfaces';
 import './panelError.css';
 
-export interface PanelErrorBoundaryProps {
+interface PanelErrorBoundaryProps {
   /** Names the panel in the log and in `data-panel`. */
   name: SurfaceName;
   /** Classes of the error state, so it fills the place of the panel. */

@@ -1,4 +1,4 @@
-export interface ToggleSwitchProps {
+interface ToggleSwitchProps {
   on: boolean;
   label: string;
   disabled?: boolean;

@@ -6,16 +6,16 @@
 import { useEffect, useRef } from 'react';
 
 /** Announcements kept in the region; older ones are dropped as new ones come. */
-export const keptAnnouncements = 3;
+const keptAnnouncements = 3;
 /** The longest text read out; the rest is cut. */
 export const announcementLength = 200;
 
-export type Urgency = 'polite' | 'assertive';
+type Urgency = 'polite' | 'assertive';
 
 const regions: Record<Urgency, HTMLElement | null> = { polite: null, assertive: null };
 
 /** The text as it is read: on one line, cut by characters (never inside an emoji). */
-export function announcementText(text: string): string {
+function announcementText(text: string): string {
   const flat = text.replace(/\s+/g, ' ').trim();
   const characters = Array.from(flat);
   return characters.length <= announcementLength ? flat : `${characters.slice(0, announcementLength - 1).join('')}…`;

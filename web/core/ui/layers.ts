@@ -4,7 +4,7 @@
 import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { surfaceAttribute, type SurfaceName } from './surfaces';
 
-export interface Layer {
+interface Layer {
   element: () => Element | null;
   /** Escape; a layer that may not close now (a request running) ignores it. */
   onEscape: () => void;
@@ -96,12 +96,7 @@ function handedOver(opener: Element): Element {
   return current;
 }
 
-/** Whether the layer is the newest open one. */
-export function isTopLayer(element: Element | null): boolean {
-  return element !== null && layers[layers.length - 1]?.element() === element;
-}
-
-export interface LayerOptions {
+interface LayerOptions {
   /** Which surface the layer is: its root is marked with the name while open. */
   surface: SurfaceName;
   modal: boolean;

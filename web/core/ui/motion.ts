@@ -1,6 +1,6 @@
 // Whether the user asked the system for less motion; read at each use, so a
 // change of the setting counts from the next scroll on.
-export function prefersReducedMotion(): boolean {
+function prefersReducedMotion(): boolean {
   return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 

@@ -17,7 +17,7 @@ import { placeMeasuredMenu } from './menuPlacement';
 import { isTimedOut } from './timeoutChoice';
 import { useMemberMenuController } from './useMemberMenuController';
 
-export interface MemberContextMenuProps {
+interface MemberContextMenuProps {
   message: Message;
   channelServerId?: string | null;
   menu: { x: number; y: number };

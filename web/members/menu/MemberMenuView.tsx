@@ -20,7 +20,7 @@ export interface MemberMenuBusy {
   mute: boolean;
 }
 
-export interface MemberMenuViewProps {
+interface MemberMenuViewProps {
   menuRef: Ref<HTMLDivElement>;
   style: CSSProperties;
   side: SubmenuSide;

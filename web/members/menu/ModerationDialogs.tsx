@@ -10,13 +10,13 @@ import type { ServerMember } from '../../core/records';
 import { timeoutPresets, toLocalDateTimeInput } from './timeoutChoice';
 import './memberMenu.css';
 
-export interface KickDialogState {
+interface KickDialogState {
   kind: 'kick';
   member: ServerMember;
   busy: boolean;
 }
 
-export interface TimeoutDialogState {
+interface TimeoutDialogState {
   kind: 'timeout';
   member: ServerMember;
   busy: boolean;
@@ -25,7 +25,7 @@ export interface TimeoutDialogState {
   reason: string;
 }
 
-export interface BanDialogState {
+interface BanDialogState {
   kind: 'ban';
   member: ServerMember;
   busy: boolean;
@@ -41,12 +41,12 @@ export function openDialog(kind: ModerationDialogState['kind'], member: ServerMe
 }
 
 /** Choosing "custom" keeps a typed time, else proposes an hour from now. */
-export function choosePreset(dialog: TimeoutDialogState, preset: string): TimeoutDialogState {
+function choosePreset(dialog: TimeoutDialogState, preset: string): TimeoutDialogState {
   if (preset !== 'custom') return { ...dialog, preset };
   return { ...dialog, preset, customUntil: dialog.customUntil.trim() !== '' ? dialog.customUntil : toLocalDateTimeInput(60) };
 }
 
-export interface ModerationDialogProps {
+interface ModerationDialogProps {
   dialog: ModerationDialogState;
   onChange: (dialog: ModerationDialogState) => void;
   onCancel: () => void;

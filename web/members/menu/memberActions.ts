@@ -18,7 +18,7 @@ function storedMember(serverId: string, userId: string): ServerMember | undefine
 }
 
 /** The role list with the role taken away when held, else added at the end. */
-export function toggledRoleIds(roleIds: readonly string[], roleId: string): string[] {
+function toggledRoleIds(roleIds: readonly string[], roleId: string): string[] {
   return roleIds.includes(roleId) ? roleIds.filter((id) => id !== roleId) : [...roleIds, roleId];
 }
 

@@ -39,7 +39,7 @@ export interface MemberMenuItems {
 }
 
 /** Servers the viewer may invite to whose loaded member lists lack the person, by name. */
-export function inviteServersFor(input: Pick<MemberMenuInput, 'viewerId' | 'targetId' | 'servers' | 'membersByServer'>): Server[] {
+function inviteServersFor(input: Pick<MemberMenuInput, 'viewerId' | 'targetId' | 'servers' | 'membersByServer'>): Server[] {
   return input.servers
     .filter((server) => {
       const listed = input.membersByServer[server.id];

@@ -2,13 +2,13 @@
 // when the pointer is too near the right edge for the menu and a submenu.
 import { clampBetween } from '../../social';
 
-export const menuMarginPx = 12;
-export const menuWidthPx = 196;
-export const submenuRoomPx = 260;
+const menuMarginPx = 12;
+const menuWidthPx = 196;
+const submenuRoomPx = 260;
 /** The members panel places its menu as if it were this tall, without measuring it. */
-export const panelMenuHeightPx = 520;
+const panelMenuHeightPx = 520;
 
-export interface Viewport {
+interface Viewport {
   width: number;
   height: number;
 }

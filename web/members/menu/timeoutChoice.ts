@@ -1,7 +1,7 @@
 // The choices of the timeout dialog and the checks of a typed end time.
 import type { DictionaryKey } from '../../core/i18n/dictionary';
 
-export interface TimeoutPreset {
+interface TimeoutPreset {
   value: string;
   labelKey: DictionaryKey;
   minutes: number | null;

@@ -13,7 +13,7 @@ import { openDialog, type ModerationDialogState } from './ModerationDialogs';
 import { banMember, clearTimeout, kickMember, toggleMemberMute, toggleMemberRole, applyTimeout } from './memberActions';
 import { timeoutRequestOf } from './timeoutChoice';
 
-export interface MemberMenuHost {
+interface MemberMenuHost {
   serverId: string | null;
   targetId: string;
   /** The person's live record, when they are a member. */

@@ -9,7 +9,7 @@ import type { Presence, Role, ServerMember } from '../../core/records';
 import { effectivePresence, normalizePresence, presenceAppearance, usePresenceStore, useRealtimeStore } from '../../core/stores';
 import { isTimedOut } from '../menu/timeoutChoice';
 
-export interface MemberCardProps {
+interface MemberCardProps {
   serverId: string;
   member: ServerMember;
   isLocallyMuted: boolean;

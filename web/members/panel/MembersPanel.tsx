@@ -20,7 +20,7 @@ import { PanelMemberMenu, type PanelMenuState } from './PanelMemberMenu';
 import { cutGroups, endAction, fillSlackPx, nearEndPx, revealMore, settleVisibleCount, type VisibleWindow } from './visibleCount';
 import './members.css';
 
-export interface MembersPanelProps {
+interface MembersPanelProps {
   server: Server;
   members: ServerMember[];
   hasMoreMembers: boolean;

@@ -21,7 +21,7 @@ export interface PanelMenuState {
   place: ReturnType<typeof placePanelMenu>;
 }
 
-export interface PanelMemberMenuProps {
+interface PanelMemberMenuProps {
   server: Server;
   state: PanelMenuState;
   members: readonly ServerMember[];

@@ -2,8 +2,8 @@
 // more each time the reader nears the end, restarting for another server.
 import type { MemberGroup } from '../../core/permissions';
 
-export const firstVisibleCount = 120;
-export const visibleCountStep = 80;
+const firstVisibleCount = 120;
+const visibleCountStep = 80;
 export const nearEndPx = 240;
 export const fillSlackPx = 48;
 
@@ -24,7 +24,7 @@ export function revealMore(count: number, memberCount: number): number {
   return Math.min(count + visibleCountStep, memberCount);
 }
 
-export interface RenderedGroup extends MemberGroup {
+interface RenderedGroup extends MemberGroup {
   totalMembers: number;
 }
 
@@ -40,7 +40,7 @@ export function cutGroups(groups: readonly MemberGroup[], count: number): Render
   return rendered;
 }
 
-export type EndAction = 'reveal' | 'fetch' | 'none';
+type EndAction = 'reveal' | 'fetch' | 'none';
 
 /**
  * What nearing the end does: reveal loaded members first, then ask for the next

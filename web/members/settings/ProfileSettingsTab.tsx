@@ -13,7 +13,7 @@ import { Label } from '../../core/ui/Label';
 import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { formatDateText } from './updateSummary';
 
-export const maxDisplayNameLength = 64;
+const maxDisplayNameLength = 64;
 const acceptedAvatarTypes = 'image/png,image/jpeg,image/webp';
 
 

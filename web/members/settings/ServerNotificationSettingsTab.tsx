@@ -8,7 +8,7 @@ import { toast, useServerStore } from '../../core/stores';
 import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import { Label } from '../../core/ui/Label';
 
-export interface ServerNotificationSettingsTabProps {
+interface ServerNotificationSettingsTabProps {
   serverId: string;
 }
 

@@ -14,7 +14,7 @@ import { availableTab, defaultSettingsTab, navigationTabs, type SettingsTab } fr
 import '../../assets/settingsDialog.css';
 import './settings.css';
 
-export interface SettingsModalProps {
+interface SettingsModalProps {
   onClose: () => void;
   initialTab?: SettingsTab;
 }

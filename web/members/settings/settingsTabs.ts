@@ -1,4 +1,4 @@
-import type { SettingsTab } from '../../core/stores/userSettingsStore';
+import type { SettingsTab } from '../../core/stores/settingsDialogStore';
 
 export type { SettingsTab };
 

@@ -9,7 +9,7 @@ const fullDate: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'long', ye
 const shellDateText = /^(\+?\d{4,})-(\d{2})-(\d{2}) (\d{1,2}):(\d{2}):(\d{2})\.(\d{1,9}) ([+-])(\d{2}):(\d{2}):(\d{2})$/;
 
 /** The instant of a date text in the shell's form or any form `Date` reads (ISO 8601 among them); NaN for no date. */
-export function parseDateText(value: string): number {
+function parseDateText(value: string): number {
   const parts = shellDateText.exec(value.trim());
   if (!parts) return new Date(value).getTime();
   const [year, month, day, hour, minute, second] = parts.slice(1, 7).map(Number) as [number, number, number, number, number, number];

@@ -6,7 +6,7 @@ import { useI18n } from '../../core/i18n';
 import '../memberContext.css';
 import './memberVolume.css';
 
-export interface MemberVolumeControlProps {
+interface MemberVolumeControlProps {
   isLocallyMuted: boolean;
   /** 0 to 200; 100 when nothing is stored. */
   volume: number;
@@ -15,8 +15,8 @@ export interface MemberVolumeControlProps {
   onVolumeChange: (volume: number) => void;
 }
 
-export const memberVolumeMin = 0;
-export const memberVolumeMax = 200;
+const memberVolumeMin = 0;
+const memberVolumeMax = 200;
 
 /** The slider's text as a volume: a base-10 integer, 100 when it is none. */
 export function parseVolumeInput(text: string): number {

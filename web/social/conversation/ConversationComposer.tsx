@@ -6,7 +6,7 @@ import { ComposerLinkPreview, type LinkPreviewState } from '../../chat';
 import '../../chat/composer/composer.css';
 import { useI18n } from '../../core/i18n';
 
-export interface ConversationComposerProps {
+interface ConversationComposerProps {
   value: string;
   placeholder: string;
   sending: boolean;

@@ -6,7 +6,7 @@ import { useI18n } from '../../core/i18n';
 import type { ConversationSummary } from '../../core/records';
 import { messageTimeFormat } from './ConversationMessageRow';
 
-export interface ConversationHeaderProps {
+interface ConversationHeaderProps {
   summary: ConversationSummary | null;
   conversationId: string | null;
   avatar: ReactNode;

@@ -10,11 +10,11 @@ import { useI18n } from '../../core/i18n';
 import type { Message } from '../../core/records';
 import { ConversationMessageRow } from './ConversationMessageRow';
 
-export const olderPageTriggerPx = 100;
+const olderPageTriggerPx = 100;
 /** The lead block's room above the first message, as the stylesheet sizes it. */
-export const leadBlockHeight = 92;
+const leadBlockHeight = 92;
 
-export interface ConversationMessageBodyProps {
+interface ConversationMessageBodyProps {
   conversationId: string | null;
   currentUserId: string | null;
   messages: Message[];

@@ -10,7 +10,7 @@ import { Label } from '../../core/ui/Label';
 import { DmInviteCard } from '../invites/DmInviteCard';
 import { parseServerInviteMessage, summarizeConversationText } from '../invites/inviteMessage';
 
-export interface ConversationMessageRowProps {
+interface ConversationMessageRowProps {
   message: Message;
   conversationId: string | null;
   currentUserId: string | null;

@@ -10,7 +10,7 @@ import {
 } from '../../core/services';
 import { toast, useVoiceStore } from '../../core/stores';
 
-export function isInConversationCall(conversationId: string): boolean {
+function isInConversationCall(conversationId: string): boolean {
   const voice = useVoiceStore.getState();
   return voice.activeScope === 'conversation' && voice.activeConversationId === conversationId;
 }

@@ -5,7 +5,7 @@ import type { Translator } from '../../core/i18n';
 import type { ConversationMember, ConversationSummary } from '../../core/records';
 import type { DirectContact } from '../contacts';
 
-export interface ConversationTexts {
+interface ConversationTexts {
   summary: string;
   lead: string;
   leadLabel: string;

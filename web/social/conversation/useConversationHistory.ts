@@ -12,7 +12,7 @@ import { mergeNewestPage } from './historyMerge';
 const noMessages: Message[] = [];
 const store = useConversationStore;
 
-export interface ConversationHistory {
+interface ConversationHistory {
   messages: Message[];
   hasMore: boolean;
   loading: boolean;

@@ -11,7 +11,7 @@ import type { LinkPreview } from '../../core/records';
 import { useConversationStore } from '../../core/stores';
 import type { DirectContact } from '../contacts';
 
-export interface ConversationSendOptions {
+interface ConversationSendOptions {
   conversationId: string | null;
   draftContact: DirectContact | null;
   canSend: boolean;
@@ -22,7 +22,7 @@ export interface ConversationSendOptions {
 }
 
 /** The composer's link preview at the moment of sending. */
-export interface SentLinkPreview {
+interface SentLinkPreview {
   preview: LinkPreview | null;
   dismissed: boolean;
 }

@@ -5,7 +5,7 @@ import { normalizePresence, presenceAppearance } from '../../core/stores';
 import { Label } from '../../core/ui/Label';
 import type { UserLabel } from '../../core/records';
 
-export interface CardPerson {
+interface CardPerson {
   userId: string;
   username: UserLabel;
   displayName: UserLabel;

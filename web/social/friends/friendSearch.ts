@@ -7,7 +7,7 @@ import { friendsApi } from '../../core/api';
 import type { UserSearchResult } from '../../core/records';
 import { useFriendsStore } from '../../core/stores';
 
-export const searchDebounceMs = 240;
+const searchDebounceMs = 240;
 export const minSearchLength = 2;
 
 let latestTicket = 0;

@@ -3,7 +3,7 @@
 // side must not leave a stale button on the card.
 import type { FriendsOverview, RelationshipState, UserSearchResult } from '../../core/records';
 
-export interface CardRelationship {
+interface CardRelationship {
   relationshipState: RelationshipState;
   friendshipId: string | null;
 }

@@ -18,7 +18,7 @@ export interface DirectMessageTarget {
   directConversationId: string | null;
 }
 
-export interface FriendActionCallbacks {
+interface FriendActionCallbacks {
   onRefreshOverview: () => Promise<unknown>;
   onOpenDirectMessage: (target: DirectMessageTarget) => void;
 }

@@ -8,7 +8,7 @@ import { inviteValidity } from './inviteValidity';
 import { useInvitePreview } from './useInvitePreview';
 import { Label } from '../../core/ui/Label';
 
-export interface DmInviteCardProps {
+interface DmInviteCardProps {
   code: string;
   onJoinInvite: (code: string) => Promise<void>;
 }

@@ -2,7 +2,7 @@
 // the invite code. Only the service writes such messages.
 import { translate } from '../../core/i18n';
 
-export const serverInvitePrefix = 'quorvel-invite:';
+const serverInvitePrefix = 'quorvel-invite:';
 
 const quotedTextLimit = 72;
 

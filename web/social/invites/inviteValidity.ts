@@ -3,9 +3,9 @@ import type { DictionaryKey } from '../../core/i18n';
 import type { InvitePreview } from '../../core/records';
 
 /** An invite that runs out within this time is labelled a 24-hour invite; a longer one says until when. */
-export const dayMs = 24 * 3_600_000;
+const dayMs = 24 * 3_600_000;
 
-export interface InviteValidity {
+interface InviteValidity {
   expired: boolean;
   usedUp: boolean;
   unavailable: boolean;

@@ -5,7 +5,7 @@ import { inviteApi } from '../../core/api';
 import type { InvitePreview } from '../../core/records';
 import { invitePreviewCache } from './invitePreviewCache';
 
-export interface InvitePreviewState {
+interface InvitePreviewState {
   preview: InvitePreview | null;
   loading: boolean;
   failed: boolean;

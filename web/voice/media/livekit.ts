@@ -177,13 +177,14 @@ export function asMediaTrack(track: ScreenShareInfo['videoTrack'] | ScreenShareI
   return track as unknown as MediaRemoteTrack | null;
 }
 
-// The client's classes must fit the shapes the engine and the fakes use.
+// The client's classes must fit the shapes the engine and the fakes use; the
+// compiler checks each pair's constraint here.
 type Fits<Actual extends Expected, Expected> = Actual extends Expected ? true : never;
-export const clientTypesFit: [
+type _ClientTypesFit = [
   Fits<Room, MediaRoom>,
   Fits<RemoteParticipant, MediaRemoteParticipant>,
   Fits<LocalParticipant, MediaParticipant>,
   Fits<LocalAudioTrack, MediaLocalAudioTrack>,
   Fits<RemoteTrack, MediaRemoteTrack>,
   Fits<LocalParticipant, MediaLocalParticipant>,
-] = [true, true, true, true, true, true];
+];

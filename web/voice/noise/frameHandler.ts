@@ -2,10 +2,10 @@
 // denoised in place on RNNoise's 16-bit scale and goes back, its buffer
 // transferred both ways.
 
-export const pcmScale = 32768;
+const pcmScale = 32768;
 
 /** What the handler needs of a denoise state. */
-export interface FrameDenoiser {
+interface FrameDenoiser {
   processFrame(frame: Float32Array): number;
 }
 

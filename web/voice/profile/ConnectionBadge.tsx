@@ -2,7 +2,7 @@
 import type { ReactNode } from 'react';
 import { badgeBarHeights, type ConnectionBadgeMeta } from './profileCardMeta';
 
-export interface ConnectionBadgeProps {
+interface ConnectionBadgeProps {
   icon: ReactNode;
   meta: ConnectionBadgeMeta;
 }

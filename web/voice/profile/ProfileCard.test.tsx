@@ -14,7 +14,7 @@ vi.mock('../screenShare', async (original) => ({ ...(await original<typeof impor
 vi.mock('../../core/stores/presence', async (original) => ({ ...(await original<typeof import('../../core/stores/presence')>()), applyPresencePreference: engine.presence }));
 
 const { ProfileCard } = await import('../ProfileCard');
-const { useUserSettingsStore } = await import('../../core/stores/userSettingsStore');
+const { useSettingsDialogStore } = await import('../../core/stores/settingsDialogStore');
 
 const me: User = { id: 'me', username: 'mira', displayName: 'Mira', email: 'm@example.test', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
 const voiceChannel = makeChannel({ id: 'v1', serverId: 's1', type: 'voice', name: 'Lounge' });
@@ -121,6 +121,6 @@ describe('ProfileCard', () => {
   it('the settings button opens the audio tab', () => {
     render(<ProfileCard onOpenScreenShareModal={vi.fn()} />);
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
-    expect(useUserSettingsStore.getState().openTab).toBe('audio');
+    expect(useSettingsDialogStore.getState().openTab).toBe('audio');
   });
 });

@@ -5,7 +5,7 @@ import type { Channel, ConversationSummary, Presence, Server } from '../../core/
 import type { ConnectionQuality, RealtimeStatus, VoiceScope } from '../../core/stores';
 import { labelText, isolateText } from '../../core/format';
 
-export type ConnectionBadgeVariant = 'online' | 'offline' | 'neutral';
+type ConnectionBadgeVariant = 'online' | 'offline' | 'neutral';
 
 export interface ConnectionBadgeMeta {
   /** 0 to 4. */
@@ -15,7 +15,7 @@ export interface ConnectionBadgeMeta {
 }
 
 /** Where the user's voice session is, each name in its shown form, set apart from the text around it. */
-export interface VoiceLocation {
+interface VoiceLocation {
   /** Null for a conversation call. */
   serverName: string | null;
   channelName: string;

@@ -12,7 +12,7 @@ import { ToggleSwitch } from '../../core/ui/ToggleSwitch';
 import './audioSettings.css';
 
 /** The test's own microphone request may have granted the labels meanwhile. */
-export const refreshAfterTestMs = 900;
+const refreshAfterTestMs = 900;
 
 const localeOptions: ReadonlyArray<LocalePreference> = ['system', 'tr', 'en'];
 

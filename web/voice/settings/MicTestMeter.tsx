@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { isMeterBarLit, meterBarColor, meterBarCount, meterFftSize, meterRingScale, micLevelFromBins } from './micLevel';
 
-export interface MicTestMeterProps {
+interface MicTestMeterProps {
   /** Null: the system default. */
   deviceId: string | null;
   active: boolean;

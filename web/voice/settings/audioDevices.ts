@@ -16,7 +16,7 @@ function mediaDevices(): Devices | null {
 }
 
 /** Asks once for the default microphone and stops it at once: a granted request makes the labels readable. */
-export async function unlockDeviceLabels(devices: Devices | null = mediaDevices()): Promise<boolean> {
+async function unlockDeviceLabels(devices: Devices | null = mediaDevices()): Promise<boolean> {
   try {
     if (!devices) return false;
     const stream = await devices.getUserMedia({ audio: true });
@@ -34,7 +34,7 @@ async function enumerate(devices: Devices): Promise<AudioDeviceLists> {
 
 const needsUnlock = (inputs: MediaDeviceInfo[]) => inputs.length === 0 || inputs.every((device) => device.label.trim() === '');
 
-export interface RefreshHooks {
+interface RefreshHooks {
   setPending: (pending: boolean) => void;
   setLists: (lists: AudioDeviceLists) => void;
 }

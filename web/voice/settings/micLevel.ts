@@ -16,7 +16,7 @@ export function isMeterBarLit(index: number, level: number): boolean {
   return level > 5 * index;
 }
 
-export const unlitBarColor = '#3f4147';
+const unlitBarColor = '#3f4147';
 
 export function meterBarColor(index: number, level: number): string {
   if (!isMeterBarLit(index, level)) return unlitBarColor;

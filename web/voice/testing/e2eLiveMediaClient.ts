@@ -5,7 +5,7 @@ import { useVoiceStore } from '../../core/stores';
 import type { MediaClient } from '../media/livekit';
 import { livekitClient } from '../media/livekitClient';
 
-export interface LiveVoiceProbe {
+interface LiveVoiceProbe {
   voice(): {
     activeChannelId: string | null;
     connectionState: string | null;

@@ -24,7 +24,7 @@ async function captureDisplay(options: ScreenShareCaptureOptions | undefined): P
   return { video, audio: stream.getAudioTracks()[0] };
 }
 
-export interface VoiceProbe {
+interface VoiceProbe {
   rooms: FakeRoom[];
   /** Rooms still connected, as "connected" flags in creation order. */
   connectedRooms(): boolean[];

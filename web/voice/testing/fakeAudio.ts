@@ -1,6 +1,6 @@
 // Audio elements for tests without a media stack: they record what was played
 // and at which volume, and can refuse to play.
-export interface PlayedSound {
+interface PlayedSound {
   src: string;
   volume: number;
 }

@@ -121,7 +121,7 @@ function remoteAudioTrack(): MediaStreamTrack {
   return new FakeMediaStreamTrack().asMediaStreamTrack();
 }
 
-export class FakeRemoteTrack implements MediaRemoteTrack {
+class FakeRemoteTrack implements MediaRemoteTrack {
   readonly kind = Track.Kind.Audio;
   readonly mediaStreamTrack = remoteAudioTrack();
   /** Elements the track plays into now. */
@@ -150,7 +150,7 @@ export class FakeRemoteTrack implements MediaRemoteTrack {
   }
 }
 
-export class FakePublication implements MediaRemotePublication {
+class FakePublication implements MediaRemotePublication {
   readonly kind = Track.Kind.Audio;
   readonly trackSid: string;
   muted = false;
@@ -205,7 +205,7 @@ export class FakeScreenTrack implements MediaRemoteTrack {
 }
 
 /** A screen-share publication (video or its sound); `track` stays unset until subscribed. */
-export class FakeSourcePublication {
+class FakeSourcePublication {
   readonly trackSid = `sid-${nextTrackId++}`;
   readonly kind: Track.Kind;
 
@@ -266,7 +266,7 @@ abstract class FakeParticipant implements MediaParticipantEvents {
   }
 }
 
-export interface RemoteOptions {
+interface RemoteOptions {
   name?: string;
   /** Has a subscribed microphone track; true by default. */
   microphone?: boolean;
@@ -327,13 +327,13 @@ export function gate<T = void>(): Gate<T> {
   return { promise, resolve, reject };
 }
 
-export interface PublishCall {
+interface PublishCall {
   track: MediaStreamTrack;
   options: TrackPublishOptions | undefined;
   published: FakeLocalAudioTrack;
 }
 
-export interface ScreenShareCall {
+interface ScreenShareCall {
   enabled: boolean;
   options: ScreenShareCaptureOptions | undefined;
   publishOptions: TrackPublishOptions | undefined;
@@ -346,9 +346,9 @@ export interface ScreenCapture {
 }
 
 /** A capture of the whole screen with no sound, as a fake. */
-export const fakeScreenCapture = async (): Promise<ScreenCapture> => ({ video: new FakeMediaStreamTrack('video', { displaySurface: 'monitor' }) });
+const fakeScreenCapture = async (): Promise<ScreenCapture> => ({ video: new FakeMediaStreamTrack('video', { displaySurface: 'monitor' }) });
 
-export class FakeLocalParticipant extends FakeParticipant implements MediaLocalParticipant {
+class FakeLocalParticipant extends FakeParticipant implements MediaLocalParticipant {
   /** Every `setScreenShareEnabled` call, in order. */
   readonly screenShareCalls: ScreenShareCall[] = [];
   /** Captures the screen for the next share; the e2e build asks the page's display capture. */
@@ -443,7 +443,7 @@ export class FakeLocalParticipant extends FakeParticipant implements MediaLocalP
     });
 }
 
-export type ConnectScript = 'resolve' | Error | Gate;
+type ConnectScript = 'resolve' | Error | Gate;
 
 export class FakeRoom implements MediaRoom {
   readonly events = new Listeners();
@@ -601,7 +601,7 @@ export class FakeRoom implements MediaRoom {
   }
 }
 
-export type CaptureScript = 'resolve' | Error | Gate;
+type CaptureScript = 'resolve' | Error | Gate;
 
 /** The client's constructors, recording what the engine made. */
 export class FakeMediaClient implements MediaClient {

@@ -14,7 +14,7 @@ import { useBusyIds } from '../useBusyIds';
 import { emojiNameMaxLength, isGifFile } from './isGifFile';
 import { Label } from '../../../core/ui/Label';
 
-export interface EmojisTabProps {
+interface EmojisTabProps {
   server: Server;
   onRefreshData: () => Promise<void>;
 }

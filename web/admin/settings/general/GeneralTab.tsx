@@ -12,10 +12,10 @@ import { refreshAfterChange } from '../refreshAfterChange';
 import { StorageUploadError, takePickedFile, uploadImage } from '../uploadImage';
 import { bannerBackground } from './cssUrl';
 
-export const serverNameMaxLength = 100;
+const serverNameMaxLength = 100;
 const imageTypes = 'image/png,image/jpeg,image/webp';
 
-export interface GeneralTabProps {
+interface GeneralTabProps {
   server: Server;
   canManage: boolean;
   isOwner: boolean;

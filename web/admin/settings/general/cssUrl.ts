@@ -6,7 +6,7 @@ export function cssUrl(address: string): string {
   return `url("${escaped}")`;
 }
 
-export const bannerShade = 'linear-gradient(180deg, rgba(6, 10, 18, 0.08), rgba(6, 10, 18, 0.72))';
+const bannerShade = 'linear-gradient(180deg, rgba(6, 10, 18, 0.08), rgba(6, 10, 18, 0.72))';
 
 /** The banner's background: the shade over the image. */
 export function bannerBackground(backgroundUrl: string): string {

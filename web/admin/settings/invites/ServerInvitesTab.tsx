@@ -14,14 +14,14 @@ import { useLatestRequest } from '../../shared/useLatestRequest';
 import { useBusyIds } from '../useBusyIds';
 import '../../invites/invites.css';
 
-export interface InvitesTabProps {
+interface InvitesTabProps {
   server: Server;
   canCreateInvites: boolean;
   canManageInvites: boolean;
 }
 
 /** The card shows the invite made here last, else the first of the list. */
-export function inviteForCard(latest: Invite | null, invites: readonly Invite[]): Invite | null {
+function inviteForCard(latest: Invite | null, invites: readonly Invite[]): Invite | null {
   return latest ?? invites[0] ?? null;
 }
 

@@ -13,7 +13,7 @@ import { formatModerationDate } from './moderationFormat';
 import { isolateText } from '../../../core/format';
 import { Label } from '../../../core/ui/Label';
 
-export interface BansTabProps {
+interface BansTabProps {
   server: Server;
   onRefreshData: () => Promise<void>;
 }

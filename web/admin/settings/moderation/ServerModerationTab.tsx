@@ -15,7 +15,7 @@ import { Label } from '../../../core/ui/Label';
 
 const noMembers: ServerMember[] = [];
 
-export interface ModerationTabProps {
+interface ModerationTabProps {
   server: Server;
   onRefreshData: () => Promise<void>;
 }

@@ -16,7 +16,7 @@ import { useVoiceUsersContext } from './VoiceUsersContext';
 import './voiceUsers.css';
 import { Label } from '../../../core/ui/Label';
 
-export interface VoiceUserListProps {
+interface VoiceUserListProps {
   channel: Channel;
 }
 

@@ -20,7 +20,7 @@ import '../../../members/memberContext.css';
 import './voiceUsers.css';
 import { Label } from '../../../core/ui/Label';
 
-export interface VoiceUserMenuProps {
+interface VoiceUserMenuProps {
   onOpenDirectMessage: (member: ServerMember) => void;
   onInviteToServer: (member: ServerMember, server: Server) => Promise<void>;
   onUpdateBlockedUser: (member: ServerMember, block: boolean) => Promise<void>;

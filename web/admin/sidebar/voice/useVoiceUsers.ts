@@ -14,12 +14,12 @@ import type { AnchorRect } from '../../../core/stores/memberPopoutStore';
 import { usePointerDrag, type DragPoint } from '../../shared/usePointerDrag';
 import { voiceChannelUsers, voiceMenuPosition, type ViewerContext } from './voiceUserEntry';
 
-export interface VoiceMemberDrag {
+interface VoiceMemberDrag {
   userId: string;
   sourceChannelId: string;
 }
 
-export interface VoiceUserMenuState {
+interface VoiceUserMenuState {
   member: ServerMember;
   /** The voice channel the member was in when the menu opened. */
   channelId: string;
@@ -36,7 +36,7 @@ interface PendingMove extends VoiceMemberDrag {
 /** How long an accepted move waits for its realtime event before the entry is released anyway. */
 const acceptedMoveGraceMs = 5000;
 
-export interface VoiceUsersOptions {
+interface VoiceUsersOptions {
   server: Server;
   /** A layout save runs: no voice presses or drags. */
   reordering: boolean;

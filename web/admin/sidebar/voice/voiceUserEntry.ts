@@ -7,9 +7,9 @@ import type { Role, Server, ServerMember, VoiceParticipant } from '../../../core
 import type { ScreenShareInfo } from '../../../core/stores/voiceStore';
 import { clampBetween } from '../../../social';
 
-export const voiceUserMenuWidthPx = 232;
-export const voiceUserMenuHeightPx = 320;
-export const inviteSubmenuWidthPx = 240;
+const voiceUserMenuWidthPx = 232;
+const voiceUserMenuHeightPx = 320;
+const inviteSubmenuWidthPx = 240;
 export const menuEdgeMarginPx = 12;
 
 const noUsers: readonly VoiceParticipant[] = [];
@@ -23,7 +23,7 @@ export function voiceChannelUsers(
   return voice.channelParticipants[channelId] ?? noUsers;
 }
 
-export interface VoiceEntryInput {
+interface VoiceEntryInput {
   participant: VoiceParticipant;
   member: ServerMember | undefined;
   viewerId: string | null;
@@ -36,7 +36,7 @@ export interface VoiceEntryInput {
   activeScreenShareUserId: string | null;
 }
 
-export interface VoiceEntryView {
+interface VoiceEntryView {
   isSelf: boolean;
   avatarUrl: string | null;
   /** The letter shown without an avatar. */
@@ -88,7 +88,7 @@ export function canDragVoiceMember(viewer: ViewerContext, member: ServerMember |
  * member list is loaded and lacks the member; sorted by name. Nobody invites
  * themself or a bot.
  */
-export function inviteServersFor(
+function inviteServersFor(
   member: ServerMember,
   viewerId: string | null,
   servers: readonly Server[],
@@ -103,7 +103,7 @@ export function inviteServersFor(
     .sort((a, b) => compareText(a.name, b.name));
 }
 
-export interface VoiceMenuComposition {
+interface VoiceMenuComposition {
   canMessage: boolean;
   canBlock: boolean;
   inviteServers: Server[];

@@ -184,7 +184,7 @@ export function knownTexts<T extends string>(values: readonly T[]): Reader<T[]> 
   );
 }
 
-export type Shape<T> = { [K in keyof T]-?: Reader<T[K]> };
+type Shape<T> = { [K in keyof T]-?: Reader<T[K]> };
 
 // A person's shown name and their handle, in the records that carry both.
 const nameAndHandle = [
@@ -243,7 +243,7 @@ export function record<T>(shape: Shape<T>, recordNotes?: RecordNotes<T>): Reader
 }
 
 /** Logs a record that was left out; the rest of what arrived is kept. */
-export function reportDropped(what: string, error: unknown, value: unknown): void {
+function reportDropped(what: string, error: unknown, value: unknown): void {
   const reason = error instanceof RecordMismatch ? error.message : String(error);
   console.warn(`[records] dropped ${what}: ${reason}`, value);
 }

@@ -7,17 +7,17 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { createContext, runInContext } from 'node:vm';
 
-export const workletSource = readFileSync(fileURLToPath(new URL('../../../assets/public/rnnoise-worklet.js', import.meta.url)), 'utf8');
+const workletSource = readFileSync(fileURLToPath(new URL('../../../assets/public/rnnoise-worklet.js', import.meta.url)), 'utf8');
 export const frameSize = 480;
 export const quantum = 128;
 
-export interface Posted {
+interface Posted {
   type: string;
   id: number;
   buffer: ArrayBuffer;
 }
 
-export class WorkletPort {
+class WorkletPort {
   readonly posted: Posted[] = [];
   onmessage: ((event: { data: unknown }) => void) | null = null;
   postMessage(message: Posted, transfer: ArrayBuffer[] = []): void {
@@ -30,7 +30,7 @@ export class WorkletPort {
   }
 }
 
-export interface LoadedWorklet {
+interface LoadedWorklet {
   port: WorkletPort;
   /** Feeds `samples` more samples in quanta (a shorter last one); gives what was played. */
   run(samples: number): number[];
@@ -79,7 +79,7 @@ export function loadWorklet(): LoadedWorklet {
   };
 }
 
-export interface ReplayFigures {
+interface ReplayFigures {
   /** Runs of silence after the output first started: each one a click. */
   silentGaps: number;
   /** Frames that played unprocessed. */

@@ -1,4 +1,5 @@
-// Who opens the user settings: the profile card and anything else calls
+// Whether the user-settings dialog is open, and at which tab (the settings
+// themselves are settingsStore's). The profile card and anything else call
 // `openUserSettings`; the workspace mounts the dialog while it is open, so
 // every opening starts afresh at the tab asked for.
 import { create } from 'zustand';
@@ -6,7 +7,7 @@ import { create } from 'zustand';
 /** The tabs of the user-settings dialog, as an opening may ask for them. */
 export type SettingsTab = 'profile' | 'server' | 'audio' | 'app';
 
-export interface UserSettingsState {
+interface SettingsDialogState {
   /** The tab asked for at opening, or null while closed. */
   openTab: SettingsTab | null;
   /** Counts openings, so a second opening remounts the dialog. */
@@ -15,7 +16,7 @@ export interface UserSettingsState {
   close: () => void;
 }
 
-export const useUserSettingsStore = create<UserSettingsState>()((set) => ({
+export const useSettingsDialogStore = create<SettingsDialogState>()((set) => ({
   openTab: null,
   opening: 0,
   open: (tab = 'audio') => set((state) => ({ openTab: tab, opening: state.opening + 1 })),
@@ -23,9 +24,5 @@ export const useUserSettingsStore = create<UserSettingsState>()((set) => ({
 }));
 
 export function openUserSettings(tab?: SettingsTab): void {
-  useUserSettingsStore.getState().open(tab);
-}
-
-export function closeUserSettings(): void {
-  useUserSettingsStore.getState().close();
+  useSettingsDialogStore.getState().open(tab);
 }
