@@ -10,6 +10,10 @@ if [ -z "${_QV_OWN_NETWORK:-}" ]; then
 fi
 cd "$(dirname "$0")/../.."
 ip link set lo up
+# WebRTC gathers no candidates on a machine with nothing but a loopback, so
+# voice between two pages would never connect: a veth pair inside the
+# namespace gives it an interface that reaches nowhere.
+ip link add qv0 type veth peer name qv1 && ip addr add 10.203.0.1/24 dev qv0 && ip link set qv0 up && ip link set qv1 up
 source scripts/lib/session.sh
 start_display
 start_session_bus

@@ -77,7 +77,7 @@ describe('the friends workspace with two people signed in', () => {
     const bobCard = searchCard(alice, '@bob');
     await bobCard.getByRole('button', { name: 'Add friend' }).click();
     await bobCard.getByRole('button', { name: 'Withdraw' }).waitFor();
-    await alice.getByText('Friend request sent').waitFor();
+    await alice.locator('.toast-stack').getByText('Friend request sent').waitFor();
 
     // Bob's panel shows it without a reload.
     const request = requestCard(bob, 'pending requests', '@alice');

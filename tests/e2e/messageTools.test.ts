@@ -205,7 +205,7 @@ describe('message tools', () => {
     await action(bob, id, 'Report message');
     await bob.getByRole('dialog').locator('textarea').fill('  Looks like spam  ');
     await bob.getByRole('button', { name: 'Send report' }).click();
-    await bob.getByText('Message reported').waitFor();
+    await bob.locator('.toast-stack').getByText('Message reported').waitFor();
     await expect.poll(() => bob.getByRole('dialog').count()).toBe(0);
     const reports = suite.service.control.requests({ method: 'POST', path: `/api/channels/${general}/messages/${id}/report` });
     expect(reports.map((request) => request.body)).toEqual([{ reason: 'Looks like spam' }]);

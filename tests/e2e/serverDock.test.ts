@@ -94,7 +94,7 @@ describe('server dock', () => {
     await shoot(alice, 'en-1280-delete');
     await confirm.click();
     await remove.waitFor({ state: 'detached' });
-    await alice.getByText('Server deleted').waitFor();
+    await alice.locator('.toast-stack').getByText('Server deleted').waitFor();
     await expect.poll(() => dockNames(alice)).toEqual(['Study Hall', 'Night Shift']);
     await expect.poll(() => activeName(alice)).toBe('Study Hall');
     expect(suite.service.core.state.servers.has(fixtureIds.servers.lounge)).toBe(false);

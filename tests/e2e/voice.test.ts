@@ -145,7 +145,7 @@ describe('voice in a real browser', () => {
       await sidebar.getByRole('button', { name: 'Lobby' }).click();
       await waitForVoice((view) => view.activeChannelId === lobby && !view.connecting);
       await page.evaluate(() => (window as unknown as { __voiceProbe: { lastRoom(): { drop(): void } } }).__voiceProbe.lastRoom().drop());
-      await page.getByText(text).waitFor();
+      await page.locator('.toast-stack').getByText(text).waitFor();
       await screenshot(`dropped-${locale}-${viewport.width}x${viewport.height}`);
       expect((await probe()).activeScope).toBeNull();
     }
