@@ -124,7 +124,7 @@ describe('conversations with three people signed in', () => {
     await panel(alice).getByRole('button', { name: 'Add people' }).click();
     const picker = alice.getByRole('dialog', { name: 'Convert direct chat to a group' });
     await picker.locator('.conversation-member-picker-item').filter({ hasText: 'Bob' }).click();
-    await picker.getByText('1 people selected').waitFor();
+    await picker.getByText('1 person selected').waitFor();
     await screenshotBothSizes(alice, 'conversations-picker-en', { after: ({ width, height }) => expectOverlayOnTop(picker, `the member picker at ${width}x${height}`) });
     await expect(overflowingTexts(alice)).resolves.toEqual([]);
     await picker.getByRole('button', { name: 'Create group' }).click();
