@@ -214,7 +214,14 @@ describe('records from the hub', () => {
       if (target === 'NewMessage') expect(await rowOf(payload.id as string).count(), label).toBe(kept ? 1 : 0);
     }
     expect(warnings).toHaveLength(unreadable.length);
-    await expect(page.locator('body').textContent()).resolves.not.toMatch(/\b42\b/);
+    // Rows' times are left out: a seeded message may be from 06:42.
+    const textBesideTimes = () =>
+      page.evaluate(() => {
+        const copy = document.body.cloneNode(true) as HTMLElement;
+        for (const time of copy.querySelectorAll('.message-time, .message-time-compact')) time.remove();
+        return copy.textContent;
+      });
+    await expect(textBesideTimes()).resolves.not.toMatch(/\b42\b/);
     await expect(rowOf(shown).textContent()).resolves.toContain('A message to change');
     await expect(page.locator('.member-card', { hasText: 'Bob' }).first().textContent()).resolves.toContain('Bob');
 
