@@ -68,7 +68,7 @@ describe('the friends workspace with two people signed in', () => {
     await Promise.all([untilHubAnswers(suite.service, fixtureIds.users.alice), untilHubAnswers(suite.service, fixtureIds.users.bob)]);
     // A reload would drop this mark.
     for (const page of [alice, bob]) await page.evaluate(() => Object.assign(window, { stillThisPage: true }));
-    await expect(bob.locator('.friend-request-section').filter({ hasText: 'pending requests' }).count()).resolves.toBe(0);
+    await expect(bob.locator('.friend-request-section').filter({ hasText: 'pending request' }).count()).resolves.toBe(0);
     // Their direct conversation is open on alice's side; bob is no friend yet.
     await alice.getByText('You do not currently share a server with this user.').or(alice.locator('.friend-shared-server-card')).first().waitFor();
     await expect(alice.getByRole('button', { name: 'Remove friend' }).count()).resolves.toBe(0);
@@ -80,20 +80,20 @@ describe('the friends workspace with two people signed in', () => {
     await alice.locator('.toast-stack').getByText('Friend request sent').waitFor();
 
     // Bob's panel shows it without a reload.
-    const request = requestCard(bob, 'pending requests', '@alice');
+    const request = requestCard(bob, 'pending request', '@alice');
     await request.getByRole('button', { name: 'Accept' }).waitFor();
     await bob.getByText('1 pending request').waitFor();
     await request.scrollIntoViewIfNeeded();
     await saveScreenshot(bob, 'friends-bob-request-en-1280x800');
     await request.getByRole('button', { name: 'Accept' }).click();
-    await bob.getByText('Friend request accepted').waitFor();
+    await bob.locator('.toast-stack').getByText('Friend request accepted').waitFor();
     await expect(bob.getByText('1 pending request').count()).resolves.toBe(0);
 
     // Alice's page follows without a reload: the card turns into a friend's,
     // the request leaves her sent ones, and bob can be removed as a friend.
     await bobCard.getByRole('button', { name: 'Open' }).waitFor();
     await alice.getByRole('button', { name: 'Remove friend' }).waitFor();
-    await expect(alice.locator('.friend-request-section').filter({ hasText: 'sent requests' }).locator('.friend-request-user-card').count()).resolves.toBe(1);
+    await expect(alice.locator('.friend-request-section').filter({ hasText: 'sent request' }).locator('.friend-request-user-card').count()).resolves.toBe(1);
     await expect(alice.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
     await expect(bob.evaluate(() => (window as { stillThisPage?: boolean }).stillThisPage)).resolves.toBe(true);
 

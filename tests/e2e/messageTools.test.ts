@@ -211,7 +211,7 @@ describe('message tools', () => {
     expect(reports.map((request) => request.body)).toEqual([{ reason: 'Looks like spam' }]);
     await action(bob, id, 'Report message');
     await bob.getByRole('button', { name: 'Send report' }).click();
-    await bob.getByText('You already reported this message').waitFor();
+    await bob.locator('.toast-stack').getByText('You already reported this message').waitFor();
     await expect.poll(() => bob.getByRole('dialog').count()).toBe(0);
 
     // A link turned around by a direction override reads with the override spelt out, and so does its confirmation.
