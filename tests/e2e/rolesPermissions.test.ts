@@ -10,16 +10,21 @@
 // offered to grant or take away, on a role or in a rule. On the demo server,
 // with Read History denied on a category, a member's live messages offer
 // nothing the service would refuse, and a category hidden from a role is not
-// in its members' sidebar. Screenshots of both tabs in English and Turkish,
-// at 1280 x 800 and 900 x 600.
+// in its members' sidebar. A channel Dave may see inside a category hidden
+// from him stands at his top level, where he reads, writes and arranges the
+// channels, and goes under the category once he may see it. Screenshots of
+// both tabs and of Dave's sidebar in English and Turkish, at 1280 x 800 and
+// 900 x 600.
 import { fixtureCredentials, fixtureIds, hierarchyIds, hierarchyServerSeed, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
+import { channelRow, expectTree, openChannel, treeOrder } from './support/channelTree';
 import { expectOverlayOnTop } from './support/overlay';
+import { dragOnto } from './support/pointer';
 import { expectInsideWindow, screenshotBothSizes } from './support/screenshots';
-import { callAs } from './support/serviceCalls';
+import { callAs, postMessage } from './support/serviceCalls';
 
 const { roles: r } = hierarchyIds;
 const orderRoute = '/api/servers/{serverId}/roles/order';
@@ -40,6 +45,13 @@ async function signedIn(who: Who, locale = 'en-US'): Promise<Page> {
 async function api(who: Who, method: string, path: string, body?: unknown): Promise<void> {
   const answer = await callAs(suite.service, fixtureCredentials[who], method, path, body);
   expect(answer.status, `${method} ${path}`).toBeLessThan(300);
+}
+
+/** Creates a record as the user and gives its id. */
+async function created(who: Who, path: string, body: unknown): Promise<string> {
+  const answer = await callAs(suite.service, fixtureCredentials[who], 'POST', path, body);
+  expect(answer.status, `POST ${path}`).toBe(200);
+  return ((await answer.json()) as { id: string }).id;
 }
 
 const dialog = (page: Page) => page.getByRole('dialog');
@@ -248,6 +260,85 @@ describe('roles and permissions in a real browser', () => {
     await expect.poll(() => bob.locator('.channel-category-name').allTextContents()).toEqual(['Voice']);
     await expect(bob.locator('.channel-tree .channel-item', { hasText: 'random' }).count()).resolves.toBe(0);
     await screenshotBothSizes(bob, 'roles-permissions/category-hidden-en', { settle: 200 });
+  });
+
+  it('lists a channel Dave may see inside a category hidden from him at his top level, where he reads, writes and arranges, and under the category once he may see it', async () => {
+    const server = hierarchyIds.server;
+    const staff = await created('alice', `/api/servers/${server}/channels/categories`, { name: 'Staff' });
+    const inStaff = (name: string) => created('alice', `/api/servers/${server}/channels`, { name, topic: null, type: 'text', categoryId: staff });
+    const plans = await inStaff('plans');
+    await inStaff('notes');
+    await postMessage(suite.service, fixtureCredentials.alice, plans, 'plans for the week');
+    // Dave may arrange the channels he sees.
+    await api('alice', 'PATCH', `/api/servers/${server}/roles/${r.greeter}`, { permissions: ['ManageChannelOrder'] });
+    await api('alice', 'PUT', `/api/servers/${server}/members/${fixtureIds.users.dave}/roles`, { roleIds: [r.everyone, r.greeter] });
+    const [alice, dave, bob] = await Promise.all([signedIn('alice'), signedIn('dave'), signedIn('bob')]);
+    const everything = ['ladder', 'backstage', '[Staff]', 'plans', 'notes'];
+    await expectTree(dave, everything);
+
+    // Alice hides Staff from everyone, then lets Dave see #plans.
+    await openTab(alice, 'Server settings', 'Permissions');
+    await dialog(alice).locator('.server-permissions-tab select').first().selectOption({ label: 'Staff' });
+    await dialog(alice).locator('.permission-empty-state').waitFor();
+    await dialog(alice).getByRole('button', { name: 'New rule' }).click();
+    const categoryRule = dialog(alice).locator('.permission-override-card').first();
+    await categoryRule.locator('select').first().selectOption('Everyone');
+    const deny = categoryRule.locator('.permission-pill', { hasText: 'View channel' });
+    await deny.click();
+    await deny.click();
+    await dialog(alice).getByRole('button', { name: 'Save permissions' }).click();
+    await toast(alice, 'Permissions updated');
+    await expectTree(dave, ['ladder', 'backstage']);
+
+    await dialog(alice).getByRole('button', { name: 'Channels', exact: true }).click();
+    await dialog(alice).locator('.server-permissions-tab select').first().selectOption({ label: '# plans' });
+    await dialog(alice).locator('.permission-empty-state').waitFor();
+    await dialog(alice).getByRole('button', { name: 'New rule' }).click();
+    const channelRule = dialog(alice).locator('.permission-override-card').first();
+    await channelRule.locator('select').first().selectOption('Member');
+    await channelRule.locator('select').nth(1).selectOption({ label: 'Dave' });
+    await channelRule.locator('.permission-pill', { hasText: 'View channel' }).click();
+    await dialog(alice).getByRole('button', { name: 'Save permissions' }).click();
+    await toast(alice, 'Permissions updated');
+    await dialog(alice).press('Escape');
+
+    // Dave is not told of Staff: #plans stands at his top level (in the order of its position,
+    // which ties with one of the others), and he reads and writes there.
+    const topLevelOf = async (page: Page) => (await treeOrder(page)).filter((name) => name !== 'plans');
+    await expect.poll(() => treeOrder(dave).then((names) => [...names].sort())).toEqual(['backstage', 'ladder', 'plans']);
+    await openChannel(dave, 'plans', plans);
+    await dave.locator(`[data-channel-id="${plans}"] .message-row`, { hasText: 'plans for the week' }).waitFor();
+    await dave.locator('textarea.composer-input').fill('dave was here');
+    await dave.locator('textarea.composer-input').press('Enter');
+    await dave.locator(`[data-channel-id="${plans}"] .message-row`, { hasText: 'dave was here' }).waitFor();
+    await alice.locator('.channel-tree .channel-item', { hasText: 'plans' }).click();
+    await alice.locator(`[data-channel-id="${plans}"] .message-row`, { hasText: 'dave was here' }).waitFor();
+    await postMessage(suite.service, fixtureCredentials.alice, plans, 'and a live one');
+    await dave.locator(`[data-channel-id="${plans}"] .message-row`, { hasText: 'and a live one' }).waitFor();
+    await screenshotBothSizes(dave, 'roles-permissions/channel-in-hidden-category-en', { settle: 200 });
+    const daveTurkish = await signedIn('dave', 'tr-TR');
+    await expect.poll(() => treeOrder(daveTurkish).then((names) => [...names].sort())).toEqual(['backstage', 'ladder', 'plans']);
+    await screenshotBothSizes(daveTurkish, 'roles-permissions/channel-in-hidden-category-tr', { settle: 200 });
+
+    // Nobody else's view changed: the owner sees it all, Bob what everyone may.
+    await expectTree(alice, everything);
+    await expectTree(bob, ['ladder', 'backstage']);
+
+    // Dave arranges what he sees: #plans stays in Staff, so the service takes the layout.
+    suite.service.control.clearRequests();
+    await dragOnto(dave, channelRow(dave, 'backstage').locator('.channel-item'), dave.locator('.channel-tree > .channel-drop-slot').first());
+    await dave.mouse.up();
+    await expect.poll(() => suite.service.control.requests({ method: 'PUT', route: '/api/servers/{serverId}/channels/layout' }).map((sent) => sent.status)).toEqual([204]);
+    await expect.poll(() => topLevelOf(dave)).toEqual(['backstage', 'ladder']);
+    expect(suite.service.core.state.channels.get(plans)!.categoryId).toBe(staff);
+    await expectTree(alice, ['backstage', 'ladder', '[Staff]', 'plans', 'notes']);
+
+    // Once Dave may see Staff, #plans goes back under it while he watches.
+    const everyoneWithoutView = { targetType: 'Everyone', targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: ['ViewChannel'] };
+    const daveMaySee = { targetType: 'Member', targetRoleId: null, targetUserId: fixtureIds.users.dave, allowPermissions: ['ViewChannel'], denyPermissions: [] };
+    await api('alice', 'PUT', `/api/servers/${server}/categories/${staff}/permissions`, { overrides: [everyoneWithoutView, daveMaySee] });
+    await expectTree(dave, ['backstage', 'ladder', '[Staff]', 'plans', 'notes']);
+    await expectTree(bob, ['backstage', 'ladder']);
   });
 
   it('reads in Turkish', async () => {

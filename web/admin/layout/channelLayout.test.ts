@@ -76,13 +76,24 @@ describe('moveLayoutItem', () => {
     expect(channels[5]).toMatchObject({ categoryId: 'voice', position: 1 });
   });
 
-  it('shows a channel whose category is missing (one that could not be read) at the top level, where it moves like the others', () => {
-    const orphan = channel('orphan', 'gone', 7);
-    const withOrphan = [...channels, orphan];
-    expect(buildTopLevelLayout(categories, withOrphan).map((entry) => entry.id).at(-1)).toBe('orphan');
-    expect([...channelsByCategory(categories, withOrphan).values()].flat()).not.toContain(orphan);
-    const result = moveLayoutItem(categories, withOrphan, ch('orphan'), top(0))!;
-    expect(result.channels.at(-1)).toMatchObject({ id: 'orphan', categoryId: null, position: 0 });
+  it('shows a channel of a category that is not listed (hidden from the member) at the top level, in its position order, and saves it in its category', () => {
+    // "plans" is the second channel of "staff", which this member does not see.
+    const withAway = [...channels, channel('plans', 'staff', 1)];
+    expect(buildTopLevelLayout(categories, withAway).map((entry) => entry.id)).toEqual(['welcome', 'chat', 'plans', 'rules', 'voice']);
+    expect([...channelsByCategory(categories, withAway).values()].flat().map((entry) => entry.id)).not.toContain('plans');
+
+    // The slots count it as shown; the others are renumbered around it, and it keeps its place in its own category.
+    const result = moveLayoutItem(categories, withAway, ch('rules'), top(0))!;
+    expect(result.channels.find((entry) => entry.id === 'plans')).toEqual(withAway.at(-1));
+    expect(channelLayoutBody(result).channels.filter((entry) => entry.categoryId === null)).toEqual([
+      { id: 'welcome', categoryId: null, position: 1 },
+      { id: 'rules', categoryId: null, position: 0 },
+    ]);
+    expect(result.categories).toEqual([
+      { ...categories[0], position: 2 },
+      { ...categories[1], position: 3 },
+    ]);
+    for (const target of [top(0), into('chat', 0)]) expect(moveLayoutItem(categories, withAway, ch('plans'), target)).toBeNull();
   });
 
   it('shows positions 3, 7, 7 in that order, ties by id with digit runs read as numbers, and saves them as 0, 1, 2 after any move', () => {

@@ -38,12 +38,16 @@ export function sortByPosition<T extends { id: string; position: number }>(items
 
 /**
  * The category a channel is shown in: its own when that is listed; null (the
- * top level) when it has none or names one that is not listed (a category the
- * client could not read, say), so no channel is ever hidden.
+ * top level) when it has none or names one that is not listed (a category
+ * hidden from the member while the channel is not, or one the client could
+ * not read), so no channel the member may see is ever hidden.
  */
 function shownCategoryId(channel: Channel, categoryIds: ReadonlySet<string>): string | null {
   return channel.categoryId !== null && categoryIds.has(channel.categoryId) ? channel.categoryId : null;
 }
+
+/** Shown at the top level, though it belongs to a category that is not listed. */
+const isAway = (channel: Channel, categoryIds: ReadonlySet<string>) => channel.categoryId !== null && shownCategoryId(channel, categoryIds) === null;
 
 const idsOf = (categories: readonly ChannelCategory[]) => new Set(categories.map((category) => category.id));
 
@@ -76,7 +80,9 @@ const clamp = (value: number, max: number) => Math.min(Math.max(value, 0), max);
 /**
  * The layout after moving `item` to `target`, every position renumbered, the
  * records in their input order; null when the move is impossible (an item not
- * in the lists, a category dropped into a category, a missing target). The
+ * in the lists, a category dropped into a category, a missing target). A
+ * channel of a category that is not listed keeps its category and position:
+ * only who sees the category can move it, so moving it is refused too. The
  * inputs are never changed.
  */
 export function moveLayoutItem(
@@ -85,10 +91,11 @@ export function moveLayoutItem(
   item: LayoutItem,
   target: LayoutDropTarget,
 ): ChannelLayout | null {
-  const categoryCopies = categories.map((category) => ({ ...category }));
-  // A channel is moved from where it is shown: outside a category that is not listed.
   const categoryIds = idsOf(categories);
-  const channelCopies = channels.map((channel) => ({ ...channel, categoryId: shownCategoryId(channel, categoryIds) }));
+  const away = new Set(channels.filter((channel) => isAway(channel, categoryIds)).map((channel) => channel.id));
+  if (item.kind === 'channel' && away.has(item.id)) return null;
+  const categoryCopies = categories.map((category) => ({ ...category }));
+  const channelCopies = channels.map((channel) => ({ ...channel }));
   const topLevel: LayoutItem[] = buildTopLevelLayout(categoryCopies, channelCopies).map(({ kind, id }) => ({ kind, id }));
   const lists = new Map([...channelsByCategory(categoryCopies, channelCopies)].map(([id, list]) => [id, list.map((channel) => channel.id)]));
 
@@ -130,15 +137,17 @@ export function moveLayoutItem(
 
   const categoryById = new Map(categoryCopies.map((category) => [category.id, category]));
   const channelById = new Map(channelCopies.map((channel) => [channel.id, channel]));
-  topLevel.forEach((entry, index) => {
-    if (entry.kind === 'category') {
-      categoryById.get(entry.id)!.position = index;
-    } else {
-      const channel = channelById.get(entry.id)!;
-      channel.position = index;
-      channel.categoryId = null;
-    }
-  });
+  topLevel
+    .filter((entry) => entry.kind === 'category' || !away.has(entry.id))
+    .forEach((entry, index) => {
+      if (entry.kind === 'category') {
+        categoryById.get(entry.id)!.position = index;
+      } else {
+        const channel = channelById.get(entry.id)!;
+        channel.position = index;
+        channel.categoryId = null;
+      }
+    });
   for (const [categoryId, list] of lists) {
     list.forEach((id, index) => {
       const channel = channelById.get(id)!;
