@@ -2,17 +2,16 @@
 # Sets up, builds and runs every test suite, then prints one line
 # "N passed, N failed" over all of them. Exits non-zero when anything failed.
 # Once everything is built, C++ and the unit suites run first, alone; then
-# the rest in lanes side by side, each lane's output printed whole as it ends:
-#   e2e-browser  the end-to-end files that need only Chromium and a local
-#                service on a free port, several files at once
-#                (QUORVEL_E2E_BROWSER_WORKERS, default one per two cores)
-#   e2e-machine  the end-to-end files that use the display, D-Bus or the fixed
-#                port 5080 (scripts/lib/e2e-lanes.js tells them apart), each in
-#                a network namespace and on a display of its own, several at
-#                once (QUORVEL_E2E_MACHINE_LANES, default one per two cores);
-#                one after another where no network namespace can be had (not root)
-#   checks       the type checks and the lint
-#   release      the release build's asset tests and its page in the real shell
+# a pool of jobs, one a core at once, the slowest first, each job's output
+# printed whole as it ends:
+#   each end-to-end file   in a network namespace of its own with its own
+#                          display and D-Bus session (scripts/lib/isolated-e2e.sh),
+#                          so files that use the display, D-Bus or the fixed
+#                          port 5080 run beside the others; one after another
+#                          where no network namespace can be had (not root)
+#   checks                 the type checks, the unused-export check and the lint
+#   release                the release build's asset tests and its page in the real shell
+# QUORVEL_E2E_JOBS sets how many jobs run at once (default: the cores).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -49,20 +48,18 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 RESULTS="$ROOT/.test-results"
 rm -rf "$RESULTS"; mkdir -p "$RESULTS/counts" "$RESULTS/logs"
-# Each mode of the web client is built once for the whole run, by whichever lane needs it first.
+# Each mode of the web client is built once for the whole run, by whichever job needs it first.
 QUORVEL_E2E_BUILD_CACHE=$(mktemp -d)
 export QUORVEL_E2E_BUILD_CACHE
 trap 'rm -rf "$QUORVEL_E2E_BUILD_CACHE" "$XDG_RUNTIME_DIR"; _qv_cleanup' EXIT
 cores=$(nproc)
-# One end-to-end file per core at once, half of them in each lane: each file
-# keeps about one core busy, and its waits have deadlines.
-half=$(( cores > 1 ? cores / 2 : 1 ))
-browser_workers=${QUORVEL_E2E_BROWSER_WORKERS:-$half}
-machine_lanes=${QUORVEL_E2E_MACHINE_LANES:-$half}
+# One job a core: an end-to-end file keeps about one core busy, and its waits
+# have deadlines.
+pool_size=${QUORVEL_E2E_JOBS:-$cores}
 # The last run's time per end-to-end file, so the slowest start first.
 durations="$ROOT/${BUILD_DIR:-build}/e2e-durations.json"
 
-# Each lane writes "suite passed failed" lines into a file of its own ($COUNTS).
+# Each job writes "suite passed failed" lines into a file of its own ($COUNTS).
 COUNTS="$RESULTS/counts/main"
 record() {  # suite passed failed
   echo "$1 $2 $3" >>"$COUNTS"
@@ -95,24 +92,24 @@ record_vitest() {  # suite report... (summed; a report that is missing or unread
 }
 
 # Prints a finished job's log in one piece, never interleaved with another's,
-# on the command's own output (3) even from inside a lane.
+# on the command's own output (3) even from inside a job.
 exec 3>&1
 print_log() {  # title log
   { echo "== $1"; cat "$2"; } | flock "$RESULTS/logs/.print" cat >&3
 }
 
-# lane NAME COMMAND...: runs in the background with its output in a log.
-lanes=()
-lane() {
+# job NAME COMMAND...: runs in the background, once fewer than the pool's
+# size run, with its output in a log printed whole when it ends.
+job() {
   local name=$1
   shift
+  while [ "$(jobs -rp | wc -l)" -ge "$pool_size" ]; do wait -n; done
   (
     COUNTS="$RESULTS/counts/$name"
     started=$(date +%s)
     "$@" >"$RESULTS/logs/$name.log" 2>&1
-    print_log "lane $name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/$name.log"
+    print_log "$name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/$name.log"
   ) &
-  lanes+=($!)
 }
 
 # C++ and the unit suites first, alone: several of their cases wait on a
@@ -143,46 +140,26 @@ checks() {
 
 own_network=0
 unshare -n true 2>/dev/null && own_network=1
-browser_files=()
-machine_files=()
-while read -r kind file; do
-  if [ "$kind" = browser ]; then browser_files+=("$file"); else machine_files+=("$file"); fi
-done < <(node scripts/lib/e2e-lanes.js tests/e2e "$durations")
+# Without a network namespace, files that use the display or port 5080 cannot
+# overlap: everything runs one after another on the run's display.
+[ "$own_network" = 1 ] || pool_size=1
+e2e_jobs=()
+while read -r kind seconds file; do
+  e2e_jobs+=("$seconds $kind $file")
+done < <(node scripts/lib/e2e-jobs.js tests/e2e "$durations")
 shell_binary="${QUORVEL_BINARY:-$ROOT/${BUILD_DIR:-build}/src/quorvel}"
 e2e_report() { echo "$RESULTS/vitest-e2e-$(basename "$1" .test.ts).json"; }
 
-browser() {
-  [ "${#browser_files[@]}" -gt 0 ] || { touch "$COUNTS"; return 0; }
-  local report="$RESULTS/vitest-e2e-browser.json"
-  (cd web && QUORVEL_E2E_FILES=$(printf '%s\n' "${browser_files[@]}") npx vitest run --config ../tests/e2e/vitest.config.mts \
-    --fileParallelism --maxWorkers="$browser_workers" --reporter=default --reporter=json --outputFile.json="$report")
-  record_vitest vitest-e2e-browser "$report"
-}
-
-# The real shell on a display, driven through its page's DevTools socket.
-machine() {
-  [ "${#machine_files[@]}" -gt 0 ] || { touch "$COUNTS"; return 0; }
-  local reports=() file
-  if [ "$own_network" = 0 ]; then
-    local report="$RESULTS/vitest-e2e-machine.json"
-    (cd web && QUORVEL_E2E_FILES=$(printf '%s\n' "${machine_files[@]}") QUORVEL_BINARY="$shell_binary" npx vitest run \
-      --config ../tests/e2e/vitest.config.mts --reporter=default --reporter=json --outputFile.json="$report")
-    record_vitest vitest-e2e-machine "$report"
-    return
+# One end-to-end file: Chromium against a local service, or the real shell on
+# a display driven through its page's DevTools socket.
+e2e_file() {  # file
+  local args=(--reporter=default --reporter=json --outputFile.json="$(e2e_report "$1")")
+  export QUORVEL_E2E_FILES=$1 QUORVEL_BINARY="$shell_binary"
+  if [ "$own_network" = 1 ]; then
+    bash scripts/lib/isolated-e2e.sh "${args[@]}"
+  else
+    (cd web && npx vitest run --config ../tests/e2e/vitest.config.mts "${args[@]}")
   fi
-  for file in "${machine_files[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$machine_lanes" ]; do wait -n; done
-    reports+=("$(e2e_report "$file")")
-    (
-      name=$(basename "$file" .test.ts)
-      started=$(date +%s)
-      QUORVEL_E2E_FILES=$file QUORVEL_BINARY="$shell_binary" bash scripts/lib/isolated-e2e.sh \
-        --reporter=default --reporter=json --outputFile.json="$(e2e_report "$file")" >"$RESULTS/logs/e2e-$name.log" 2>&1
-      print_log "$name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/e2e-$name.log"
-    ) &
-  done
-  wait
-  record_vitest vitest-e2e-machine "${reports[@]}"
 }
 
 # The release build: its store, digests and header policy, then the page under
@@ -207,11 +184,22 @@ release() {
 
 [ "$e2e_shell_built" = 1 ] || record e2e-shell-build 0 1
 unit_suites
-lane e2e-machine machine
-lane e2e-browser browser
-lane checks checks
-lane release release
-wait "${lanes[@]}"
+# The pool, slowest first: the checks take about as long as a long file, the
+# release's page about as long as a short one.
+browser_reports=()
+machine_reports=()
+while read -r _ kind file; do
+  case "$kind" in
+    checks | release) job "$kind" "$kind" ;;
+    *)
+      if [ "$kind" = browser ]; then browser_reports+=("$(e2e_report "$file")"); else machine_reports+=("$(e2e_report "$file")"); fi
+      job "e2e-$(basename "$file" .test.ts)" e2e_file "$file"
+      ;;
+  esac
+done < <(printf '%s\n' "${e2e_jobs[@]}" "300 checks -" "40 release -" | sort -k1,1nr -s)
+wait
+[ "${#browser_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-browser "${browser_reports[@]}"
+[ "${#machine_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-machine "${machine_reports[@]}"
 
 # What each end-to-end file took, for the order of the next run.
 node -e '
@@ -230,9 +218,9 @@ while read -r suite passed failed; do
   echo "suite $suite: $passed passed, $failed failed"
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
-done < <(for name in main checks e2e-browser e2e-machine release; do
-  # A lane that ended before it counted anything counts as a failure.
-  if [ -f "$RESULTS/counts/$name" ] || [ "$name" = main ]; then cat "$RESULTS/counts/$name" 2>/dev/null; else echo "lane-$name 0 1"; fi
+done < <(for name in main checks release; do
+  # A job that ended before it counted anything counts as a failure.
+  if [ -f "$RESULTS/counts/$name" ] || [ "$name" = main ]; then cat "$RESULTS/counts/$name" 2>/dev/null; else echo "job-$name 0 1"; fi
 done)
 
 node scripts/lib/failures.js "$RESULTS"

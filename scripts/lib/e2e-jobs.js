@@ -1,13 +1,17 @@
-// Sorts the end-to-end files into the lanes the test command runs them in.
+// Lists the end-to-end files for the test command's pool of jobs, each with
+// the kind of job it needs:
 // "browser": Chromium against a local service on a free port, nothing else
-// of the machine's, so these files run side by side in one Vitest run.
+// of the machine's.
 // "machine": a file whose code, or the code of an e2e support module it imports,
 // names what there is one of per machine (the display, a D-Bus session,
-// xdotool, the fixed port 5080 the shell's build talks to); each such file
-// runs in a network namespace and on a display of its own.
-// Prints one "<lane> <absolute path>" line per file, the slowest first where
-// a previous run's durations are given (a JSON file of path -> ms).
-// Usage: node scripts/lib/e2e-lanes.js <e2e folder> [durations.json]
+// xdotool, the fixed port 5080 the shell's build talks to); such a file needs
+// a network namespace and a display of its own to run beside others.
+// Prints one "<kind> <seconds> <absolute path>" line per file, the slowest
+// first: the seconds are the last run's on this machine where given (a JSON
+// file of path -> ms), else those of the tree's own record of a run
+// (e2e-durations.json beside this script, by file name), so that on a fresh
+// clone the long files still start first and the pool ends evenly.
+// Usage: node scripts/lib/e2e-jobs.js <e2e folder> [durations.json]
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -44,11 +48,16 @@ function testFiles(folder) {
   });
 }
 
-let durations = {};
-try {
-  durations = JSON.parse(fs.readFileSync(process.argv[3] ?? '', 'utf8'));
-} catch {
-  // no earlier run: name order
+function readTimes(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch {
+    return {};
+  }
 }
-const files = testFiles(folder).sort((a, b) => (durations[b] ?? 0) - (durations[a] ?? 0) || a.localeCompare(b));
-for (const file of files) console.log(`${usesMachine(file) ? 'machine' : 'browser'} ${file}`);
+
+const measured = readTimes(process.argv[3] ?? '');
+const recorded = readTimes(path.join(__dirname, 'e2e-durations.json'));
+const msOf = (file) => measured[file] ?? recorded[path.basename(file)] ?? 0;
+const files = testFiles(folder).sort((a, b) => msOf(b) - msOf(a) || a.localeCompare(b));
+for (const file of files) console.log(`${usesMachine(file) ? 'machine' : 'browser'} ${Math.round(msOf(file) / 1000)} ${file}`);
