@@ -542,13 +542,36 @@ describe('the member menu', () => {
       reached.push(await current());
     }
     expect(reached).toEqual([...items.slice(1), items[0]]);
-    // The roles' submenu says whether it is open.
+    // The roles' submenu shows only when opened, and its item says so: an
+    // arrow onto the item opens nothing; the right arrow opens it and goes in,
+    // the left arrow and Escape close it and come back to the item.
     const roles = menu.getByRole('menuitem', { name: 'Manage roles' });
-    await expect(roles.getAttribute('aria-expanded')).resolves.toBe('false');
+    const rolesMenu = menu.locator('[role="menu"][aria-label="Manage roles"]');
+    const submenuState = async () => ({
+      expanded: await roles.getAttribute('aria-expanded'),
+      shown: await rolesMenu.isVisible(),
+      focusInside: await rolesMenu.evaluate((submenu) => submenu.contains(document.activeElement)),
+      onItem: await roles.evaluate((item) => item === document.activeElement),
+    });
+    const closed = { expanded: 'false', shown: false, focusInside: false, onItem: true };
+    const opened = { expanded: 'true', shown: true, focusInside: true, onItem: false };
+    await expect.poll(submenuState).toEqual(closed);
     await keys.press('ArrowRight');
-    await expect(roles.getAttribute('aria-expanded')).resolves.toBe('true');
+    await expect.poll(submenuState).toEqual(opened);
     await shot(page, 'member-menu-roles-open-en-1280x800');
+    await keys.press('ArrowLeft');
+    await expect.poll(submenuState).toEqual(closed);
+    await keys.press('Enter');
+    await expect.poll(submenuState).toEqual(opened);
     await keys.press('Escape');
+    await expect.poll(submenuState).toEqual(closed);
+    // Tab out of the open submenu: it closes as focus leaves, and says so.
+    await keys.press('ArrowRight');
+    await expect.poll(submenuState).toEqual(opened);
+    for (let step = 0; step < 20 && (await submenuState()).focusInside; step += 1) await keys.press('Tab');
+    await expect.poll(submenuState).toEqual({ ...closed, onItem: false });
+    await roles.focus();
+    await expect.poll(submenuState).toEqual(closed);
     await keys.press('Escape');
     await menu.waitFor({ state: 'detached' });
 

@@ -83,6 +83,7 @@ const shownWithin: Record<string, string> = {
   'admin/sidebar/voice/VoiceUserList.tsx': 'admin/sidebar/ChannelSidebar.tsx',
   'chat/attachments/AttachmentImage.tsx': 'chat/attachments/MessageAttachments.tsx',
   'members/menu/MemberMenuView.tsx': 'members/menu/MemberContextMenu.tsx',
+  'members/menu/MenuSubmenu.tsx': 'members/menu/MemberContextMenu.tsx',
   'admin/sidebar/SidebarContextMenu.tsx': 'admin/sidebar/ChannelSidebar.tsx',
   'chat/reactions/ReactionTray.tsx': 'chat/message/MessageRow.tsx',
   'social/RoleChip.tsx': 'social/MemberPopout.tsx',

@@ -1,7 +1,7 @@
 // The keyboard of every menu: it takes focus on opening (its first item),
 // the arrow keys move between the items of one level, Home and End jump to
-// its ends, and a submenu opens to the right arrow and closes to the left
-// arrow or Escape, which leaves the rest of the menu open.
+// its ends. A submenu's own keys (opening and closing it) are its own, in
+// useSubmenu, as whether it is open is its state.
 // An item that holds a field (the volume slider's item) passes focus to the
 // field, whose own keys stay its own but up and down, which go on through the
 // menu. A grid (the emoji picker) moves by rows with up and down instead.
@@ -51,14 +51,6 @@ function rowStep(items: HTMLElement[], at: number, down: boolean): number {
   return inRow[0]!.index;
 }
 
-/** The item that opened the submenu the element is in; null at the top level (a menu inside no other). */
-function submenuTrigger(root: Element, active: Element): HTMLElement | null {
-  const submenu = active.closest('[role="menu"]');
-  const parentMenu = submenu?.parentElement?.closest('[role="menu"]');
-  if (!submenu || submenu === root || !parentMenu || !root.contains(parentMenu)) return null;
-  return submenu.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]') ?? null;
-}
-
 export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { items = menuItemQuery, grid = false }: MenuKeysOptions = {}): void {
   useEffect(() => {
     if (!open) return undefined;
@@ -74,10 +66,8 @@ export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { ite
       const level = levelOf(root, current, items).filter(enabled);
       if (level.length === 0) return;
       const at = level.indexOf(current);
-      let next: HTMLElement | null | undefined;
-      // The item of a submenu opens it on Enter and Space, as on the right arrow; other items take those keys themselves.
-      const opensSubmenu = !grid && active.getAttribute('aria-haspopup') === 'menu' && (event.key === 'Enter' || event.key === ' ');
-      switch (opensSubmenu ? 'ArrowRight' : event.key) {
+      let next: HTMLElement | undefined;
+      switch (event.key) {
         case 'ArrowDown':
           next = grid && at >= 0 ? level[rowStep(level, at, true)] : level[(at + 1) % level.length];
           break;
@@ -92,29 +82,10 @@ export function useMenuKeys(open: boolean, ref: RefObject<Element | null>, { ite
           break;
         case 'ArrowRight':
           if (grid) next = level[(at + 1) % level.length];
-          else if (active.getAttribute('aria-haspopup') === 'menu') {
-            const submenu = active.parentElement?.querySelector('[role="menu"]');
-            // The submenu shows while focus is in its container: the trigger holds it already.
-            next = submenu ? firstMenuItem(submenu) : null;
-            if (next) active.setAttribute('aria-expanded', 'true');
-          }
           break;
         case 'ArrowLeft':
           if (grid) next = level[at <= 0 ? level.length - 1 : at - 1];
-          else {
-            next = submenuTrigger(root, active);
-            next?.setAttribute('aria-expanded', 'false');
-          }
           break;
-        case 'Escape': {
-          // Escape in a submenu closes that level only: focus goes back to its
-          // item, and the menu's layer never sees the key.
-          const trigger = grid ? null : submenuTrigger(root, active);
-          if (!trigger) return;
-          trigger.setAttribute('aria-expanded', 'false');
-          next = trigger;
-          break;
-        }
         default:
           return;
       }

@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { useRef } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { useFloatingDismiss, type FloatingDismissOptions } from './useFloatingDismiss';
+import { useSubmenu } from './useSubmenu';
 
 function Menu({ open, onDismiss, ...rest }: { open: boolean } & Omit<FloatingDismissOptions, 'ref' | 'surface'>) {
   const ref = useRef<HTMLDivElement>(null);
@@ -48,6 +49,21 @@ describe('useFloatingDismiss', () => {
 
   it('takes focus and moves with the arrows over enabled items, into a submenu and back, leaving a slider its own keys', () => {
     const onDismiss = vi.fn();
+    function RolesSubmenu() {
+      const submenu = useSubmenu();
+      return (
+        <div {...submenu.container}>
+          <button type="button" {...submenu.trigger}>
+            roles
+          </button>
+          <div {...submenu.menu} hidden={!submenu.open}>
+            <button type="button" role="menuitemcheckbox">
+              inner
+            </button>
+          </div>
+        </div>
+      );
+    }
     function RoleMenu() {
       const ref = useRef<HTMLDivElement>(null);
       useFloatingDismiss(true, { surface: 'member-menu', ref, onDismiss });
@@ -59,16 +75,7 @@ describe('useFloatingDismiss', () => {
           <button type="button" role="menuitem" disabled>
             disabled
           </button>
-          <div>
-            <button type="button" role="menuitem" aria-haspopup="menu">
-              roles
-            </button>
-            <div role="menu">
-              <button type="button" role="menuitemcheckbox">
-                inner
-              </button>
-            </div>
-          </div>
+          <RolesSubmenu />
           <input type="range" aria-label="volume" />
           <button type="button" role="menuitem">
             last
@@ -82,6 +89,8 @@ describe('useFloatingDismiss', () => {
     expect(focusedText()).toBe('first');
     press('ArrowDown');
     expect(focusedText()).toBe('roles');
+    // Focus on the item opens nothing.
+    expect(screen.getByRole('menuitem', { name: 'roles' })).toHaveAttribute('aria-expanded', 'false');
     press('ArrowRight');
     expect(focusedText()).toBe('inner');
     press('ArrowDown');

@@ -8,6 +8,7 @@ import type { Role, Server, ServerMember, UserLabel } from '../../core/records';
 import { Label } from '../../core/ui/Label';
 import { MemberVolumeControl } from '../volume/MemberVolumeControl';
 import type { MemberMenuItems } from './memberMenuRules';
+import { MenuSubmenu } from './MenuSubmenu';
 import type { SubmenuSide } from './menuPlacement';
 import '../memberContext.css';
 import './memberMenu.css';
@@ -44,41 +45,6 @@ interface MemberMenuViewProps {
   onKick: () => void;
 }
 
-/** Said on the submenu's item, outside React's renders: the menu's keys write it too. */
-function setExpanded(container: HTMLElement, expanded: boolean) {
-  container.querySelector(':scope > [aria-haspopup="menu"]')?.setAttribute('aria-expanded', String(expanded));
-}
-
-function Submenu({ side, label, name, help, children }: { side: SubmenuSide; label: string; name: UserLabel; help: string; children: React.ReactNode }) {
-  return (
-    // Whether the submenu shows is said on its item: hovering opens it, and the
-    // menu's keys open and close it on the item itself.
-    <div
-      className={`member-context-manage ${side}`}
-      onMouseEnter={(event) => setExpanded(event.currentTarget, true)}
-      onMouseLeave={(event) => {
-        if (!event.currentTarget.contains(document.activeElement) || document.activeElement === event.currentTarget.firstElementChild) setExpanded(event.currentTarget, false);
-      }}
-    >
-      <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded="false" className="member-context-item">
-        <span>{label}</span>
-        <span className="member-context-item-arrow" aria-hidden="true">
-          ›
-        </span>
-      </button>
-      <div className={`member-role-submenu ${side}`} role="menu" aria-label={label}>
-        <div className="member-role-submenu-header">
-          <strong>
-            <Label text={name} />
-          </strong>
-          <span>{help}</span>
-        </div>
-        <div className="member-role-submenu-list">{children}</div>
-      </div>
-    </div>
-  );
-}
-
 export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
   const { t } = useI18n();
   const { items, busy, target, side, name } = props;
@@ -96,7 +62,7 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
       onContextMenu={(event) => event.preventDefault()}
     >
       {items.assignableRoles.length > 0 ? (
-        <Submenu side={side} label={t('moderation.menu.manageRoles')} name={name} help={t('moderation.menu.rolesHelp')}>
+        <MenuSubmenu side={side} label={t('moderation.menu.manageRoles')} name={name} help={t('moderation.menu.rolesHelp')}>
           {items.assignableRoles.map((role) => {
             const active = heldRoles.has(role.id);
             const saving = busy.roleId === role.id;
@@ -124,10 +90,10 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
               </button>
             );
           })}
-        </Submenu>
+        </MenuSubmenu>
       ) : null}
       {items.inviteServers.length > 0 ? (
-        <Submenu side={side} label={t('moderation.menu.inviteToServer')} name={name} help={t('moderation.menu.inviteHelp')}>
+        <MenuSubmenu side={side} label={t('moderation.menu.inviteToServer')} name={name} help={t('moderation.menu.inviteHelp')}>
           {items.inviteServers.map((server) => (
             <button
               key={server.id}
@@ -148,7 +114,7 @@ export function MemberMenuView({ menuRef, ...props }: MemberMenuViewProps) {
               </span>
             </button>
           ))}
-        </Submenu>
+        </MenuSubmenu>
       ) : null}
       {items.canMessage ? (
         <button type="button" role="menuitem" className="member-context-item" disabled={busy.message} onClick={props.onMessage}>

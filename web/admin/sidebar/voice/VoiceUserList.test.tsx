@@ -202,6 +202,23 @@ describe('the voice-user menu', () => {
     }
   });
 
+  it('says whether the invite submenu is open, which its keys open and close', () => {
+    useServerStore.getState().setMembers('a', []);
+    mount({ servers: [other('a', 'Alpha')] });
+    openFor('Bob');
+    const item = screen.getByRole('menuitem', { name: /Invite to server/ });
+    const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+    item.focus();
+    expect(item).toHaveAttribute('aria-expanded', 'false');
+    press('ArrowRight');
+    expect(item).toHaveAttribute('aria-expanded', 'true');
+    expect(document.activeElement?.textContent).toContain('Alpha');
+    press('Escape');
+    expect(item).toHaveAttribute('aria-expanded', 'false');
+    expect(document.activeElement).toBe(item);
+    expect(menu()).not.toBeNull();
+  });
+
   it('has no invite when the only inviting servers are not loaded or already hold the member', () => {
     useServerStore.getState().setMembers('d', [bob]);
     mount({ servers: [other('c', 'Unloaded'), other('d', 'Has bob')] });

@@ -11,7 +11,7 @@ import type { Server, ServerMember } from '../../../core/records';
 import { useSettingsStore } from '../../../core/settings/settingsStore';
 import { toast, useFriendsStore, useServerStore } from '../../../core/stores';
 import { useMemberPopoutStore } from '../../../core/stores/memberPopoutStore';
-import { MemberVolumeControl } from '../../../members';
+import { MemberVolumeControl, MenuSubmenu } from '../../../members';
 import { useFloatingDismiss } from '../../../core/ui/useFloatingDismiss';
 import { useVoiceUsersContext } from './VoiceUsersContext';
 import { menuEdgeMarginPx, submenuSide, voiceMenuComposition } from './voiceUserEntry';
@@ -127,42 +127,26 @@ function OpenVoiceUserMenu({ onOpenDirectMessage, onInviteToServer, onUpdateBloc
         </button>
       ) : null}
       {items.inviteServers.length > 0 ? (
-        <div className={`member-context-manage ${side}`}>
-          <button type="button" role="menuitem" aria-haspopup="menu" className="member-context-item">
-            <span>{t('channelSidebar.voice.inviteToServer')}</span>
-            <span className="member-context-item-arrow" aria-hidden="true">
-              ›
-            </span>
-          </button>
-          <div className={`member-role-submenu ${side}`} role="menu" aria-label={t('channelSidebar.voice.inviteToServer')}>
-            <div className="member-role-submenu-header">
-              <strong>
-                <Label text={name} />
-              </strong>
-              <span>{t('channelSidebar.voice.inviteHint', { name: isolateText(name) })}</span>
-            </div>
-            <div className="member-role-submenu-list">
-              {items.inviteServers.map((target) => (
-                <button
-                  key={target.id}
-                  type="button"
-                  role="menuitem"
-                  className="member-role-menu-item"
-                  disabled={inviteBusyServerId !== null}
-                  onClick={() => void invite(target)}
-                >
-                  <span className="member-context-checkbox" aria-hidden="true">
-                    {inviteBusyServerId === target.id ? '…' : ''}
-                  </span>
-                  <span className="member-role-menu-copy">
-                    <strong><Label text={target.name} /></strong>
-                    <span>{t('common.membersCount', { count: formatNumber(target.memberCount) })}</span>
-                  </span>
-                </button>
-              ))}
-            </div>
-          </div>
-        </div>
+        <MenuSubmenu side={side} label={t('channelSidebar.voice.inviteToServer')} name={name} help={t('channelSidebar.voice.inviteHint', { name: isolateText(name) })}>
+          {items.inviteServers.map((target) => (
+            <button
+              key={target.id}
+              type="button"
+              role="menuitem"
+              className="member-role-menu-item"
+              disabled={inviteBusyServerId !== null}
+              onClick={() => void invite(target)}
+            >
+              <span className="member-context-checkbox" aria-hidden="true">
+                {inviteBusyServerId === target.id ? '…' : ''}
+              </span>
+              <span className="member-role-menu-copy">
+                <strong><Label text={target.name} /></strong>
+                <span>{t('common.membersCount', { count: formatNumber(target.memberCount) })}</span>
+              </span>
+            </button>
+          ))}
+        </MenuSubmenu>
       ) : null}
       {items.canBlock ? (
         <button
