@@ -9,12 +9,12 @@
 // service's text, and nothing of it is kept; a permission Bob lacks is not
 // offered to grant or take away, on a role or in a rule. On the demo server,
 // with Read History denied on a category, a member's live messages offer
-// nothing the service would refuse, and a category hidden from a role is not
-// in its members' sidebar. A channel Dave may see inside a category hidden
-// from him stands at his top level, where he reads, writes and arranges the
-// channels, and goes under the category once he may see it. Screenshots of
-// both tabs and of Dave's sidebar in English and Turkish, at 1280 x 800 and
-// 900 x 600.
+// nothing the service would refuse, with reacting denied their own reaction
+// can still be taken back, and a category hidden from a role is not in its
+// members' sidebar. A channel Dave may see inside a category hidden from him
+// stands at his top level, where he reads, writes and arranges the channels,
+// and goes under the category once he may see it. Screenshots of both tabs
+// and of Dave's sidebar in English and Turkish, at 1280 x 800 and 900 x 600.
 import { fixtureCredentials, fixtureIds, hierarchyIds, hierarchyServerSeed, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -260,6 +260,24 @@ describe('roles and permissions in a real browser', () => {
     await expect.poll(() => bob.locator('.channel-category-name').allTextContents()).toEqual(['Voice']);
     await expect(bob.locator('.channel-tree .channel-item', { hasText: 'random' }).count()).resolves.toBe(0);
     await screenshotBothSizes(bob, 'roles-permissions/category-hidden-en', { settle: 200 });
+
+    // Reacting denied on Chat with the history allowed again: Carol takes back
+    // her own reaction, which the service allows, and cannot join another's.
+    const chatRules = `/api/servers/${lounge}/categories/${fixtureIds.loungeCategories.chat}/permissions`;
+    const reacted = await postMessage(suite.service, fixtureCredentials.alice, random, 'from alice, reacted');
+    await api('alice', 'PUT', chatRules, { overrides: [moderatorsWithoutView] });
+    await api('carol', 'PUT', `/api/channels/${random}/messages/${reacted}/reactions/me`, { unicodeEmoji: '🔥' });
+    await api('alice', 'PUT', `/api/channels/${random}/messages/${reacted}/reactions/me`, { unicodeEmoji: '👍' });
+    const reactedRow = carol.locator('.message-row', { hasText: 'from alice, reacted' });
+    const own = reactedRow.getByRole('button', { name: /^Reacted with 🔥, 1 person/ });
+    const others = reactedRow.getByRole('button', { name: /^Reacted with 👍, 1 person/ });
+    await expect.poll(() => others.isEnabled()).toBe(true);
+    await api('alice', 'PUT', chatRules, { overrides: [{ ...everyoneWithoutHistory, denyPermissions: ['AddReactions'] }, moderatorsWithoutView] });
+    await expect.poll(() => others.isDisabled()).toBe(true);
+    expect(await own.isEnabled()).toBe(true);
+    await own.click();
+    await expect.poll(() => own.count()).toBe(0);
+    expect(suite.service.control.requests({ method: 'DELETE', route: '/api/channels/{channelId}/messages/{messageId}/reactions/me' }).map((request) => request.status)).toEqual([200]);
   });
 
   it('lists a channel Dave may see inside a category hidden from him at his top level, where he reads, writes and arranges, and under the category once he may see it', async () => {

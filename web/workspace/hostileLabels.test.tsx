@@ -526,6 +526,7 @@ const mounts: Array<[string, Mount]> = [
           details={[]}
           loading={false}
           error={null}
+          canRemoveOwn
           canManageReactions={false}
           canClearAll={false}
           onClose={noop}

@@ -203,6 +203,7 @@ export const MessageRow = memo(function MessageRow({
                 messageId={message.id}
                 reactions={message.reactions}
                 canReact={canReact && !message.isDeleted}
+                canRemoveOwn={canReadHistory && !message.isDeleted}
                 canManageReactions={canManageReactions}
                 customEmojiSource={channelServerId ? { kind: 'server', serverId: channelServerId } : null}
                 showInlineAddButtonWhenEmpty={false}

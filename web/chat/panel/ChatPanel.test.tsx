@@ -32,7 +32,8 @@ describe('what the user may do with messages', () => {
   it.each([
     ['the owner without lists', server(true), makeChannel(), { canManageMessages: false, canReact: true, canManageReactions: true }],
     ['Administrator in the channel list', server(false), makeChannel({ currentUserPermissions: ['Administrator'] }), { canManageMessages: true }],
-    ['ManageMessages only on the server', server(false, ['ManageMessages']), makeChannel(), { canManageMessages: true }],
+    // A channel record without its list grants nothing there, whatever the server's list holds.
+    ['ManageMessages only on the server', server(false, ['ManageMessages']), makeChannel(), { canManageMessages: false }],
     ['a channel list overrides the server’s', server(false, ['ManageMessages']), makeChannel({ currentUserPermissions: ['SendMessages'] }), { canManageMessages: false }],
     ['AddReactions in effect here', server(false), makeChannel({ effectivePermissions: ['AddReactions'] }), { canReact: true, canManageReactions: false }],
     ['no server', null, makeChannel({ effectivePermissions: ['Administrator'] }), { canManageMessages: false, canReact: false, canManageReactions: false }],

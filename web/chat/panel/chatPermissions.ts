@@ -14,13 +14,13 @@ interface ChatPermissions {
 type ChannelLike = Pick<Channel, 'currentUserPermissions' | 'effectivePermissions'>;
 
 /**
- * Managing messages: the channel's list when the channel carries one, else the
- * server's, holds Administrator or ManageMessages. Reactions, sending and
- * reading the history follow the channel's effective permissions; the owner
- * may always.
+ * Managing messages: the channel's list holds Administrator or ManageMessages;
+ * a channel that carries no list grants none (the server's list says nothing
+ * of what the channel's rules deny). Reactions, sending and reading the
+ * history follow the channel's effective permissions; the owner may always.
  */
 export function chatPermissionsOf(server: Server | null | undefined, channel: ChannelLike | null | undefined, userId: string | null | undefined): ChatPermissions {
-  const granted = Array.isArray(channel?.currentUserPermissions) ? channel.currentUserPermissions : (server?.currentUserPermissions ?? []);
+  const granted = channel?.currentUserPermissions ?? [];
   return {
     canManageMessages: granted.includes('Administrator') || granted.includes('ManageMessages'),
     canReact: hasMemberPermission(server, channel, 'AddReactions', userId ?? undefined),

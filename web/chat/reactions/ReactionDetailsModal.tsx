@@ -16,6 +16,7 @@ interface ReactionDetailsModalProps {
   details: MessageReactionDetails[] | null;
   loading: boolean;
   error: string | null;
+  canRemoveOwn: boolean;
   canManageReactions: boolean;
   canClearAll: boolean;
   onClose: () => void;
@@ -32,6 +33,7 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
   const custom = reaction.kind === 'custom' ? reaction.customEmoji : null;
   const name = (reaction.kind === 'custom' ? custom?.name : reaction.unicodeEmoji) || t('chat.reaction.emojiFallback');
   const rows = (details ?? []).flatMap((entry) => entry.users.map((user) => ({ entry, user })));
+  const ownRemovable = reaction.reactedByCurrentUser && props.canRemoveOwn;
   return (
     <ModalFrame surface="reaction-details" backdropClassName="reaction-details-backdrop" className="reaction-details-shell" label={props.title} onClose={props.onClose}>
       <div className="modal-header">
@@ -52,9 +54,9 @@ export function ReactionDetailsModal(props: ReactionDetailsModalProps) {
           <span>{t('chat.reaction.count', { count: reaction.count })}</span>
         </div>
       </div>
-      {(key && reaction.reactedByCurrentUser) || props.canClearAll ? (
+      {(key && ownRemovable) || props.canClearAll ? (
         <div className="reaction-details-actions">
-          {key && reaction.reactedByCurrentUser ? (
+          {key && ownRemovable ? (
             <button type="button" className="soft-button" onClick={() => props.onRemoveOwnReaction(key)}>
               {t('chat.reaction.removeOwn')}
             </button>

@@ -57,9 +57,9 @@ const serverError = (status: number, body: unknown = {}) =>
   new AxiosError('failed', 'ERR', undefined, undefined, { status, data: body, statusText: '', headers: {}, config: { headers: new AxiosHeaders() } });
 
 /** The tray as the row mounts it: it renders the store's list. */
-function ConnectedTray(props: { canManageReactions?: boolean; customEmojiSource?: { kind: 'server'; serverId: string } | null }) {
+function ConnectedTray(props: { canReact?: boolean; canRemoveOwn?: boolean; canManageReactions?: boolean; customEmojiSource?: { kind: 'server'; serverId: string } | null }) {
   const reactions = useChannelMessageStore((state) => state.messages[channelId]?.find((message) => message.id === messageId)?.reactions ?? []);
-  return <ReactionTray scope={scope} messageId={messageId} reactions={reactions} canReact {...props} />;
+  return <ReactionTray scope={scope} messageId={messageId} reactions={reactions} canReact canRemoveOwn {...props} />;
 }
 
 function seed(reactions: MessageReaction[]) {
@@ -153,10 +153,32 @@ describe('toggling a reaction', () => {
   });
 });
 
+describe('what the pills offer', () => {
+  // Adding needs the right to add; taking one's own back needs only the history, as the service has it.
+  it.each<[string, { canReact: boolean; canRemoveOwn: boolean }, { own: boolean; other: boolean; ownInDialog: boolean }]>([
+    ['reacting and the history', { canReact: true, canRemoveOwn: true }, { own: true, other: true, ownInDialog: true }],
+    ['the history without reacting', { canReact: false, canRemoveOwn: true }, { own: true, other: false, ownInDialog: true }],
+    ['neither', { canReact: false, canRemoveOwn: false }, { own: false, other: false, ownInDialog: false }],
+  ])('with %s', async (_name, rights, offered) => {
+    seed([unicode('🔥', 2, true), unicode('👍', 1, false)]);
+    api.removeReaction.mockResolvedValue({ reactions: [unicode('🔥', 1, false), unicode('👍', 1, false)] });
+    api.getReactionDetails.mockResolvedValue({ reactions: [] });
+    render(<ConnectedTray {...rights} />);
+    expect({ own: pill('🔥').matches(':enabled'), other: pill('👍').matches(':enabled') }).toEqual({ own: offered.own, other: offered.other });
+    fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
+    await act(async () => {});
+    expect(!!within(screen.getByRole('dialog')).queryByRole('button', { name: 'Remove my reaction' })).toBe(offered.ownInDialog);
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    fireEvent.click(pill('🔥'));
+    await act(async () => {});
+    expect(api.removeReaction).toHaveBeenCalledTimes(offered.own ? 1 : 0);
+  });
+});
+
 describe('the tray’s shape', () => {
   it('draws no zero-count reaction, and only the anchor when nothing shows', () => {
     const { container } = render(
-      <ReactionTray scope={scope} messageId={messageId} reactions={[unicode('🔥', 0, false)]} canReact showInlineAddButtonWhenEmpty={false} />,
+      <ReactionTray scope={scope} messageId={messageId} reactions={[unicode('🔥', 0, false)]} canReact canRemoveOwn showInlineAddButtonWhenEmpty={false} />,
     );
     expect(container.innerHTML).toBe('<div class="message-reaction-tray-shell is-anchor-only"></div>');
   });
@@ -238,7 +260,7 @@ describe('the details dialog', () => {
     useConversationStore.getState().setMessages('c1', [makeMessage({ id: messageId, conversationId: 'c1', reactions: [unicode('🔥', 2, true)] })], false, messageId);
     conversationApiMock.getReactionDetails.mockResolvedValue(details);
     render(
-      <ReactionTray scope={{ kind: 'conversation', conversationId: 'c1' }} messageId={messageId} reactions={[unicode('🔥', 2, true)]} canReact canManageReactions />,
+      <ReactionTray scope={{ kind: 'conversation', conversationId: 'c1' }} messageId={messageId} reactions={[unicode('🔥', 2, true)]} canReact canRemoveOwn canManageReactions />,
     );
     fireEvent.click(screen.getByRole('button', { name: 'View the 🔥 reaction' }));
     await act(async () => {});
@@ -254,7 +276,7 @@ describe('the details dialog', () => {
     ['a zero-width space', { key: '\u200B', unicodeEmoji: '\u200B' }],
   ])('draws no pill for %s, only for the emoji beside it', (_name, fields) => {
     const emoji: MessageReaction = { key: '\u{1F525}', kind: 'unicode', unicodeEmoji: '\u{1F525}', customEmoji: null, count: 1, reactedByCurrentUser: false };
-    const { container } = render(<ReactionTray scope={scope} messageId={messageId} reactions={[{ ...emoji, ...fields }, emoji]} canReact canManageReactions />);
+    const { container } = render(<ReactionTray scope={scope} messageId={messageId} reactions={[{ ...emoji, ...fields }, emoji]} canReact canRemoveOwn canManageReactions />);
     expect([...container.querySelectorAll('.message-reaction-pill-icon')].map((icon) => icon.textContent)).toEqual(['\u{1F525}']);
   });
 });

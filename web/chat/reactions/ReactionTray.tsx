@@ -37,7 +37,10 @@ interface ReactionTrayProps {
   scope: ReactionScope;
   messageId: string;
   reactions: MessageReaction[];
+  /** Adding a reaction. */
   canReact: boolean;
+  /** Taking back one's own: it needs no right to add, only the place's history. */
+  canRemoveOwn: boolean;
   canManageReactions?: boolean;
   customEmojiSource?: CustomEmojiSource | null;
   showInlineAddButtonWhenEmpty?: boolean;
@@ -79,6 +82,7 @@ export function ReactionTray({
   messageId,
   reactions,
   canReact,
+  canRemoveOwn,
   canManageReactions = false,
   customEmojiSource = null,
   showInlineAddButtonWhenEmpty = true,
@@ -134,8 +138,11 @@ export function ReactionTray({
     }
   };
 
+  // A pill adds the user's reaction or takes it back, each under its own right.
+  const mayToggle = (reaction: MessageReaction) => (reaction.reactedByCurrentUser ? canRemoveOwn : canReact);
+
   const clickPill = (reaction: MessageReaction) => {
-    if (!canReact) return;
+    if (!mayToggle(reaction)) return;
     const key = requestKeyOf(reaction);
     if (key) void applyReaction(key, reaction.reactedByCurrentUser, reaction.kind === 'custom' ? reaction.customEmoji : null);
   };
@@ -242,6 +249,7 @@ export function ReactionTray({
         details={details}
         loading={detailsLoading}
         error={detailsError}
+        canRemoveOwn={canRemoveOwn}
         canManageReactions={manage}
         canClearAll={manage}
         onClose={closeDetails}
@@ -268,7 +276,7 @@ export function ReactionTray({
               <button
                 type="button"
                 className={`message-reaction-pill${reaction.reactedByCurrentUser ? ' is-current-user' : ''}`}
-                disabled={!canReact || (id !== null && inFlight.has(id))}
+                disabled={!mayToggle(reaction) || (id !== null && inFlight.has(id))}
                 title={label}
                 aria-label={t('chat.reactionPill.label', { emoji: label, count: reaction.count })}
                 aria-pressed={reaction.reactedByCurrentUser}

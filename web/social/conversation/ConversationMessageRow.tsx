@@ -77,6 +77,7 @@ export const ConversationMessageRow = memo(function ConversationMessageRow({
               messageId={message.id}
               reactions={message.reactions}
               canReact
+              canRemoveOwn
               canManageReactions={false}
               customEmojiSource={globalEmoji}
             />
