@@ -132,6 +132,8 @@ checks() {
   # Web client: the strict type check and the lint, one counted suite each.
   if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
   if (cd web && npx tsx core/test/reportUnusedExports.ts); then record web-unused-exports 1 0; else record web-unused-exports 0 1; fi
+  # The package manifests' versions, which npm reads as written, hold to the project line.
+  if node tools/version/checkManifestVersions.mjs; then record manifest-versions 1 0; else record manifest-versions 0 1; fi
   # The benchmarks are not run here; their scripts must still compile and parse.
   if npx tsc --noEmit -p bench/tsconfig.json && bash -n bench/run.sh; then record bench-typecheck 1 0; else record bench-typecheck 0 1; fi
   if npx tsc --noEmit -p tests/e2e/tsconfig.json; then record e2e-typecheck 1 0; else record e2e-typecheck 0 1; fi
