@@ -131,7 +131,8 @@ unit_suites() {
 checks() {
   # Web client: the strict type check and the lint, one counted suite each.
   if npx tsc --noEmit -p web/tsconfig.json; then record web-typecheck 1 0; else record web-typecheck 0 1; fi
-  if (cd web && npx tsx core/test/reportUnusedExports.ts); then record web-unused-exports 1 0; else record web-unused-exports 0 1; fi
+  # Exports nothing imports, in the web client and the local service alike.
+  if (cd web && npx tsx core/test/reportUnusedExports.ts); then record unused-exports 1 0; else record unused-exports 0 1; fi
   # The package manifests' versions, which npm reads as written, hold to the project line.
   if node tools/version/checkManifestVersions.mjs; then record manifest-versions 1 0; else record manifest-versions 0 1; fi
   # The benchmarks are not run here; their scripts must still compile and parse.

@@ -14,7 +14,7 @@ import { addFixtureServer, addFixtureUser, stateFromFixtures } from './seed.js';
 import { emptyState, memberOf, newId } from './records/state.js';
 import { socialOf } from './records/socialState.js';
 
-export interface SeedUser extends Omit<FixtureUser, 'id' | 'email' | 'displayName'> {
+interface SeedUser extends Omit<FixtureUser, 'id' | 'email' | 'displayName'> {
   id?: string;
   email?: string;
   displayName?: string;

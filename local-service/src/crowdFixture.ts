@@ -14,7 +14,7 @@ export const crowdFixtureIds = {
 } as const;
 
 /** The crowd's generated accounts sign in with their username as password. */
-export function crowdUsername(index: number): string {
+function crowdUsername(index: number): string {
   return `crowd${String(index).padStart(3, '0')}`;
 }
 

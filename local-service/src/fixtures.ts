@@ -7,7 +7,6 @@ import type { BanFixture } from './records/serverAdminState.js';
 import type { LegalDocument } from './records/state.js';
 import { fixtureIds } from './fixtureIds.js';
 
-export type { LegalDocument };
 export { fixtureIds };
 
 export interface FixtureUser {

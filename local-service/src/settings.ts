@@ -19,8 +19,8 @@ export interface ServiceSettings {
   mediaSecret: string;
 }
 
-export const defaultPort = 5080;
-export const defaultHost = '127.0.0.1';
+const defaultPort = 5080;
+const defaultHost = '127.0.0.1';
 
 const defaultTokenLifetimes = {
   accessTokenTtlSeconds: 15 * 60,

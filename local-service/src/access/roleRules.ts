@@ -17,7 +17,7 @@ export function customRolesOf(state: State, serverId: string): RoleRecord[] {
     .sort((a, b) => b.position - a.position || a.id.localeCompare(b.id));
 }
 
-export function topRolePosition(state: State, serverId: string, userId: string): number {
+function topRolePosition(state: State, serverId: string, userId: string): number {
   let top = 0;
   for (const roleId of memberOf(state, serverId, userId)?.roleIds ?? []) {
     const role = state.roles.get(roleId);

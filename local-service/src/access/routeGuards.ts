@@ -89,7 +89,7 @@ function channelNeeding(ctx: RequestContext, needed: readonly Permission[]): Cha
 }
 
 /** The route's text channel, when the caller may see it (writing needs no history). */
-export function visibleChannel(ctx: RequestContext): ChannelRecord {
+function visibleChannel(ctx: RequestContext): ChannelRecord {
   return channelNeeding(ctx, ['ViewChannel']);
 }
 

@@ -13,9 +13,8 @@ import type { InvocationEntry, InvocationFault } from './invocationFaults.js';
 import { InvocationFaults, InvocationLog } from './invocationFaults.js';
 import { HubSockets } from './hubSockets.js';
 
-export type { Audience, ConnectionInfo } from './connections.js';
-export type { InvocationEntry, InvocationFault } from './invocationFaults.js';
-export { hubPath, negotiatePath } from './hubSockets.js';
+export type { Audience } from './connections.js';
+export type { InvocationFault } from './invocationFaults.js';
 
 export interface ChatHubOptions {
   /** How often the hub sends a ping record; the client gives up after 30 s of silence. */
@@ -29,7 +28,7 @@ export interface ChatHubOptions {
   access?: Partial<HubAccess>;
 }
 
-export interface DropSelector {
+interface DropSelector {
   all?: boolean;
   userId?: string;
   connectionId?: string;

@@ -29,10 +29,10 @@ import { HubError } from './groupMethods.js';
 import type { HubConnections, LiveConnection } from './connections.js';
 import type { InvocationFaults, InvocationLog } from './invocationFaults.js';
 
-export const hubPath = '/hubs/chat';
-export const negotiatePath = `${hubPath}/negotiate`;
+const hubPath = '/hubs/chat';
+const negotiatePath = `${hubPath}/negotiate`;
 
-export interface SocketTimings {
+interface SocketTimings {
   keepAliveIntervalMs: number;
   clientTimeoutMs: number;
   handshakeTimeoutMs: number;

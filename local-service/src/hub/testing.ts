@@ -136,4 +136,3 @@ export function openSocket(origin: string, connectionToken: string, token: strin
   });
 }
 
-export { recordSeparator };

@@ -35,7 +35,6 @@ import { MediaRoom } from './mediaRoom.js';
 import { verifyMediaToken } from './mediaToken.js';
 
 const mediaPath = '/rtc';
-export { maxMediaRooms, maxParticipantsPerRoom };
 const pingIntervalSeconds = 5;
 const pingTimeoutSeconds = 20;
 const serverVersion = '1.9.0';

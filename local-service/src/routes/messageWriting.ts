@@ -21,7 +21,7 @@ export function nextMessageTime(core: ServiceCore, social: SocialData): string {
 const oneEmoji = new RegExp('^\\p{RGI_Emoji}$', 'v');
 
 /** Whether a text is one emoji; a reaction is never any other text. */
-export function isReactionEmoji(text: string): boolean {
+function isReactionEmoji(text: string): boolean {
   return oneEmoji.test(text);
 }
 

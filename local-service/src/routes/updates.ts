@@ -64,7 +64,7 @@ function loadTestSigningKey(): SigningKey {
 }
 
 /** The text of a .minisig file over `bytes` (hashed algorithm "ED"). */
-export function minisign(bytes: Buffer, signer: SigningKey, trustedComment: string): string {
+function minisign(bytes: Buffer, signer: SigningKey, trustedComment: string): string {
   const digest = createHash('blake2b512').update(bytes).digest();
   const signature = sign(null, digest, signer.key);
   const global = sign(null, Buffer.concat([signature, Buffer.from(trustedComment)]), signer.key);

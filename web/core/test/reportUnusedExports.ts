@@ -1,5 +1,7 @@
-// Lists every export of the web client that no other module imports (the
-// end-to-end tests count as importers too) and fails when there is one.
+// Lists every export of the web client and of the local service that no
+// other module imports, and fails when there is one. Every module of the two
+// packages is read, with the end-to-end tests and the benchmarks, which
+// import like any other module (tests count as importers, as the finder has it).
 //   cd web && npx tsx core/test/reportUnusedExports.ts
 import { readdirSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -8,7 +10,8 @@ import ts from 'typescript';
 import { findUnusedExports } from './unusedExports';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const e2eRoot = resolve(webRoot, '../tests/e2e');
+const serviceRoot = resolve(webRoot, '../local-service');
+const importerRoots = ['../tests/e2e', '../bench'].map((folder) => resolve(webRoot, folder));
 
 function typeScriptFiles(folder: string): string[] {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
@@ -18,17 +21,25 @@ function typeScriptFiles(folder: string): string[] {
   });
 }
 
-const config = ts.getParsedCommandLineOfConfigFile(join(webRoot, 'tsconfig.json'), {}, {
-  ...ts.sys,
-  onUnRecoverableConfigFileDiagnostic: (diagnostic) => {
-    throw new Error(ts.flattenDiagnosticMessageText(diagnostic.messageText, '\n'));
-  },
-});
-if (!config) throw new Error('web/tsconfig.json could not be read');
-const program = ts.createProgram([...config.fileNames, ...typeScriptFiles(e2eRoot)], config.options);
+function configFiles(folder: string): { fileNames: string[]; options: ts.CompilerOptions } {
+  const config = ts.getParsedCommandLineOfConfigFile(join(folder, 'tsconfig.json'), {}, {
+    ...ts.sys,
+    onUnRecoverableConfigFileDiagnostic: (diagnostic) => {
+      throw new Error(ts.flattenDiagnosticMessageText(diagnostic.messageText, '\n'));
+    },
+  });
+  if (!config) throw new Error(`${folder}/tsconfig.json could not be read`);
+  return config;
+}
+
+// One program, so an import from one package into the other is followed; the
+// web client's settings read the service's modules as well as its own.
+const web = configFiles(webRoot);
+const service = configFiles(serviceRoot);
+const program = ts.createProgram([...web.fileNames, ...service.fileNames, ...importerRoots.flatMap(typeScriptFiles)], web.options);
 
 // Tool configurations are read by their tools, not imported.
-const isChecked = (fileName: string) => fileName.startsWith(`${webRoot}/`) && !/\/[\w.]+\.config\.ts$/.test(fileName);
+const isChecked = (fileName: string) => [webRoot, serviceRoot].some((root) => fileName.startsWith(`${root}/`)) && !/\/[\w.]+\.config\.ts$/.test(fileName);
 // The end-to-end builds read these in place of the media client (vite.config.ts):
 // what they share with it is imported under that module's name.
 const standIns = new Set(['voice/testing/e2eMediaClient.ts', 'voice/testing/e2eLiveMediaClient.ts'].map((path) => join(webRoot, path)));
@@ -37,6 +48,6 @@ const mediaClientFile = program.getSourceFile(join(webRoot, 'voice/media/client.
 const mediaClient = mediaClientFile && checker.getSymbolAtLocation(mediaClientFile);
 const mediaClientNames = new Set(mediaClient ? checker.getExportsOfModule(mediaClient).map((symbol) => symbol.name) : []);
 const unused = findUnusedExports(program, isChecked).filter(({ file, name }) => !(standIns.has(file) && mediaClientNames.has(name)));
-for (const { file, line, name } of unused) console.log(`${relative(webRoot, file)}:${line} ${name}`);
+for (const { file, line, name } of unused) console.log(`${relative(resolve(webRoot, '..'), file)}:${line} ${name}`);
 console.log(`${unused.length} export${unused.length === 1 ? '' : 's'} no other module imports`);
 process.exitCode = unused.length === 0 ? 0 : 1;
