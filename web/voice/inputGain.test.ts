@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The input gain on the sent microphone, over a fake room and a fake Web Audio graph.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { storedUserDefaults, useAuthStore } from '../core/session';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The microphone pipeline against a fake room: the wanted-state rule, the two
 // single-flight loops, capture retry, the noise-suppression rebuild and mute.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

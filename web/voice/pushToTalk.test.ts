@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Push-to-talk: shortcut capture and labels, and the registration against a
 // fake shell whose global-shortcut facility keeps the grabbed accelerators.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, Message, MessagePage, ReadStateSnapshot, Server } from '../../core/records';
 import { useAuthStore } from '../../core/session';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { resetNotificationPermissionForTests } from '../bridge/notification';
 import { useSettingsStore } from '../settings/settingsStore';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAuthStore } from '../session/authStore';
 import { makeChannel, makeMessage, makeNotification, makeParticipant, makeServer } from '../test/storeFactories';
