@@ -14,16 +14,19 @@ import { startBus, TrayHost } from './support/trayHost';
 const appReady = `document.readyState === 'complete' && window.__QUORVEL__ !== undefined`;
 
 // The page's last writes before the end: a setting, a draft typed on (each
-// keystroke stores it again, the last is what counts) and a large value.
+// keystroke stores it again, the last is what counts), a large value, and
+// what the page stores as it is told to end, as a closing tab is.
 const lastWrites = `
   localStorage.setItem('last-words', 'kept');
+  addEventListener('pagehide', () => localStorage.setItem('said-goodbye', 'yes'));
   for (let i = 1; i <= 200; i++) localStorage.setItem('draft-' + (i % 20), 'text ' + i);
   localStorage.setItem('large', 'x'.repeat(1 << 20));`;
 const whatWasWritten = `JSON.stringify([
   localStorage.getItem('last-words'),
+  localStorage.getItem('said-goodbye'),
   Array.from({ length: 20 }, (_, i) => localStorage.getItem('draft-' + i)),
   (localStorage.getItem('large') ?? '').length])`;
-const expected = JSON.stringify(['kept', Array.from({ length: 20 }, (_, i) => `text ${180 + (i === 0 ? 20 : i)}`), 1 << 20]);
+const expected = JSON.stringify(['kept', 'yes', Array.from({ length: 20 }, (_, i) => `text ${180 + (i === 0 ? 20 : i)}`), 1 << 20]);
 
 describe('ending the shell from outside', () => {
   it('keeps what the page stored just before SIGTERM and exits with 0', async () => {
@@ -70,12 +73,14 @@ describe('ending the shell from outside', () => {
     });
 
     // The setting as the settings store writes it, then values written on
-    // and on, each pass a task of its own, as a page typing or syncing does.
+    // and on, each pass a task of its own, as a page typing or syncing does;
+    // and a value the page stores as it is told to end.
     const startWriting = (round: string) => `(() => {
       const round = ${JSON.stringify(round)};
       const settings = JSON.parse(localStorage.getItem('quorvel-settings') ?? '{"state":{},"version":0}');
       settings.state.micDeviceId = round;
       localStorage.setItem('quorvel-settings', JSON.stringify(settings));
+      addEventListener('pagehide', () => localStorage.setItem('burst-goodbye', round));
       const filler = 'x'.repeat(4096);
       window.__stored = 0;
       const pass = () => {
@@ -92,7 +97,8 @@ describe('ending the shell from outside', () => {
       const [round, last] = (localStorage.getItem('burst-last') ?? ' 0').split(/ (?=\\d+$)/);
       const n = Number(last);
       const whole = [0, 1, 2, 3, 4].every((i) => localStorage.getItem('burst-' + ((n * 5 + i) % 20))?.startsWith(round + ' ' + n + 'x'));
-      return { setting: JSON.parse(localStorage.getItem('quorvel-settings') ?? '{}').state?.micDeviceId, round, last: n, whole };
+      const goodbye = localStorage.getItem('burst-goodbye');
+      return { setting: JSON.parse(localStorage.getItem('quorvel-settings') ?? '{}').state?.micDeviceId, round, last: n, whole, goodbye };
     })()`;
 
     const endings = [
@@ -111,8 +117,9 @@ describe('ending the shell from outside', () => {
         try {
           await shell.page.waitFor(appReady);
           if (before) {
-            const found = await shell.page.evaluate<{ setting: string; round: string; last: number; whole: boolean }>(readBack);
-            if (found.setting !== before.round || found.round !== before.round || found.last < before.stored || !found.whole)
+            const found = await shell.page.evaluate<{ setting: string; round: string; last: number; whole: boolean; goodbye: string }>(readBack);
+            const kept = found.setting === before.round && found.round === before.round && found.last >= before.stored && found.whole;
+            if (!kept || found.goodbye !== before.round)
               lost.push(`${before.round} (${before.stored} passes stored): found ${JSON.stringify(found)}`);
           }
           if (delay === undefined) break;
