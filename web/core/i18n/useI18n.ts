@@ -1,22 +1,31 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useSyncExternalStore } from 'react';
 import { useSettingsStore } from '../settings/settingsStore';
 import type { DictionaryKey } from './dictionary';
 import { getNavigatorLanguage, resolveLocale, translateFor, type Translator } from './translate';
 import type { Locale, LocalePreference, MessageParams } from './types';
 
+// One `languagechange` listener for the page, however many components
+// translate: each row of a list translates, and a listener of its own per
+// component made every row mounted add one to the window and every row gone
+// take one off, each a walk over all the others.
+const languageListeners = new Set<() => void>();
+const onLanguageChange = () => {
+  for (const listener of [...languageListeners]) listener();
+};
+
+function subscribeToLanguage(listener: () => void): () => void {
+  if (languageListeners.size === 0 && typeof window !== 'undefined') window.addEventListener('languagechange', onLanguageChange);
+  languageListeners.add(listener);
+  return () => {
+    languageListeners.delete(listener);
+    if (languageListeners.size === 0 && typeof window !== 'undefined') window.removeEventListener('languagechange', onLanguageChange);
+  };
+}
+
 /** The interface language; follows the preference and the browser's `languagechange`. */
 export function useResolvedLocale(): Locale {
   const preference = useSettingsStore((state) => state.localePreference);
-  const [language, setLanguage] = useState(getNavigatorLanguage);
-
-  useEffect(() => {
-    if (typeof window === 'undefined') return undefined;
-    const onChange = () => setLanguage(getNavigatorLanguage());
-    window.addEventListener('languagechange', onChange);
-    return () => window.removeEventListener('languagechange', onChange);
-  }, []);
-
-  return resolveLocale(preference ?? 'system', language);
+  return resolveLocale(preference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
 }
 
 export interface I18n {
@@ -27,18 +36,32 @@ export interface I18n {
   t: Translator;
 }
 
+// Every component given the same language and preference shares one object
+// and one translator, so translating allocates nothing per component.
+const translators = new Map<Locale, Translator>();
+const shared = new Map<string, I18n>();
+
+function translatorFor(locale: Locale): Translator {
+  let t = translators.get(locale);
+  if (!t) {
+    t = (key: DictionaryKey, params: MessageParams = {}) => translateFor(locale, key, params);
+    translators.set(locale, t);
+  }
+  return t;
+}
+
+function sharedI18n(locale: Locale, localePreference: LocalePreference, setLocalePreference: I18n['setLocalePreference']): I18n {
+  const key = `${locale}\u0000${localePreference}`;
+  const known = shared.get(key);
+  if (known && known.setLocalePreference === setLocalePreference) return known;
+  const made: I18n = { locale, localePreference, setLocalePreference, t: translatorFor(locale) };
+  shared.set(key, made);
+  return made;
+}
+
 export function useI18n(): I18n {
-  const locale = useResolvedLocale();
   const localePreference = useSettingsStore((state) => state.localePreference);
   const setLocalePreference = useSettingsStore((state) => state.setLocalePreference);
-
-  return useMemo<I18n>(
-    () => ({
-      locale,
-      localePreference,
-      setLocalePreference,
-      t: (key: DictionaryKey, params: MessageParams = {}) => translateFor(locale, key, params),
-    }),
-    [locale, localePreference, setLocalePreference],
-  );
+  const locale = resolveLocale(localePreference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
+  return sharedI18n(locale, localePreference, setLocalePreference);
 }
