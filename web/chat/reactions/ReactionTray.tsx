@@ -229,34 +229,40 @@ export function ReactionTray({
   const selectedNow = selected
     ? (visible.find((entry) => entry.key === selected.key) ?? { ...selected, count: 0, reactedByCurrentUser: false })
     : null;
+  // Mounted only while shown: every row has a tray, and a closed picker and
+  // dialog mounted in each new row cost more than the row itself.
   const overlays = (
     <>
-      <ReactionPicker
-        open={pickerOpen}
-        anchor={shell}
-        allowCustomEmoji={customEmojiSource !== null}
-        customEmojis={custom.emojis}
-        loadingCustomEmojis={custom.loading}
-        onPickUnicode={pickUnicode}
-        onPickCustom={pickCustom}
-        onClose={() => setPickerOpen(false)}
-      />
-      <ReactionDetailsModal
-        open={selected !== null}
-        title={selectedNow ? reactionLabel(selectedNow) : t('chat.reactionDetails.defaultTitle')}
-        subtitle={selectedNow ? t('chat.reaction.count', { count: selectedNow.count }) : t('chat.reactionDetails.defaultSubtitle')}
-        reaction={selectedNow}
-        details={details}
-        loading={detailsLoading}
-        error={detailsError}
-        canRemoveOwn={canRemoveOwn}
-        canManageReactions={manage}
-        canClearAll={manage}
-        onClose={closeDetails}
-        onRemoveOwnReaction={(key) => void removeOwn(key)}
-        onRemoveUserReaction={(userId, key) => void removeUser(userId, key)}
-        onClearAllReactions={() => void clearAll()}
-      />
+      {pickerOpen ? (
+        <ReactionPicker
+          open
+          anchor={shell}
+          allowCustomEmoji={customEmojiSource !== null}
+          customEmojis={custom.emojis}
+          loadingCustomEmojis={custom.loading}
+          onPickUnicode={pickUnicode}
+          onPickCustom={pickCustom}
+          onClose={() => setPickerOpen(false)}
+        />
+      ) : null}
+      {selected !== null ? (
+        <ReactionDetailsModal
+          open
+          title={selectedNow ? reactionLabel(selectedNow) : t('chat.reactionDetails.defaultTitle')}
+          subtitle={selectedNow ? t('chat.reaction.count', { count: selectedNow.count }) : t('chat.reactionDetails.defaultSubtitle')}
+          reaction={selectedNow}
+          details={details}
+          loading={detailsLoading}
+          error={detailsError}
+          canRemoveOwn={canRemoveOwn}
+          canManageReactions={manage}
+          canClearAll={manage}
+          onClose={closeDetails}
+          onRemoveOwnReaction={(key) => void removeOwn(key)}
+          onRemoveUserReaction={(userId, key) => void removeUser(userId, key)}
+          onClearAllReactions={() => void clearAll()}
+        />
+      ) : null}
     </>
   );
 
