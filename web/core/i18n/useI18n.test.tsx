@@ -40,6 +40,28 @@ describe('useI18n', () => {
     expect(seen.at(-1)?.localePreference).toBe('system');
   });
 
+  it('listens for language changes once for the page, however many components translate', () => {
+    const language = vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    const add = vi.spyOn(window, 'addEventListener');
+    const seen: I18n[] = [];
+    const { unmount } = render(
+      <>
+        {Array.from({ length: 12 }, (_, index) => (
+          <Probe key={index} seen={seen} />
+        ))}
+      </>,
+    );
+    expect(add.mock.calls.filter(([type]) => type === 'languagechange')).toHaveLength(1);
+    // One object and one translator for all of them.
+    expect(new Set(seen).size).toBe(1);
+    language.mockReturnValue('tr-TR');
+    act(() => {
+      window.dispatchEvent(new Event('languagechange'));
+    });
+    expect(screen.getAllByTestId('text').map((element) => element.textContent)).toEqual(Array(12).fill('İptal'));
+    unmount();
+  });
+
   it('stops listening for language changes when unmounted', () => {
     const remove = vi.spyOn(window, 'removeEventListener');
     const { unmount } = render(<Probe seen={[]} />);
