@@ -100,16 +100,28 @@ print_log() {  # title log
 
 # job NAME COMMAND...: runs in the background, once fewer than the pool's
 # size run, with its output in a log printed whole when it ends.
+# Only the pool's own jobs count: the display and the bus run in the
+# background of this shell too.
+running=()
+started_jobs=()
 job() {
-  local name=$1
+  local name=$1 pid live
   shift
-  while [ "$(jobs -rp | wc -l)" -ge "$pool_size" ]; do wait -n; done
+  while :; do
+    live=()
+    for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && live+=("$pid"); done
+    running=("${live[@]}")
+    [ "${#running[@]}" -lt "$pool_size" ] && break
+    wait -n "${running[@]}" 2>/dev/null || true
+  done
   (
     COUNTS="$RESULTS/counts/$name"
     started=$(date +%s)
     "$@" >"$RESULTS/logs/$name.log" 2>&1
     print_log "$name ($(( $(date +%s) - started )) s)" "$RESULTS/logs/$name.log"
   ) &
+  running+=($!)
+  started_jobs+=($!)
 }
 
 # C++ and the unit suites first, alone: several of their cases wait on a
@@ -200,7 +212,7 @@ while read -r _ kind file; do
       ;;
   esac
 done < <(printf '%s\n' "${e2e_jobs[@]}" "300 checks -" "40 release -" | sort -k1,1nr -s)
-wait
+wait "${started_jobs[@]}"
 [ "${#browser_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-browser "${browser_reports[@]}"
 [ "${#machine_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-machine "${machine_reports[@]}"
 
