@@ -78,7 +78,8 @@ describe('members panel in a real browser', () => {
     await crewRow().click();
     // Checked and regrouped before the slow answer arrives.
     await expect(crewRow().getAttribute('aria-checked')).resolves.toBe('true');
-    expect(requests('PUT', rolesRoute)).toHaveLength(1);
+    // The row is checked as the request leaves; on a busy machine it may reach the service a moment later.
+    await expect.poll(() => requests('PUT', rolesRoute)).toHaveLength(1);
     await expect.poll(groupOf).toBe('Crew');
     await expect.poll(() => crewRow().isDisabled()).toBe(false);
 

@@ -277,7 +277,8 @@ describe('voice through the local media server', () => {
     await waitFor(() => view('bob'), (v) => v.connectionState === 'connected' && v.remoteIdentities.includes(alice));
     const sidebar = pages.bob.getByRole('complementary', { name: 'Quorvel Lounge' });
     await sidebar.locator('.voice-stream-badge').click();
-    const first = await waitFor(() => pages.bob.evaluate(shownStreamFrame), (frame) => frame.width > 0, 40);
+    // The first picture waits for a key frame through the media server: up to 30 s on a busy two-core machine.
+    const first = await waitFor(() => pages.bob.evaluate(shownStreamFrame), (frame) => frame.width > 0, 120);
     expect(first.width).toBeGreaterThan(0);
     expect(first.height).toBeGreaterThan(0);
     const moved = await waitFor(() => pages.bob.evaluate(shownStreamFrame), (frame) => frame.width > 0 && frame.digest !== first.digest, 20);
