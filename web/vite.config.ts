@@ -22,7 +22,8 @@ const brotliSize = (code: string) => {
 // Chromium 102. The C++ build points QUORVEL_WEB_OUT_DIR into its own build
 // folder, so builds in several folders never share one output. The "e2e" mode
 // swaps the media client for an in-page fake, for browser tests without a
-// media server; no other build contains that fake. The "e2e-media" mode keeps
+// media server, and lets such a test read the page's stores (see main.tsx); no
+// other build contains either. The "e2e-media" mode keeps
 // the real client and only lets a browser test look at its room.
 export default defineConfig(({ mode }) => ({
   define: { 'import.meta.env.VITE_APP_VERSION': JSON.stringify(programVersion()) },

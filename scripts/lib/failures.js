@@ -5,6 +5,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const folder = process.argv[2];
+
+// Vitest reports a test or hook that ran out of time with the stack it took
+// when the test was defined, whose first line says nothing.
+function failureReason(test) {
+  const message = test.failureMessages?.[0] ?? '';
+  if (message.startsWith('Error: STACK_TRACE_ERROR')) return `timed out after ${Math.round(test.duration ?? 0)} ms`;
+  return message.split('\n')[0].slice(0, 300);
+}
 const lines = [];
 for (const name of fs.readdirSync(folder).sort()) {
   const file = path.join(folder, name);
@@ -14,7 +22,7 @@ for (const name of fs.readdirSync(folder).sort()) {
     for (const suite of report.testResults ?? []) {
       const failed = (suite.assertionResults ?? []).filter((t) => t.status === 'failed');
       for (const test of failed) {
-        const reason = (test.failureMessages?.[0] ?? '').split('\n')[0].slice(0, 300);
+        const reason = failureReason(test);
         lines.push(`${path.basename(suite.name)}: ${test.fullName}\n    ${reason}`);
       }
       // A file that failed outside any test (import error, hook) has no failed case.

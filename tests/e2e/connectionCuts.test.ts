@@ -11,7 +11,7 @@
 //   a close record) while bob posts, in a channel and in a conversation: the
 //   page holds every message once, in the service's order, without the test
 //   scrolling anything.
-// The development server serves the client, so a test can read the page's own stores.
+// The client is the "e2e" build, so a test can read the page's own stores.
 import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -21,13 +21,13 @@ import { openChannel } from './support/channelTree';
 import { overflowingTextsIn, saveScreenshot, screenshotBothSizes } from './support/screenshots';
 import { callAs, tokenOf, untilHubAnswers, untilInHubGroup } from './support/serviceCalls';
 
-const suite = browserSuite({ cutProxy: true, devServer: true });
+const suite = browserSuite({ cutProxy: true, mode: 'e2e' });
 const { alice } = fixtureIds.users;
 const { aliceBob, weekend } = socialFixtureIds.conversations;
 
-/** The page's own stores, read through the development server's module graph. */
+/** The page's own stores, read through the build's test probe. */
 function fromStores<T>(page: Page, expression: string): Promise<T> {
-  return page.evaluate(`import('/core/stores/index.ts').then((stores) => (${expression}))`) as Promise<T>;
+  return page.evaluate(`window.__quorvelProbe().then(({ stores }) => (${expression}))`) as Promise<T>;
 }
 
 const panel = (page: Page) => page.locator('.conversation-center-panel');
@@ -90,9 +90,9 @@ describe('a conversation send whose answer is lost', () => {
     await panel(page).locator('.friend-message-row').first().waitFor({ timeout: 20_000 });
     // The state a lost answer leaves, put in directly: the steps are the test above.
     await page.evaluate(
-      `Promise.all([import('/chat/composer/unconfirmedSends.ts'), import('/chat/composer/draftStore.ts')]).then(([sends, drafts]) => {
-        drafts.useComposerDraftStore.getState().draftChanged('conversation:${aliceBob}', 'Kesintide gönderildi');
-        sends.useUnconfirmedSendStore.getState().sendUnanswered('conversation:${aliceBob}', 'Kesintide gönderildi');
+      `window.__quorvelProbe().then((probe) => {
+        probe.useComposerDraftStore.getState().draftChanged('conversation:${aliceBob}', 'Kesintide gönderildi');
+        probe.useUnconfirmedSendStore.getState().sendUnanswered('conversation:${aliceBob}', 'Kesintide gönderildi');
       })`,
     );
     await panel(page).getByText('Onaylanmadı: bu mesaj zaten gönderilmiş olabilir.').waitFor();

@@ -8,8 +8,8 @@
 // deletions that come out of order end as the service ended them; a server
 // whose category cannot be read still lists its channels; and a panel that
 // fails while drawing shows its own error state while the rest of the window
-// stays. The client runs from Vite's development server so the test
-// can reach the page's own stores (to put in a record the readers would have
+// stays. The client is the "e2e" build, so the test can reach the page's own
+// stores (to put in a record the readers would have
 // refused, standing for a fault in a panel).
 import { randomUUID } from 'node:crypto';
 
@@ -38,7 +38,7 @@ const closedChannel = '3e9d0000-0000-4000-8000-000000000011';
 const mendedChannels = ['hall', 'notes', 'in-bad-category', 'second-in-bad', 'good-one', 'good-two', 'good-three', 'stage', 'corner'];
 
 const suite = browserSuite({
-  devServer: true,
+  mode: 'e2e',
   seed: (service) =>
     service.control.seed({
       servers: [
@@ -85,7 +85,7 @@ const suite = browserSuite({
 let page: Page;
 
 function fromStores<T>(expression: string): Promise<T> {
-  return page.evaluate(`import('/core/stores/index.ts').then((stores) => (${expression}))`) as Promise<T>;
+  return page.evaluate(`window.__quorvelProbe().then(({ stores }) => (${expression}))`) as Promise<T>;
 }
 
 /** A server event to Alice's connections, as the service would send it. */

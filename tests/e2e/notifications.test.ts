@@ -1,7 +1,7 @@
 // Live traffic in a real browser: Bob writes through the local service and
 // Alice's page follows over the hub. Her stores are read through the page
-// itself (the chat list is not on screen yet), so the client runs from Vite's
-// development server, whose modules the page and the test share. A mention of
+// itself (the chat list is not on screen yet), from the "e2e" build, which lets
+// a test reach them. A mention of
 // Alice rings the bell; opening it goes to the channel; marking all read
 // clears the count.
 import { fixtureCredentials, fixtureIds } from '@quorvel/local-service';
@@ -21,12 +21,12 @@ const welcome = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e01';
 const random = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e03';
 const general = 'ac4d5e6f-7a8b-4c9d-9eaf-3a4b5c6d7e02';
 
-const suite = browserSuite({ devServer: true });
+const suite = browserSuite({ mode: 'e2e' });
 let page: Page;
 
 /** Runs an expression with the page's own stores module in scope as `stores`. */
 function fromStores<T>(expression: string): Promise<T> {
-  return page.evaluate(`import('/core/stores/index.ts').then((stores) => (${expression}))`) as Promise<T>;
+  return page.evaluate(`window.__quorvelProbe().then(({ stores }) => (${expression}))`) as Promise<T>;
 }
 
 const bobPosts = (channelId: string, content: string) => postMessage(suite.service, fixtureCredentials.bob, channelId, content);
@@ -81,7 +81,7 @@ describe('live traffic and the notification centre', () => {
     await expect.poll(() => fromStores<number>('stores.useNotificationStore.getState().unreadCount')).toBe(bellBefore);
 
     // Mark all read clears the count, here and at the service.
-    await page.evaluate(`import('/core/settings/settingsStore.ts').then((m) => m.useSettingsStore.getState().setLocalePreference('tr'))`);
+    await page.evaluate(`window.__quorvelProbe().then((probe) => probe.useSettingsStore.getState().setLocalePreference('tr'))`);
     await bell().click();
     await screenshot('centre-tr-900x600');
     await page.setViewportSize({ width: 1280, height: 800 });

@@ -6,8 +6,8 @@
 // order before one bob posts once the hub is in the group.
 // The hub's negotiation and one request of the server's structure are held by
 // the test (released, not timed), so the steps happen in that order. The
-// development server serves the client, so the test can see what the page's
-// store holds before the list shows it.
+// client is the "e2e" build, so the test can see what the page's store holds
+// before the list shows it.
 import { fixtureCredentials, fixtureIds, socialFixtureIds } from '@quorvel/local-service';
 import type { Page, Route } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -16,7 +16,7 @@ import { browserSuite } from './support/browserSuite';
 import { saveScreenshot } from './support/screenshots';
 import { postMessage, untilInHubGroup } from './support/serviceCalls';
 
-const suite = browserSuite({ devServer: true });
+const suite = browserSuite({ mode: 'e2e' });
 const { alice } = fixtureIds.users;
 const { lounge } = fixtureIds.servers;
 const { welcome } = socialFixtureIds.channels;
@@ -35,7 +35,7 @@ async function hold(page: Page, pattern: string): Promise<() => void> {
 /** Whether the page's channel store holds a message with this text in the channel. */
 function storeHolds(page: Page, channelId: string, content: string): Promise<boolean> {
   return page.evaluate(
-    `import('/core/stores/index.ts').then((stores) => (stores.useChannelMessageStore.getState().messages[${JSON.stringify(channelId)}] ?? []).some((message) => message.content === ${JSON.stringify(content)}))`,
+    `window.__quorvelProbe().then(({ stores }) => (stores.useChannelMessageStore.getState().messages[${JSON.stringify(channelId)}] ?? []).some((message) => message.content === ${JSON.stringify(content)}))`,
   ) as Promise<boolean>;
 }
 

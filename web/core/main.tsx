@@ -19,6 +19,12 @@ setSignedInBindings(() => Promise.all([import('../chat/realtime'), import('../vo
 // effects instead of after a render of the sign-in screen.
 useAuthStore.getState().initFromStorage();
 
+// The "e2e" build lets a browser test read the page's own stores; any other
+// build drops this line and the module with it.
+if (import.meta.env.MODE === 'e2e') {
+  (window as { __quorvelProbe?: () => Promise<unknown> }).__quorvelProbe = () => import('../workspace/testing/storeProbe');
+}
+
 initDesktopNotifications().catch((error: unknown) => {
   console.warn('[notifications] bootstrap failed', error);
 });

@@ -6,7 +6,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 
 import { startCutProxy, type CutProxy } from './cutProxy';
-import { buildAndServeClient, launchChromium, serveDevClient, submitSignIn, type ServedClient } from './webClient';
+import { buildAndServeClient, launchChromium, submitSignIn, type ServedClient } from './webClient';
 
 export interface Size {
   width: number;
@@ -20,10 +20,8 @@ export const smallestSize: Size = { width: 900, height: 600 };
 export interface BrowserSuiteOptions {
   /** How the local service starts (its media server, say). */
   service?: StartOptions;
-  /** The client's Vite mode; "e2e" swaps in the page's fake media client. */
+  /** The client's Vite mode; "e2e" swaps in the page's fake media client and lets the test read its stores. */
   mode?: string;
-  /** Serve the client from Vite's development server instead of a build. */
-  devServer?: boolean;
   /** Chromium switches beyond the usual headless ones: fake capture devices and the like. */
   chromiumArgs?: string[];
   /** Off for a file that launches browsers of its own (one per user, each with its own fake microphone). */
@@ -77,7 +75,7 @@ export function browserSuite(options: BrowserSuiteOptions = {}): BrowserSuite {
     if (options.cutProxy) proxy = await startCutProxy(service.origin);
     const origin = proxy?.origin ?? service.origin;
     [client, browser] = await Promise.all([
-      options.devServer ? serveDevClient(origin) : buildAndServeClient(origin, options.mode === undefined ? {} : { mode: options.mode }),
+      buildAndServeClient(origin, options.mode === undefined ? {} : { mode: options.mode }),
       options.sharedBrowser === false ? undefined : launchChromium(options.chromiumArgs),
     ]);
   }, 180_000);

@@ -8,7 +8,7 @@ import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { chromium, type Browser, type BrowserContext, type LaunchOptions, type Page } from 'playwright-core';
-import { build, createServer as createViteServer, type ViteDevServer } from 'vite';
+import { build } from 'vite';
 
 export const webDir = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../web');
 export const repoRoot = resolve(webDir, '..');
@@ -160,39 +160,6 @@ export async function buildAndServeClient(apiOrigin: string, options: BuildOptio
       rmSync(outDir, { recursive: true, force: true });
     },
   };
-}
-
-/**
- * The client from Vite's development server, whose modules the page and the
- * test can share (a test may import the page's own stores). Its own cache
- * folder, removed on close.
- */
-export async function serveDevClient(apiOrigin: string): Promise<ServedClient> {
-  const cacheDir = mkdtempSync(join(tmpdir(), 'quorvel-vite-'));
-  const previous = process.env.VITE_API_ORIGIN;
-  process.env.VITE_API_ORIGIN = apiOrigin;
-  let vite: ViteDevServer | undefined;
-  const close = async () => {
-    await vite?.close();
-    rmSync(cacheDir, { recursive: true, force: true });
-  };
-  try {
-    vite = await createViteServer({
-      root: webDir,
-      configFile: join(webDir, 'vite.config.ts'),
-      cacheDir,
-      logLevel: 'warn',
-      server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-    });
-    await vite.listen();
-    return { origin: vite.resolvedUrls!.local[0]!.replace(/\/$/, ''), outDir: webDir, close };
-  } catch (error) {
-    await close();
-    throw error;
-  } finally {
-    if (previous === undefined) delete process.env.VITE_API_ORIGIN;
-    else process.env.VITE_API_ORIGIN = previous;
-  }
 }
 
 export const chromiumOptions: LaunchOptions = {

@@ -47,7 +47,11 @@ const checker = program.getTypeChecker();
 const mediaClientFile = program.getSourceFile(join(webRoot, 'voice/media/client.ts'));
 const mediaClient = mediaClientFile && checker.getSymbolAtLocation(mediaClientFile);
 const mediaClientNames = new Set(mediaClient ? checker.getExportsOfModule(mediaClient).map((symbol) => symbol.name) : []);
-const unused = findUnusedExports(program, isChecked).filter(({ file, name }) => !(standIns.has(file) && mediaClientNames.has(name)));
+// The "e2e" build hands this module to browser tests (main.tsx), which read its exports in the page.
+const pageProbe = join(webRoot, 'workspace/testing/storeProbe.ts');
+const unused = findUnusedExports(program, isChecked).filter(
+  ({ file, name }) => file !== pageProbe && !(standIns.has(file) && mediaClientNames.has(name)),
+);
 for (const { file, line, name } of unused) console.log(`${relative(resolve(webRoot, '..'), file)}:${line} ${name}`);
 console.log(`${unused.length} export${unused.length === 1 ? '' : 's'} no other module imports`);
 process.exitCode = unused.length === 0 ? 0 : 1;
