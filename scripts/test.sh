@@ -133,9 +133,11 @@ unit_suites() {
   record_ctest ctest "$RESULTS/ctest.log"
 
   # Web client and local service: Vitest with a JSON report per package.
+  # Two workers a core: a file's worker spends much of its time starting and
+  # fetching modules from Vitest's own process, leaving a core idle with one.
   for pkg in web local-service; do
     report="$RESULTS/vitest-$pkg.json"
-    (cd "$pkg" && npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$report")
+    (cd "$pkg" && npx vitest run --maxWorkers=$((cores * 2)) --passWithNoTests --reporter=default --reporter=json --outputFile.json="$report")
     record_vitest "vitest-$pkg" "$report"
   done
 }
