@@ -29,7 +29,7 @@ import { failPanel, shownPanels } from './support/panels';
 import { gradientPng } from './support/pngImage';
 import { saveScreenshot } from './support/screenshots';
 import { callAs, postFile, postMessage } from './support/serviceCalls';
-import { fakeUpdatingRuntime } from './support/updatingRuntime';
+import { fakeUpdatingRuntime, type InstallOutcome } from './support/updatingRuntime';
 import { screenshotPath, submitSignIn } from './support/webClient';
 
 const { alice, bob } = fixtureIds.users;
@@ -607,7 +607,7 @@ describe('accessibility of every screen', () => {
     await seedWalk();
     const gate = await suite.newPage({ locale });
     await installAxe(gate.context());
-    await gate.addInitScript(fakeUpdatingRuntime);
+    await gate.addInitScript<InstallOutcome>(fakeUpdatingRuntime, { ends: 'never' });
     await gate.goto(suite.client.origin);
     const page = await suite.newPage({ locale });
     await installAxe(page.context());
