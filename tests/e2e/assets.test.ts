@@ -90,6 +90,8 @@ describe('the shell serving the embedded web client', () => {
         logo: [logo, image.naturalWidth, image.naturalHeight],
         loadedFaces: loaded,
         inlineScripts: [...document.scripts].filter((s) => !s.src).length,
+        // What only the browser tests' builds hand to a test.
+        testHooks: ['__quorvelProbe', '__voiceProbe'].filter((name) => name in window),
       };
     });
     expect(facts).toMatchObject({
@@ -100,6 +102,7 @@ describe('the shell serving the embedded web client', () => {
       surface: '#10141a',
       pageOverflow: ['hidden', 'clip'],
       inlineScripts: 0,
+      testHooks: [],
     });
     expect(facts.script).toMatch(new RegExp(`^${appOrigin}/assets/index-[\\w-]+\\.js$`));
     expect(facts.stylesheet).toMatch(new RegExp(`^${appOrigin}/assets/index-[\\w-]+\\.css$`));
