@@ -213,7 +213,7 @@ while read -r _ kind file; do
       job "e2e-$(basename "$file" .test.ts)" e2e_file "$file"
       ;;
   esac
-done < <(printf '%s\n' "${e2e_jobs[@]}" "300 checks -" "40 release -" | sort -k1,1nr -s)
+done < <(printf '%s\n' "${e2e_jobs[@]}" "120 checks -" "20 release -" | sort -k1,1nr -s)
 wait "${started_jobs[@]}"
 [ "${#browser_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-browser "${browser_reports[@]}"
 [ "${#machine_reports[@]}" -eq 0 ] || record_vitest vitest-e2e-machine "${machine_reports[@]}"
