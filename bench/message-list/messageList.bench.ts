@@ -27,7 +27,9 @@ const historySize = 10_000;
 const liveMessages = 40;
 // Five live messages a second, as in a busy channel.
 const liveSpacingMs = 200;
-const trailingMs = 1_500;
+// After the last message: long enough for the read-state update that waits
+// behind it (at the bottom, one every 3 s at most), so each round pays its own.
+const trailingMs = 3_500;
 const keyPresses = 60;
 const presenceChanges = 100;
 // Rounds of the four pages side by side.
