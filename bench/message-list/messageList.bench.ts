@@ -27,7 +27,9 @@ const historySize = 10_000;
 const liveMessages = 40;
 // Five live messages a second, as in a busy channel.
 const liveSpacingMs = 200;
-const trailingMs = 1_500;
+// After the last message: long enough for the read-state update that waits
+// behind it (at the bottom, one every 3 s at most), so each round pays its own.
+const trailingMs = 3_500;
 const keyPresses = 60;
 const presenceChanges = 100;
 // Rounds of the four pages side by side.
@@ -245,7 +247,9 @@ async function main() {
     // Live messages at the bottom, one at a time: main-thread time each takes.
     // Task time is wall time, so it grows when other processes share the cores;
     // the main thread's CPU time beside it varies much less with the load.
-    const readUpdates = () => service.control.requests({ method: 'PUT', path: `/api/channels/${channelId}/read-state` }).length;
+    // This client's own: the baseline, signed in as the same user beside it, sends its own.
+    const readUpdates = () =>
+      service.control.requests({ method: 'PUT', path: `/api/channels/${channelId}/read-state` }).filter((request) => request.origin === client.origin).length;
     const live = async (label: string, goal?: string) => {
       const before = await mainThreadMs(cdp);
       const cpuBefore = await mainThreadMs(cdp, 'ThreadTime');

@@ -2,6 +2,9 @@
 // trace: the time of each kind of event on the page's renderer main thread
 // over 40 messages, per message. Events nest (a task holds the script that
 // lays out the page), so each kind is its own figure, not a share of a sum.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import type { Browser } from 'playwright-core';
 
 import type { ComparedPage } from './sideBySide';
@@ -40,5 +43,8 @@ export async function traceLive(browser: Browser, page: ComparedPage, messages: 
   } finally {
     trace = await browser.stopTracing();
   }
+  // QUORVEL_BENCH_TRACE_DIR: the whole trace kept, to be opened in the DevTools' performance panel.
+  const keep = process.env.QUORVEL_BENCH_TRACE_DIR;
+  if (keep) writeFileSync(join(keep, `${page.name.replace(/\W+/g, '-')}.json`), trace);
   return mainThreadKinds((JSON.parse(trace.toString()) as { traceEvents: TraceEvent[] }).traceEvents, page.page.url(), messages);
 }

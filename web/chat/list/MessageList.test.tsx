@@ -4,7 +4,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { Message, MessageContext, MessagePage, ReadStateSnapshot } from '../../core/records';
-import { useAuthStore } from '../../core/session';
+import { clearStoredSession, getAccessToken, useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useReadStateStore, useServerStore } from '../../core/stores';
 import { installListLayout, rowStart, scrollStreamTo } from '../../core/test/listLayout';
 import { makeMessage } from '../../core/test/storeFactories';
@@ -190,7 +190,7 @@ describe('the bottom rule', () => {
     expect([state().counts[channelId], state().firstUnreadMessageId[channelId]]).toEqual([1, 'm102']);
   });
 
-  it('at the bottom live messages are marked at most once a second, the newest each time; the mark still waiting is sent when the list goes', async () => {
+  it('at the bottom live messages are marked at most once an interval, the newest each time; the mark still waiting is sent when the list goes', async () => {
     const view = await renderList();
     expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100']);
     for (let n = 101; n <= 105; n += 1) {
@@ -228,6 +228,58 @@ describe('the bottom rule', () => {
       ['channel-2', 'n1'],
     ]);
     await act(async () => flush.resolve(snapshot('m101')));
+  });
+
+  it.each([
+    [
+      'the page is hidden',
+      () => {
+        const shown = Object.getOwnPropertyDescriptor(Document.prototype, 'visibilityState')!;
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        onTestFinished(() => {
+          delete (document as { visibilityState?: unknown }).visibilityState;
+          Object.defineProperty(Document.prototype, 'visibilityState', shown);
+        });
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+    ],
+    ['the page goes', () => window.dispatchEvent(new Event('pagehide'))],
+    ['the user signs out', () => void useAuthStore.getState().logout()],
+  ])('a mark waiting for the interval is sent at once when %s, with the session\'s token', async (_case, leave) => {
+    useAuthStore.getState().setAuth({ id: 'me' } as never, 'token-1', 'refresh-1');
+    onTestFinished(() => clearStoredSession());
+    const tokens: Array<string | null> = [];
+    api.updateReadState.mockImplementation(async (_channel, body) => {
+      tokens.push(getAccessToken());
+      return snapshot(body.lastReadMessageId);
+    });
+    await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100']); // m101 waits
+    act(() => leave());
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm101']);
+    expect(tokens).toEqual(['token-1', 'token-1']);
+  });
+
+  it('signing out while an update is in flight: the newest goes at once, with the token, not behind that update', async () => {
+    useAuthStore.getState().setAuth({ id: 'me' } as never, 'token-1', 'refresh-1');
+    onTestFinished(() => clearStoredSession());
+    const tokens: Array<string | null> = [];
+    const first = deferred<ReadStateSnapshot>();
+    api.updateReadState.mockImplementation((_channel, body) => {
+      tokens.push(getAccessToken());
+      return tokens.length === 1 ? first.promise : Promise.resolve(snapshot(body.lastReadMessageId));
+    });
+    await renderList();
+    act(() => useChannelMessageStore.getState().appendMessage(message(101)));
+    await frames();
+    expect(api.updateReadState).toHaveBeenCalledTimes(1); // m100 in flight
+    act(() => void useAuthStore.getState().logout());
+    expect(api.updateReadState.mock.calls.map(([, body]) => body.lastReadMessageId)).toEqual(['m100', 'm101']);
+    expect(tokens).toEqual(['token-1', 'token-1']);
+    await act(async () => first.resolve(snapshot('m100')));
+    expect(api.updateReadState).toHaveBeenCalledTimes(2);
   });
 
   it('a view that changes height stays at the bottom when it was there, and stays put when scrolled up', async () => {

@@ -1,16 +1,19 @@
 // Tells the service what was read: the newest message, only while the list is
 // at its bottom, one update at a time, never an id it already confirmed.
-// While the view stays at the bottom, live messages are marked at most once a
-// second: each update is a request and an answer to handle, and at several
-// messages a second they cost more than the rows themselves. Coming back to
-// the bottom marks at once; the last mark waiting is sent when the list goes.
+// While the view stays at the bottom, live messages are marked at most once
+// every three seconds: each update is a request and an answer to handle, a few
+// milliseconds of the page's main thread, and at several messages a second
+// they cost more than the rows themselves. Coming back to the bottom marks at
+// once; the mark waiting is sent at once when the list goes, the page is
+// hidden or the user signs out, so the service still learns the last one read.
 import { useCallback, useEffect, useRef } from 'react';
 import { messageApi } from '../../core/api';
 import type { ReadStateSnapshot } from '../../core/records';
+import { registerBeforeSignOut } from '../../core/session';
 import { useReadStateStore } from '../../core/stores';
 
 /** The shortest time between two updates while the view stays at the bottom. */
-export const readUpdateIntervalMs = 1_000;
+export const readUpdateIntervalMs = 3_000;
 
 interface ReadMarker {
   /** Runs after each measurement; reads the refs, so it never goes stale. */
@@ -126,6 +129,32 @@ export function useReadMarker(channelId: string, newestId: { current: string | n
     };
     run();
   }, [newestId, atBottom, send]);
+
+  // The mark waiting goes now, the page being hidden (it may be closing) or the user signing out (the
+  // token is about to go): neither the interval nor an update in flight for an older message holds it.
+  const markNow = useCallback(() => {
+    const held = waiting.current;
+    if (held) clearTimeout(held.timer);
+    waiting.current = null;
+    if (inFlight.current?.messageId === newestId.current) return;
+    inFlight.current = null;
+    lastSent.current = null;
+    markRead();
+  }, [markRead, newestId]);
+
+  useEffect(() => {
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') markNow();
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    window.addEventListener('pagehide', markNow);
+    const unregister = registerBeforeSignOut(markNow);
+    return () => {
+      document.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('pagehide', markNow);
+      unregister();
+    };
+  }, [markNow]);
 
   return { markRead };
 }

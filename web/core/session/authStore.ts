@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import type { User } from '../records';
 import { leaveVoiceChannel, stopSignalR } from '../services';
 import { resetSessionStores } from './resetRegistry';
+import { runBeforeSignOut } from './signOutHooks';
 import { clearStoredSession, getAccessToken, readStoredUserText, writeStoredSession, writeStoredUser } from './storage';
 
 interface AuthState {
@@ -57,6 +58,8 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
   },
 
   logout: async () => {
+    // What is still to be sent goes while the token is there.
+    runBeforeSignOut();
     // Each step runs even when the one before it failed: the session must end.
     try {
       await leaveVoiceChannel();

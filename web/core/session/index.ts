@@ -21,3 +21,4 @@ export {
 export { storedUserDefaults, useAuthStore } from './authStore';
 export { followSessionEndInOtherTabs } from './otherTabs';
 export { registerSessionReset, resetSessionStores } from './resetRegistry';
+export { registerBeforeSignOut } from './signOutHooks';
