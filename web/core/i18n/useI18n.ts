@@ -22,10 +22,14 @@ function subscribeToLanguage(listener: () => void): () => void {
   };
 }
 
+/** The language a preference resolves to; follows the browser's `languagechange`. */
+function useLocaleOf(preference: LocalePreference): Locale {
+  return resolveLocale(preference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
+}
+
 /** The interface language; follows the preference and the browser's `languagechange`. */
 export function useResolvedLocale(): Locale {
-  const preference = useSettingsStore((state) => state.localePreference);
-  return resolveLocale(preference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
+  return useLocaleOf(useSettingsStore((state) => state.localePreference));
 }
 
 export interface I18n {
@@ -62,6 +66,5 @@ function sharedI18n(locale: Locale, localePreference: LocalePreference, setLocal
 export function useI18n(): I18n {
   const localePreference = useSettingsStore((state) => state.localePreference);
   const setLocalePreference = useSettingsStore((state) => state.setLocalePreference);
-  const locale = resolveLocale(localePreference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
-  return sharedI18n(locale, localePreference, setLocalePreference);
+  return sharedI18n(useLocaleOf(localePreference), localePreference, setLocalePreference);
 }
