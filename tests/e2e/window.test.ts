@@ -30,8 +30,17 @@ describe('the frameless window', () => {
   it('does not zoom the page on Ctrl + wheel', async (context) => {
     expect(windowId).toBeTruthy();
     const before = await shell.page.evaluate<number>('window.devicePixelRatio');
-    await shell.page.evaluate(`window.__wheels = 0; addEventListener('wheel', () => window.__wheels++)`);
-    xdotool('mousemove', '--window', windowId, '640', '400');
+    await shell.page.evaluate(
+      `window.__wheels = 0; addEventListener('wheel', () => window.__wheels++);` +
+        `window.__moves = 0; addEventListener('mousemove', () => window.__moves++)`,
+    );
+    // A wheel turned before the engine has seen the pointer come in is lost,
+    // and so, on a slow start, were the turns after it: the pointer is moved
+    // over the page until the page hears it.
+    for (let i = 0; i < 50 && (await shell.page.evaluate<number>('window.__moves')) === 0; i++) {
+      xdotool('mousemove', '--window', windowId, String(600 + (i % 2) * 40), '400');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     // Plain wheel turns until the page hears one, so input is known to reach it
     // (a busy machine may need a moment after start-up).
     const wheelReaches = async () => {
