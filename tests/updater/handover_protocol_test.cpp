@@ -2,6 +2,10 @@
 // judge them.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,50 @@ TEST(HandOverProtocolTest, ARefusedWordDoesNotCountAndTheDelayRunsFromThePaint) 
   EXPECT_EQ(progress.take('H', start + 1199ms), Step::Refused);
   EXPECT_EQ(progress.last(), kPaintedWord);
   EXPECT_EQ(progress.take('H', start + 1200ms), Step::Healthy);
+}
+
+// The new program's side: it says nothing out of turn, whatever asks it to,
+// so the real shell never ends a hand-over the old process would refuse.
+TEST(HandOverProtocolTest, TheNewProgramSaysEachWordOnlyInItsTurn) {
+  // A number that names no socket is not written to, and leaves the environment.
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  setenv(kStartedChannelVariable, std::to_string(pipe_ends[1]).c_str(), 1);
+  EXPECT_FALSE(take_started_channel());
+  EXPECT_EQ(std::getenv(kStartedChannelVariable), nullptr);
+  EXPECT_FALSE(announce_started());
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+
+  int channel[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+  setenv(kStartedChannelVariable, std::to_string(channel[1]).c_str(), 1);
+  ASSERT_TRUE(take_started_channel());
+  EXPECT_EQ(std::getenv(kStartedChannelVariable), nullptr);
+  auto heard = [&] {
+    std::string words;
+    char word;
+    while (recv(channel[0], &word, 1, MSG_DONTWAIT) == 1) words += word;
+    return words;
+  };
+  EXPECT_FALSE(announce_painted());
+  EXPECT_EQ(announce_healthy(), HealthyHeard::OutOfTurn);
+  EXPECT_EQ(heard(), "");
+  EXPECT_TRUE(announce_started());
+  EXPECT_FALSE(announce_started());
+  const auto before_paint = HandOverProgress::Clock::now();
+  EXPECT_TRUE(announce_painted());
+  ASSERT_TRUE(healthy_from());
+  EXPECT_GE(*healthy_from(), before_paint + kHealthyDelay);
+  // Sooner than the delay after its paint: not said, and the channel stays.
+  EXPECT_EQ(announce_healthy(), HealthyHeard::OutOfTurn);
+  EXPECT_TRUE(has_started_channel());
+  EXPECT_EQ(heard(), "1P");
+  // Its page died: nothing more is said.
+  EXPECT_TRUE(forgo_health());
+  EXPECT_EQ(announce_healthy(), HealthyHeard::NoChannel);
+  EXPECT_EQ(heard(), "");
+  close(channel[0]);
 }
 
 }  // namespace
