@@ -105,6 +105,10 @@ function settingsTabs(prefix: 'user-settings' | 'server-settings', count: number
   }));
 }
 
+// The search and pins panels' texts: axe leaves them undecided (the panel's
+// glow is a pseudo element behind them), so they are measured on the pixels.
+const toolPanelTexts = ['.chat-tool-panel .section-kicker', '.chat-tool-panel-title', '.chat-tool-panel-counter', '.chat-tool-item-author', '.chat-tool-item-time', '.chat-tool-item-preview'];
+
 const gateStates: State[] = [{ name: 'update-gate', shows: ['update-gate'], open: (page) => page.locator('.startup-update-progress').waitFor() }];
 
 const signedOutStates: State[] = [
@@ -236,6 +240,7 @@ const signedInStates: State[] = [
   {
     name: 'message-search',
     shows: ['message-search'],
+    contrast: toolPanelTexts,
     open: async (page, say) => {
       await page.getByRole('searchbox', { name: say('chat.search.placeholder') }).fill('Message 3');
       await page.locator('.chat-tool-panel.is-search .chat-tool-item').first().waitFor();
@@ -248,6 +253,7 @@ const signedInStates: State[] = [
   {
     name: 'pinned-messages',
     shows: ['pinned-messages'],
+    contrast: toolPanelTexts,
     open: async (page, say) => {
       await page.getByRole('button', { name: say('chat.pins.title'), exact: true }).click();
       await page.locator('.chat-tool-panel:not(.is-search) .chat-tool-item').first().waitFor();
