@@ -13,8 +13,9 @@
 // can still be taken back, and a category hidden from a role is not in its
 // members' sidebar. A channel Dave may see inside a category hidden from him
 // stands at his top level, where he reads, writes and arranges the channels,
-// and goes under the category once he may see it. Screenshots of both tabs
-// and of Dave's sidebar in English and Turkish, at 1280 x 800 and 900 x 600.
+// and goes under the category once he may see it. Screenshots of both tabs,
+// of Carol's live messages and of Bob's and Dave's sidebars in English and
+// Turkish, at 1280 x 800 and 900 x 600.
 import { fixtureCredentials, fixtureIds, hierarchyIds, hierarchyServerSeed, socialFixtureIds } from '@quorvel/local-service';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -260,6 +261,24 @@ describe('roles and permissions in a real browser', () => {
     await expect.poll(() => bob.locator('.channel-category-name').allTextContents()).toEqual(['Voice']);
     await expect(bob.locator('.channel-tree .channel-item', { hasText: 'random' }).count()).resolves.toBe(0);
     await screenshotBothSizes(bob, 'roles-permissions/category-hidden-en', { settle: 200 });
+
+    // The same two screens in Turkish.
+    const [carolTurkish, bobTurkish] = await Promise.all([
+      suite.signedInPage(fixtureCredentials.carol, { locale: 'tr-TR' }),
+      suite.signedInPage(fixtureCredentials.bob, { locale: 'tr-TR' }),
+    ]);
+    await carolTurkish.locator('.channel-tree .channel-item', { hasText: 'random' }).click();
+    await carolTurkish.locator('textarea.composer-input').fill('carol, in Turkish');
+    await carolTurkish.locator('textarea.composer-input').press('Enter');
+    await carolTurkish.locator('.message-row', { hasText: 'carol, in Turkish' }).waitFor();
+    await api('alice', 'POST', `/api/channels/${random}/messages`, { content: 'alice, in Turkish' });
+    const aliceInTurkish = carolTurkish.locator('.message-row', { hasText: 'alice, in Turkish' });
+    await aliceInTurkish.hover();
+    await expect.poll(() => aliceInTurkish.locator('.message-action-button').count()).toBe(1);
+    await screenshotBothSizes(carolTurkish, 'roles-permissions/history-denied-tr', { settle: 200, open: () => aliceInTurkish.hover() });
+    await bobTurkish.locator('.channel-tree .channel-item').first().waitFor();
+    await expect.poll(() => bobTurkish.locator('.channel-category-name').count()).toBe(1);
+    await screenshotBothSizes(bobTurkish, 'roles-permissions/category-hidden-tr', { settle: 200 });
 
     // Reacting denied on Chat with the history allowed again: Carol takes back
     // her own reaction, which the service allows, and cannot join another's.

@@ -13,8 +13,9 @@ import { routeTable } from './table.js';
 // Each case draws a rule set at random (role permissions, rules of the
 // category, of the channel and for the member, Read History and View among
 // them), asks the channel list what Carol holds in #random and in the Lobby,
-// then tries every route and hub method that acts in a channel as Carol: each
-// one succeeds exactly when that answer holds what it needs.
+// then tries every route and hub method that acts in a channel as Carol (a
+// route naming the channel in its path or its body): each one succeeds
+// exactly when that answer holds what it needs.
 
 const local = useLocalService();
 const { call, as } = local;
@@ -42,7 +43,7 @@ function generator(seed: number) {
 }
 
 const channelPool: Permission[] = ['ViewChannel', 'ReadMessageHistory', 'SendMessages', 'AddReactions', 'ManageReactions', 'ManageMessages', 'Connect', 'EditChannels'];
-const rolePool: Permission[] = [...defaultMemberPermissions, 'ManageMessages', 'ManageReactions', 'EditChannels', 'ManageRoles', 'DeleteChannels'];
+const rolePool: Permission[] = [...defaultMemberPermissions, 'ManageMessages', 'ManageReactions', 'EditChannels', 'ManageRoles', 'DeleteChannels', 'MoveMembers'];
 type Pick = ReturnType<typeof generator>;
 
 function drawRules(pick: Pick) {
@@ -66,6 +67,8 @@ interface Scene {
   others: string;
   othersToDelete: string;
   attachmentId: string;
+  /** A voice channel outside the drawn rules, which Carol is moved out of. */
+  sideRoom: string;
 }
 
 type Check = (held: ReadonlySet<string>) => boolean;
@@ -115,6 +118,18 @@ const attempts: Attempt[] = [
   { route: 'DELETE /api/channels/{channelId}/messages/{messageId}', channel: 'text', needs: all('ManageMessages'), run: onMessage('DELETE', (s) => s.othersToDelete, '') },
   { route: 'POST /api/channels/{channelId}/voice/join', channel: 'voice', needs: all('ViewChannel', 'Connect'), run: tried('POST', `/api/channels/${lobby}/voice/join`) },
   { route: 'POST /api/channels/{channelId}/voice/leave', channel: 'voice', needs: all('ViewChannel'), run: tried('POST', `/api/channels/${lobby}/voice/leave`) },
+  // Moving oneself needs no rank, only the permission, sight of the Lobby and the right to sit there.
+  {
+    route: 'PUT /api/servers/{serverId}/members/{userId}/voice-channel',
+    channel: 'voice',
+    needs: all('MoveMembers', 'ViewChannel', 'Connect'),
+    run: (scene) => {
+      const rooms = socialOf(local.service.core.state).voiceRooms;
+      for (const [roomId, userIds] of rooms) rooms.set(roomId, userIds.filter((userId) => userId !== carol));
+      rooms.set(scene.sideRoom, [carol]);
+      return tried('PUT', `/api/servers/${lounge}/members/${carol}/voice-channel`, { channelId: lobby })();
+    },
+  },
   { route: 'GET /api/servers/{serverId}/channels/{channelId}/permissions', channel: 'text', needs: anyOf('EditChannels', 'ManageRoles'), run: tried('GET', `/api/servers/${lounge}/channels/${random}/permissions`) },
   // The rules as they stand: a save that changes nothing needs only the right to edit them.
   { route: 'PUT /api/servers/{serverId}/channels/{channelId}/permissions', channel: 'text', needs: anyOf('EditChannels', 'ManageRoles'), run: () => tried('PUT', `/api/servers/${lounge}/channels/${random}/permissions`, { overrides: currentRules })() },
@@ -122,20 +137,31 @@ const attempts: Attempt[] = [
   { route: 'DELETE /api/servers/{serverId}/channels/{channelId}', channel: 'text', needs: all('ViewChannel', 'DeleteChannels'), run: tried('DELETE', `/api/servers/${lounge}/channels/${random}`) },
 ];
 
+/** Routes naming a channel that act on the caller's own records alone: marking their notifications of it read. */
+const routesElsewhere = ['POST /api/notifications/read'];
+
 /** The hub methods that act in a channel, tried on #random; the others act elsewhere. */
 const hubAttempts: Record<string, Check> = { JoinChannel: all('ViewChannel'), StartTyping: all('ViewChannel'), LeaveChannel: () => true };
 const hubMethodsElsewhere = ['JoinServer', 'LeaveServer', 'JoinConversation', 'LeaveConversation', 'StartConversationTyping', 'Ping'];
 
 it('tries every route and hub method that acts in a channel', () => {
-  const routes = routeTable.filter((route) => route.path.includes('{channelId}')).map((route) => `${route.method} ${route.path}`);
-  expect(routes.filter((route) => !attempts.some((attempt) => attempt.route === route))).toEqual([]);
+  const routes = routeTable.filter((route) => route.path.includes('{channelId}') || route.body.includes('channelId')).map((route) => `${route.method} ${route.path}`);
+  expect(routes.filter((route) => !routesElsewhere.includes(route) && !attempts.some((attempt) => attempt.route === route))).toEqual([]);
   const methods = Object.keys(groupMethods({} as never, () => ({}) as never, () => ({}) as never));
   expect(methods.filter((method) => !(method in hubAttempts) && !hubMethodsElsewhere.includes(method))).toEqual([]);
 });
 
 async function setScene(): Promise<Scene> {
   const post = async (who: 'alice' | 'carol', content: string) => (await call('POST', `/api/channels/${random}/messages`, as(who, { content }))).body.id as string;
-  const scene = { own: await post('carol', 'mine'), ownToDelete: await post('carol', 'mine too'), others: await post('alice', 'hello'), othersToDelete: await post('alice', 'bye'), attachmentId: 'a1a1a1a1-0000-4000-8000-000000000001' };
+  const side = await call('POST', `/api/servers/${lounge}/channels`, as('alice', { name: 'side', type: 'voice' }));
+  const scene = {
+    own: await post('carol', 'mine'),
+    ownToDelete: await post('carol', 'mine too'),
+    others: await post('alice', 'hello'),
+    othersToDelete: await post('alice', 'bye'),
+    attachmentId: 'a1a1a1a1-0000-4000-8000-000000000001',
+    sideRoom: side.body.id as string,
+  };
   socialOf(local.service.core.state).messages.get(scene.others)!.attachments.push({
     id: scene.attachmentId,
     fileName: 'notes.txt',
