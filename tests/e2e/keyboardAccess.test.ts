@@ -526,22 +526,28 @@ describe('the member menu', () => {
     const menu = page.getByRole('menu', { name: 'Bob' });
     await menu.waitFor();
     // The menu's own items (a submenu's are its own level), in order.
-    const items = await menu.evaluate((root) =>
-      [...root.querySelectorAll('[role^="menuitem"]')].filter((item) => item.parentElement?.closest('[role="menu"]') === root).map((item) => item.textContent?.trim() ?? ''),
-    );
+    const ownItems = () =>
+      menu.evaluate((root) =>
+        [...root.querySelectorAll('[role^="menuitem"]')].filter((item) => item.parentElement?.closest('[role="menu"]') === root).map((item) => item.textContent?.trim() ?? ''),
+      );
+    const items = await ownItems();
     expect(items.length).toBeGreaterThan(8);
     const current = () =>
       menu.evaluate((root) => {
         const item = document.activeElement?.closest('[role^="menuitem"]');
         return item && root.contains(item) ? (item.textContent?.trim() ?? '') : null;
       });
-    await expect.poll(current).toBe(items[0]);
-    const reached: Array<string | null> = [];
-    for (let step = 1; step <= items.length; step += 1) {
-      await keys.press('ArrowDown');
-      reached.push(await current());
-    }
-    expect(reached).toEqual([...items.slice(1), items[0]]);
+    /** From the first item, one ArrowDown a step: every item in turn, then the first again. */
+    const walkDown = async (expected: string[]) => {
+      await expect.poll(current).toBe(expected[0]);
+      const reached: Array<string | null> = [];
+      for (let step = 1; step <= expected.length; step += 1) {
+        await keys.press('ArrowDown');
+        reached.push(await current());
+      }
+      expect(reached).toEqual([...expected.slice(1), expected[0]]);
+    };
+    await walkDown(items);
     // The roles' submenu shows only when opened, and its item says so: an
     // arrow onto the item opens nothing; the right arrow opens it and goes in,
     // the left arrow and Escape close it and come back to the item.
@@ -572,6 +578,22 @@ describe('the member menu', () => {
     await expect.poll(submenuState).toEqual({ ...closed, onItem: false });
     await roles.focus();
     await expect.poll(submenuState).toEqual(closed);
+    await keys.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    // Bob blocked from the menu, its item reads "Remove block", and the arrows still go on past it.
+    await page.locator(bobsCard).focus();
+    await keys.press('Shift+F10');
+    await menu.waitFor();
+    for (let step = 0; step < items.length && (await current()) !== 'Block'; step += 1) await keys.press('ArrowDown');
+    await keys.press('Enter');
+    await menu.waitFor({ state: 'detached' });
+    await page.locator(bobsCard).focus();
+    await keys.press('Shift+F10');
+    await menu.waitFor();
+    const blockedItems = items.map((item) => (item === 'Block' ? 'Remove block' : item));
+    await expect.poll(ownItems).toEqual(blockedItems);
+    await walkDown(blockedItems);
     await keys.press('Escape');
     await menu.waitFor({ state: 'detached' });
 

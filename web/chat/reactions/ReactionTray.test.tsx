@@ -274,9 +274,28 @@ describe('the details dialog', () => {
     ['a word', { key: 'FREE PRIZE', unicodeEmoji: 'FREE PRIZE' }],
     ['a word turned around', { key: 'evil\u202Elive', unicodeEmoji: 'evil\u202Elive' }],
     ['a zero-width space', { key: '\u200B', unicodeEmoji: '\u200B' }],
+    ['a NUL and a terminal colour', { key: 'a\u0000\u001b[31m', unicodeEmoji: 'a\u0000\u001b[31m' }],
+    ['a lone surrogate', { key: '\uD800', unicodeEmoji: '\uD800' }],
+    ['two emojis', { key: '\u{1F44D}\u{1F44D}', unicodeEmoji: '\u{1F44D}\u{1F44D}' }],
   ])('draws no pill for %s, only for the emoji beside it', (_name, fields) => {
     const emoji: MessageReaction = { key: '\u{1F525}', kind: 'unicode', unicodeEmoji: '\u{1F525}', customEmoji: null, count: 1, reactedByCurrentUser: false };
     const { container } = render(<ReactionTray scope={scope} messageId={messageId} reactions={[{ ...emoji, ...fields }, emoji]} canReact canRemoveOwn canManageReactions />);
     expect([...container.querySelectorAll('.message-reaction-pill-icon')].map((icon) => icon.textContent)).toEqual(['\u{1F525}']);
+  });
+
+  // Every kind the service keeps is drawn, whole: none is taken for other text.
+  it.each([
+    ['a face', '\u{1F600}'],
+    ['a text-default emoji asking for emoji presentation', '\u2764\uFE0F'],
+    ['a keycap', '1\uFE0F\u20E3'],
+    ['a flag', '\u{1F1F9}\u{1F1F7}'],
+    ['a subdivision flag', '\u{1F3F4}\u{E0067}\u{E0062}\u{E0065}\u{E006E}\u{E0067}\u{E007F}'],
+    ['a skin tone', '\u{1F44D}\u{1F3FD}'],
+    ['a joined sequence', '\u{1F469}\u200D\u{1F4BB}'],
+    ['a family of four', '\u{1F468}\u200D\u{1F469}\u200D\u{1F467}\u200D\u{1F466}'],
+    ['a kiss of two skin-toned people', '\u{1F469}\u{1F3FB}\u200D\u2764\uFE0F\u200D\u{1F48B}\u200D\u{1F468}\u{1F3FF}'],
+  ])('draws a pill for %s', (_name, text) => {
+    const { container } = render(<ReactionTray scope={scope} messageId={messageId} reactions={[unicode(text, 1, false)]} canReact canRemoveOwn canManageReactions />);
+    expect([...container.querySelectorAll('.message-reaction-pill-icon')].map((icon) => icon.textContent)).toEqual([text]);
   });
 });
