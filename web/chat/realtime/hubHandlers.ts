@@ -1,7 +1,8 @@
 // The hub's events and what each does: one row per event, its payload read
 // where it enters (./hubPayloads) before the effect sees it.
 import type { HubConnection } from '@microsoft/signalr';
-import { readChannelMessage, readConversationMessage, RecordMismatch, type Message, type Reader } from '../../core/records';
+import { countsByChannel } from '../../core/notifications/records';
+import { readChannelMessage, readConversationMessage, readNotification, RecordMismatch, type Message, type Reader } from '../../core/records';
 import { useAuthStore } from '../../core/session';
 import { useChannelMessageStore, useConversationStore, useFriendsStore, useNotificationStore, useServerStore } from '../../core/stores';
 import { reconcileReactionEvent } from '../reactions/pendingReactions';
@@ -17,7 +18,6 @@ import {
   friendshipPayload,
   friendshipRemoval,
   notificationCounts,
-  notificationPayload,
   nothingRead,
   presencePayload,
   profile,
@@ -113,8 +113,10 @@ const table: readonly Entry[] = [
     useServerStore.getState().updateMemberTimeout(serverId, userId, timedOutUntil),
   ),
   on('ServerBanStateChanged', banPayload, applyBan),
-  on('NotificationCreated', notificationPayload, applyNotification),
-  on('NotificationCountsUpdated', notificationCounts, (counts) => useNotificationStore.getState().applyCountsSnapshot(counts)),
+  on('NotificationCreated', readNotification, applyNotification),
+  on('NotificationCountsUpdated', notificationCounts, ({ unreadCount, channelTagCounts }) =>
+    useNotificationStore.getState().applyCountsSnapshot({ unreadCount, channelTagCounts: countsByChannel(channelTagCounts) }),
+  ),
   on('ConversationUpdated', conversationPayload, ({ conversationId }) => void reloadConversationSummary(conversationId)),
   on('ConversationMessageCreated', readConversationMessage, (message) => {
     if (conversations().appendMessage(message)) announceArrival(message);

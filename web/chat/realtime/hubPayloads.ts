@@ -2,24 +2,24 @@
 // fields its event cannot be applied without (a wrong value there and the event
 // is ignored whole, with a warning); a wrong value in any other field reads as
 // if it were missing, and the event is applied without it.
-import { normalizeChannelTagCounts, type ChannelTagCountsSent } from '../../core/notifications/records';
 import {
   fieldPath,
   flag,
   id,
-  isCount,
   noted,
   nullOr,
   oneOf,
   optional,
   orElse,
   presenceValues,
+  readChannelTagCounts,
   readerNote,
   readReactions,
   record,
-  RecordMismatch,
   text,
   time,
+  unreadCountSent,
+  type ChannelTagCountSent,
   type MessageReaction,
   type Presence,
   type Reader,
@@ -115,43 +115,18 @@ export const voiceState = (key: PlaceKey): Reader<VoiceStatePayload> =>
 /** Whatever the events that read nothing carry (they act even without a payload). */
 export const nothingRead: Reader<unknown> = noted((value) => value, { sample: {} });
 
-/** A payload that is a record of any fields. */
-const anyRecord: Reader<Record<string, unknown>> = noted(
-  (value, path) => {
-    if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new RecordMismatch(path, 'a record');
-    return value as Record<string, unknown>;
-  },
-  { sample: {} },
-);
-
-/** A notification needs its id; its other fields are read leniently by its own normaliser. */
-export const notificationPayload: Reader<Record<string, unknown>> = noted(
-  (value, path) => {
-    const raw = anyRecord(value, path);
-    id(raw.id, fieldPath(path, 'id'));
-    return raw;
-  },
-  { sample: { id: readerNote(id)!.sample }, fields: { id }, unreadableWithout: new Set(['id']) },
-);
-
 interface NotificationCountsPayload {
   unreadCount: number | null;
-  channelTagCounts: ChannelTagCountsSent | null;
+  channelTagCounts: ChannelTagCountSent[] | null;
 }
 
-// A count that is no whole number from 0 reads as null, so the count shown stays; one not sent reads as 0.
-const sentUnreadCount: Reader<number | null> = noted((value) => (value === undefined ? 0 : isCount(value) ? value : null), {
-  sample: 3,
-});
-
-// Mention counts of none of the accepted forms read as null: every count shown stays.
-const sentTagCounts: Reader<ChannelTagCountsSent | null> = noted((value) => normalizeChannelTagCounts(value), {
-  sample: { [readerNote(id)!.sample as string]: 3 },
-});
-
-/** Counts: nothing is needed; what cannot be read leaves the count shown as it is. */
+/**
+ * Counts: nothing is needed; a count that is no whole number from 0, or mention
+ * counts of no form, read as null, and the count shown stays; an unread count
+ * not sent reads as 0.
+ */
 export const notificationCounts = record<NotificationCountsPayload>(
-  { unreadCount: sentUnreadCount, channelTagCounts: sentTagCounts },
+  { unreadCount: unreadCountSent, channelTagCounts: readChannelTagCounts },
   { unreadableWithout: [] },
 );
 

@@ -4,8 +4,8 @@ import {
   normalizeChannelTagCounts,
   normalizeNotification,
   normalizeNotificationList,
-  type RawNotification,
 } from './records';
+import type { RawNotification } from '../records';
 
 function raw(overrides: Partial<RawNotification> = {}): RawNotification {
   return {

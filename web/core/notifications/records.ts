@@ -1,34 +1,6 @@
-import type { UserLabel } from '../records';
-// Notifications as the service sends them and as the client keeps them.
-import { isCount } from '../records';
-
-/** Who caused a notification. */
-interface NotificationActor {
-  userId: string;
-  displayName: UserLabel;
-  avatarUrl: string | null;
-}
-
-/** The service's wire form, from the REST API and the hub. */
-export interface RawNotification {
-  id: string;
-  type: string;
-  friendshipId: string | null;
-  serverId: string | null;
-  serverName: UserLabel | null;
-  channelId: string | null;
-  channelName: UserLabel | null;
-  messageId: string | null;
-  conversationId: string | null;
-  conversationName: UserLabel | null;
-  conversationMessageId: string | null;
-  actor: NotificationActor | null;
-  title: string | null;
-  body: string | null;
-  isRead: boolean;
-  createdAt: string;
-  readAt: string | null;
-}
+// Notifications as the service sends them (read by their readers where they
+// enter) and as the client keeps them.
+import { isCount, readChannelTagCounts, readNotification, readOrDrop, type ChannelTagCountSent, type RawNotification, type UserLabel } from '../records';
 
 type NotificationKind =
   | 'channelTag'
@@ -112,8 +84,8 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 /**
- * The kept form of a raw notification. The service's JSON is read defensively:
- * a field of the wrong kind reads as null (or false, for `isRead`).
+ * The kept form of a notification as read (`readNotification`), still
+ * defensive: a field of the wrong kind reads as null (or false, for `isRead`).
  */
 export function normalizeNotification(raw: RawNotification): AppNotification {
   const source = raw as unknown as Record<string, unknown>;
@@ -144,10 +116,13 @@ export function normalizeNotification(raw: RawNotification): AppNotification {
   };
 }
 
-/** The notification list's answer: a list, or an object holding one under `notifications`. */
+/** The notification list's answer: a list, or an object holding one under `notifications`; a notification that cannot be read is left out. */
 export function normalizeNotificationList(answer: unknown): AppNotification[] {
   const list = Array.isArray(answer) ? answer : isObject(answer) && Array.isArray(answer.notifications) ? answer.notifications : [];
-  return list.filter(isObject).map((raw) => normalizeNotification(raw as unknown as RawNotification));
+  return list.flatMap((raw: unknown) => {
+    const read = readOrDrop(readNotification, 'notification', raw);
+    return read ? [normalizeNotification(read)] : [];
+  });
 }
 
 /**
@@ -156,25 +131,13 @@ export function normalizeNotificationList(answer: unknown): AppNotification[] {
  */
 export type ChannelTagCountsSent = Readonly<Record<string, number | null>>;
 
-function sentCount(value: unknown): number | null {
-  return isCount(value) ? value : null;
-}
-
-function countsFromList(list: unknown[]): ChannelTagCountsSent {
+/** The counts of channels as read, by channel (a later entry for a channel wins), without those of 0. */
+export function countsByChannel(sent: readonly ChannelTagCountSent[] | null): ChannelTagCountsSent | null {
+  if (sent === null) return null;
   const counts: Record<string, number | null> = {};
-  for (const entry of list) {
-    if (!isObject(entry) || typeof entry.channelId !== 'string') continue;
-    counts[entry.channelId] = sentCount(entry.count);
-  }
-  return withoutZeros(counts);
-}
-
-function withoutZeros(counts: Readonly<Record<string, unknown>>): ChannelTagCountsSent {
+  for (const { channelId, count } of sent) counts[channelId] = count;
   const result: Record<string, number | null> = {};
-  for (const [channelId, count] of Object.entries(counts)) {
-    const read = sentCount(count);
-    if (read !== 0) result[channelId] = read;
-  }
+  for (const [channelId, count] of Object.entries(counts)) if (count !== 0) result[channelId] = count;
   return result;
 }
 
@@ -205,16 +168,7 @@ export function unreadCountAfterSnapshot(shown: number, sent: unknown): number {
   return isCount(sent) ? sent : shown;
 }
 
-/**
- * Mention counts from the counts answer or a hub event: a list of
- * {channelId, count}, an object holding such a value under `channelTagCounts`,
- * or a map already. Counts of 0 are dropped; nothing sent reads as no counts,
- * a value of none of these forms as null (every count shown stays).
- */
+/** Mention counts from the counts answer or a hub event (see `readChannelTagCounts`), by channel, without those of 0. */
 export function normalizeChannelTagCounts(value: unknown): ChannelTagCountsSent | null {
-  if (value === undefined || value === null) return {};
-  if (Array.isArray(value)) return countsFromList(value);
-  if (!isObject(value)) return null;
-  if (Object.hasOwn(value, 'channelTagCounts')) return normalizeChannelTagCounts(value.channelTagCounts);
-  return withoutZeros(value);
+  return countsByChannel(readChannelTagCounts(value, ''));
 }

@@ -35,6 +35,20 @@ function unwrapped(reader: Reader<unknown>): Reader<unknown> {
   return inner;
 }
 
+/**
+ * Whether a value is of the wrong kind for the field, whatever its reader
+ * does with it: a field read as a number is a count, size or position (a whole
+ * number from 0 up to the largest one kept exactly); one read as a text takes
+ * no number; a record or list takes neither. Null is wrong only where the
+ * reader refuses it (the field is not one that may be null).
+ */
+function wrongKind(reader: Reader<unknown>, value: unknown): boolean {
+  const sample = readerNote(unwrapped(reader))?.sample;
+  if (value === null || sample === undefined || sample === null) return false;
+  if (typeof sample === 'number') return !(typeof value === 'number' && Number.isSafeInteger(value) && value >= 0);
+  return typeof value !== typeof sample;
+}
+
 function takes(reader: Reader<unknown>, value: unknown): { read: boolean; asIs: boolean } {
   try {
     return { read: true, asIs: same(reader(value, ''), value) };
@@ -51,7 +65,8 @@ function collect(reader: Reader<unknown>, prefix: FieldPath, keptIfUnreadable: b
       const mends = !note.unreadableWithout!.has(key);
       for (const [kind, value] of wrongValues) {
         const taken = takes(field, value);
-        if (taken.asIs) continue;
+        // A value the field takes as it is is no wrong value for it, unless it is of the wrong kind.
+        if (taken.asIs && !wrongKind(field, value)) continue;
         cases.push({ path: [...prefix, key], kind, value, kept: taken.read || mends || keptIfUnreadable });
       }
       collect(field, [...prefix, key], mends || keptIfUnreadable, cases);

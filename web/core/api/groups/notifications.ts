@@ -1,7 +1,7 @@
 import { normalizeChannelTagCounts, normalizeNotificationList } from '../../notifications/records';
 import type { AppNotification, ChannelTagCountsSent } from '../../notifications/records';
-import { isCount } from '../../records';
-import { send } from '../client';
+import { readUnreadCount } from '../../records';
+import { send, sendAndRead } from '../client';
 import { routes } from '../routes';
 
 const n = routes.notificationApi;
@@ -21,13 +21,8 @@ export interface NotificationCenter {
 
 const getNotifications = async () => normalizeNotificationList(await send<unknown>(n.getNotifications));
 
-const getUnreadCount = async () => {
-  const answer = await send<unknown>(n.getUnreadCount);
-  const count = typeof answer === 'object' && answer !== null ? (answer as { unreadCount?: unknown }).unreadCount : undefined;
-  // Not sent is none; sent but no whole number from 0 cannot be read, and the count shown stays.
-  if (count === undefined) return 0;
-  return isCount(count) ? count : null;
-};
+// Not sent is none; sent but no whole number from 0 cannot be read, and the count shown stays.
+const getUnreadCount = async () => (await sendAndRead(readUnreadCount, n.getUnreadCount)).unreadCount;
 
 const getChannelTagCounts = async () => normalizeChannelTagCounts(await send<unknown>(n.getChannelTagCounts));
 
