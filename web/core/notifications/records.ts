@@ -12,30 +12,15 @@ type NotificationKind =
   | 'conversationVoicePing'
   | 'system';
 
-/** A notification as the store keeps it and the notification centre shows it. */
-export interface AppNotification {
-  id: string;
+/** A notification as the store keeps it and the notification centre shows it: the wire form with its kind read and its actor flattened. */
+export interface AppNotification extends Omit<RawNotification, 'type' | 'actor'> {
   type: NotificationKind;
   /** The service's type as received. */
   rawType: string;
-  friendshipId: string | null;
-  serverId: string | null;
-  serverName: UserLabel | null;
-  channelId: string | null;
-  channelName: UserLabel | null;
-  messageId: string | null;
-  conversationId: string | null;
-  conversationName: UserLabel | null;
-  conversationMessageId: string | null;
   actorId: string | null;
   actorDisplayName: UserLabel | null;
   actorAvatarUrl: string | null;
-  title: string | null;
-  body: string | null;
   preview: string | null;
-  isRead: boolean;
-  createdAt: string;
-  readAt: string | null;
 }
 
 /** Unread mentions per channel; a channel without any has no key. */
