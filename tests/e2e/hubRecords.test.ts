@@ -343,6 +343,12 @@ describe('records from the hub', () => {
     await page.locator('.workspace-center').getByRole('heading', { name: 'in-bad-category', exact: true }).waitFor();
     await page.locator('.message-empty').waitFor();
     await screenshotBothSizes(page, 'mended-category-en');
+
+    // The same server in Turkish, for the screenshots.
+    const turkish = await suite.signedInPage(fixtureCredentials.alice, { locale: 'tr-TR' });
+    await turkish.locator('nav.server-dock').getByRole('button', { name: 'Mended Hall' }).click();
+    await expect.poll(() => treeOrder(turkish).then((names) => names.filter((name) => !name.startsWith('[')).sort())).toEqual([...mendedChannels].sort());
+    await screenshotBothSizes(turkish, 'mended-category-tr');
   }, 120_000);
 
   it.each([channelPlace, conversationPlace])('edits and deletions out of order in a $name: the newest edit wins, a deleted message stays away, an early edit waits for its message', async (place) => {
