@@ -35,6 +35,8 @@ const presenceChanges = 100;
 // Rounds of the four pages side by side.
 const rounds = Number(process.env.QUORVEL_BENCH_ROUNDS ?? 5);
 const heldMessages = 1_000;
+// Longer than a page is held while the others take their turns.
+const heldPageTimeoutMs = 120_000;
 
 const figures = new Figures('Message list');
 const report = (name: string, value: number | string, unit = '', goal?: string) => {
@@ -210,7 +212,8 @@ async function compareLive(browser: Browser, client: ServedClient, service: Serv
 }
 
 async function main() {
-  const service = await startLocalService();
+  // A page held while another is measured (sideBySide.ts) sends no ping for half a minute: the hub keeps it.
+  const service = await startLocalService({ hub: { clientTimeoutMs: heldPageTimeoutMs } });
   service.control.seedHistory(channelId, historySize, [alice, bob, carol]);
   const [client, browser] = await Promise.all([buildAndServeClient(service.origin), launchChromium()]);
   try {

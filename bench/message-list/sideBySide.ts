@@ -3,7 +3,7 @@
 // fed the same hub events), and the two bare pages (the floor). Each round
 // gives every page the same 40 live messages at five a second, in an order
 // that turns each round; the page that gets hub events but is not measured
-// is frozen meanwhile, so it neither works beside the measured one nor misses
+// is held meanwhile, so it neither works beside the measured one nor misses
 // anything (it takes its messages when it wakes). A page's figure is its main
 // thread's task time over the messages less the same span idle, per message.
 import type { CDPSession, Page } from 'playwright-core';
@@ -58,8 +58,20 @@ const inView = (page: Page, text: string) =>
     return box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
   }, text);
 
-async function freeze(page: ComparedPage, frozen: boolean): Promise<void> {
-  await page.cdp.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
+// Held by the debugger: paused before its next script, the page runs no task
+// and draws no frame until it resumes, and the hub's messages wait in its queue.
+// The lifecycle state "frozen" left a visible page running in this Chromium:
+// its timers and frames went on, so each page was measured beside the others
+// working through the same messages.
+async function hold(page: ComparedPage, held: boolean): Promise<void> {
+  if (held) {
+    await page.cdp.send('Debugger.enable');
+    await page.cdp.send('Debugger.pause');
+    return;
+  }
+  // No script may have run while it was held: then there is no pause to end.
+  await page.cdp.send('Debugger.resume').catch(() => undefined);
+  await page.cdp.send('Debugger.disable');
 }
 
 /** Gives the page its live messages, at the spacing, and then the trailing wait; the text of the last one. */
@@ -118,15 +130,15 @@ async function runRound(page: ComparedPage, round: number, options: SideBySideOp
   };
 }
 
-/** Runs `turn` with every other page fed by the hub frozen, then lets them take what they were sent. */
+/** Runs `turn` with every other page fed by the hub held, then lets them take what they were sent. */
 export async function alone<T>(pages: ComparedPage[], page: ComparedPage, turn: () => Promise<T>): Promise<T> {
   const others = page.hub ? pages.filter((other) => other !== page && other.hub) : [];
-  for (const other of others) await freeze(other, true);
+  for (const other of others) await hold(other, true);
   try {
     await page.page.waitForTimeout(300);
     return await turn();
   } finally {
-    for (const other of others) await freeze(other, false);
+    for (const other of others) await hold(other, false);
     await page.page.waitForTimeout(others.length > 0 ? 1_500 : 300);
   }
 }

@@ -18,7 +18,9 @@ interface TraceEvent {
   args?: { name?: string; data?: { frames?: { url?: string; processId?: number }[] } };
 }
 
-const categories = ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline'];
+// QUORVEL_BENCH_TRACE_CATEGORIES: more of the engine's categories, a comma list
+// (`disabled-by-default-devtools.timeline.invalidationTracking`, say, for what made a page paint).
+const categories = ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', ...(process.env.QUORVEL_BENCH_TRACE_CATEGORIES?.split(',').filter(Boolean) ?? [])];
 
 /** Milliseconds a message by event name, the largest first. */
 export function mainThreadKinds(events: TraceEvent[], url: string, messages: number): [string, number][] {

@@ -139,6 +139,8 @@ async function start(setup: ReferenceSetup) {
     .withUrl(`${setup.apiOrigin}/hubs/chat`, { accessTokenFactory: () => setup.token })
     .configureLogging(LogLevel.Warning)
     .build();
+  // Held by the benchmark while another page is measured, it hears nothing for that long.
+  hub.serverTimeoutInMilliseconds = 120_000;
   hub.on('NewMessage', (row: Row) => {
     if (row.channelId === setup.channelId) useRows.getState().append(row);
   });
