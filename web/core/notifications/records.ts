@@ -60,44 +60,35 @@ export function mapNotificationType(type: unknown): NotificationKind {
   return typeof type === 'string' && Object.hasOwn(kindByType, type) ? (kindByType[type] as NotificationKind) : 'system';
 }
 
-function textOrNull(value: unknown): string | null {
-  return typeof value === 'string' ? value : null;
-}
-
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null;
 }
 
-/**
- * The kept form of a notification as read (`readNotification`), still
- * defensive: a field of the wrong kind reads as null (or false, for `isRead`).
- */
+/** The kept form of a notification as its reader (`readNotification`) read it: the kind mapped, the actor flattened. */
 export function normalizeNotification(raw: RawNotification): AppNotification {
-  const source = raw as unknown as Record<string, unknown>;
-  const actor = isObject(source.actor) ? source.actor : null;
-  const body = textOrNull(source.body);
+  const { actor } = raw;
   return {
-    id: String(source.id ?? ''),
-    type: mapNotificationType(source.type),
-    rawType: typeof source.type === 'string' ? source.type : '',
-    friendshipId: textOrNull(source.friendshipId),
-    serverId: textOrNull(source.serverId),
-    serverName: textOrNull(source.serverName),
-    channelId: textOrNull(source.channelId),
-    channelName: textOrNull(source.channelName),
-    messageId: textOrNull(source.messageId),
-    conversationId: textOrNull(source.conversationId),
-    conversationName: textOrNull(source.conversationName),
-    conversationMessageId: textOrNull(source.conversationMessageId),
-    actorId: textOrNull(actor?.userId),
-    actorDisplayName: textOrNull(actor?.displayName),
-    actorAvatarUrl: textOrNull(actor?.avatarUrl),
-    title: textOrNull(source.title),
-    body,
-    preview: body,
-    isRead: source.isRead === true,
-    createdAt: typeof source.createdAt === 'string' ? source.createdAt : '',
-    readAt: textOrNull(source.readAt),
+    id: raw.id,
+    type: mapNotificationType(raw.type),
+    rawType: raw.type,
+    friendshipId: raw.friendshipId,
+    serverId: raw.serverId,
+    serverName: raw.serverName,
+    channelId: raw.channelId,
+    channelName: raw.channelName,
+    messageId: raw.messageId,
+    conversationId: raw.conversationId,
+    conversationName: raw.conversationName,
+    conversationMessageId: raw.conversationMessageId,
+    actorId: actor?.userId ?? null,
+    actorDisplayName: actor?.displayName ?? null,
+    actorAvatarUrl: actor?.avatarUrl ?? null,
+    title: raw.title,
+    body: raw.body,
+    preview: raw.body,
+    isRead: raw.isRead,
+    createdAt: raw.createdAt,
+    readAt: raw.readAt,
   };
 }
 

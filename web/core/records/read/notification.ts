@@ -1,5 +1,5 @@
 import type { ChannelTagCountSent, NotificationActor, RawNotification, UnreadCountAnswer } from '../notification';
-import { count, entries, flag, id, isCount, noted, orElse, orNull, readerNote, record, text, type Reader } from './shape';
+import { count, entries, flag, id, isCount, isFields, noted, orElse, orNull, readerNote, record, text, type Reader } from './shape';
 
 const no = () => false;
 
@@ -52,8 +52,6 @@ const readChannelTagCount: Reader<ChannelTagCountSent> = record<ChannelTagCountS
 );
 
 const tagCountEntries = entries(readChannelTagCount, 'mention count');
-
-const isFields = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /**
  * Mentions per channel, from the counts answer or a hub event: a list of

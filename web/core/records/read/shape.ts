@@ -60,7 +60,7 @@ function wrapping<R extends Reader<unknown>>(wrapper: R, inner: Reader<unknown>)
   return noted(wrapper, { sample: sampleOf(inner), inner });
 }
 
-function isFields(value: unknown): value is Fields {
+export function isFields(value: unknown): value is Fields {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
