@@ -85,6 +85,27 @@ const listNodes = (page: Page) => page.evaluate(() => document.querySelector('.m
 
 type Service = Awaited<ReturnType<typeof startLocalService>>;
 
+// What a part of the client's page costs, measured against the baseline (the same
+// client, untouched) in the same turns. QUORVEL_BENCH_CLIENT_STYLE: a stylesheet
+// laid over the client's page once signed in (`visibility: hidden` on a part of
+// it, say, leaves the layout as it was and paints nothing there).
+// QUORVEL_BENCH_CLIENT_NO_READ_STATE=1: the client's read-state updates are
+// never sent (what the reference does not do).
+const clientStyle = process.env.QUORVEL_BENCH_CLIENT_STYLE ?? '';
+const clientSendsReadState = process.env.QUORVEL_BENCH_CLIENT_NO_READ_STATE !== '1';
+const withoutReadState = `{
+  const open = XMLHttpRequest.prototype.open;
+  const send = XMLHttpRequest.prototype.send;
+  const dropped = new WeakSet();
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (method === 'PUT' && String(url).split('?')[0].endsWith('/read-state')) dropped.add(this);
+    return open.call(this, method, url, ...rest);
+  };
+  XMLHttpRequest.prototype.send = function (body) {
+    if (!dropped.has(this)) return send.call(this, body);
+  };
+}`;
+
 async function signIn(page: Page, origin: string): Promise<void> {
   await page.goto(origin);
   await page.locator('.auth-layout form input:not([type=password])').fill(fixtureCredentials.alice.identifier);
@@ -219,6 +240,7 @@ async function main() {
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
     await context.addInitScript({ content: reactCommitCounter });
+    if (!clientSendsReadState) await context.addInitScript({ content: withoutReadState });
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -282,6 +304,8 @@ async function main() {
     let bottomCost = 0;
     let upCost = 0;
     await figures.part('live messages side by side', async () => {
+      // Laid over once the channel is open: the style may hide what opens it.
+      if (clientStyle) await page.addStyleTag({ content: clientStyle });
       bottomCost = await compareLive(browser, client, service, page, cdp, readUpdates);
     });
     await figures.part('live messages scrolled up', async () => {
