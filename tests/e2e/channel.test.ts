@@ -204,6 +204,8 @@ describe('reading a channel', () => {
     await page.waitForTimeout(500);
     expect(await newestInView()).toBe(true);
     expect(await distanceFromBottom()).toBeLessThan(120);
+    // The rows that went far above were let go on the way: only those near the view stay mounted.
+    expect(await page.locator('.message-stream .message-row').count()).toBeLessThan(60);
 
     // Read at the bottom all along: the service is told of the newest at most once a second, never of one
     // message twice, and counts nothing unread.

@@ -156,8 +156,11 @@ function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
       placement.place(instance);
       const indexes = instance.getVirtualIndexes();
       if (!placement.needsRender(indexes)) return;
-      // A row coming into view is drawn with the scroll; rows that only go wait for the next render.
-      if (sync && !placement.measuring && !placement.onlyDrops(indexes)) flushSync(rerender);
+      // Rows that only go, far above or below the view, go with the next render the list makes anyway
+      // (the next live message's): a render of their own cost a task and a frame every step at the bottom.
+      if (placement.onlyDrops(indexes)) return;
+      // A row coming into view is drawn with the scroll.
+      if (sync && !placement.measuring) flushSync(rerender);
       else rerender();
     },
   };
