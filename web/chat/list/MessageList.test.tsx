@@ -9,6 +9,7 @@ import { useChannelMessageStore, useReadStateStore, useServerStore } from '../..
 import { installListLayout, rowStart, scrollStreamTo } from '../../core/test/listLayout';
 import { makeMessage } from '../../core/test/storeFactories';
 import { highlightDurationMs, MessageList } from './MessageList';
+import { quietDropMs } from './useMessageWindow';
 import { readUpdateIntervalMs } from './useReadMarker';
 
 const api = vi.hoisted(() => ({
@@ -349,6 +350,49 @@ describe('rendering', () => {
     await frames();
     expect(mountedIds()).toContain('m81');
     expect(commits.length).toBeGreaterThan(0);
+  });
+
+  it('rows that only leave the window stay for the next render, or go once the list has been quiet', async () => {
+    api.getMessages.mockResolvedValue({ messages: range(1, 200), hasMore: false, oldestId: 'm1' });
+    const commits: string[] = [];
+    render(
+      <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
+        <MessageList channelId={channelId} />
+      </Profiler>,
+    );
+    await frames();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(quietDropMs);
+    });
+    // Up by ten rows, which mounts rows above and keeps the last ones; then back to the bottom, where they only leave.
+    scrollTo(layout.bottom - 10 * layout.rowHeight);
+    await frames();
+    const scrolledUp = mountedIds();
+    scrollTo(layout.bottom);
+    await frames();
+    commits.length = 0;
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(quietDropMs / 2);
+    });
+    expect(mountedIds()).toEqual(scrolledUp);
+    expect(commits).toEqual([]);
+    // A live message meanwhile is the render they go with.
+    act(() => useChannelMessageStore.getState().appendMessage(message(201)));
+    await frames();
+    const withMessage = mountedIds();
+    expect(withMessage[0]).not.toBe(scrolledUp[0]);
+    expect(withMessage.at(-1)).toBe('m201');
+    // Quiet: up again and back, and the rows above go by themselves.
+    scrollTo(layout.bottom - 10 * layout.rowHeight);
+    await frames();
+    const upAgain = mountedIds();
+    scrollTo(layout.bottom);
+    await frames();
+    expect(mountedIds()).toEqual(upAgain);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(quietDropMs);
+    });
+    expect(mountedIds()[0]).toBe(withMessage[0]);
   });
 });
 

@@ -136,6 +136,28 @@ class RowPlacement {
   }
 }
 
+/** How long the list stays quiet before rows that only leave the window get a render of their own. */
+export const quietDropMs = 1_000;
+
+/** One render, held until the list has been quiet for `quietDropMs`; any render before then makes it needless. */
+class QuietRender {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+
+  schedule(render: () => void): void {
+    if (this.timer !== null) return;
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      render();
+    }, quietDropMs);
+  }
+
+  cancel(): void {
+    if (this.timer === null) return;
+    clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
+
 /**
  * The window bound to React. With direct updates it writes the end of the
  * content and each row's position itself, and renders again only when the rows to
@@ -147,6 +169,7 @@ class RowPlacement {
 function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
   const [, rerender] = useReducer((count: number) => count + 1, 0);
   const [placement] = useState(() => new RowPlacement(direct));
+  const [dropLater] = useState(() => new QuietRender());
   const resolved: VirtualizerOptions<HTMLDivElement, Element> = {
     observeElementRect,
     observeElementOffset,
@@ -157,8 +180,12 @@ function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
       const indexes = instance.getVirtualIndexes();
       if (!placement.needsRender(indexes)) return;
       // Rows that only go, far above or below the view, go with the next render the list makes anyway
-      // (the next live message's): a render of their own cost a task and a frame every step at the bottom.
-      if (placement.onlyDrops(indexes)) return;
+      // (the next live message's), or once the list has been quiet a while: a render of their own cost
+      // a task and a frame every step at the bottom.
+      if (placement.onlyDrops(indexes)) {
+        dropLater.schedule(rerender);
+        return;
+      }
       // A row coming into view is drawn with the scroll.
       if (sync && !placement.measuring) flushSync(rerender);
       else rerender();
@@ -183,7 +210,10 @@ function useWindow(options: WindowOptions, direct: boolean): MessageWindow {
   instance.setOptions(resolved);
   placement.noteRendered(instance.getVirtualIndexes());
   useLayoutEffect(() => instance._didMount(), [instance]);
+  useLayoutEffect(() => () => dropLater.cancel(), [dropLater]);
   useLayoutEffect(() => {
+    // This render let go of what the window no longer holds.
+    dropLater.cancel();
     placement.place(instance);
     return instance._willUpdate();
   });
