@@ -75,6 +75,16 @@ const renderList = async () => {
   await frames();
   return view;
 };
+/** Renders the list and gives the phases of its commits as they come. */
+const renderCountingCommits = () => {
+  const commits: string[] = [];
+  render(
+    <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
+      <MessageList channelId={channelId} />
+    </Profiler>,
+  );
+  return commits;
+};
 const held = () => useChannelMessageStore.getState().messages[channelId] ?? [];
 const highlighted = () => document.querySelector('.message-row.is-highlighted')?.getAttribute('data-message-id') ?? null;
 const mountedIds = () => Array.from(document.querySelectorAll('.message-row'), (row) => row.getAttribute('data-message-id'));
@@ -330,12 +340,7 @@ describe('the bottom rule', () => {
 
 describe('rendering', () => {
   it('a scroll that mounts no other row renders nothing, neither as it starts nor once it has stopped', async () => {
-    const commits: string[] = [];
-    render(
-      <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
-        <MessageList channelId={channelId} />
-      </Profiler>,
-    );
+    const commits = renderCountingCommits();
     await frames();
     const rowsBefore = mountedIds();
     commits.length = 0;
@@ -354,12 +359,7 @@ describe('rendering', () => {
 
   it('rows that only leave the window stay for the next render, or go once the list has been quiet', async () => {
     api.getMessages.mockResolvedValue({ messages: range(1, 200), hasMore: false, oldestId: 'm1' });
-    const commits: string[] = [];
-    render(
-      <Profiler id="list" onRender={(_id, phase) => commits.push(phase)}>
-        <MessageList channelId={channelId} />
-      </Profiler>,
-    );
+    const commits = renderCountingCommits();
     await frames();
     await act(async () => {
       await vi.advanceTimersByTimeAsync(quietDropMs);

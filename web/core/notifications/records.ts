@@ -1,6 +1,6 @@
 // Notifications as the service sends them (read by their readers where they
 // enter) and as the client keeps them.
-import { isCount, readChannelTagCounts, readNotification, readOrDrop, type ChannelTagCountSent, type RawNotification, type UserLabel } from '../records';
+import { isCount, isFields, readChannelTagCounts, readNotification, readOrDrop, type ChannelTagCountSent, type RawNotification, type UserLabel } from '../records';
 
 type NotificationKind =
   | 'channelTag'
@@ -60,10 +60,6 @@ export function mapNotificationType(type: unknown): NotificationKind {
   return typeof type === 'string' && Object.hasOwn(kindByType, type) ? (kindByType[type] as NotificationKind) : 'system';
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null;
-}
-
 /** The kept form of a notification as its reader (`readNotification`) read it: the kind mapped, the actor flattened. */
 export function normalizeNotification(raw: RawNotification): AppNotification {
   const { actor } = raw;
@@ -94,7 +90,7 @@ export function normalizeNotification(raw: RawNotification): AppNotification {
 
 /** The notification list's answer: a list, or an object holding one under `notifications`; a notification that cannot be read is left out. */
 export function normalizeNotificationList(answer: unknown): AppNotification[] {
-  const list = Array.isArray(answer) ? answer : isObject(answer) && Array.isArray(answer.notifications) ? answer.notifications : [];
+  const list = Array.isArray(answer) ? answer : isFields(answer) && Array.isArray(answer.notifications) ? answer.notifications : [];
   return list.flatMap((raw: unknown) => {
     const read = readOrDrop(readNotification, 'notification', raw);
     return read ? [normalizeNotification(read)] : [];
