@@ -62,6 +62,21 @@ describe('useI18n', () => {
     unmount();
   });
 
+  it('reads the browser language when it changes, not at every render', () => {
+    const language = vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    const rows = (count: number) => Array.from({ length: count }, (_, index) => <Probe key={index} seen={[]} />);
+    const { rerender, unmount } = render(<>{rows(12)}</>);
+    const reads = language.mock.calls.length;
+    for (let count = 13; count <= 20; count += 1) rerender(<>{rows(count)}</>);
+    expect(language.mock.calls.length - reads).toBeLessThan(20);
+    language.mockReturnValue('tr-TR');
+    act(() => {
+      window.dispatchEvent(new Event('languagechange'));
+    });
+    expect(screen.getAllByTestId('text').map((element) => element.textContent)).toEqual(Array(20).fill('İptal'));
+    unmount();
+  });
+
   it('stops listening for language changes when unmounted', () => {
     const remove = vi.spyOn(window, 'removeEventListener');
     const { unmount } = render(<Probe seen={[]} />);

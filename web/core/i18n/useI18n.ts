@@ -9,12 +9,21 @@ import type { Locale, LocalePreference, MessageParams } from './types';
 // component made every row mounted add one to the window and every row gone
 // take one off, each a walk over all the others.
 const languageListeners = new Set<() => void>();
+// The browser's language as last heard while the page listens: read when it
+// starts listening and at each `languagechange`, not by every component that
+// translates at every render (a live message rendered dozens of them).
+let heardLanguage: string | null = null;
 const onLanguageChange = () => {
+  heardLanguage = getNavigatorLanguage();
   for (const listener of [...languageListeners]) listener();
 };
+const languageSnapshot = () => (languageListeners.size > 0 ? heardLanguage : getNavigatorLanguage());
 
 function subscribeToLanguage(listener: () => void): () => void {
-  if (languageListeners.size === 0 && typeof window !== 'undefined') window.addEventListener('languagechange', onLanguageChange);
+  if (languageListeners.size === 0) {
+    heardLanguage = getNavigatorLanguage();
+    if (typeof window !== 'undefined') window.addEventListener('languagechange', onLanguageChange);
+  }
   languageListeners.add(listener);
   return () => {
     languageListeners.delete(listener);
@@ -24,7 +33,7 @@ function subscribeToLanguage(listener: () => void): () => void {
 
 /** The language a preference resolves to; follows the browser's `languagechange`. */
 function useLocaleOf(preference: LocalePreference): Locale {
-  return resolveLocale(preference ?? 'system', useSyncExternalStore(subscribeToLanguage, getNavigatorLanguage));
+  return resolveLocale(preference ?? 'system', useSyncExternalStore(subscribeToLanguage, languageSnapshot));
 }
 
 /** The interface language; follows the preference and the browser's `languagechange`. */
