@@ -11,6 +11,7 @@ import { describe, expect, it } from 'vitest';
 
 import { browserSuite } from './support/browserSuite';
 import { openChannel } from './support/channelTree';
+import { compositedLayers } from './support/compositorLayers';
 import { screenshotBothSizes, stageOverflow } from './support/screenshots';
 import { postMessage, tokenOf, untilInHubGroup } from './support/serviceCalls';
 
@@ -206,6 +207,11 @@ describe('reading a channel', () => {
     expect(await distanceFromBottom()).toBeLessThan(120);
     // The rows that went far above were let go on the way: only those near the view stay mounted.
     expect(await page.locator('.message-stream .message-row').count()).toBeLessThan(60);
+    // The list scrolls on a layer of its own, and nothing around it in the window needs one for lying
+    // over it: the channel panel and the profile card had theirs worked out again in every frame.
+    const layers = await compositedLayers(cdp, '.message-stream');
+    expect(layers.filter((layer) => layer.element.startsWith('div.message-stream') && layer.reasons.includes('OverflowScrolling'))).toHaveLength(1);
+    expect(layers.filter((layer) => layer.reasons.includes('Overlap') && !layer.inside && !layer.element.startsWith('div.message-stream'))).toEqual([]);
 
     // Read at the bottom all along: the service is told of the newest at most once a second, never of one
     // message twice, and counts nothing unread.
