@@ -210,8 +210,8 @@ describe('reading a channel', () => {
     // The list scrolls on a layer of its own, and nothing around it in the window needs one for lying
     // over it: the channel panel and the profile card had theirs worked out again in every frame.
     const layers = await compositedLayers(cdp, '.message-stream');
-    expect(layers.filter((layer) => layer.element.startsWith('div.message-stream') && layer.reasons.includes('OverflowScrolling'))).toHaveLength(1);
-    expect(layers.filter((layer) => layer.reasons.includes('Overlap') && !layer.inside && !layer.element.startsWith('div.message-stream'))).toEqual([]);
+    expect(layers.filter((layer) => layer.inside && layer.reasons.includes('OverflowScrolling'))).toHaveLength(1);
+    expect(layers.filter((layer) => layer.reasons.includes('Overlap') && !layer.inside)).toEqual([]);
 
     // Read at the bottom all along: the service is told of the newest at most once a second, never of one
     // message twice, and counts nothing unread.

@@ -7,7 +7,7 @@ export interface CompositedLayer {
   reasons: string[];
   /** `tag.class class` of the element the layer starts at; empty for the engine's own layers. */
   element: string;
-  /** The element lies inside the one `within` names. */
+  /** The element is the one `within` names or lies inside it. */
   inside: boolean;
 }
 
@@ -38,7 +38,7 @@ export async function compositedLayers(cdp: CDPSession, within: string): Promise
         const { object } = await cdp.send('DOM.resolveNode', { backendNodeId });
         const { result } = await cdp.send('Runtime.callFunctionOn', {
           objectId: object.objectId,
-          functionDeclaration: 'function (selector) { return this.parentElement?.closest(selector) != null; }',
+          functionDeclaration: 'function (selector) { return this.closest(selector) != null; }',
           arguments: [{ value: within }],
           returnByValue: true,
         });
